@@ -310,7 +310,7 @@ TEST(JsonTest, HostileTextFailsCleanly) {
     EXPECT_NO_THROW(Json::parse(nested));
     // Brackets inside strings do not count as nesting.
     EXPECT_NO_THROW(Json::parse("\"" + deep + "\""));
-    for (const std::string text : {std::string("{\"a\":\"\xff\"}"), std::string("{\"a\":"), std::string(""),
+    for (const std::string& text : {std::string("{\"a\":\"\xff\"}"), std::string("{\"a\":"), std::string(""),
                                    std::string("{\"a\":1}x"), std::string("[1,]"), std::string("{'a':1}")}) {
         SCOPED_TRACE(text);
         try {

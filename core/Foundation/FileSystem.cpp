@@ -1,0 +1,332 @@
+#include "Foundation/FileSystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <utility>
+
+#include "Foundation/Path.h"
+
+namespace corvane::FileSystem {
+
+namespace {
+
+bool isMissing(int error) { return error == ENOENT || error == ENOTDIR; }
+
+// Closes the descriptor when it goes out of scope; release() hands it over.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+int openWithRetry(const char* path, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::open(path, flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// A descriptor open for reading, or nothing when the file is missing.
+std::optional<int> openForReading(const std::string& path) {
+    int fd = openWithRetry(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0) return fd;
+    int error = errno;
+    if (isMissing(error)) return std::nullopt;
+    throwSystemError(error, "open", path);
+}
+
+// Reads up to `length` bytes at `offset` (or from the current position when offset is
+// negative) until the end of the file.
+std::string readUpTo(int fd, const std::string& path, std::size_t length, off_t offset) {
+    std::string data;
+    std::size_t chunk = std::min<std::size_t>(length, 1 << 16);
+    while (data.size() < length) {
+        std::size_t before = data.size();
+        std::size_t want = std::min(chunk, length - before);
+        data.resize(before + want);
+        ssize_t count = offset >= 0 ? ::pread(fd, data.data() + before, want, offset + static_cast<off_t>(before))
+                                    : ::read(fd, data.data() + before, want);
+        if (count < 0) {
+            data.resize(before);
+            if (errno == EINTR) continue;
+            throwSystemError(errno, "read", path);
+        }
+        data.resize(before + static_cast<std::size_t>(count));
+        if (count == 0) break;
+    }
+    return data;
+}
+
+void writeAll(int fd, std::string_view contents, const std::string& path) {
+    while (!contents.empty()) {
+        ssize_t count = ::write(fd, contents.data(), contents.size());
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            throwSystemError(errno, "write", path);
+        }
+        if (count == 0) throwSystemError(EIO, "write", path);
+        contents.remove_prefix(static_cast<std::size_t>(count));
+    }
+}
+
+// Makes a rename in the folder durable. Best effort: some file systems refuse to sync folders.
+void syncFolder(const std::string& folder) {
+    int fd = openWithRetry(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+std::string temporaryPathBeside(const std::string& path) {
+    static thread_local std::mt19937_64 generator{std::random_device{}()};
+    std::string name = Path::lastComponent(path);
+    // Leaves room for the suffix within the usual 255-byte limit of a file name.
+    if (name.size() > 200) name.resize(200);
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(generator()));
+    return Path::join(Path::parent(path), "." + name + suffix);
+}
+
+void createOneDirectory(const std::string& path, mode_t mode) {
+    if (::mkdir(path.c_str(), mode) == 0) {
+        // mkdir narrows the mode by the umask; the folder must have exactly the mode asked for.
+        Descriptor folder(openWithRetry(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder.get() < 0 || ::fchmod(folder.get(), mode) != 0) throwSystemError(errno, "chmod", path);
+        return;
+    }
+    int error = errno;
+    if (error == EEXIST) {
+        if (isDirectory(path)) return;
+        throwSystemError(ENOTDIR, "mkdir", path);
+    }
+    throwSystemError(error, "mkdir", path);
+}
+
+}  // namespace
+
+std::optional<std::string> readFile(const std::string& path) {
+    auto fd = openForReading(path);
+    if (!fd) return std::nullopt;
+    Descriptor file(*fd);
+    std::string data;
+    struct stat status {};
+    if (::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+        data.reserve(static_cast<std::size_t>(status.st_size));
+    for (;;) {
+        std::string chunk = readUpTo(file.get(), path, 1 << 16, -1);
+        if (chunk.empty()) break;
+        data += chunk;
+    }
+    return data;
+}
+
+std::optional<std::string> readFileRange(const std::string& path, std::uint64_t offset, std::size_t length) {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+        throwSystemError(EINVAL, "read", path);
+    auto fd = openForReading(path);
+    if (!fd) return std::nullopt;
+    Descriptor file(*fd);
+    return readUpTo(file.get(), path, length, static_cast<off_t>(offset));
+}
+
+std::optional<std::string> readFilePrefix(const std::string& path, std::size_t length) {
+    return readFileRange(path, 0, length);
+}
+
+std::optional<std::uint64_t> fileSize(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        int error = errno;
+        if (isMissing(error)) return std::nullopt;
+        throwSystemError(error, "stat", path);
+    }
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+bool fileExists(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0;
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool isSymbolicLink(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+std::optional<mode_t> fileMode(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+    return status.st_mode & 07777;
+}
+
+void createDirectories(const std::string& path, mode_t mode) {
+    if (path.empty() || isDirectory(path)) return;
+    std::size_t position = 0;
+    while (position < path.size()) {
+        std::size_t slash = path.find('/', position);
+        std::size_t end = slash == std::string::npos ? path.size() : slash;
+        std::string_view component(path.data() + position, end - position);
+        // "." and ".." exist whenever the folder holding them does.
+        if (!component.empty() && component != "." && component != "..")
+            createOneDirectory(path.substr(0, end), mode);
+        position = end + 1;
+    }
+}
+
+void createFileExclusively(const std::string& path, std::string_view contents, std::optional<mode_t> mode) {
+    // O_EXCL never follows a link, so nothing outside the folder can be written through one.
+    int fd = openWithRetry(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY,
+                           mode ? (*mode & 07777) : 0666);
+    if (fd < 0) throwSystemError(errno, "open", path);
+    Descriptor file(fd);
+    try {
+        // The umask may have narrowed the requested mode.
+        if (mode && ::fchmod(file.get(), *mode & 07777) != 0) throwSystemError(errno, "chmod", path);
+        writeAll(file.get(), contents, path);
+        if (::fsync(file.get()) != 0) throwSystemError(errno, "fsync", path);
+        if (::close(file.release()) != 0 && errno != EINTR) throwSystemError(errno, "close", path);
+    } catch (...) {
+        ::unlink(path.c_str());
+        throw;
+    }
+}
+
+void writeFileAtomically(const std::string& path, std::string_view contents, std::optional<mode_t> mode) {
+    if (path.empty()) throwSystemError(ENOENT, "write", path);
+    const std::string name = Path::lastComponent(path);
+    if (name == "/" || name == "." || name == "..") throwSystemError(EISDIR, "write", path);
+    const std::string folder = Path::parent(path);
+    createDirectories(folder, 0700);
+
+    std::string temporary;
+    for (int attempt = 0;; ++attempt) {
+        temporary = temporaryPathBeside(path);
+        try {
+            createFileExclusively(temporary, contents, mode);
+            break;
+        } catch (const SystemError& error) {
+            // Another writer's temporary file with the same name: draw another.
+            if (error.code != EEXIST || attempt >= 8) throw;
+        }
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        int error = errno;
+        ::unlink(temporary.c_str());
+        throwSystemError(error, "rename", path);
+    }
+    syncFolder(folder);
+}
+
+void renameFile(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) throwSystemError(errno, "rename", to);
+}
+
+void removeFile(const std::string& path) {
+    if (::unlink(path.c_str()) != 0 && !isMissing(errno)) throwSystemError(errno, "remove", path);
+}
+
+void setFileMode(const std::string& path, mode_t mode) {
+    if (::chmod(path.c_str(), mode & 07777) != 0) throwSystemError(errno, "chmod", path);
+}
+
+void copyFile(const std::string& from, const std::string& to) {
+    auto fd = openForReading(from);
+    if (!fd) throwSystemError(ENOENT, "open", from);
+    Descriptor source(*fd);
+    struct stat status {};
+    if (::fstat(source.get(), &status) != 0) throwSystemError(errno, "stat", from);
+    if (!S_ISREG(status.st_mode)) throwSystemError(S_ISDIR(status.st_mode) ? EISDIR : EINVAL, "copy", from);
+    const mode_t mode = status.st_mode & 07777;
+
+    int out = openWithRetry(to.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, mode);
+    if (out < 0) throwSystemError(errno, "open", to);
+    Descriptor destination(out);
+    try {
+        if (::fchmod(destination.get(), mode) != 0) throwSystemError(errno, "chmod", to);
+        for (;;) {
+            std::string chunk = readUpTo(source.get(), from, 1 << 16, -1);
+            if (chunk.empty()) break;
+            writeAll(destination.get(), chunk, to);
+        }
+        if (::close(destination.release()) != 0 && errno != EINTR) throwSystemError(errno, "close", to);
+    } catch (...) {
+        ::unlink(to.c_str());
+        throw;
+    }
+}
+
+std::string readSymbolicLink(const std::string& path) {
+    std::string target(256, '\0');
+    for (;;) {
+        ssize_t count = ::readlink(path.c_str(), target.data(), target.size());
+        if (count < 0) throwSystemError(errno, "readlink", path);
+        if (static_cast<std::size_t>(count) < target.size()) {
+            target.resize(static_cast<std::size_t>(count));
+            return target;
+        }
+        // The destination may have been cut to the buffer; try again with more room.
+        target.resize(target.size() * 2);
+    }
+}
+
+std::optional<std::string> realPath(const std::string& path) {
+    struct Free {
+        void operator()(char* text) const { std::free(text); }
+    };
+    std::unique_ptr<char, Free> resolved(::realpath(path.c_str(), nullptr));
+    if (!resolved) return std::nullopt;
+    return std::string(resolved.get());
+}
+
+std::vector<std::string> listFolder(const std::string& path) {
+    struct CloseFolder {
+        void operator()(DIR* folder) const { ::closedir(folder); }
+    };
+    std::unique_ptr<DIR, CloseFolder> folder(::opendir(path.c_str()));
+    if (!folder) throwSystemError(errno, "opendir", path);
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(folder.get());
+        if (entry == nullptr) {
+            if (errno != 0) throwSystemError(errno, "readdir", path);
+            break;
+        }
+        std::string_view name(entry->d_name);
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace corvane::FileSystem

@@ -1,0 +1,37 @@
+// Where the system keeps its files: the home folder, the Application Support folder, the
+// state folder of the stores. Every lookup reads the environment it is given.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Foundation/Environment.h"
+
+namespace corvane::Locations {
+
+inline constexpr std::string_view kStateHomeVariable = "CORVANE_STATE_HOME";
+inline constexpr std::string_view kProductFolder = "Corvane";
+
+// "HOME" when set and not empty, else the user database's home folder; nothing when
+// neither names one.
+std::optional<std::string> homeFolder(const Environment& environment);
+
+// "XDG_DATA_HOME" when it is an absolute path, else ".local/share" in the home folder.
+// When no home folder can be named at all, the result is the relative path
+// "Library/Application Support" (the fallback folder inside a home folder that is the empty
+// path), so callers always get a path and never a failure.
+std::string applicationSupportFolder(const Environment& environment);
+
+// The value of the variable whenever it is set, an empty value included (the empty path: the
+// current folder), as a folder path; nothing when it is unset.
+std::optional<std::string> folderFromVariable(const Environment& environment, std::string_view name);
+
+// The folder of the stores: "CORVANE_STATE_HOME" whenever it is set (even empty), else
+// "Corvane" in the Application Support folder.
+std::string stateFolder(const Environment& environment);
+
+// The named file inside the state folder.
+std::string stateFile(const Environment& environment, std::string_view fileName);
+
+}  // namespace corvane::Locations

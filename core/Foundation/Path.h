@@ -1,0 +1,25 @@
+// Lexical path handling: no file system access. Rules for "", "/", a trailing "/" and
+// dot-files are pinned down by the tests.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvane::Path {
+
+// "/a/b/c.txt" -> "c.txt"; "/a/b/" -> "b"; "/" -> "/"; "" -> "".
+std::string lastComponent(std::string_view path);
+// "c.txt" -> "txt"; none when the last "." is the first character of the last component
+// (".bashrc") or nothing follows it ("file.").
+std::optional<std::string> extension(std::string_view path);
+// "/a/b/c" -> "/a/b"; "/a" -> "/"; "/" -> "/"; "a" -> ""; "" -> "".
+std::string parent(std::string_view path);
+// Joins with exactly one "/" between the parts; an empty part adds nothing.
+std::string join(std::string_view base, std::string_view component);
+// Repeated "/" collapsed, "." components removed, ".." resolved lexically, trailing "/" dropped
+// (except for "/" itself).
+std::string standardized(std::string_view path);
+bool isAbsolute(std::string_view path);
+
+}  // namespace corvane::Path

@@ -1,0 +1,25 @@
+#include "Foundation/SystemError.h"
+
+#include <system_error>
+
+namespace corvane {
+
+SystemError::SystemError(int code, std::string operation, std::string path)
+    : std::runtime_error(describe(code, operation, path)),
+      code(code),
+      operation(std::move(operation)),
+      path(std::move(path)) {}
+
+std::string SystemError::describe(int code, const std::string& operation, const std::string& path) {
+    // std::generic_category is safe from any thread, unlike strerror.
+    std::string text = operation;
+    if (!path.empty()) text += " " + path;
+    text += ": " + std::generic_category().message(code);
+    return text;
+}
+
+void throwSystemError(int code, std::string operation, std::string path) {
+    throw SystemError(code, std::move(operation), std::move(path));
+}
+
+}  // namespace corvane

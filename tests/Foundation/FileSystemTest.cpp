@@ -1,0 +1,333 @@
+#include "Foundation/FileSystem.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "Foundation/SystemError.h"
+#include "Support/TemporaryFolder.h"
+
+namespace corvane {
+namespace {
+
+// Sets the process's file-creation mask for one test and puts the previous one back.
+class UmaskScope {
+public:
+    explicit UmaskScope(mode_t mask) : previous_(::umask(mask)) {}
+    ~UmaskScope() { ::umask(previous_); }
+
+private:
+    mode_t previous_;
+};
+
+template <class Action>
+int systemErrorCode(Action&& action) {
+    try {
+        action();
+    } catch (const SystemError& error) {
+        return error.code;
+    }
+    ADD_FAILURE() << "no SystemError was thrown";
+    return 0;
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+TEST(SystemErrorTest, DescriptionNamesOperationPathAndReason) {
+    SystemError error(ENOENT, "rename", "/home/dev/.local/share/Corvane/gates.json");
+    EXPECT_STREQ(error.what(), "rename /home/dev/.local/share/Corvane/gates.json: No such file or directory");
+    EXPECT_EQ(error.code, ENOENT);
+    EXPECT_EQ(error.operation, "rename");
+    EXPECT_EQ(error.path, "/home/dev/.local/share/Corvane/gates.json");
+    EXPECT_STREQ(SystemError(EACCES, "open", "").what(), "open: Permission denied");
+}
+
+TEST(FileSystemTest, ReadFileGivesExactBytesAndNothingForAMissingFile) {
+    TemporaryFolder folder;
+    const std::string contents("{\"a\":1}\n\0binary\xff", 16);
+    folder.write("data.bin", contents);
+    folder.write("empty", "");
+    folder.write("plain", "not a folder");
+
+    EXPECT_EQ(FileSystem::readFile(folder.file("data.bin")), contents);
+    EXPECT_EQ(FileSystem::readFile(folder.file("empty")), "");
+    EXPECT_EQ(FileSystem::readFile(folder.file("missing.json")), std::nullopt);
+    EXPECT_EQ(FileSystem::readFile(folder.file("missing/inside.json")), std::nullopt);
+    // A component above the file that is no folder means the file does not exist either.
+    EXPECT_EQ(FileSystem::readFile(folder.file("plain/inside.json")), std::nullopt);
+    EXPECT_EQ(FileSystem::readFile(""), std::nullopt);
+}
+
+TEST(FileSystemTest, ReadingAFolderThrows) {
+    TemporaryFolder folder;
+    try {
+        FileSystem::readFile(folder.path());
+        FAIL() << "reading a folder succeeded";
+    } catch (const SystemError& error) {
+        EXPECT_EQ(error.code, EISDIR);
+        EXPECT_EQ(error.path, folder.path());
+        EXPECT_EQ(std::string(error.what()), "read " + folder.path() + ": Is a directory");
+    }
+    EXPECT_EQ(systemErrorCode([&] { FileSystem::readFilePrefix(folder.path(), 10); }), EISDIR);
+}
+
+TEST(FileSystemTest, RangesReadOnlyTheHeadAndTailOfAHugeFile) {
+    TemporaryFolder folder;
+    const std::string path = folder.file("transcript.jsonl");
+    const std::uint64_t size = 500ull * 1024 * 1024;  // sparse: costs no disk space
+    const std::uint64_t chunk = 1024 * 1024;
+    {
+        int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "{\"head\"}", 8, 0), 8);
+        ASSERT_EQ(::pwrite(fd, "{\"tail\"}\n", 9, static_cast<off_t>(size - 9)), 9);
+        ::close(fd);
+    }
+    EXPECT_EQ(FileSystem::fileSize(path), size);
+
+    auto head = FileSystem::readFilePrefix(path, chunk);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->size(), chunk);
+    EXPECT_EQ(head->substr(0, 8), "{\"head\"}");
+
+    auto tail = FileSystem::readFileRange(path, size - chunk, chunk);
+    ASSERT_TRUE(tail);
+    EXPECT_EQ(tail->size(), chunk);
+    EXPECT_EQ(tail->substr(chunk - 9), "{\"tail\"}\n");
+
+    EXPECT_EQ(FileSystem::readFileRange(path, size - 4, chunk), "l\"}\n");
+    EXPECT_EQ(FileSystem::readFileRange(path, size, chunk), "");
+    EXPECT_EQ(FileSystem::readFileRange(path, size + 100, chunk), "");
+    EXPECT_EQ(FileSystem::readFileRange(path, 0, 0), "");
+    EXPECT_EQ(FileSystem::readFileRange(folder.file("missing"), 0, 10), std::nullopt);
+    EXPECT_EQ(FileSystem::fileSize(folder.file("missing")), std::nullopt);
+}
+
+TEST(FileSystemTest, CreateDirectoriesGivesEveryNewFolderExactlyItsMode) {
+    TemporaryFolder folder;
+    UmaskScope mask(077);
+    const std::string deep = folder.file("a/b/c");
+    FileSystem::createDirectories(deep);
+    EXPECT_EQ(modeOf(folder.file("a")), 0700u);
+    EXPECT_EQ(modeOf(folder.file("a/b")), 0700u);
+    EXPECT_EQ(modeOf(deep), 0700u);
+
+    // Not narrowed by the umask.
+    FileSystem::createDirectories(folder.file("wide/open"), 0755);
+    EXPECT_EQ(modeOf(folder.file("wide")), 0755u);
+    EXPECT_EQ(modeOf(folder.file("wide/open")), 0755u);
+
+    // Existing folders keep their mode; repeated and trailing "/", "." and ".." are fine.
+    ASSERT_EQ(::chmod(folder.file("a").c_str(), 0755), 0);
+    FileSystem::createDirectories(folder.file("a//b/./c/../d/"));
+    EXPECT_EQ(modeOf(folder.file("a")), 0755u);
+    EXPECT_TRUE(FileSystem::isDirectory(folder.file("a/b/d")));
+    FileSystem::createDirectories(deep);
+    FileSystem::createDirectories("");
+}
+
+TEST(FileSystemTest, CreateDirectoriesRefusesAFileInTheWay) {
+    TemporaryFolder folder;
+    folder.write("file", "x");
+    EXPECT_EQ(systemErrorCode([&] { FileSystem::createDirectories(folder.file("file")); }), ENOTDIR);
+    EXPECT_EQ(systemErrorCode([&] { FileSystem::createDirectories(folder.file("file/below")); }), ENOTDIR);
+    EXPECT_EQ(folder.read("file"), "x");
+}
+
+TEST(FileSystemTest, AtomicWriteCreatesPrivateFileInPrivateFolders) {
+    TemporaryFolder folder;
+    UmaskScope mask(0);  // the modes must not depend on a friendly umask
+    const std::string path = folder.file("state/Corvane/gates.json");
+    FileSystem::writeFileAtomically(path, "{\"records\":[]}", 0600);
+
+    EXPECT_EQ(folder.read(path), "{\"records\":[]}");
+    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(modeOf(folder.file("state")), 0700u);
+    EXPECT_EQ(modeOf(folder.file("state/Corvane")), 0700u);
+    EXPECT_EQ(FileSystem::listFolder(folder.file("state/Corvane")), std::vector<std::string>{"gates.json"});
+}
+
+TEST(FileSystemTest, AtomicWriteReplacesContentsAndMode) {
+    TemporaryFolder folder;
+    const std::string path = folder.write("sessions.json", "old contents that are longer");
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+
+    FileSystem::writeFileAtomically(path, "new", 0600);
+    EXPECT_EQ(folder.read(path), "new");
+    EXPECT_EQ(modeOf(path), 0600u);
+
+    FileSystem::writeFileAtomically(path, "", 0600);
+    EXPECT_EQ(folder.read(path), "");
+    EXPECT_EQ(FileSystem::listFolder(folder.path()), std::vector<std::string>{"sessions.json"});
+}
+
+TEST(FileSystemTest, AtomicWriteWithoutModeTakesTheUmaskDefault) {
+    struct Case {
+        mode_t umask;
+        mode_t expected;
+    };
+    for (const Case c : {Case{022, 0644}, Case{077, 0600}, Case{002, 0664}}) {
+        SCOPED_TRACE(testing::Message() << "umask " << std::oct << c.umask);
+        TemporaryFolder folder;
+        UmaskScope mask(c.umask);
+        const std::string path = folder.file("policy/policy.yaml");
+        FileSystem::writeFileAtomically(path, "version: 1\n", std::nullopt);
+        EXPECT_EQ(modeOf(path), c.expected);
+        // Folders the writer creates are private whatever the umask.
+        EXPECT_EQ(modeOf(folder.file("policy")), 0700u);
+        EXPECT_EQ(folder.read(path), "version: 1\n");
+    }
+}
+
+TEST(FileSystemTest, FailedAtomicWriteLeavesTargetAndNoTemporaryFiles) {
+    TemporaryFolder folder;
+    // A parent that is a regular file: nothing can be created below it.
+    folder.write("blocker", "keep me");
+    EXPECT_EQ(systemErrorCode([&] { FileSystem::writeFileAtomically(folder.file("blocker/gates.json"), "x", 0600); }),
+              ENOTDIR);
+    EXPECT_EQ(folder.read("blocker"), "keep me");
+
+    // A target the new file cannot be renamed over: a folder with contents.
+    folder.write("target/inner.json", "inner");
+    EXPECT_EQ(systemErrorCode([&] { FileSystem::writeFileAtomically(folder.file("target"), "x", 0600); }), EISDIR);
+    EXPECT_EQ(folder.read("target/inner.json"), "inner");
+    EXPECT_EQ(FileSystem::listFolder(folder.path()), (std::vector<std::string>{"blocker", "target"}));
+    EXPECT_EQ(FileSystem::listFolder(folder.file("target")), std::vector<std::string>{"inner.json"});
+
+    EXPECT_EQ(systemErrorCode([&] { FileSystem::writeFileAtomically("", "x", 0600); }), ENOENT);
+    EXPECT_EQ(systemErrorCode([&] { FileSystem::writeFileAtomically(folder.file("target/.."), "x", 0600); }), EISDIR);
+}
+
+TEST(FileSystemTest, AtomicWriteReplacesALinkInsteadOfWritingThroughIt) {
+    TemporaryFolder folder;
+    const std::string outside = folder.write("outside.txt", "untouched");
+    const std::string path = folder.file("usage.json");
+    ASSERT_EQ(::symlink(outside.c_str(), path.c_str()), 0);
+
+    FileSystem::writeFileAtomically(path, "{}", 0600);
+    EXPECT_FALSE(FileSystem::isSymbolicLink(path));
+    EXPECT_EQ(folder.read(path), "{}");
+    EXPECT_EQ(folder.read(outside), "untouched");
+}
+
+TEST(FileSystemTest, ExclusiveCreationNeverReplacesOrFollows) {
+    TemporaryFolder folder;
+    UmaskScope mask(077);
+    const std::string existing = folder.write("settings.json", "previous");
+    EXPECT_EQ(systemErrorCode([&] { FileSystem::createFileExclusively(existing, "new", 0600); }), EEXIST);
+    EXPECT_EQ(folder.read(existing), "previous");
+
+    const std::string dangling = folder.file("dangling");
+    ASSERT_EQ(::symlink(folder.file("nowhere").c_str(), dangling.c_str()), 0);
+    EXPECT_EQ(systemErrorCode([&] { FileSystem::createFileExclusively(dangling, "new", 0600); }), EEXIST);
+    EXPECT_FALSE(folder.exists("nowhere"));
+
+    const std::string fresh = folder.file("fresh");
+    FileSystem::createFileExclusively(fresh, "body", 02644);
+    EXPECT_EQ(folder.read(fresh), "body");
+    EXPECT_EQ(modeOf(fresh), 02644u);
+}
+
+TEST(FileSystemTest, QuestionsAboutEntries) {
+    TemporaryFolder folder;
+    const std::string file = folder.write("file.txt", "x");
+    const std::string link = folder.file("link");
+    const std::string dangling = folder.file("dangling");
+    ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::symlink("missing", dangling.c_str()), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 04755), 0);
+
+    struct Case {
+        std::string path;
+        bool exists, directory, regular, symbolicLink;
+        std::optional<mode_t> mode;
+    };
+    const Case cases[] = {
+        {folder.path(), true, true, false, false, 0700},
+        {file, true, false, true, false, 04755},
+        {link, true, false, true, true, 04755},
+        {dangling, false, false, false, true, std::nullopt},
+        {folder.file("missing"), false, false, false, false, std::nullopt},
+        {folder.file("file.txt/below"), false, false, false, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(FileSystem::fileExists(c.path), c.exists);
+        EXPECT_EQ(FileSystem::isDirectory(c.path), c.directory);
+        EXPECT_EQ(FileSystem::isRegularFile(c.path), c.regular);
+        EXPECT_EQ(FileSystem::isSymbolicLink(c.path), c.symbolicLink);
+        EXPECT_EQ(FileSystem::fileMode(c.path), c.mode);
+    }
+}
+
+TEST(FileSystemTest, RemoveFileIgnoresMissingAndRemovesLinksNotTargets) {
+    TemporaryFolder folder;
+    const std::string file = folder.write("gates.json", "x");
+    const std::string link = folder.file("link");
+    ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+
+    FileSystem::removeFile(link);
+    EXPECT_FALSE(folder.exists("link"));
+    EXPECT_EQ(folder.read(file), "x");
+    FileSystem::removeFile(file);
+    EXPECT_FALSE(folder.exists("gates.json"));
+    FileSystem::removeFile(file);
+    FileSystem::removeFile(folder.file("no/such/folder"));
+    EXPECT_NE(systemErrorCode([&] { FileSystem::removeFile(folder.path()); }), 0);
+}
+
+TEST(FileSystemTest, CopyKeepsBytesAndPermissionBits) {
+    TemporaryFolder folder;
+    UmaskScope mask(077);
+    const std::string source = folder.write("corvane-hook", std::string("\x7f" "ELF\0tool", 9));
+    ASSERT_EQ(::chmod(source.c_str(), 0755), 0);
+    const std::string destination = folder.file("staged");
+
+    FileSystem::copyFile(source, destination);
+    EXPECT_EQ(folder.read(destination), folder.read(source));
+    EXPECT_EQ(modeOf(destination), 0755u);
+
+    EXPECT_EQ(systemErrorCode([&] { FileSystem::copyFile(source, destination); }), EEXIST);
+    EXPECT_EQ(systemErrorCode([&] { FileSystem::copyFile(folder.file("missing"), folder.file("other")); }), ENOENT);
+    EXPECT_FALSE(folder.exists("other"));
+}
+
+TEST(FileSystemTest, LinksRealPathsAndListing) {
+    TemporaryFolder folder;
+    const std::string file = folder.write("real/settings.json", "{}");
+    folder.write("real/.hidden", "");
+    const std::string link = folder.file("link.json");
+    ASSERT_EQ(::symlink("real/settings.json", link.c_str()), 0);
+
+    EXPECT_EQ(FileSystem::readSymbolicLink(link), "real/settings.json");
+    EXPECT_EQ(systemErrorCode([&] { FileSystem::readSymbolicLink(file); }), EINVAL);
+
+    const std::string canonicalFolder = *FileSystem::realPath(folder.path());
+    EXPECT_EQ(FileSystem::realPath(link), canonicalFolder + "/real/settings.json");
+    EXPECT_EQ(FileSystem::realPath(folder.file("real/../real/./settings.json")), canonicalFolder + "/real/settings.json");
+    EXPECT_EQ(FileSystem::realPath(folder.file("missing.json")), std::nullopt);
+
+    EXPECT_EQ(FileSystem::listFolder(folder.file("real")), (std::vector<std::string>{".hidden", "settings.json"}));
+    EXPECT_EQ(systemErrorCode([&] { FileSystem::listFolder(folder.file("missing")); }), ENOENT);
+}
+
+TEST(FileSystemTest, SetFileModeIsExact) {
+    TemporaryFolder folder;
+    const std::string path = folder.write("usage.json", "{}");
+    FileSystem::setFileMode(path, 0600);
+    EXPECT_EQ(modeOf(path), 0600u);
+    FileSystem::setFileMode(path, 03755);
+    EXPECT_EQ(modeOf(path), 03755u);
+    EXPECT_EQ(systemErrorCode([&] { FileSystem::setFileMode(folder.file("missing"), 0600); }), ENOENT);
+}
+
+}  // namespace
+}  // namespace corvane
