@@ -1,0 +1,140 @@
+// Every character rule of the system, over ICU: white-space classes, grapheme clusters,
+// canonical equivalence and ordering, root-locale casing, folding, general categories and
+// regular expressions. Text is UTF-8 std::string; invalid UTF-8 from outside is replaced
+// with U+FFFD where it enters a rule (`sanitized`). Texts of 2 GiB or more are refused with
+// std::length_error by the rules that go through ICU.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane::Text {
+
+inline constexpr std::string_view kEllipsis = "…";
+
+// --- UTF-8
+bool isValidUtf8(std::string_view text);
+// The text with every invalid UTF-8 sequence replaced by U+FFFD (one U+FFFD for each maximal
+// subpart of an ill-formed sequence, the Unicode-recommended practice).
+std::string sanitized(std::string_view text);
+// The Unicode scalars of the text (invalid sequences read as U+FFFD).
+std::u32string scalars(std::string_view text);
+// Surrogates and values above U+10FFFF are written as U+FFFD.
+std::string fromScalars(std::u32string_view scalars);
+void appendScalar(std::string& out, char32_t scalar);
+
+// --- Character classes
+bool isWhiteSpace(char32_t c);            // Unicode White_Space
+bool isHorizontalWhiteSpace(char32_t c);  // tab and general category Zs
+bool isLineBreak(char32_t c);             // U+000A-U+000D, U+0085, U+2028, U+2029
+bool isLetter(char32_t c);                // general category L*
+bool isNumber(char32_t c);                // general category N*
+bool isLetterOrNumber(char32_t c);
+bool isPunctuation(char32_t c);           // general category P*
+bool isNonspacingMark(char32_t c);        // general category Mn
+bool isSeparator(char32_t c);             // general category Z* (Zs, Zl, Zp); the tab is not one
+bool isUppercase(char32_t c);             // Unicode Uppercase property
+bool isLowercase(char32_t c);             // Unicode Lowercase property
+
+// --- White space
+// Runs of white space become one space; leading and trailing white space is dropped.
+std::string collapseWhiteSpace(std::string_view text);
+// Leading and trailing White_Space removed.
+std::string trimWhiteSpace(std::string_view text);
+// Leading and trailing horizontal white space (tab, Zs) removed.
+std::string trimHorizontalWhiteSpace(std::string_view text);
+// Leading and trailing White_Space and line breaks removed (same as trimWhiteSpace; kept for
+// readability where a rule names "white space and newlines").
+inline std::string trimWhiteSpaceAndNewlines(std::string_view text) { return trimWhiteSpace(text); }
+// Leading and trailing separators (category Z) and U+000A-U+000D, U+0085 removed; a tab stays.
+std::string trimSeparatorsAndLineBreaks(std::string_view text);
+// The words of the text, split at runs of White_Space (no empty words).
+std::vector<std::string> words(std::string_view text);
+// The lines of the text, split at every line break (CR LF counts as one break). n breaks give
+// n + 1 lines, so a final break leaves an empty last line and the empty text is one empty line.
+std::vector<std::string> lines(std::string_view text);
+// As `lines`, but every line-break character ends a line by itself: CR LF gives an empty line
+// between the two, and line numbers count it.
+std::vector<std::string> linesAtEachBreak(std::string_view text);
+
+// --- Grapheme clusters (extended)
+// The number of clusters, counting stops at `limit` when one is given (so the answer is
+// min(count, limit) and the walk never goes past limit+1 clusters).
+std::size_t graphemeCount(std::string_view text, std::optional<std::size_t> limit = std::nullopt);
+// The clusters of the text, in order.
+std::vector<std::string> graphemes(std::string_view text);
+// The first `count` clusters of the text (all of it when shorter).
+std::string graphemePrefix(std::string_view text, std::size_t count);
+// The text unchanged when it has at most `limit` clusters; otherwise its first `limit`
+// clusters followed by "…".
+std::string truncated(std::string_view text, std::size_t limit);
+// The text unchanged when it has at most `limit` clusters; otherwise its first `limit - 1`
+// clusters followed by "…", so the result is `limit` clusters long (the empty text for a limit
+// of 0).
+std::string truncatedWithin(std::string_view text, std::size_t limit);
+
+// --- Case (root locale) and folding
+std::string uppercased(std::string_view text);
+std::string lowercased(std::string_view text);
+// The first grapheme cluster upper-cased, the rest unchanged.
+std::string uppercasingFirst(std::string_view text);
+// Case fold, NFD, drop nonspacing marks, NFC: "Ünïcödé" and "unicode" fold alike.
+std::string folded(std::string_view text);
+
+// --- Canonical equivalence
+std::string nfc(std::string_view text);
+std::string nfd(std::string_view text);
+bool canonicallyEqual(std::string_view a, std::string_view b);
+// Ascending order by the Unicode scalars of the NFC forms (byte order for ASCII).
+bool canonicallyLess(std::string_view a, std::string_view b);
+
+// --- Regular expressions (ICU syntax), compiled once and usable from any thread.
+// A match that cannot be completed (the engine's backtracking memory or the match's time limit
+// runs out on a hostile text) throws RegexError rather than passing for "no match".
+class RegexError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Regex {
+public:
+    struct Options {
+        bool caseInsensitive = false;
+        bool multiline = false;  // ^ and $ at line breaks
+        // Bound on the work of one match, in the engine's units of counted steps (deterministic;
+        // a unit is well under a millisecond); 0 means none. Exceeding it throws RegexError.
+        // Searches that restart at every candidate position can take quadratic time on long
+        // hostile texts; this keeps them bounded.
+        std::int32_t timeLimit = 0;
+    };
+    // Throws std::invalid_argument when the pattern does not compile. A moved-from Regex may
+    // only be assigned to or destroyed.
+    explicit Regex(std::string_view pattern);
+    Regex(std::string_view pattern, Options options);
+    ~Regex();
+    Regex(Regex&&) noexcept;
+    Regex& operator=(Regex&&) noexcept;
+
+    // True when the pattern matches somewhere in the text.
+    bool search(std::string_view text) const;
+    // True when the pattern matches the whole text.
+    bool matchesWhole(std::string_view text) const;
+    // Every match replaced by `replacement` (ICU replacement syntax: $1 for groups). Throws
+    // std::invalid_argument when the replacement names a group the pattern lacks.
+    std::string replaceAll(std::string_view text, std::string_view replacement) const;
+    // The first match and its capture groups (group 0 is the whole match; a group that took no
+    // part is the empty text); nothing when no match.
+    std::optional<std::vector<std::string>> firstMatch(std::string_view text) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace corvane::Text
