@@ -1,0 +1,189 @@
+#include "Foundation/Url.h"
+
+#include <cstddef>
+
+#include "Foundation/Text.h"
+
+namespace corvane::Url {
+namespace {
+
+// The authority grammar is plain ASCII, so these work on bytes.
+bool isAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isHexDigit(char c) { return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+bool isUnreserved(char c) { return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
+bool isSubDelim(char c) {
+    switch (c) {
+    case '!': case '$': case '&': case '\'': case '(': case ')':
+    case '*': case '+': case ',': case ';': case '=':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// General category Cc is fixed by Unicode to these two ranges.
+bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+bool hasSpaceOrControl(std::string_view text) {
+    for (char32_t c : Text::scalars(text)) {
+        if (Text::isWhiteSpace(c) || isControl(c)) return true;
+    }
+    return false;
+}
+
+// scheme = ALPHA *( ALPHA / DIGIT / "+" / "-" / "." )
+bool isScheme(std::string_view text) {
+    if (text.empty() || !isAlpha(text.front())) return false;
+    for (char c : text) {
+        if (!isAlpha(c) && !isDigit(c) && c != '+' && c != '-' && c != '.') return false;
+    }
+    return true;
+}
+
+// Every character is allowed by `allowed` or starts a "%" HEXDIG HEXDIG escape.
+template <class Allowed>
+bool isEscapedRun(std::string_view text, Allowed allowed) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%') {
+            if (i + 2 >= text.size()) return false;
+            if (!isHexDigit(text[i + 1]) || !isHexDigit(text[i + 2])) return false;
+            i += 2;
+        } else if (!allowed(text[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isUserInfo(std::string_view text) {
+    return isEscapedRun(text, [](char c) { return isUnreserved(c) || isSubDelim(c) || c == ':'; });
+}
+
+bool isRegName(std::string_view text) {
+    return isEscapedRun(text, [](char c) { return isUnreserved(c) || isSubDelim(c); });
+}
+
+bool isDigits(std::string_view text) {
+    for (char c : text) {
+        if (!isDigit(c)) return false;
+    }
+    return true;
+}
+
+// dec-octet: "0" to "255" without leading zeros.
+bool isDecOctet(std::string_view text) {
+    if (text.empty() || text.size() > 3 || !isDigits(text)) return false;
+    if (text.size() > 1 && text.front() == '0') return false;
+    int value = 0;
+    for (char c : text) value = value * 10 + (c - '0');
+    return value <= 255;
+}
+
+bool isIPv4(std::string_view text) {
+    int parts = 0;
+    while (true) {
+        std::size_t dot = text.find('.');
+        if (!isDecOctet(text.substr(0, dot))) return false;
+        ++parts;
+        if (dot == std::string_view::npos) break;
+        text.remove_prefix(dot + 1);
+    }
+    return parts == 4;
+}
+
+bool isH16(std::string_view text) {
+    if (text.empty() || text.size() > 4) return false;
+    for (char c : text) {
+        if (!isHexDigit(c)) return false;
+    }
+    return true;
+}
+
+// Counts the 16-bit pieces of a ":"-separated run of h16, whose last piece may be an IPv4
+// address (worth two pieces) when `mayEndInIPv4`; -1 when the run is malformed.
+int pieceCount(std::string_view run, bool mayEndInIPv4) {
+    if (run.empty()) return 0;
+    int count = 0;
+    while (true) {
+        std::size_t colon = run.find(':');
+        std::string_view piece = run.substr(0, colon);
+        bool last = colon == std::string_view::npos;
+        if (isH16(piece)) {
+            count += 1;
+        } else if (last && mayEndInIPv4 && isIPv4(piece)) {
+            count += 2;
+        } else {
+            return -1;
+        }
+        if (last) return count;
+        run.remove_prefix(colon + 1);
+    }
+}
+
+bool isIPv6(std::string_view text) {
+    std::size_t gap = text.find("::");
+    if (gap == std::string_view::npos) return pieceCount(text, true) == 8;
+    std::string_view left = text.substr(0, gap);
+    std::string_view right = text.substr(gap + 2);
+    if (right.find("::") != std::string_view::npos) return false;
+    int leftCount = pieceCount(left, false);
+    int rightCount = pieceCount(right, true);
+    return leftCount >= 0 && rightCount >= 0 && leftCount + rightCount <= 7;
+}
+
+// IPvFuture = "v" 1*HEXDIG "." 1*( unreserved / sub-delims / ":" )
+bool isIPvFuture(std::string_view text) {
+    if (text.size() < 4 || (text.front() != 'v' && text.front() != 'V')) return false;
+    std::size_t dot = text.find('.', 1);
+    if (dot == std::string_view::npos || dot == 1) return false;
+    for (char c : text.substr(1, dot - 1)) {
+        if (!isHexDigit(c)) return false;
+    }
+    std::string_view rest = text.substr(dot + 1);
+    if (rest.empty()) return false;
+    for (char c : rest) {
+        if (!isUnreserved(c) && !isSubDelim(c) && c != ':') return false;
+    }
+    return true;
+}
+
+// authority = [ userinfo "@" ] host [ ":" port ]; the host, brackets of an IP literal removed.
+std::optional<std::string> authorityHost(std::string_view authority) {
+    std::size_t at = authority.find('@');
+    if (at != std::string_view::npos) {
+        if (!isUserInfo(authority.substr(0, at))) return std::nullopt;
+        authority.remove_prefix(at + 1);
+    }
+    std::string_view host;
+    std::string_view rest;
+    if (!authority.empty() && authority.front() == '[') {
+        std::size_t close = authority.find(']');
+        if (close == std::string_view::npos) return std::nullopt;
+        host = authority.substr(1, close - 1);
+        if (!isIPv6(host) && !isIPvFuture(host)) return std::nullopt;
+        rest = authority.substr(close + 1);
+    } else {
+        std::size_t colon = authority.find(':');
+        host = authority.substr(0, colon);
+        if (!isRegName(host)) return std::nullopt;
+        rest = colon == std::string_view::npos ? std::string_view() : authority.substr(colon);
+    }
+    if (!rest.empty() && (rest.front() != ':' || !isDigits(rest.substr(1)))) return std::nullopt;
+    return std::string(host);
+}
+
+}  // namespace
+
+std::optional<std::string> host(std::string_view url) {
+    if (hasSpaceOrControl(url)) return std::nullopt;
+    std::size_t colon = url.find(':');
+    if (colon == std::string_view::npos || !isScheme(url.substr(0, colon))) return std::nullopt;
+    std::string_view afterScheme = url.substr(colon + 1);
+    if (afterScheme.substr(0, 2) != "//") return std::nullopt;
+    std::string_view authority = afterScheme.substr(2);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    return authorityHost(authority);
+}
+
+}  // namespace corvane::Url

@@ -1,0 +1,145 @@
+#include "Foundation/Url.h"
+
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+struct HostCase {
+    std::string url;
+    std::optional<std::string> host;
+};
+
+void expectHosts(std::initializer_list<HostCase> cases) {
+    for (const HostCase& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(Url::host(c.url), c.host);
+    }
+}
+
+TEST(UrlTest, HostOfAnAuthority) {
+    expectHosts({
+        {"https://example.com/path/page.html", "example.com"},
+        {"https://example.com", "example.com"},
+        {"https://example.com?q=1", "example.com"},
+        {"https://example.com#top", "example.com"},
+        {"HTTPS://Example.COM/Docs", "Example.COM"},
+        {"https://ex%41mple.com/", "ex%41mple.com"},
+        {"https://www.example.com/", "www.example.com"},
+        {"http://192.168.0.1/", "192.168.0.1"},
+        {"git+ssh://git@github.com/org/repo.git", "github.com"},
+        {"https://sub-domain_1.example~x.com/", "sub-domain_1.example~x.com"},
+        {"https://a!$&'()*+,;=b/", "a!$&'()*+,;=b"},
+        {"https://example.com/wiki/Café?q={x}", "example.com"},
+    });
+}
+
+TEST(UrlTest, UserInfoAndPortAreDropped) {
+    expectHosts({
+        {"https://ana@example.com/", "example.com"},
+        {"https://ana:s%3Dcret@example.com:8443/x", "example.com"},
+        {"https://example.com:8080/", "example.com"},
+        {"https://example.com:/", "example.com"},
+        {"https://:@example.com:1/", "example.com"},
+    });
+}
+
+TEST(UrlTest, IPLiteralsLoseTheirBrackets) {
+    expectHosts({
+        {"http://[::1]:8080/status", "::1"},
+        {"http://[::1]", "::1"},
+        {"http://[2001:db8::7]/c=GB?objectClass?one", "2001:db8::7"},
+        {"http://[2001:DB8:0:0:8:800:200C:417A]/", "2001:DB8:0:0:8:800:200C:417A"},
+        {"http://[::ffff:192.0.2.1]/", "::ffff:192.0.2.1"},
+        {"http://[1:2:3:4:5:6:7::]/", "1:2:3:4:5:6:7::"},
+        {"http://[::]/", "::"},
+        {"http://ana@[fe80::1]:443/", "fe80::1"},
+        {"http://[v7.fe80::a+en1]/", "v7.fe80::a+en1"},
+    });
+}
+
+TEST(UrlTest, MalformedIPLiteralsHaveNoHost) {
+    expectHosts({
+        {"http://[::1/", std::nullopt},
+        {"http://::1]/", std::nullopt},
+        {"http://[1:2:3:4:5:6:7:8:9]/", std::nullopt},
+        {"http://[1:2:3:4:5:6:7]/", std::nullopt},
+        {"http://[1:2:3:4:5:6:7:8::]/", std::nullopt},
+        {"http://[1::2::3]/", std::nullopt},
+        {"http://[12345::1]/", std::nullopt},
+        {"http://[:::]/", std::nullopt},
+        {"http://[127.0.0.1]/", std::nullopt},
+        {"http://[::256.0.0.1]/", std::nullopt},
+        {"http://[::01.2.3.4]/", std::nullopt},
+        {"http://[1.2.3.4::]/", std::nullopt},
+        {"http://[fe80::1%25en0]/", std::nullopt},
+        {"http://[::1]x/", std::nullopt},
+        {"http://[::1]:80a/", std::nullopt},
+        {"http://[v.x]/", std::nullopt},
+        {"http://[v7.]/", std::nullopt},
+        {"http://[]/", std::nullopt},
+    });
+}
+
+TEST(UrlTest, EmptyHostIsEmpty) {
+    expectHosts({
+        {"file:///tmp/page.html", ""},
+        {"https://", ""},
+        {"https://:8080/", ""},
+        {"https://ana@/", ""},
+    });
+}
+
+TEST(UrlTest, TextWithoutSchemeOrAuthorityHasNoHost) {
+    expectHosts({
+        {"docs", std::nullopt},
+        {"example.com/path", std::nullopt},
+        {"www.example.com", std::nullopt},
+        {"//example.com/path", std::nullopt},
+        {"://example.com", std::nullopt},
+        {"1http://example.com", std::nullopt},
+        {"ht_tp://example.com", std::nullopt},
+        {"mailto:ana@example.com", std::nullopt},
+        {"https:example.com", std::nullopt},
+        {"https:/example.com", std::nullopt},
+        {"", std::nullopt},
+    });
+}
+
+TEST(UrlTest, SpacesAndControlCharactersMeanNoHost) {
+    expectHosts({
+        {"https://exa mple.com/", std::nullopt},
+        {"https://example.com/a b", std::nullopt},
+        {" https://example.com", std::nullopt},
+        {"https://example.com/\t", std::nullopt},
+        {"https://example.com/\n", std::nullopt},
+        {std::string("https://example.com/\0x", 22), std::nullopt},
+        {"https://example.com/\x7f", std::nullopt},
+        {"https://example.com/\u0085", std::nullopt},
+        {"https://example.com/\u00a0", std::nullopt},
+        {"https://example.com/\u2028", std::nullopt},
+        {"https://example.com/\u0090", std::nullopt},
+    });
+}
+
+TEST(UrlTest, AuthorityOutsideTheGrammarHasNoHost) {
+    expectHosts({
+        {"https://exa^mple.com/", std::nullopt},
+        {"https://ex%4mple.com/", std::nullopt},
+        {"https://example.com%/", std::nullopt},
+        {"https://example.com%2/", std::nullopt},
+        {"https://bücher.de/", std::nullopt},
+        {"https://example.com:80a/", std::nullopt},
+        {"https://example.com:8080:90/", std::nullopt},
+        {"https://a@b@example.com/", std::nullopt},
+        {"https://user[x]@example.com/", std::nullopt},
+        {"https://exam\"ple.com/", std::nullopt},
+        {"https://example.com\\evil.com/", std::nullopt},
+    });
+}
+
+}  // namespace
+}  // namespace corvane
