@@ -353,6 +353,10 @@ nlohmann::json parse(std::string_view text) {
     if (!nestingWithinLimit(text, kMaxDepth)) {
         throw DecodeError(DecodeError::Kind::dataCorrupted, {}, "The given data nests deeper than " + std::to_string(kMaxDepth) + " levels.");
     }
+    // The parser takes a NUL byte for the end of the input; no JSON text holds one.
+    if (text.find('\0') != std::string_view::npos) {
+        throw DecodeError(DecodeError::Kind::dataCorrupted, {}, "The given data was not valid JSON. It holds a NUL byte.");
+    }
     try {
         return nlohmann::json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::exception& error) {
@@ -366,6 +370,10 @@ std::string dump(const nlohmann::ordered_json& value, JsonOutput output) {
     if (output.style == JsonStyle::compact) return dumpValue(value, output);
     return dumpValue(sortedCopy(value), output);
 }
+
+ParsedDocument::ParsedDocument(std::string_view text) : value_(std::make_unique<nlohmann::json>(parse(text))) {}
+ParsedDocument::~ParsedDocument() = default;
+JsonReader ParsedDocument::root() const { return JsonReader(*value_, {}); }
 
 Document::Document() : value_(std::make_unique<OrderedJson>()) {}
 Document::~Document() = default;

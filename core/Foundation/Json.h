@@ -262,6 +262,20 @@ private:
     std::unique_ptr<nlohmann::ordered_json> value_;
 };
 
+// A parsed JSON document that owns its tree while typed values are read from it.
+class ParsedDocument {
+public:
+    // Parses like Json::parse; failures are DecodeError.
+    explicit ParsedDocument(std::string_view text);
+    ~ParsedDocument();
+    ParsedDocument(const ParsedDocument&) = delete;
+    ParsedDocument& operator=(const ParsedDocument&) = delete;
+    JsonReader root() const;
+
+private:
+    std::unique_ptr<nlohmann::json> value_;
+};
+
 // Decodes a typed value from a parsed document.
 template <class T> T decodeValue(const nlohmann::json& value) {
     return JsonReader(value, {}).template read<T>();
@@ -269,8 +283,8 @@ template <class T> T decodeValue(const nlohmann::json& value) {
 
 // Decodes a typed value from JSON text; every failure is a DecodeError.
 template <class T> T decode(std::string_view text) {
-    const nlohmann::json value = parse(text);
-    return decodeValue<T>(value);
+    const ParsedDocument document(text);
+    return document.root().template read<T>();
 }
 
 // Encodes a typed value as JSON text.
@@ -278,13 +292,6 @@ template <class T> std::string encode(const T& value, JsonOutput output) {
     Document document;
     document.root().write(value);
     return document.dump(output);
-}
-
-// Encodes a typed value as an untyped JSON value.
-template <class T> nlohmann::json toUntyped(const T& value) {
-    Document document;
-    document.root().write(value);
-    return document.toUntyped();
 }
 
 }  // namespace Json

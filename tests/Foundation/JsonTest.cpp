@@ -311,7 +311,7 @@ TEST(JsonTest, HostileTextFailsCleanly) {
     // Brackets inside strings do not count as nesting.
     EXPECT_NO_THROW(Json::parse("\"" + deep + "\""));
     for (const std::string& text : {std::string("{\"a\":\"\xff\"}"), std::string("{\"a\":"), std::string(""),
-                                   std::string("{\"a\":1}x"), std::string("[1,]"), std::string("{'a':1}")}) {
+                                   std::string("{\"a\":1}x"), std::string("{\"ack\":{}}\0garbage", 18), std::string("\0", 1), std::string("[1,]"), std::string("{'a':1}")}) {
         SCOPED_TRACE(text);
         try {
             (void)Json::parse(text);
