@@ -1,0 +1,49 @@
+// One coding agent as the system reaches it: which hook events wait for a decision, how its
+// hook JSON becomes agent events, the reply it expects, how its process is recognised, and the
+// installer of its managed hook entries. Implementations are stateless.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "AgentEvent.h"
+#include "AgentKind.h"
+#include "BridgeEnvelope.h"
+#include "Foundation/Bytes.h"
+#include "Integrations/HookContext.h"
+
+namespace corvane {
+
+class HookInstaller;
+
+class AgentIntegration {
+public:
+    virtual ~AgentIntegration();
+
+    // Which agent this adapter serves.
+    virtual AgentKind kind() const = 0;
+    // The "--source" value of the installed hook commands, the payloads' source, the registry key.
+    virtual std::string source() const = 0;
+    // Whether the hook call for this event waits for a directive.
+    virtual bool isBlocking(const std::optional<std::string>& eventName) const = 0;
+    // The agent events of one hook call; throws when the JSON cannot be read.
+    virtual std::vector<AgentEvent> decodeEvents(const Bytes& payload, const HookContext& context) const = 0;
+    // The bytes to print for a directive on this event; nothing means print nothing.
+    virtual std::optional<Bytes> directiveOutput(const HookDirective& directive,
+                                                 const std::optional<std::string>& eventName) const = 0;
+    // Whether a process command line, as the process table gives it, is this agent's process.
+    virtual bool matchesProcess(std::string_view command) const;
+    // A fresh installer on the agent's default configuration file.
+    virtual std::unique_ptr<HookInstaller> installer() const = 0;
+};
+
+// The base names of the first `count` words of a command line: words are split at spaces
+// (U+0020 only, empty pieces dropped); a word's base name is its last non-empty "/"-separated
+// piece (the whole word when it has none), lower-cased. Positions past the last word are "".
+std::vector<std::string> commandBaseNames(std::string_view commandLine, std::size_t count);
+
+}  // namespace corvane

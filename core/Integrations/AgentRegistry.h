@@ -1,0 +1,36 @@
+// The agent adapters by source name. The shared registry holds Claude Code and Codex.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "AgentKind.h"
+#include "Integrations/AgentIntegration.h"
+
+namespace corvane {
+
+class AgentRegistry {
+public:
+    using Integration = std::shared_ptr<const AgentIntegration>;
+
+    // Each adapter is stored under its source, in list order: a later one replaces an earlier
+    // one with the same source. Null entries are skipped.
+    explicit AgentRegistry(const std::vector<Integration>& integrations);
+
+    // Claude Code and Codex; built once, safely from any thread, immutable afterwards.
+    static const AgentRegistry& shared();
+
+    // The adapter stored under exactly this source name, or null.
+    Integration integration(std::string_view source) const;
+    // The first adapter, in iteration order (by source name), of this kind, or null.
+    Integration integration(AgentKind kind) const;
+    // Every adapter, in iteration order (by source name).
+    std::vector<Integration> all() const;
+
+    std::map<std::string, Integration, std::less<>> bySource;
+};
+
+}  // namespace corvane

@@ -1,0 +1,37 @@
+// Turns one Claude-style hook call (the JSON object Claude Code, and Codex in the same shape,
+// pass on standard input) into the ordered agent events the companion applies to the session.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "AgentEvent.h"
+#include "AgentKind.h"
+#include "Foundation/Bytes.h"
+#include "Foundation/Date.h"
+#include "Integrations/HookContext.h"
+#include "PermissionRequest.h"
+
+namespace corvane::ClaudeStyleHookDecoder {
+
+// The events of one hook call, numbered from the receive time in milliseconds plus 1. A JSON
+// array gives no events; bytes that are not JSON, or a top-level scalar, throw DecodeError.
+// `gatesPermissions`: whether the agent's permission prompts are answered by the companion.
+std::vector<AgentEvent> decode(const Bytes& payload, const HookContext& context, AgentKind agent,
+                               bool gatesPermissions);
+
+// The permission modes in which the agent runs tools without asking the user.
+const std::set<std::string, std::less<>>& nonGatingModes();
+
+// The gate for one tool call. `input` is the tool's input object (anything else counts as no
+// input); without a call id the id ends in a fresh random UUID.
+PermissionRequest permissionRequest(std::string_view tool, const nlohmann::json& input, Date at,
+                                    const std::optional<std::string>& callID);
+
+}  // namespace corvane::ClaudeStyleHookDecoder

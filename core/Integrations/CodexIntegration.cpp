@@ -1,0 +1,34 @@
+#include "Integrations/CodexIntegration.h"
+
+#include <stdexcept>
+
+#include "Integrations/ClaudeStyleHookDecoder.h"
+#include "Integrations/HookInstaller.h"
+
+namespace corvane {
+
+AgentKind CodexIntegration::kind() const { return AgentKind::codex; }
+
+std::string CodexIntegration::source() const { return std::string(kSource); }
+
+bool CodexIntegration::isBlocking(const std::optional<std::string>&) const { return false; }
+
+std::vector<AgentEvent> CodexIntegration::decodeEvents(const Bytes& payload, const HookContext& context) const {
+    return ClaudeStyleHookDecoder::decode(payload, context, AgentKind::codex, false);
+}
+
+std::optional<Bytes> CodexIntegration::directiveOutput(const HookDirective&, const std::optional<std::string>&) const {
+    return std::nullopt;
+}
+
+bool CodexIntegration::matchesProcess(std::string_view command) const {
+    const auto names = commandBaseNames(command, 2);
+    if (names[0] == "codex" || names[0].starts_with("codex-")) return true;
+    return (names[0] == "node" || names[0] == "bun" || names[0] == "deno") && names[1] == "codex";
+}
+
+std::unique_ptr<HookInstaller> CodexIntegration::installer() const {
+    throw std::logic_error("The Codex hook installer is not part of this build.");
+}
+
+}  // namespace corvane

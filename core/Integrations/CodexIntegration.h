@@ -1,0 +1,23 @@
+// Codex: its hook calls only report what the agent does; it never waits and never replies.
+#pragma once
+
+#include "Integrations/AgentIntegration.h"
+
+namespace corvane {
+
+class CodexIntegration final : public AgentIntegration {
+public:
+    static constexpr std::string_view kSource = "codex";
+
+    AgentKind kind() const override;
+    std::string source() const override;
+    bool isBlocking(const std::optional<std::string>& eventName) const override;
+    std::vector<AgentEvent> decodeEvents(const Bytes& payload, const HookContext& context) const override;
+    std::optional<Bytes> directiveOutput(const HookDirective& directive,
+                                         const std::optional<std::string>& eventName) const override;
+    // "codex" or a "codex-" build, or "node", "bun" or "deno" running "codex".
+    bool matchesProcess(std::string_view command) const override;
+    std::unique_ptr<HookInstaller> installer() const override;
+};
+
+}  // namespace corvane
