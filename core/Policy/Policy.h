@@ -1,0 +1,36 @@
+// The permission policy as a value: two settings and the allow and deny rules, in file order.
+// A project policy merges over the global one.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "Policy/PolicyRule.h"
+
+namespace corvane {
+
+class PermissionRequest;
+
+struct Policy {
+    // Seconds a held request waits at the head of the queue when the policy names none.
+    static constexpr double defaultAskTimeout = 300;
+
+    std::optional<std::int64_t> version;  // stored and compared, not interpreted
+    std::optional<double> askTimeout;     // seconds
+    std::vector<PolicyRule> allow;
+    std::vector<PolicyRule> deny;
+
+    bool operator==(const Policy&) const = default;
+
+    // This policy (the global one) with `project` merged over it: the project's settings win
+    // where it has them, and its rules follow the global rules of the same list.
+    Policy merging(const Policy& project) const;
+
+    // The first rule of each list that covers the request, each rule used as what its list
+    // makes it (see PolicyRule::Use); null when none does.
+    const PolicyRule* firstDenyMatch(const PermissionRequest& request) const;
+    const PolicyRule* firstAllowMatch(const PermissionRequest& request) const;
+};
+
+}  // namespace corvane

@@ -1,0 +1,98 @@
+// One permission rule, written "Tool" or "Tool(pattern)": its parsing, canonical form and
+// matching, and the exact rule text that covers one request.
+#pragma once
+
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace corvane {
+
+class PermissionRequest;
+
+struct PolicyRule {
+    // Why a rule text is no rule. Each case carries the text exactly as it was passed in.
+    class ParseError : public std::exception {
+    public:
+        struct MissingClosingParen {
+            std::string text;
+            bool operator==(const MissingClosingParen&) const = default;
+        };
+        struct EmptyPattern {
+            std::string text;
+            bool operator==(const EmptyPattern&) const = default;
+        };
+        struct MalformedTool {
+            std::string text;
+            bool operator==(const MalformedTool&) const = default;
+        };
+        struct Empty {
+            bool operator==(const Empty&) const = default;
+        };
+        using Case = std::variant<MissingClosingParen, EmptyPattern, MalformedTool, Empty>;
+
+        // Each case converts to its error, so a case can be thrown or compared as it is.
+        ParseError(Case value);
+        template <class C>
+            requires(std::is_constructible_v<Case, C &&> && !std::is_same_v<std::remove_cvref_t<C>, Case> &&
+                     !std::is_same_v<std::remove_cvref_t<C>, ParseError>)
+        ParseError(C&& value)
+            : ParseError(Case(std::forward<C>(value))) {}
+
+        const Case& value() const { return value_; }
+        // The reason shown to the user, e.g. "missing a closing bracket".
+        const std::string& description() const { return description_; }
+        const char* what() const noexcept override { return description_.c_str(); }
+
+        bool operator==(const ParseError& other) const { return value_ == other.value_; }
+
+    private:
+        Case value_;
+        std::string description_;
+    };
+
+    // How a rule is used decides how far its pattern reaches: as an allow rule for "Bash" it
+    // never covers a compound command (operators, pipes, redirections, substitutions, several
+    // lines) unless the pattern spells out that operator itself; as a deny rule it does.
+    enum class Use { allow, deny };
+
+    std::string text;                    // as written, horizontal white space trimmed
+    std::string tool;                    // non-empty, free of white space
+    std::optional<std::string> pattern;  // collapsed glob; absent covers every use of the tool
+
+    bool operator==(const PolicyRule&) const = default;
+
+    // Throws ParseError.
+    static PolicyRule parse(std::string_view text);
+
+    // The tool name, then "(" + pattern + ")" when there is a pattern.
+    std::string canonicalText() const;
+
+    // What matching reads of a request, worked out once, so that a list of rules can be tried
+    // against a long command without reading the command again for every rule.
+    struct MatchInput {
+        explicit MatchInput(const PermissionRequest& request);
+
+        std::string toolName;
+        std::optional<std::string> subject;  // collapsed
+        unsigned compoundMarkers = 0;        // one bit per shell operator found in the request
+        bool severalLines = false;           // the request's command text holds a line break
+    };
+
+    bool matches(const PermissionRequest& request, Use use) const;
+    bool matches(const MatchInput& input, Use use) const;
+
+    // Runs of white space become one space, the ends are dropped.
+    static std::string normalize(std::string_view text);
+    // The request's target (even when empty), else its command, collapsed; absent with neither.
+    static std::optional<std::string> subject(const PermissionRequest& request);
+    // The rule that covers this request and no other: glob characters of the subject are
+    // quoted with a backslash, so the rule matches the subject literally.
+    static std::string exactRuleText(const PermissionRequest& request);
+};
+
+}  // namespace corvane
