@@ -1,0 +1,95 @@
+// The cost of judging one request with the policy files read and parsed afresh, and of
+// keeping a full gate log on disk.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "Foundation/FileSystem.h"
+#include "PermissionRequest.h"
+#include "Policy/GateLogStore.h"
+#include "Policy/PolicyEngine.h"
+
+namespace {
+
+using namespace corvane;
+
+// A scratch folder for one benchmark, removed afterwards.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a scratch folder");
+        path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code error;
+        std::filesystem::remove_all(path_, error);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+PermissionRequest bashRequest(const std::string& command) {
+    return PermissionRequest("bench", "Bash", command, std::nullopt, std::nullopt, command, std::nullopt, command,
+                             std::nullopt, Date::fromSeconds(1'700'000'000));
+}
+
+// 150 global rules and 50 project rules; the benchmarked request matches none of them, so
+// every rule is tried.
+void BM_PlanWith200Rules(benchmark::State& state) {
+    ScratchFolder folder;
+    std::string global = "version: 1\nask_timeout: 120\n\nallow:\n";
+    for (int i = 0; i < 120; ++i) global += "  - Bash(tool" + std::to_string(i) + " run *)   # rule " + std::to_string(i) + "\n";
+    global += "deny:\n";
+    for (int i = 0; i < 30; ++i) global += "  - Bash(*secret" + std::to_string(i) + "*)\n";
+    std::string project = "allow:\n";
+    for (int i = 0; i < 40; ++i) project += "  - Edit(/work/app/src" + std::to_string(i) + "/*)\n";
+    project += "deny:\n";
+    for (int i = 0; i < 10; ++i) project += "  - Read(*.key" + std::to_string(i) + ")\n";
+    FileSystem::writeFileAtomically(folder.path() + "/policy.yaml", global, std::nullopt);
+    FileSystem::writeFileAtomically(folder.path() + "/app/.corvane/policy.yaml", project, std::nullopt);
+
+    const PolicyEngine engine{PolicyStore{folder.path() + "/policy.yaml"}};
+    const PermissionRequest request = bashRequest("npm run build --workspace packages/app");
+    const std::optional<std::string> root = folder.path() + "/app";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(engine.plan(request, root));
+    }
+}
+BENCHMARK(BM_PlanWith200Rules);
+
+GateLog fullLog() {
+    GateLog log;
+    for (int i = 0; i < 500; ++i) {
+        const GateOutcome outcome = i % 3 == 0 ? GateOutcome::autoAllowed : GateOutcome::allowedOnce;
+        log.append(GateRecord::fromRequest(bashRequest("git commit -m 'change " + std::to_string(i) + "'"), outcome,
+                                           "claude-code", Date::fromSeconds(1'700'000'000 + i)),
+                   GateLog::defaultCapacity);
+    }
+    return log;
+}
+
+void BM_SaveGateLog500(benchmark::State& state) {
+    ScratchFolder folder;
+    const GateLogStore store{folder.path() + "/gates.json"};
+    const GateLog log = fullLog();
+    for (auto _ : state) store.save(log);
+}
+BENCHMARK(BM_SaveGateLog500);
+
+void BM_LoadGateLog500(benchmark::State& state) {
+    ScratchFolder folder;
+    const GateLogStore store{folder.path() + "/gates.json"};
+    store.save(fullLog());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(store.load());
+    }
+}
+BENCHMARK(BM_LoadGateLog500);
+
+}  // namespace

@@ -1,0 +1,173 @@
+#include "Policy/PolicyDocument.h"
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "Foundation/Text.h"
+#include "Policy/PolicyParser.h"
+#include "Policy/PolicyRule.h"
+
+namespace corvane {
+
+namespace {
+
+std::vector<std::string> splitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            lines.emplace_back(text.substr(start));
+            return lines;
+        }
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+std::string joinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) text += '\n';
+        text += lines[i];
+    }
+    return text;
+}
+
+std::string_view headerText(PolicyRuleKind kind) { return kind == PolicyRuleKind::allow ? "allow:" : "deny:"; }
+
+bool isHeader(const std::string& line, PolicyRuleKind kind) {
+    if (line.empty() || line.front() == ' ' || line.front() == '\t') return false;
+    return Text::trimHorizontalWhiteSpace(PolicyParser::stripComment(line)) == headerText(kind);
+}
+
+// A line that starts in the first column with content ends the block above it.
+bool endsBlock(const std::string& line) {
+    const std::string stripped = PolicyParser::stripComment(line);
+    return !Text::trimHorizontalWhiteSpace(stripped).empty() && stripped.front() != ' ';
+}
+
+// The rule of an item line ("  - Rule", quoted or not, with or without a comment); nothing for
+// any other line and for an item that is no valid rule.
+std::optional<PolicyRule> itemRule(const std::string& line) {
+    const std::string stripped = PolicyParser::stripComment(line);
+    if (stripped.empty() || stripped.front() != ' ') return std::nullopt;
+    const std::string content = Text::trimHorizontalWhiteSpace(stripped);
+    if (!content.starts_with("- ")) return std::nullopt;
+    const std::string ruleText =
+        PolicyParser::unquote(Text::trimHorizontalWhiteSpace(std::string_view(content).substr(2)));
+    try {
+        return PolicyRule::parse(ruleText);
+    } catch (const PolicyRule::ParseError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<PolicyRule> parseRule(std::string_view ruleText) {
+    try {
+        return PolicyRule::parse(ruleText);
+    } catch (const PolicyRule::ParseError&) {
+        return std::nullopt;
+    }
+}
+
+bool isSameRule(const std::optional<PolicyRule>& item, const PolicyRule& rule) {
+    return item && item->canonicalText() == rule.canonicalText();
+}
+
+// Indexes of the lines inside every block of the kind, in order.
+std::vector<std::size_t> blockLines(const std::vector<std::string>& lines, PolicyRuleKind kind) {
+    std::vector<std::size_t> indexes;
+    bool inBlock = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (isHeader(lines[i], kind)) {
+            inBlock = true;
+        } else if (inBlock && endsBlock(lines[i])) {
+            inBlock = false;
+        } else if (inBlock) {
+            indexes.push_back(i);
+        }
+    }
+    return indexes;
+}
+
+// The item line for a rule: its canonical text, quoted when it would otherwise not read back
+// as the same rule (a " #" would start a comment, enclosing quotes would be taken off).
+std::optional<std::string> itemLine(const PolicyRule& rule) {
+    const std::string canonical = rule.canonicalText();
+    const std::array<std::string, 3> forms = {"  - " + canonical, "  - \"" + canonical + "\"",
+                                              "  - '" + canonical + "'"};
+    for (const std::string& line : forms) {
+        if (isSameRule(itemRule(line), rule)) return line;
+    }
+    return std::nullopt;
+}
+
+// Whether the file, read as the policy reader reads it, still lists the rule. The reader cuts
+// lines at every line break, so it can see items this editor cannot.
+bool readerStillLists(const std::string& text, const PolicyRule& rule, PolicyRuleKind kind) {
+    try {
+        const Policy policy = PolicyParser::parse(text);
+        const std::vector<PolicyRule>& rules = kind == PolicyRuleKind::allow ? policy.allow : policy.deny;
+        for (const PolicyRule& listed : rules) {
+            if (listed.canonicalText() == rule.canonicalText()) return true;
+        }
+        return false;
+    } catch (const PolicyParser::ParseError&) {
+        return false;  // a file that does not parse contributes no rules
+    }
+}
+
+}  // namespace
+
+bool PolicyDocument::contains(std::string_view ruleText, PolicyRuleKind kind) const {
+    const std::optional<PolicyRule> rule = parseRule(ruleText);
+    if (!rule) return false;
+    const std::vector<std::string> lines = splitLines(text);
+    for (std::size_t i : blockLines(lines, kind)) {
+        if (isSameRule(itemRule(lines[i]), *rule)) return true;
+    }
+    return false;
+}
+
+bool PolicyDocument::insert(std::string_view ruleText, PolicyRuleKind kind) {
+    const std::optional<PolicyRule> rule = parseRule(ruleText);
+    if (!rule || contains(ruleText, kind)) return false;
+    const std::optional<std::string> line = itemLine(*rule);
+    if (!line) return false;
+
+    std::vector<std::string> lines = splitLines(text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (isHeader(lines[i], kind)) {
+            // The newest rule comes first.
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(i) + 1, *line);
+            text = joinLines(lines);
+            return true;
+        }
+    }
+    if (lines.back().empty()) lines.pop_back();
+    lines.insert(lines.end(), {"", std::string(headerText(kind)), *line, ""});
+    text = joinLines(lines);
+    return true;
+}
+
+bool PolicyDocument::remove(std::string_view ruleText, PolicyRuleKind kind) {
+    const std::optional<PolicyRule> rule = parseRule(ruleText);
+    if (!rule) return false;
+    std::vector<std::string> lines = splitLines(text);
+    const std::vector<std::size_t> block = blockLines(lines, kind);
+    bool removed = false;
+    // From the end, so the indexes still to visit stay valid.
+    for (auto it = block.rbegin(); it != block.rend(); ++it) {
+        if (isSameRule(itemRule(lines[*it]), *rule)) {
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*it));
+            removed = true;
+        }
+    }
+    if (!removed) return false;
+    text = joinLines(lines);
+    return !readerStillLists(text, *rule, kind);
+}
+
+}  // namespace corvane

@@ -1,0 +1,71 @@
+// Judges one permission request by the user's policy: deny rules first, then the risk floor,
+// then allow rules, else the user is asked. `plan` reads the policy files afresh every time.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "Policy/Policy.h"
+#include "Policy/PolicyStore.h"
+
+namespace corvane {
+
+class PermissionRequest;
+
+class PolicyVerdict {
+public:
+    struct Allow {
+        std::string rule;  // the allow rule's text as written in its file
+        bool operator==(const Allow&) const = default;
+    };
+    struct Deny {
+        std::string rule;  // the deny rule's text as written in its file
+        bool operator==(const Deny&) const = default;
+    };
+    struct Ask {
+        std::optional<std::string> risk;  // the risk floor's reason when it forced the question
+        bool operator==(const Ask&) const = default;
+    };
+    using Case = std::variant<Allow, Deny, Ask>;
+
+    PolicyVerdict(Case value);  // NOLINT(google-explicit-constructor): a case is a verdict
+    template <class C>
+        requires std::is_constructible_v<Case, C> && (!std::is_same_v<std::decay_t<C>, Case>)
+    PolicyVerdict(C value) : PolicyVerdict(Case(std::move(value))) {}  // NOLINT(google-explicit-constructor)
+
+    const Case& value() const { return value_; }
+
+    bool operator==(const PolicyVerdict&) const = default;
+
+private:
+    Case value_;
+};
+
+struct GateDecision {
+    PolicyVerdict verdict;
+    // Seconds a request at the head of the queue waits before it is handed back to the agent's
+    // own prompt; 0 or less arms no such timer.
+    double askTimeout;
+
+    bool operator==(const GateDecision&) const = default;
+};
+
+struct PolicyEngine {
+    PolicyStore store;  // knows where the global policy file is; nothing is cached
+
+    bool operator==(const PolicyEngine&) const = default;
+
+    // The verdict of a policy on a request; no files, no clock.
+    static PolicyVerdict evaluate(const PermissionRequest& request, const Policy& policy);
+
+    // Reads the global and the project file now and judges the request. Never fails: every
+    // problem with a file is logged and that file counts as empty. While any file has a problem
+    // no allow verdict is given (the request is asked instead); the deny rules that could be
+    // read still apply.
+    GateDecision plan(const PermissionRequest& request, const std::optional<std::string>& projectRoot) const;
+};
+
+}  // namespace corvane

@@ -1,0 +1,110 @@
+// The permission policy files: one global file and, optionally, one per project. Finds them,
+// reads and merges them (collecting a problem per file that cannot be used), creates a missing
+// file from a commented starter text, and adds or removes single rules keeping the user's lines.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Foundation/Environment.h"
+#include "Policy/Policy.h"
+#include "Policy/PolicyRuleKind.h"
+
+namespace corvane {
+
+struct PolicyStore {
+    static constexpr std::string_view policyHomeVariable = "CORVANE_POLICY_HOME";
+    static constexpr std::string_view fileName = "policy.yaml";
+
+    // The starter global policy; written as it is, wherever the global file lives.
+    static constexpr std::string_view globalTemplate =
+        "# corvane policy\n"
+        "#\n"
+        "# The notch consults this file before interrupting you:\n"
+        "#   deny rules   → auto-denied (the agent is told which rule)\n"
+        "#   risk floor   → always asks, even if allowed (rm -rf, sudo, force push, …)\n"
+        "#   allow rules  → auto-approved silently\n"
+        "#   no match     → the notch asks you\n"
+        "#\n"
+        "# Rule syntax:  Tool            any use of the tool\n"
+        "#               Tool(pattern)   glob on the command (Bash) or file path\n"
+        "version: 1\n"
+        "\n"
+        "# Auto-defer to the agent's own prompt after this many seconds (0 = never).\n"
+        "ask_timeout: 300\n"
+        "\n"
+        "allow:\n"
+        "  # Read-only tools.\n"
+        "  - Read\n"
+        "  - Glob\n"
+        "  - Grep\n"
+        "  # Git introspection.\n"
+        "  - Bash(git status)\n"
+        "  - Bash(git diff)\n"
+        "  - Bash(git diff *)\n"
+        "  - Bash(git log *)\n"
+        "\n"
+        "deny:\n"
+        "  # Hard bans — uncomment or add your own.\n"
+        "  # - Bash(*rm -rf /*)\n"
+        "  # - Bash(*production*)\n";
+
+    // The starter project policy.
+    static constexpr std::string_view projectTemplate =
+        "# corvane project policy — merged over ~/.corvane/policy.yaml.\n"
+        "# Project deny rules always beat global allow rules.\n"
+        "version: 1\n"
+        "\n"
+        "allow:\n";
+
+    struct LoadResult {
+        Policy policy;
+        // One per file that could not be used, in reading order: "<path>: <error text>".
+        std::vector<std::string> problems;
+
+        bool operator==(const LoadResult&) const = default;
+    };
+
+    std::string globalFileURL;  // the global policy file's path
+
+    bool operator==(const PolicyStore&) const = default;
+
+    // "policy.yaml" in the folder CORVANE_POLICY_HOME names whenever it is set (even empty),
+    // else "~/.corvane/policy.yaml".
+    static std::string defaultGlobalFileURL(const Environment& environment = Environment::process());
+    // ".corvane/policy.yaml" below the root, taken as it is.
+    static std::string projectFileURL(std::string_view projectRoot);
+
+    // The global policy with the project's merged over it; the project file is skipped when it
+    // is the global file. A missing file counts as empty; a file that cannot be read or parsed
+    // counts as empty and adds a problem. Never fails and never changes a file.
+    LoadResult load(const std::optional<std::string>& projectRoot) const;
+    // One file's policy, by the same rules.
+    LoadResult loadFile(const std::string& path) const;
+
+    // Adds the rule to the kind's block of the project file (with a root) or the global file,
+    // creating a missing file from its starter text first. False when the file already lists
+    // the rule or the text is no valid rule (the file is then not rewritten). Throws SystemError.
+    bool add(std::string_view ruleText, PolicyRuleKind kind, const std::optional<std::string>& projectRoot) const;
+    bool appendAllowRule(std::string_view ruleText, const std::optional<std::string>& projectRoot) const;
+
+    // Removes every copy of the rule from the kind's blocks. True only when the file was
+    // rewritten and no longer lists the rule; false when there is no file (none is created),
+    // no such rule, or the text is no valid rule. Throws SystemError.
+    bool remove(std::string_view ruleText, PolicyRuleKind kind, const std::optional<std::string>& projectRoot) const;
+
+    // Writes the matching starter text when the file is missing; false when something is
+    // already there. Throws SystemError.
+    bool writeTemplateIfMissing(const std::optional<std::string>& projectRoot) const;
+    bool writeGlobalTemplateIfMissing() const;
+
+private:
+    std::string fileFor(const std::optional<std::string>& projectRoot) const;
+    static std::string_view templateFor(const std::optional<std::string>& projectRoot);
+    static Policy read(const std::string& path, std::vector<std::string>& problems);
+    static void ensureFile(const std::string& path, std::string_view starterText);
+};
+
+}  // namespace corvane

@@ -1,0 +1,104 @@
+#include "Policy/RuleGeneralizer.h"
+
+#include <optional>
+#include <string>
+
+#include "Foundation/Path.h"
+#include "PermissionRequest.h"
+#include "Policy/PolicyRule.h"
+#include "ToolPhrase.h"
+#include "Voice/VoiceActionCatalog.h"
+
+namespace corvane::RuleGeneralizer {
+
+namespace {
+
+// Quotes the glob characters of a literal part, the way the exact rule text does, so a
+// candidate covers no more than its summary names.
+std::string literal(std::string_view text) {
+    std::string quoted;
+    quoted.reserve(text.size());
+    for (char c : text) {
+        if (c == '\\' || c == '*' || c == '?' || c == '[') quoted.push_back('\\');
+        quoted.push_back(c);
+    }
+    return quoted;
+}
+
+std::string exactSummary(const PermissionRequest& request, const std::optional<std::string>& collapsed) {
+    if (collapsed && !collapsed->empty()) {
+        if (const VoiceAction* action = VoiceActionCatalog::action(request.toolName)) return action->exactRuleSummary;
+        return request.toolName == "Bash" ? "Only this exact command" : "Only this file";
+    }
+    return "Any use of " + ToolPhrase::name(request.toolName);
+}
+
+// `raw` is the command as the agent sent it: collapsing would hide a line break.
+std::vector<RuleCandidate> commandCandidates(std::string_view tool, std::string_view raw, std::string_view command) {
+    for (std::string_view marker : compoundMarkers) {
+        if (raw.find(marker) != std::string_view::npos || command.find(marker) != std::string_view::npos) return {};
+    }
+    std::vector<std::string_view> words;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t space = command.find(' ', start);
+        words.push_back(command.substr(start, space == std::string_view::npos ? std::string_view::npos : space - start));
+        if (space == std::string_view::npos) break;
+        start = space + 1;
+    }
+    if (words.size() < 2) return {};
+
+    std::vector<std::string_view> prefixes;  // shortest first
+    for (std::size_t length = 1; length < words.size(); ++length) {
+        if (words[length - 1].starts_with('-')) break;
+        prefixes.push_back(command.substr(0, static_cast<std::size_t>(words[length - 1].data() - command.data()) +
+                                                 words[length - 1].size()));
+    }
+    std::vector<RuleCandidate> result;
+    for (auto it = prefixes.rbegin(); it != prefixes.rend(); ++it) {
+        result.push_back(RuleCandidate{std::string(tool) + "(" + literal(*it) + " *)",
+                                       "Any `" + std::string(*it) + "` command", false});
+    }
+    return result;
+}
+
+std::vector<RuleCandidate> pathCandidates(std::string_view tool, std::string_view path) {
+    if (!path.starts_with('/')) return {};
+    std::vector<RuleCandidate> result;
+    const std::string folder = Path::parent(path);
+    if (!folder.empty() && folder != "/") {
+        result.push_back(RuleCandidate{std::string(tool) + "(" + literal(folder) + "/*)",
+                                       "Any file in " + Path::lastComponent(folder) + "/", false});
+    }
+    if (const std::optional<std::string> extension = Path::extension(path)) {
+        result.push_back(RuleCandidate{std::string(tool) + "(*." + literal(*extension) + ")",
+                                       "Any ." + *extension + " file, anywhere", false});
+    }
+    return result;
+}
+
+}  // namespace
+
+std::vector<RuleCandidate> candidates(const PermissionRequest& request) {
+    const std::optional<std::string> collapsed = PolicyRule::subject(request);
+    std::vector<RuleCandidate> result{
+        RuleCandidate{PolicyRule::exactRuleText(request), exactSummary(request, collapsed), true}};
+    if (!collapsed || collapsed->empty()) return result;
+
+    std::vector<RuleCandidate> broader;
+    if (request.toolName == "Bash") {
+        const std::string& raw = request.target ? *request.target : *request.command;
+        broader = commandCandidates(request.toolName, raw, *collapsed);
+    } else {
+        broader = pathCandidates(request.toolName, *collapsed);
+    }
+    result.insert(result.end(), broader.begin(), broader.end());
+    return result;
+}
+
+RuleCandidate recommended(const PermissionRequest& request) {
+    std::vector<RuleCandidate> all = candidates(request);
+    return all.size() >= 2 ? all[1] : all[0];
+}
+
+}  // namespace corvane::RuleGeneralizer

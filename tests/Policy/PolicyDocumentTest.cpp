@@ -1,0 +1,274 @@
+#include "Policy/PolicyDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Policy/PolicyParser.h"
+#include "Policy/PolicyStore.h"
+
+namespace corvane {
+namespace {
+
+using Kind = PolicyRuleKind;
+
+std::string inserted(std::string text, std::string_view rule, Kind kind) {
+    PolicyDocument document{std::move(text)};
+    EXPECT_TRUE(document.insert(rule, kind));
+    return document.text;
+}
+
+TEST(PolicyDocumentTest, InsertsAllowRuleDirectlyBelowTheGlobalStarterHeader) {
+    const std::string expected =
+        "# corvane policy\n"
+        "#\n"
+        "# The notch consults this file before interrupting you:\n"
+        "#   deny rules   → auto-denied (the agent is told which rule)\n"
+        "#   risk floor   → always asks, even if allowed (rm -rf, sudo, force push, …)\n"
+        "#   allow rules  → auto-approved silently\n"
+        "#   no match     → the notch asks you\n"
+        "#\n"
+        "# Rule syntax:  Tool            any use of the tool\n"
+        "#               Tool(pattern)   glob on the command (Bash) or file path\n"
+        "version: 1\n"
+        "\n"
+        "# Auto-defer to the agent's own prompt after this many seconds (0 = never).\n"
+        "ask_timeout: 300\n"
+        "\n"
+        "allow:\n"
+        "  - Bash(npm test)\n"
+        "  # Read-only tools.\n"
+        "  - Read\n"
+        "  - Glob\n"
+        "  - Grep\n"
+        "  # Git introspection.\n"
+        "  - Bash(git status)\n"
+        "  - Bash(git diff)\n"
+        "  - Bash(git diff *)\n"
+        "  - Bash(git log *)\n"
+        "\n"
+        "deny:\n"
+        "  # Hard bans — uncomment or add your own.\n"
+        "  # - Bash(*rm -rf /*)\n"
+        "  # - Bash(*production*)\n";
+    // Written canonically, whatever spacing the caller used.
+    EXPECT_EQ(inserted(std::string(PolicyStore::globalTemplate), "  Bash (npm   test) ", Kind::allow), expected);
+}
+
+TEST(PolicyDocumentTest, InsertsDenyRuleAboveTheCommentedExamplesOfTheGlobalStarter) {
+    std::string expected(PolicyStore::globalTemplate);
+    const std::string header = "deny:\n";
+    expected.insert(expected.find(header) + header.size(), "  - Bash(git push *)\n");
+    EXPECT_EQ(inserted(std::string(PolicyStore::globalTemplate), "Bash(git push *)", Kind::deny), expected);
+}
+
+TEST(PolicyDocumentTest, InsertsIntoTheProjectStarter) {
+    const std::string allowExpected =
+        "# corvane project policy — merged over ~/.corvane/policy.yaml.\n"
+        "# Project deny rules always beat global allow rules.\n"
+        "version: 1\n"
+        "\n"
+        "allow:\n"
+        "  - Edit(/work/app/*)\n";
+    EXPECT_EQ(inserted(std::string(PolicyStore::projectTemplate), "Edit(/work/app/*)", Kind::allow), allowExpected);
+
+    // No "deny:" header yet: a new block is appended, ending with a line feed.
+    const std::string denyExpected =
+        "# corvane project policy — merged over ~/.corvane/policy.yaml.\n"
+        "# Project deny rules always beat global allow rules.\n"
+        "version: 1\n"
+        "\n"
+        "allow:\n"
+        "\n"
+        "deny:\n"
+        "  - Bash(*production*)\n";
+    EXPECT_EQ(inserted(std::string(PolicyStore::projectTemplate), "Bash(*production*)", Kind::deny), denyExpected);
+}
+
+TEST(PolicyDocumentTest, AppendsABlockWhenThereIsNoHeader) {
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"", "\nallow:\n  - Read\n"},
+        {"version: 1", "version: 1\n\nallow:\n  - Read\n"},
+        {"version: 1\n", "version: 1\n\nallow:\n  - Read\n"},
+        // "allow:" with a value, or indented, is no header.
+        {"allow: Read\n", "allow: Read\n\nallow:\n  - Read\n"},
+        {"  allow:\n", "  allow:\n\nallow:\n  - Read\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(inserted(c.text, "Read", Kind::allow), c.expected);
+    }
+}
+
+TEST(PolicyDocumentTest, HeaderWithATrailingCommentReceivesTheItem) {
+    const std::string text =
+        "version: 1\n"
+        "allow:   # things I trust\n"
+        "  - Read   # files only\n"
+        "\n"
+        "# unknown lines stay as they are\n"
+        "colour: blue\n";
+    const std::string expected =
+        "version: 1\n"
+        "allow:   # things I trust\n"
+        "  - Grep\n"
+        "  - Read   # files only\n"
+        "\n"
+        "# unknown lines stay as they are\n"
+        "colour: blue\n";
+    EXPECT_EQ(inserted(text, "Grep", Kind::allow), expected);
+}
+
+TEST(PolicyDocumentTest, CarriageReturnLineEndsHideTheHeadersFromTheEditor) {
+    const std::string text = "version: 1\r\nallow:\r\n  - Read\r\n";
+    const std::string expected = "version: 1\r\nallow:\r\n  - Read\r\n\nallow:\n  - Grep\n";
+    EXPECT_EQ(inserted(text, "Grep", Kind::allow), expected);
+
+    PolicyDocument document{text};
+    EXPECT_FALSE(document.contains("Read", Kind::allow));
+}
+
+TEST(PolicyDocumentTest, FindsRulesWrittenWithOtherSpacingOrQuotes) {
+    const std::string text =
+        "allow:\n"
+        "  - Bash(git diff *)\n"
+        "  - \"Bash(echo #1)\"   # quoted to keep the hash\n"
+        "  - 'Read'\n"
+        "  # - Bash(make)\n"
+        "  - Bash(\n"
+        "deny:\n"
+        "  - Bash(rm *)\n"
+        "allow:\n"
+        "  - Grep\n";
+    const PolicyDocument document{text};
+    struct Case {
+        std::string rule;
+        Kind kind;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"Bash(git  diff   *)", Kind::allow, true},
+        {"Bash (git diff *)", Kind::allow, true},
+        {"Bash(echo #1)", Kind::allow, true},
+        {"Read", Kind::allow, true},
+        {"Grep", Kind::allow, true},  // in the second "allow:" block
+        {"Bash(make)", Kind::allow, false},
+        {"Bash(rm *)", Kind::allow, false},
+        {"Bash(rm *)", Kind::deny, true},
+        {"Read", Kind::deny, false},
+        {"Bash(", Kind::allow, false},
+        {"", Kind::allow, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule + " in " + std::string(toString(c.kind)));
+        EXPECT_EQ(document.contains(c.rule, c.kind), c.listed);
+    }
+}
+
+TEST(PolicyDocumentTest, RefusesDuplicatesAndInvalidRulesWithoutTouchingTheText) {
+    const std::string text = std::string(PolicyStore::globalTemplate) + "allow:\n  - Edit(/a/*)\n";
+    for (const std::string rule : {"Bash(git  diff *)", "Read", "Edit(/a/*)", "Bash()", "(x)", "   "}) {
+        SCOPED_TRACE(rule);
+        PolicyDocument document{text};
+        EXPECT_FALSE(document.insert(rule, Kind::allow));
+        EXPECT_EQ(document.text, text);
+    }
+}
+
+TEST(PolicyDocumentTest, QuotesARuleThatWouldOtherwiseReadAsAComment) {
+    struct Case {
+        std::string rule;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"Bash(echo #done)", "  - \"Bash(echo #done)\"\n"},
+        {"Bash(echo \"a #b\")", "  - Bash(echo \"a #b\")\n"},
+        {"Bash(echo \"it's\" #x)", "  - \"Bash(echo \"it's\" #x)\"\n"},
+        {"Bash(a #b \"c' #d)", "  - \"Bash(a #b \"c' #d)\"\n"},
+        {"Bash(x #\"' #)", "  - \"Bash(x #\"' #)\"\n"},
+        {"Bash(x\" #' #)", "  - Bash(x\" #' #)\n"},
+        {"Bash(echo a#b)", "  - Bash(echo a#b)\n"},
+        // Enclosing quotes would be taken off on reading.
+        {"'x'", "  - \"'x'\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const std::string text = inserted("allow:\n", c.rule, Kind::allow);
+        EXPECT_EQ(text, "allow:\n" + c.line);
+        const Policy policy = PolicyParser::parse(text);
+        ASSERT_EQ(policy.allow.size(), 1u);
+        EXPECT_EQ(policy.allow[0].canonicalText(), PolicyRule::parse(c.rule).canonicalText());
+    }
+
+    // No form reads back as the rule: refused.
+    PolicyDocument document{"allow:\n"};
+    EXPECT_FALSE(document.insert("Bash(x #\" #' #)", Kind::allow));
+    EXPECT_EQ(document.text, "allow:\n");
+}
+
+TEST(PolicyDocumentTest, RemovesEveryCopyInEveryBlockOfTheKind) {
+    const std::string text =
+        "# mine\n"
+        "allow:\n"
+        "  - Bash(npm test)   # added by hand\n"
+        "  - Read\n"
+        "  - Bash(npm  test)\n"
+        "\n"
+        "deny:\n"
+        "  - Bash(npm test)\n"
+        "allow:\n"
+        "  # again, later\n"
+        "  - 'Bash(npm test)'\n"
+        "  - Grep\n";
+    const std::string expected =
+        "# mine\n"
+        "allow:\n"
+        "  - Read\n"
+        "\n"
+        "deny:\n"
+        "  - Bash(npm test)\n"
+        "allow:\n"
+        "  # again, later\n"
+        "  - Grep\n";
+    PolicyDocument document{text};
+    EXPECT_TRUE(document.remove("Bash (npm test)", Kind::allow));
+    EXPECT_EQ(document.text, expected);
+    EXPECT_FALSE(document.contains("Bash(npm test)", Kind::allow));
+    EXPECT_TRUE(document.contains("Bash(npm test)", Kind::deny));
+}
+
+TEST(PolicyDocumentTest, RemoveFindsNothingToRemove) {
+    const std::string text = std::string(PolicyStore::globalTemplate);
+    struct Case {
+        std::string rule;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"Bash(*rm -rf /*)", Kind::deny},  // only commented out
+        {"Read", Kind::deny},
+        {"Write", Kind::allow},
+        {"Bash(", Kind::allow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        PolicyDocument document{text};
+        EXPECT_FALSE(document.remove(c.rule, c.kind));
+        EXPECT_EQ(document.text, text);
+    }
+}
+
+TEST(PolicyDocumentTest, RemoveReportsACopyOnlyTheReaderCanSee) {
+    // The item's line ends in a carriage return: the reader cuts it off, the editor cannot.
+    const std::string text = "allow:\n  - Read\n  - Read\r\n";
+    PolicyDocument document{text};
+    EXPECT_FALSE(document.remove("Read", Kind::allow));
+    EXPECT_EQ(document.text, "allow:\n  - Read\r\n");
+    ASSERT_EQ(PolicyParser::parse(document.text).allow.size(), 1u);
+}
+
+}  // namespace
+}  // namespace corvane

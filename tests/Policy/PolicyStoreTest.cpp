@@ -1,0 +1,276 @@
+#include "Policy/PolicyStore.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "Foundation/Environment.h"
+#include "Foundation/FileSystem.h"
+#include "Foundation/Json.h"
+#include "Foundation/SystemError.h"
+#include "Support/TemporaryFolder.h"
+
+namespace corvane {
+namespace {
+
+using Kind = PolicyRuleKind;
+
+mode_t defaultFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+std::vector<PolicyRule> rules(std::initializer_list<std::string_view> texts) {
+    std::vector<PolicyRule> result;
+    for (std::string_view text : texts) result.push_back(PolicyRule::parse(text));
+    return result;
+}
+
+class PolicyStoreTest : public ::testing::Test {
+protected:
+    TemporaryFolder folder;
+    PolicyStore store{folder.file("home/.corvane/policy.yaml")};
+    std::string project = folder.file("work/app");
+    std::string projectFile = folder.file("work/app/.corvane/policy.yaml");
+};
+
+TEST(PolicyStoreLocationTest, GlobalFileFollowsThePolicyHomeVariable) {
+    struct Case {
+        std::string name;
+        MapEnvironment environment;
+        std::string expected;
+    };
+    Case cases[] = {
+        {"set", MapEnvironment{{"HOME", "/home/ada"}, {"CORVANE_POLICY_HOME", "/etc/corvane"}},
+         "/etc/corvane/policy.yaml"},
+        {"set empty", MapEnvironment{{"HOME", "/home/ada"}, {"CORVANE_POLICY_HOME", ""}}, "policy.yaml"},
+        {"relative", MapEnvironment{{"HOME", "/home/ada"}, {"CORVANE_POLICY_HOME", "conf"}}, "conf/policy.yaml"},
+        {"unset", MapEnvironment{{"HOME", "/home/ada"}}, "/home/ada/.corvane/policy.yaml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PolicyStore::defaultGlobalFileURL(c.environment), c.expected);
+    }
+    MapEnvironment noHome;
+    noHome.setUserDatabaseHome("/var/home/ada");
+    EXPECT_EQ(PolicyStore::defaultGlobalFileURL(noHome), "/var/home/ada/.corvane/policy.yaml");
+}
+
+TEST(PolicyStoreLocationTest, ProjectFileIsBelowTheRootAsGiven) {
+    EXPECT_EQ(PolicyStore::projectFileURL("/work/app"), "/work/app/.corvane/policy.yaml");
+    EXPECT_EQ(PolicyStore::projectFileURL("/work/app/"), "/work/app/.corvane/policy.yaml");
+    EXPECT_EQ(PolicyStore::projectFileURL("/work/../app"), "/work/../app/.corvane/policy.yaml");
+}
+
+TEST_F(PolicyStoreTest, MissingFilesLoadAsTheEmptyPolicyWithoutProblems) {
+    EXPECT_EQ(store.load(std::nullopt), PolicyStore::LoadResult{});
+    EXPECT_EQ(store.load(project), PolicyStore::LoadResult{});
+    EXPECT_FALSE(folder.exists("home"));
+    EXPECT_FALSE(folder.exists("work"));
+
+    // An empty file, or one of comments only, is an empty policy too, and no problem.
+    folder.write("home/.corvane/policy.yaml", "");
+    folder.write("work/app/.corvane/policy.yaml", "# nothing yet\n\n");
+    EXPECT_EQ(store.load(project), PolicyStore::LoadResult{});
+}
+
+TEST_F(PolicyStoreTest, ProjectPolicyMergesOverTheGlobalOne) {
+    folder.write("home/.corvane/policy.yaml", std::string(PolicyStore::globalTemplate) + "  - Bash(rm *)\n");
+    folder.write("work/app/.corvane/policy.yaml",
+                 "ask_timeout: 0\n"
+                 "allow:\n"
+                 "  - Edit(/work/app/*)\n"
+                 "deny:\n"
+                 "  - Read(*.env)\n");
+
+    Policy expected;
+    expected.version = 1;
+    expected.askTimeout = 0;
+    expected.allow = rules({"Read", "Glob", "Grep", "Bash(git status)", "Bash(git diff)", "Bash(git diff *)",
+                            "Bash(git log *)", "Edit(/work/app/*)"});
+    expected.deny = rules({"Bash(rm *)", "Read(*.env)"});
+    EXPECT_EQ(store.load(project), (PolicyStore::LoadResult{expected, {}}));
+
+    expected.askTimeout = 300;
+    expected.allow.pop_back();
+    expected.deny.pop_back();
+    EXPECT_EQ(store.load(std::nullopt), (PolicyStore::LoadResult{expected, {}}));
+}
+
+TEST_F(PolicyStoreTest, TheHomeFolderAsProjectReadsTheGlobalFileOnce) {
+    folder.write("home/.corvane/policy.yaml", "allow:\n  - Read\n");
+    const PolicyStore::LoadResult result = store.load(folder.file("home"));
+    EXPECT_EQ(result.policy.allow, rules({"Read"}));
+    EXPECT_TRUE(result.problems.empty());
+}
+
+TEST_F(PolicyStoreTest, AFileWithAProblemCountsAsEmptyAndIsReported) {
+    const std::string valid = "allow:\n  - Edit(/work/app/*)\n";
+    struct Case {
+        std::string name;
+        std::string global;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"tab", "version: 1\nallow:\n\t- Read\n", "line 3: tabs are not allowed, indent with spaces"},
+        {"tab in a comment", "allow:\n  - Read # \tall files\n", "line 2: tabs are not allowed, indent with spaces"},
+        {"truncated rule", "allow:\n  - Bash(git st", "line 2: `Bash(git st` — missing a closing bracket"},
+        {"wrong type", "[\"Read\"]\n", "line 1: expected `key:` or `key: value`"},
+        {"not UTF-8", "allow:\n  - Read(caf\xE9)\n", "read " + store.globalFileURL + ": Invalid or incomplete multibyte or wide character"},
+    };
+    folder.write("work/app/.corvane/policy.yaml", valid);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.write("home/.corvane/policy.yaml", c.global);
+        const PolicyStore::LoadResult result = store.load(project);
+        EXPECT_EQ(result.policy.allow, rules({"Edit(/work/app/*)"}));
+        EXPECT_EQ(result.problems, std::vector<std::string>{store.globalFileURL + ": " + c.problem});
+        // Reading never changes the file.
+        EXPECT_EQ(folder.read("home/.corvane/policy.yaml"), c.global);
+    }
+}
+
+TEST_F(PolicyStoreTest, ProblemsComeInReadingOrder) {
+    folder.write("home/.corvane/policy.yaml", "Allow:\n");
+    folder.write("work/app/.corvane/policy.yaml", "version: one\n");
+    EXPECT_EQ(store.load(project).problems,
+              (std::vector<std::string>{
+                  store.globalFileURL + ": line 1: unknown key `Allow` (known: version, ask_timeout, allow, deny)",
+                  projectFile + ": line 1: invalid value for `version`"}));
+    EXPECT_EQ(store.loadFile(projectFile).problems,
+              std::vector<std::string>{projectFile + ": line 1: invalid value for `version`"});
+}
+
+TEST_F(PolicyStoreTest, AFolderInPlaceOfTheFileIsAProblem) {
+    FileSystem::createDirectories(store.globalFileURL);
+    const PolicyStore::LoadResult result = store.load(std::nullopt);
+    ASSERT_EQ(result.problems.size(), 1u);
+    EXPECT_TRUE(result.problems[0].starts_with(store.globalFileURL + ": ")) << result.problems[0];
+}
+
+TEST_F(PolicyStoreTest, AddingToAMissingProjectFileCreatesItFromTheStarter) {
+    EXPECT_TRUE(store.add("Bash(npm test)", Kind::allow, project));
+    EXPECT_EQ(folder.read(projectFile), std::string(PolicyStore::projectTemplate) + "  - Bash(npm test)\n");
+    EXPECT_EQ(FileSystem::fileMode(folder.file("work/app/.corvane")), mode_t{0700});
+    EXPECT_EQ(FileSystem::fileMode(projectFile), defaultFileMode());
+    EXPECT_FALSE(folder.exists("home"));
+
+    EXPECT_EQ(store.load(project).policy.allow, rules({"Bash(npm test)"}));
+}
+
+TEST_F(PolicyStoreTest, AddingToTheGlobalFileKeepsEveryOtherLine) {
+    const std::string text = "# my own notes\nversion: 1\nallow:   # trusted\n  - Read\n\ncolour: blue\n";
+    folder.write("home/.corvane/policy.yaml", text);
+    EXPECT_TRUE(store.add("Bash(git  push *)", Kind::deny, std::nullopt));
+    EXPECT_EQ(folder.read("home/.corvane/policy.yaml"), text + "\ndeny:\n  - Bash(git push *)\n");
+}
+
+TEST_F(PolicyStoreTest, AnAddThatChangesNothingDoesNotWrite) {
+    folder.write("home/.corvane/policy.yaml", std::string(PolicyStore::globalTemplate));
+    const std::string before = folder.read("home/.corvane/policy.yaml");
+    ::chmod(store.globalFileURL.c_str(), 0640);
+    EXPECT_FALSE(store.add("Bash(git diff  *)", Kind::allow, std::nullopt));
+    EXPECT_FALSE(store.appendAllowRule("Read", std::nullopt));
+    EXPECT_FALSE(store.add("Bash()", Kind::allow, std::nullopt));
+    EXPECT_EQ(folder.read("home/.corvane/policy.yaml"), before);
+    EXPECT_EQ(FileSystem::fileMode(store.globalFileURL), mode_t{0640});
+}
+
+TEST_F(PolicyStoreTest, AnInvalidRuleStillLeavesTheStarterFile) {
+    EXPECT_FALSE(store.add("(nothing)", Kind::allow, std::nullopt));
+    EXPECT_EQ(folder.read("home/.corvane/policy.yaml"), PolicyStore::globalTemplate);
+}
+
+TEST_F(PolicyStoreTest, TheHomeFolderAsProjectEditsTheGlobalFileFromTheProjectStarter) {
+    EXPECT_TRUE(store.appendAllowRule("Read", folder.file("home")));
+    EXPECT_EQ(folder.read("home/.corvane/policy.yaml"), std::string(PolicyStore::projectTemplate) + "  - Read\n");
+}
+
+TEST_F(PolicyStoreTest, RemovingRewritesTheFileWithoutTheRule) {
+    const std::string text = "allow:\n  - Read\n  - Bash(npm test) # mine\n  - Bash(npm  test)\ndeny:\n  - Bash(npm test)\n";
+    folder.write("work/app/.corvane/policy.yaml", text);
+    EXPECT_TRUE(store.remove("Bash(npm test)", Kind::allow, project));
+    EXPECT_EQ(folder.read(projectFile), "allow:\n  - Read\ndeny:\n  - Bash(npm test)\n");
+    EXPECT_FALSE(store.remove("Bash(npm test)", Kind::allow, project));
+    EXPECT_FALSE(store.remove("Bash(", Kind::deny, project));
+    EXPECT_EQ(folder.read(projectFile), "allow:\n  - Read\ndeny:\n  - Bash(npm test)\n");
+}
+
+TEST_F(PolicyStoreTest, RemovingFromAMissingFileCreatesNothing) {
+    EXPECT_FALSE(store.remove("Read", Kind::allow, std::nullopt));
+    EXPECT_FALSE(store.remove("Read", Kind::allow, project));
+    EXPECT_FALSE(folder.exists("home"));
+    EXPECT_FALSE(folder.exists("work"));
+}
+
+TEST_F(PolicyStoreTest, EditsOfAFileThatCannotBeReadThrow) {
+    folder.write("home/.corvane/policy.yaml", "allow:\n  - Read(caf\xE9)\n");
+    EXPECT_THROW(store.remove("Read", Kind::allow, std::nullopt), SystemError);
+    EXPECT_THROW(store.add("Read", Kind::allow, std::nullopt), SystemError);
+    EXPECT_EQ(folder.read("home/.corvane/policy.yaml"), "allow:\n  - Read(caf\xE9)\n");
+
+    FileSystem::createDirectories(projectFile);
+    EXPECT_THROW(store.remove("Read", Kind::allow, project), SystemError);
+    EXPECT_THROW(store.add("Read", Kind::allow, project), SystemError);
+}
+
+TEST_F(PolicyStoreTest, AFolderThatCannotBeCreatedIsThrown) {
+    folder.write("work/app", "a file where the project folder should be");
+    EXPECT_THROW(store.add("Read", Kind::allow, project), SystemError);
+    EXPECT_THROW(store.writeTemplateIfMissing(project), SystemError);
+}
+
+TEST_F(PolicyStoreTest, WritesTheStarterOnlyWhenTheFileIsMissing) {
+    EXPECT_TRUE(store.writeGlobalTemplateIfMissing());
+    EXPECT_EQ(folder.read("home/.corvane/policy.yaml"), PolicyStore::globalTemplate);
+    EXPECT_EQ(FileSystem::fileMode(folder.file("home")), mode_t{0700});
+    EXPECT_EQ(FileSystem::fileMode(folder.file("home/.corvane")), mode_t{0700});
+    EXPECT_EQ(FileSystem::fileMode(store.globalFileURL), defaultFileMode());
+    folder.write("home/.corvane/policy.yaml", "# edited\n");
+    EXPECT_FALSE(store.writeTemplateIfMissing(std::nullopt));
+    EXPECT_EQ(folder.read("home/.corvane/policy.yaml"), "# edited\n");
+
+    EXPECT_TRUE(store.writeTemplateIfMissing(project));
+    EXPECT_EQ(folder.read(projectFile), PolicyStore::projectTemplate);
+    EXPECT_FALSE(store.writeTemplateIfMissing(project));
+}
+
+TEST_F(PolicyStoreTest, ALinkThatLeadsNowhereIsNeverReplacedByAStarter) {
+    FileSystem::createDirectories(folder.file("home/.corvane"));
+    ASSERT_EQ(::symlink(folder.file("dotfiles/policy.yaml").c_str(), store.globalFileURL.c_str()), 0);
+    EXPECT_FALSE(store.writeGlobalTemplateIfMissing());
+    EXPECT_TRUE(FileSystem::isSymbolicLink(store.globalFileURL));
+}
+
+TEST(PolicyStarterTest, TheStarterTextsParse) {
+    Policy global;
+    global.version = 1;
+    global.askTimeout = 300;
+    global.allow =
+        rules({"Read", "Glob", "Grep", "Bash(git status)", "Bash(git diff)", "Bash(git diff *)", "Bash(git log *)"});
+    TemporaryFolder folder;
+    const PolicyStore store{folder.write("policy.yaml", PolicyStore::globalTemplate)};
+    EXPECT_EQ(store.load(std::nullopt), (PolicyStore::LoadResult{global, {}}));
+
+    Policy project;
+    project.version = 1;
+    EXPECT_EQ(store.loadFile(folder.write("project.yaml", PolicyStore::projectTemplate)),
+              (PolicyStore::LoadResult{project, {}}));
+}
+
+TEST(PolicyRuleKindTest, RawValuesAndLabels) {
+    EXPECT_EQ(toString(PolicyRuleKind::allow), "allow");
+    EXPECT_EQ(toString(PolicyRuleKind::deny), "deny");
+    EXPECT_EQ(label(PolicyRuleKind::allow), "Allow");
+    EXPECT_EQ(label(PolicyRuleKind::deny), "Deny");
+    EXPECT_EQ(fromString<PolicyRuleKind>("deny"), PolicyRuleKind::deny);
+    EXPECT_EQ(fromString<PolicyRuleKind>("Deny"), std::nullopt);
+    EXPECT_EQ(allPolicyRuleKinds[0], PolicyRuleKind::allow);
+    EXPECT_EQ(Json::encode(PolicyRuleKind::deny, JsonOutput{}), "\"deny\"");
+    EXPECT_THROW(Json::decode<PolicyRuleKind>("\"Allow\""), DecodeError);
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,139 @@
+#include "Policy/RuleGeneralizer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Policy/PolicyRule.h"
+#include "Policy/Requests.h"
+
+namespace corvane {
+namespace {
+
+using testing::bare;
+using testing::bash;
+using testing::request;
+
+struct Case {
+    std::string name;
+    PermissionRequest request;
+    std::vector<RuleCandidate> expected;
+};
+
+void expectCandidates(const Case& c) {
+    SCOPED_TRACE(c.name);
+    const std::vector<RuleCandidate> candidates = RuleGeneralizer::candidates(c.request);
+    EXPECT_EQ(candidates, c.expected);
+    EXPECT_EQ(RuleGeneralizer::recommended(c.request), c.expected.size() >= 2 ? c.expected[1] : c.expected[0]);
+}
+
+TEST(RuleGeneralizerTest, ShellCommandsOfferTheirLeadingWords) {
+    const Case cases[] = {
+        {"three words",
+         bash("git diff --stat"),
+         {{"Bash(git diff --stat)", "Only this exact command", true},
+          {"Bash(git diff *)", "Any `git diff` command", false},
+          {"Bash(git *)", "Any `git` command", false}}},
+        {"white space collapsed",
+         bash("  npm\trun   build  "),
+         {{"Bash(npm run build)", "Only this exact command", true},
+          {"Bash(npm run *)", "Any `npm run` command", false},
+          {"Bash(npm *)", "Any `npm` command", false}}},
+        {"second word is an option",
+         bash("ls -la src"),
+         {{"Bash(ls -la src)", "Only this exact command", true}, {"Bash(ls *)", "Any `ls` command", false}}},
+        {"first word is an option", bash("-v tool"), {{"Bash(-v tool)", "Only this exact command", true}}},
+        {"one word", bash("make"), {{"Bash(make)", "Only this exact command", true}}},
+    };
+    for (const Case& c : cases) expectCandidates(c);
+}
+
+TEST(RuleGeneralizerTest, CompoundCommandsAreOnlyOfferedExactly) {
+    const std::string commands[] = {
+        "git status | head",      "make && make install", "make || true",       "cd src; ls",
+        "echo hi > out.txt",      "sort < in.txt",        "echo $(whoami) now", "echo `whoami` now",
+        "echo 'a | b' done",      "sleep 5 & rm -r x",    "git status\nrm notes.txt",
+    };
+    for (const std::string& command : commands) {
+        const PermissionRequest r = bash(command);
+        const std::vector<RuleCandidate> expected{
+            {PolicyRule::exactRuleText(r), "Only this exact command", true}};
+        expectCandidates({command, r, expected});
+    }
+}
+
+TEST(RuleGeneralizerTest, FilesOfferTheirFolderAndExtension) {
+    const Case cases[] = {
+        {"folder and extension",
+         request("Edit", "/Users/ada/notch/Sources/App.swift"),
+         {{"Edit(/Users/ada/notch/Sources/App.swift)", "Only this file", true},
+          {"Edit(/Users/ada/notch/Sources/*)", "Any file in Sources/", false},
+          {"Edit(*.swift)", "Any .swift file, anywhere", false}}},
+        {"directly in the root",
+         request("Read", "/notes.txt"),
+         {{"Read(/notes.txt)", "Only this file", true}, {"Read(*.txt)", "Any .txt file, anywhere", false}}},
+        {"no extension",
+         request("Read", "/etc/hosts"),
+         {{"Read(/etc/hosts)", "Only this file", true}, {"Read(/etc/*)", "Any file in etc/", false}}},
+        {"dot-file has no extension",
+         request("Read", "/home/ada/.bashrc"),
+         {{"Read(/home/ada/.bashrc)", "Only this file", true}, {"Read(/home/ada/*)", "Any file in ada/", false}}},
+        {"relative path", request("Read", "src/main.cpp"), {{"Read(src/main.cpp)", "Only this file", true}}},
+    };
+    for (const Case& c : cases) expectCandidates(c);
+}
+
+TEST(RuleGeneralizerTest, GlobCharactersAreQuotedSoNoCandidateReachesFurtherThanItSays) {
+    const Case cases[] = {
+        {"file",
+         request("Edit", "/srv/[draft]/notes*.m?d"),
+         {{"Edit(/srv/\\[draft]/notes\\*.m\\?d)", "Only this file", true},
+          {"Edit(/srv/\\[draft]/*)", "Any file in [draft]/", false},
+          {"Edit(*.m\\?d)", "Any .m?d file, anywhere", false}}},
+        {"command",
+         bash("rm *.log old"),
+         {{"Bash(rm \\*.log old)", "Only this exact command", true},
+          {"Bash(rm \\*.log *)", "Any `rm *.log` command", false},
+          {"Bash(rm *)", "Any `rm` command", false}}},
+        {"backslash", request("Read", "/a\\b/c.txt"),
+         {{"Read(/a\\\\b/c.txt)", "Only this file", true},
+          {"Read(/a\\\\b/*)", "Any file in a\\b/", false},
+          {"Read(*.txt)", "Any .txt file, anywhere", false}}},
+    };
+    for (const Case& c : cases) expectCandidates(c);
+
+    // The folder candidate covers the folder's own files, not those of a folder the glob would name.
+    const RuleCandidate folder = RuleGeneralizer::candidates(request("Edit", "/srv/[draft]/a.md"))[1];
+    const PolicyRule rule = PolicyRule::parse(folder.text);
+    EXPECT_TRUE(rule.matches(request("Edit", "/srv/[draft]/b.md"), PolicyRule::Use::allow));
+    EXPECT_FALSE(rule.matches(request("Edit", "/srv/d/b.md"), PolicyRule::Use::allow));
+}
+
+TEST(RuleGeneralizerTest, WithoutASubjectOnlyTheToolIsOffered) {
+    const Case cases[] = {
+        {"neither target nor command", bare("Read"), {{"Read", "Any use of Read", true}}},
+        {"empty subject", request("Edit", " \t\n"), {{"Edit()", "Any use of Edit", true}}},
+        {"MCP tool", bare("mcp__tracker__create_issue"),
+         {{"mcp__tracker__create_issue", "Any use of Tracker: create issue", true}}},
+    };
+    for (const Case& c : cases) expectCandidates(c);
+}
+
+TEST(RuleGeneralizerTest, VoiceActionsUseTheirOwnExactSummary) {
+    const Case cases[] = {
+        {"clipboard, not a path",
+         request("Voice.Clipboard", "com.apple.Safari"),
+         {{"Voice.Clipboard(com.apple.Safari)", "Anything copied from this app", true}}},
+        {"clipboard, a path",
+         request("Voice.Clipboard", "/Applications/Notes.app"),
+         {{"Voice.Clipboard(/Applications/Notes.app)", "Anything copied from this app", true},
+          {"Voice.Clipboard(/Applications/*)", "Any file in Applications/", false},
+          {"Voice.Clipboard(*.app)", "Any .app file, anywhere", false}}},
+        {"unknown voice tool", request("Voice.Nothing", "x"), {{"Voice.Nothing(x)", "Only this file", true}}},
+    };
+    for (const Case& c : cases) expectCandidates(c);
+}
+
+}  // namespace
+}  // namespace corvane
