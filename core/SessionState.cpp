@@ -4,16 +4,12 @@
 #include <utility>
 #include <variant>
 
+#include "Foundation/Overloaded.h"
 #include "SubmittedPrompt.h"
 
 namespace corvane {
 
 namespace {
-
-template <class... Cases> struct Overloaded : Cases... {
-    using Cases::operator()...;
-};
-template <class... Cases> Overloaded(Cases...) -> Overloaded<Cases...>;
 
 constexpr std::string_view kWorking = "Working…";
 
