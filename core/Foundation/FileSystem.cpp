@@ -48,11 +48,25 @@ int openWithRetry(const char* path, int flags, mode_t mode = 0) {
 
 // A descriptor open for reading, or nothing when the file is missing.
 std::optional<int> openForReading(const std::string& path) {
-    int fd = openWithRetry(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd >= 0) return fd;
-    int error = errno;
-    if (isMissing(error)) return std::nullopt;
-    throwSystemError(error, "open", path);
+    // Opened without blocking, so a FIFO put where a file belongs cannot hang the reader; only
+    // regular files (and folders, whose read fails with EISDIR) are read.
+    int fd = openWithRetry(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        int error = errno;
+        if (isMissing(error)) return std::nullopt;
+        throwSystemError(error, "open", path);
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        int error = errno;
+        ::close(fd);
+        throwSystemError(error, "stat", path);
+    }
+    if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+        ::close(fd);
+        throwSystemError(EINVAL, "open", path);
+    }
+    return fd;
 }
 
 // Reads up to `length` bytes at `offset` (or from the current position when offset is

@@ -79,6 +79,15 @@ TEST(FileSystemTest, ReadingAFolderThrows) {
     EXPECT_EQ(systemErrorCode([&] { FileSystem::readFilePrefix(folder.path(), 10); }), EISDIR);
 }
 
+TEST(FileSystemTest, AFifoWhereAFileBelongsIsRefusedWithoutBlocking) {
+    TemporaryFolder folder;
+    const std::string fifo = folder.file("usage.json");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // No writer ever opens the FIFO: a blocking open would never return.
+    EXPECT_EQ(systemErrorCode([&] { FileSystem::readFile(fifo); }), EINVAL);
+    EXPECT_EQ(systemErrorCode([&] { FileSystem::readFilePrefix(fifo, 10); }), EINVAL);
+}
+
 TEST(FileSystemTest, RangesReadOnlyTheHeadAndTailOfAHugeFile) {
     TemporaryFolder folder;
     const std::string path = folder.file("transcript.jsonl");
