@@ -1,6 +1,7 @@
 #include "QuestionWalk.h"
 
 #include <algorithm>
+#include <map>
 
 #include "Foundation/Text.h"
 
@@ -8,18 +9,24 @@ namespace corvane {
 
 namespace {
 
-// A header names its prompt only when no other prompt of the list shares it; otherwise the
-// question text does, so the user can tell the answers apart.
-std::string labelFor(const QuestionPrompt& prompt, const std::vector<QuestionPrompt>& prompts) {
-    const std::string header = Text::trimWhiteSpaceAndNewlines(prompt.header.value_or(""));
-    if (!header.empty()) {
-        std::size_t sharing = 0;
-        for (const auto& other : prompts) {
-            if (Text::trimWhiteSpaceAndNewlines(other.header.value_or("")) == header) ++sharing;
-        }
-        if (sharing == 1) return header;
+// The label of every prompt, in order. A header names its prompt only when no other prompt of
+// the list shares it; otherwise the question text does, so the user can tell the answers apart.
+// The headers are counted once, so a long list costs no more than sorting it.
+std::vector<std::string> labelsOf(const std::vector<QuestionPrompt>& prompts) {
+    std::vector<std::string> headers;
+    headers.reserve(prompts.size());
+    std::map<std::string, std::size_t> sharing;
+    for (const auto& prompt : prompts) {
+        headers.push_back(Text::trimWhiteSpaceAndNewlines(prompt.header.value_or("")));
+        ++sharing[headers.back()];
     }
-    return prompt.question;
+    std::vector<std::string> labels;
+    labels.reserve(prompts.size());
+    for (std::size_t i = 0; i < prompts.size(); ++i) {
+        const bool named = !headers[i].empty() && sharing[headers[i]] == 1;
+        labels.push_back(named ? std::move(headers[i]) : prompts[i].question);
+    }
+    return labels;
 }
 
 std::string quotedForReply(std::string_view text) {
@@ -63,10 +70,12 @@ std::optional<std::string> QuestionWalk::position() const {
 std::optional<std::string> QuestionWalk::earlierAnswers() const {
     std::string recap;
     bool any = false;
+    std::vector<std::string> labels;
     for (std::size_t i = 0; i < step_ && i < questions_.size(); ++i) {
         if (!answers_[i]) continue;
+        if (labels.empty()) labels = labelsOf(questions_);
         if (any) recap += " · ";
-        recap += labelFor(questions_[i], questions_) + ": " + Text::collapseWhiteSpace(*answers_[i]);
+        recap += labels[i] + ": " + Text::collapseWhiteSpace(*answers_[i]);
         any = true;
     }
     if (!any) return std::nullopt;
@@ -93,10 +102,11 @@ void QuestionWalk::back() {
 std::string QuestionWalk::reply(const std::vector<QuestionPrompt>& prompts, const std::vector<std::string>& answers) {
     if (prompts.size() < 2) return answers.empty() ? std::string() : answers.front();
     std::string result;
+    const std::vector<std::string> labels = labelsOf(prompts);
     const std::size_t pairs = std::min(prompts.size(), answers.size());
     for (std::size_t i = 0; i < pairs; ++i) {
         if (i > 0) result += ", ";
-        result += quotedForReply(labelFor(prompts[i], prompts)) + "=" + quotedForReply(answers[i]);
+        result += quotedForReply(labels[i]) + "=" + quotedForReply(answers[i]);
     }
     return result;
 }

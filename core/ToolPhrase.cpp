@@ -357,9 +357,10 @@ std::optional<MCPTool> MCPTool::parse(std::string_view name) {
         // "slack_send_message" on the Slack server says "send message".
         std::set<std::string> serviceWords;
         for (const std::string& word : words(*tool.service, false)) serviceWords.insert(Text::lowercased(word));
-        while (tool.action.size() >= 2 && serviceWords.contains(Text::lowercased(tool.action.front()))) {
-            tool.action.erase(tool.action.begin());
-        }
+        // Dropped in one go: erasing word by word would be quadratic in a long hostile name.
+        std::size_t dropped = 0;
+        while (tool.action.size() - dropped >= 2 && serviceWords.contains(Text::lowercased(tool.action[dropped]))) ++dropped;
+        tool.action.erase(tool.action.begin(), tool.action.begin() + static_cast<std::ptrdiff_t>(dropped));
     } else if (tool.action.size() >= 2 && !commonVerb(tool.action[0]) && commonVerb(tool.action[1])) {
         // "notion_create_page": the word before the verb names the service.
         tool.service = Text::uppercasingFirst(tool.action.front());

@@ -98,6 +98,26 @@ TEST(QuestionWalk, WalkWithoutQuestions) {
     EXPECT_TRUE(walk.answers().empty());
 }
 
+TEST(QuestionWalk, LongListsAreLabelledInOnePass) {
+    // The question tool sets no limit on the number of questions; labelling each one must not
+    // compare its header with every other one.
+    constexpr std::size_t count = 20000;
+    std::vector<QuestionPrompt> prompts;
+    for (std::size_t i = 0; i < count; ++i) prompts.push_back(prompt("Q" + std::to_string(i) + "?", "H" + std::to_string(i)));
+    prompts.back().header = "H0";  // shares its header with the first: both fall back to their questions
+    QuestionWalk walk(prompts);
+    for (std::size_t i = 0; i + 1 < count; ++i) walk.answer("a");
+    const std::string recap = *walk.earlierAnswers();
+    EXPECT_TRUE(recap.starts_with("Q0?: a · H1: a · ")) << recap.substr(0, 40);
+    EXPECT_TRUE(recap.ends_with(" · H19998: a")) << recap.substr(recap.size() - 40);
+
+    const auto outcome = walk.answer("b");
+    ASSERT_TRUE(std::holds_alternative<QuestionWalk::Finished>(outcome));
+    const std::string& reply = std::get<QuestionWalk::Finished>(outcome).reply;
+    EXPECT_TRUE(reply.starts_with(R"("Q0?"="a", "H1"="a", )")) << reply.substr(0, 40);
+    EXPECT_TRUE(reply.ends_with(R"(, "Q19999?"="b")")) << reply.substr(reply.size() - 40);
+}
+
 TEST(QuestionWalk, EmptyAnswerCountsInTheRecap) {
     QuestionWalk walk({prompt("A?", "First"), prompt("B?")});
     walk.answer("");

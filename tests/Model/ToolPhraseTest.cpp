@@ -327,6 +327,15 @@ TEST(ToolPhraseTest, ReadableNames) {
     }
 }
 
+TEST(ToolPhraseTest, LongMCPNamesAreReadInOnePass) {
+    // A server can name its tools as it likes; a name of many words that repeat the service's
+    // name must not cost more than a few passes over it.
+    std::string tool = "mcp__tracker__";
+    for (int i = 0; i < 50000; ++i) tool += "tracker_";
+    EXPECT_EQ(ToolPhrase::name(tool + "sync"), "Tracker: sync");
+    EXPECT_EQ(ToolPhrase::humanizingToolNames("use " + tool + "list_prs now"), "use Tracker: list PRs now");
+}
+
 TEST(ToolPhraseTest, IsMCPIsACaseSensitivePrefixTest) {
     EXPECT_TRUE(ToolPhrase::isMCP("mcp__tracker__create_issue"));
     EXPECT_TRUE(ToolPhrase::isMCP("mcp__"));
