@@ -412,6 +412,33 @@ TEST(ClaudeStyleHookDecoder, BadInput) {
     EXPECT_EQ(as<Kind::PermissionRequested>(bash.at(0)).request.command, std::nullopt);
 }
 
+TEST(ClaudeStyleHookDecoder, WrongTypedKeysCountAsAbsentForEveryEvent) {
+    struct Row {
+        std::string json;
+        std::vector<Kind> expected;
+    };
+    const Row rows[] = {
+        {R"({"hook_event_name":"SessionStart","transcript_path":5,"cwd":["/p"],"session_title":{"t":"x"}})",
+         {Kind::SessionStarted{"session", std::nullopt, std::nullopt}}},
+        {R"({"hook_event_name":"UserPromptSubmit","transcript_path":true,"prompt":{"text":"Fix it"}})",
+         {Kind::Activity{"Working…"}}},
+        {R"({"hook_event_name":"Stop","transcript_path":null,"last_assistant_message":3})", {Kind::TurnEnded{}}},
+        {R"({"hook_event_name":"Notification","message":["Claude is waiting for your input"]})",
+         {Kind::Activity{"Notification"}}},
+        {R"({"hook_event_name":"PostToolUse","tool_name":1,"tool_input":5})",
+         {Kind::Activity{ToolPhrase::phrase("tool", nullptr, Moment::finished)}}},
+        {R"({"hook_event_name":"PermissionRequest","tool_name":"Bash","permission_mode":["bypassPermissions"]})", {}},
+        {R"({"hook_event_name":"PreToolUse","tool_name":"Bash","permission_mode":{"plan":true},"tool_use_id":"t"})",
+         {Kind::PermissionRequested{ClaudeStyleHookDecoder::permissionRequest("Bash", nullptr, Date::fromMilliseconds(kReceivedMs), "t")}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.json);
+        std::vector<Kind> kinds;
+        for (const AgentEvent& event : decodeText(row.json)) kinds.push_back(event.kind);
+        EXPECT_EQ(kinds, row.expected);
+    }
+}
+
 TEST(ClaudeStyleHookDecoder, RequestFieldsByTool) {
     struct Row {
         std::string tool;

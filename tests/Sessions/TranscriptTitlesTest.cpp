@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "Support/TemporaryFolder.h"
@@ -93,6 +96,43 @@ TEST(TranscriptTitles, LargeTranscriptIsReadInItsHeadAndTail) {
     EXPECT_EQ(title(folder, both), "Tail");
     const std::string headOnly = filler(1000) + customTitleLine("Head") + filler(3 * kMiB);
     EXPECT_EQ(title(folder, headOnly), "Head");
+}
+
+TEST(TranscriptTitles, HeadAndTailAreOneMebibyteWhateverTheBudget) {
+    TemporaryFolder folder;
+    // 5 MiB with a title 1.5 MiB from each end: outside the 1 MiB head and the 1 MiB tail.
+    const std::string text = filler(kMiB + kMiB / 2) + summaryLine("Outside") + filler(3 * kMiB + kMiB / 2);
+    EXPECT_EQ(title(folder, text, 3 * kMiB), std::nullopt);
+    EXPECT_EQ(title(folder, text, 4 * kMiB), std::nullopt);
+
+    // A file exactly as large as the budget is still read whole.
+    const std::string exact = filler(kMiB + kMiB / 2) + summaryLine("Middle") + filler(kMiB + kMiB / 2);
+    EXPECT_EQ(title(folder, exact, exact.size()), "Middle");
+    EXPECT_EQ(title(folder, exact, exact.size() - 1), std::nullopt);
+}
+
+TEST(TranscriptTitles, HugeTranscriptIsReadOnlyInItsHeadAndTail) {
+    TemporaryFolder folder;
+    const std::string path = folder.file("huge.jsonl");
+    const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string head = summaryLine("Head");
+    const std::string middle = "\n" + summaryLine("Middle");
+    const off_t size = off_t{500} * 1024 * 1024;
+    // Holes read as zero bytes: one 500 MiB line of zeros that is never a title.
+    EXPECT_EQ(::pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+    EXPECT_EQ(::pwrite(fd, middle.data(), middle.size(), size / 2), static_cast<ssize_t>(middle.size()));
+    EXPECT_EQ(::ftruncate(fd, size), 0);
+    ::close(fd);
+
+    EXPECT_EQ(TranscriptTitles::latestSummary(path, kMiB), "Head");
+
+    const std::string tail = "\n" + customTitleLine("Tail");
+    const int append = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(append, 0);
+    EXPECT_EQ(::write(append, tail.data(), tail.size()), static_cast<ssize_t>(tail.size()));
+    ::close(append);
+    EXPECT_EQ(TranscriptTitles::latestSummary(path, kMiB), "Tail");
 }
 
 TEST(TranscriptTitles, FileBetweenOneAndTwoChunksReadsOverlappingChunks) {
