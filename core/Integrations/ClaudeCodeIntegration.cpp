@@ -1,10 +1,11 @@
 #include "Integrations/ClaudeCodeIntegration.h"
 
-#include <stdexcept>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
 #include "Foundation/Json.h"
+#include "Integrations/ClaudeHookInstaller.h"
 #include "Integrations/ClaudeStyleHookDecoder.h"
 #include "Integrations/HookInstaller.h"
 
@@ -83,7 +84,7 @@ bool ClaudeCodeIntegration::matchesProcess(std::string_view command) const {
 }
 
 std::unique_ptr<HookInstaller> ClaudeCodeIntegration::installer() const {
-    throw std::logic_error("The Claude Code hook installer is not part of this build.");
+    return std::make_unique<ClaudeHookInstaller>();
 }
 
 }  // namespace corvane

@@ -1,8 +1,9 @@
 #include "Integrations/CodexIntegration.h"
 
-#include <stdexcept>
+#include <memory>
 
 #include "Integrations/ClaudeStyleHookDecoder.h"
+#include "Integrations/CodexHookInstaller.h"
 #include "Integrations/HookInstaller.h"
 
 namespace corvane {
@@ -28,7 +29,7 @@ bool CodexIntegration::matchesProcess(std::string_view command) const {
 }
 
 std::unique_ptr<HookInstaller> CodexIntegration::installer() const {
-    throw std::logic_error("The Codex hook installer is not part of this build.");
+    return std::make_unique<CodexHookInstaller>();
 }
 
 }  // namespace corvane

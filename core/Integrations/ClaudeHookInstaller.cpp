@@ -1,0 +1,187 @@
+#include "Integrations/ClaudeHookInstaller.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "Integrations/ClaudeCodeIntegration.h"
+#include "Integrations/ClaudeSettingsFile.h"
+#include "Integrations/ConfigFileWriter.h"
+#include "Integrations/HookCommand.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr std::string_view kSourceFlag = " --source ";
+constexpr std::string_view kEventFlag = " --event ";
+
+bool isArrayOfObjects(const nlohmann::json& value) {
+    return value.is_array() &&
+           std::all_of(value.begin(), value.end(), [](const nlohmann::json& e) { return e.is_object(); });
+}
+
+// The hook objects of a group, when its "hooks" is an array of objects.
+const nlohmann::json* hooksOf(const nlohmann::json& group) {
+    auto hooks = group.find("hooks");
+    if (hooks == group.end() || !isArrayOfObjects(*hooks)) return nullptr;
+    return &*hooks;
+}
+
+// The groups of one event: an absent key has none; a value that is not an array of objects
+// is not ours to touch, so the event is passed over.
+std::optional<nlohmann::json> groupsOf(const nlohmann::json& hooks, std::string_view event) {
+    auto found = hooks.find(event);
+    if (found == hooks.end()) return nlohmann::json::array();
+    if (!isArrayOfObjects(*found)) return std::nullopt;
+    return *found;
+}
+
+// Removes the managed groups, keeping the others in order; gives how many went.
+std::size_t removeManaged(nlohmann::json& groups) {
+    const std::size_t before = groups.size();
+    nlohmann::json kept = nlohmann::json::array();
+    for (auto& group : groups)
+        if (!ClaudeHookInstaller::isManaged(group)) kept.push_back(std::move(group));
+    groups = std::move(kept);
+    return before - groups.size();
+}
+
+bool holdsManaged(const nlohmann::json& groups) {
+    return std::any_of(groups.begin(), groups.end(),
+                       [](const nlohmann::json& g) { return ClaudeHookInstaller::isManaged(g); });
+}
+
+void write(const std::string& path, const nlohmann::json& settings) {
+    ConfigFileWriter::replace(path, ClaudeSettingsFile::serialized(settings));
+}
+
+}  // namespace
+
+ClaudeHookInstaller::ClaudeHookInstaller(std::optional<std::string> configPath, const Environment& environment)
+    : configPath_(configPath ? std::move(*configPath) : ClaudeSettingsFile::defaultPath(environment)) {}
+
+std::string ClaudeHookInstaller::invocation(std::string_view hookBinaryPath) {
+    return HookCommand::shellQuoted(hookBinaryPath) + " --source " + std::string(ClaudeCodeIntegration::kSource);
+}
+
+nlohmann::json ClaudeHookInstaller::entry(std::string_view event, std::string_view invocation) {
+    const bool blocking = std::find(blockingEvents.begin(), blockingEvents.end(), event) != blockingEvents.end();
+    nlohmann::json hook = {
+        {"type", "command"},
+        {"command", std::string(invocation) + std::string(kEventFlag) + std::string(event)},
+        {"timeout", blocking ? kBlockingTimeoutSeconds : kTimeoutSeconds},
+    };
+    return {{"matcher", ""}, {"hooks", nlohmann::json::array({std::move(hook)})}};
+}
+
+std::optional<std::string> ClaudeHookInstaller::ourBinaryName(std::string_view command) {
+    return HookCommand::toolName(command);
+}
+
+bool ClaudeHookInstaller::isManaged(const nlohmann::json& group) {
+    if (!group.is_object()) return false;
+    const nlohmann::json* hooks = hooksOf(group);
+    if (hooks == nullptr) return false;
+    return std::any_of(hooks->begin(), hooks->end(), [](const nlohmann::json& hook) {
+        auto command = hook.find("command");
+        if (command == hook.end() || !command->is_string()) return false;
+        const auto& text = command->get_ref<const std::string&>();
+        return text.find(kSourceFlag) != std::string::npos && ourBinaryName(text).has_value();
+    });
+}
+
+std::optional<std::string> ClaudeHookInstaller::installedInvocation(const nlohmann::json& hooks) {
+    if (!hooks.is_object()) return std::nullopt;
+    for (std::string_view event : events) {
+        auto groups = hooks.find(event);
+        if (groups == hooks.end() || !isArrayOfObjects(*groups)) continue;
+        for (const auto& group : *groups) {
+            const nlohmann::json* groupHooks = hooksOf(group);
+            if (groupHooks == nullptr) continue;
+            for (const auto& hook : *groupHooks) {
+                auto command = hook.find("command");
+                if (command == hook.end() || !command->is_string()) continue;
+                const auto& text = command->get_ref<const std::string&>();
+                if (text.find(kSourceFlag) == std::string::npos || ourBinaryName(text) != HookCommand::kToolName)
+                    continue;
+                const std::size_t cut = text.rfind(kEventFlag);
+                if (cut == std::string::npos) continue;
+                return text.substr(0, cut);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+void ClaudeHookInstaller::install(const std::string& hookBinaryPath) {
+    HookCommand::requireTextPath(hookBinaryPath, configPath_);
+    nlohmann::json settings = ClaudeSettingsFile::read(configPath_);
+    nlohmann::json hooks = nlohmann::json::object();
+    if (auto found = settings.find("hooks"); found != settings.end() && found->is_object()) hooks = *found;
+
+    const std::string command = invocation(hookBinaryPath);
+    for (std::string_view event : events) {
+        auto groups = groupsOf(hooks, event);
+        if (!groups) continue;
+        removeManaged(*groups);
+        groups->push_back(entry(event, command));
+        hooks[std::string(event)] = std::move(*groups);
+    }
+    settings["hooks"] = std::move(hooks);
+    write(configPath_, settings);
+}
+
+HookInstallStatus ClaudeHookInstaller::status() const {
+    try {
+        const nlohmann::json settings = ClaudeSettingsFile::read(configPath_);
+        auto hooks = settings.find("hooks");
+        if (hooks == settings.end() || !hooks->is_object()) return HookInstallStatus::NotInstalled{};
+        for (const auto& [name, groups] : hooks->items()) {
+            if (isArrayOfObjects(groups) && holdsManaged(groups)) return HookInstallStatus::Installed{};
+        }
+    } catch (const std::exception&) {
+    }
+    return HookInstallStatus::NotInstalled{};
+}
+
+void ClaudeHookInstaller::uninstall() {
+    nlohmann::json settings = ClaudeSettingsFile::read(configPath_);
+    auto found = settings.find("hooks");
+    if (found == settings.end() || !found->is_object()) return;
+
+    nlohmann::json& hooks = *found;
+    bool changed = false;
+    std::vector<std::string> emptied;
+    for (auto& [name, groups] : hooks.items()) {
+        if (!isArrayOfObjects(groups) || removeManaged(groups) == 0) continue;
+        changed = true;
+        if (groups.empty()) emptied.push_back(name);
+    }
+    if (!changed) return;
+    for (const auto& name : emptied) hooks.erase(name);
+    if (hooks.empty()) settings.erase(found);
+    write(configPath_, settings);
+}
+
+std::vector<std::string> ClaudeHookInstaller::upgrade() {
+    nlohmann::json settings = ClaudeSettingsFile::read(configPath_);
+    auto found = settings.find("hooks");
+    if (found == settings.end() || !found->is_object()) return {};
+    nlohmann::json& hooks = *found;
+    const auto command = installedInvocation(hooks);
+    if (!command) return {};
+
+    std::vector<std::string> added;
+    for (std::string_view event : events) {
+        auto groups = groupsOf(hooks, event);
+        if (!groups || holdsManaged(*groups)) continue;
+        groups->push_back(entry(event, *command));
+        hooks[std::string(event)] = std::move(*groups);
+        added.emplace_back(event);
+    }
+    if (!added.empty()) write(configPath_, settings);
+    return added;
+}
+
+}  // namespace corvane

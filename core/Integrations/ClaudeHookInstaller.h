@@ -1,0 +1,55 @@
+// The managed hook groups in Claude Code's settings file: one matcher group per hook event,
+// each running the staged hook relay tool. Everything else in the file is written back as it
+// was read.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "Foundation/Environment.h"
+#include "Integrations/HookInstaller.h"
+
+namespace corvane {
+
+class ClaudeHookInstaller final : public HookInstaller {
+public:
+    // The hook events that get a managed group, in the order they are written.
+    static constexpr std::array<std::string_view, 8> events = {
+        "SessionStart", "UserPromptSubmit", "PreToolUse", "PermissionRequest",
+        "PostToolUse",  "Stop",             "SessionEnd", "Notification"};
+    // The events on which Claude Code waits for a directive; their hooks get the long time-out.
+    static constexpr std::array<std::string_view, 2> blockingEvents = {"PreToolUse", "PermissionRequest"};
+    static constexpr int kBlockingTimeoutSeconds = 86400;
+    static constexpr int kTimeoutSeconds = 5;
+
+    // The settings file; none means ".claude/settings.json" in the environment's home folder.
+    explicit ClaudeHookInstaller(std::optional<std::string> configPath = std::nullopt,
+                                 const Environment& environment = Environment::process());
+
+    std::string configPath() const override { return configPath_; }
+    void install(const std::string& hookBinaryPath) override;
+    HookInstallStatus status() const override;
+    void uninstall() override;
+    std::vector<std::string> upgrade() override;
+
+    // The managed matcher group of one event.
+    static nlohmann::json entry(std::string_view event, std::string_view invocation);
+    // The quoted tool path followed by " --source claude-code".
+    static std::string invocation(std::string_view hookBinaryPath);
+    // Whether a matcher group runs the hook tool (under its name or its former one) with a source.
+    static bool isManaged(const nlohmann::json& group);
+    // The invocation of the installed hook commands of the current tool name, or none.
+    static std::optional<std::string> installedInvocation(const nlohmann::json& hooks);
+    // The hook tool's name named in a command, or none.
+    static std::optional<std::string> ourBinaryName(std::string_view command);
+
+private:
+    std::string configPath_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,35 @@
+#include "Integrations/ClaudeSettingsFile.h"
+
+#include <nlohmann/json.hpp>
+
+#include "Foundation/FileSystem.h"
+#include "Foundation/Json.h"
+#include "Foundation/Locations.h"
+#include "Foundation/Path.h"
+#include "Integrations/ConfigFileWriter.h"
+
+namespace corvane::ClaudeSettingsFile {
+
+std::string defaultPath(const Environment& environment) {
+    return Path::join(Locations::homeFolder(environment).value_or(""), ".claude/settings.json");
+}
+
+nlohmann::json read(const std::string& path) {
+    const std::optional<std::string> contents = FileSystem::readFile(path);
+    if (!contents || contents->empty()) return nlohmann::json::object();
+    nlohmann::json settings;
+    try {
+        settings = Json::parse(*contents);
+    } catch (const DecodeError& error) {
+        throw ConfigurationError(path + ": " + error.what());
+    }
+    if (!settings.is_object())
+        throw ConfigurationError(path + ": the settings are not a JSON object, so they are left as they are");
+    return settings;
+}
+
+std::string serialized(const nlohmann::json& settings) {
+    return Json::dump(settings, {.style = JsonStyle::prettySorted, .escapeSlashes = false});
+}
+
+}  // namespace corvane::ClaudeSettingsFile

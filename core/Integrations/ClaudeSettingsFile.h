@@ -1,0 +1,24 @@
+// Claude Code's user settings, ".claude/settings.json" in the home folder, read as one JSON
+// object by both installers that edit it.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "Foundation/Environment.h"
+
+namespace corvane::ClaudeSettingsFile {
+
+// ".claude/settings.json" in the home folder the environment names.
+std::string defaultPath(const Environment& environment = Environment::process());
+
+// The settings as a JSON object: a missing or empty file is the empty object. Throws when the
+// file cannot be read, is not strict JSON, or holds something other than an object at the top
+// (rewriting such a file would throw the user's settings away).
+nlohmann::json read(const std::string& path);
+
+// The settings as they are written back: pretty-printed with sorted keys, "/" unescaped.
+std::string serialized(const nlohmann::json& settings);
+
+}  // namespace corvane::ClaudeSettingsFile

@@ -1,0 +1,106 @@
+#include "Integrations/ClaudeStatusLineInstaller.h"
+
+#include <nlohmann/json.hpp>
+
+#include "Foundation/Bytes.h"
+#include "Foundation/Text.h"
+#include "Integrations/ClaudeSettingsFile.h"
+#include "Integrations/ConfigFileWriter.h"
+#include "Integrations/HookCommand.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr std::string_view kKey = "statusLine";
+
+// The chain value for the entry being replaced: our own entry passes its chain on, so
+// installing twice never chains the relay to itself.
+std::optional<std::string> chainFor(const nlohmann::json* previous) {
+    if (previous == nullptr) return std::nullopt;
+    auto command = previous->find("command");
+    if (command == previous->end() || !command->is_string()) return std::nullopt;
+    const std::string& text = command->get_ref<const std::string&>();
+    if (ClaudeStatusLineInstaller::isOurCommand(text)) return ClaudeStatusLineInstaller::chainArgument(text);
+    if (text.empty()) return std::nullopt;
+    return Base64::encode(text);
+}
+
+std::optional<std::string> decodedChain(std::string_view command) {
+    auto chain = ClaudeStatusLineInstaller::chainArgument(command);
+    if (!chain) return std::nullopt;
+    auto bytes = Base64::decode(*chain);
+    if (!bytes) return std::nullopt;
+    std::string text = textOf(*bytes);
+    if (!Text::isValidUtf8(text)) return std::nullopt;
+    return text;
+}
+
+}  // namespace
+
+ClaudeStatusLineInstaller::ClaudeStatusLineInstaller(std::optional<std::string> configPath, const Environment& environment)
+    : configPath_(configPath ? std::move(*configPath) : ClaudeSettingsFile::defaultPath(environment)) {}
+
+void ClaudeStatusLineInstaller::install(const std::string& bridgeBinaryPath) const {
+    HookCommand::requireTextPath(bridgeBinaryPath, configPath_);
+    nlohmann::json settings = ClaudeSettingsFile::read(configPath_);
+    const nlohmann::json* previous = nullptr;
+    if (auto found = settings.find(kKey); found != settings.end() && found->is_object()) previous = &*found;
+
+    std::string command = HookCommand::shellQuoted(bridgeBinaryPath) + " --statusline";
+    if (auto chain = chainFor(previous)) command += " --chain-b64 " + *chain;
+
+    nlohmann::json entry = {{"type", "command"}, {"command", command}};
+    if (previous != nullptr) {
+        if (auto padding = previous->find("padding"); padding != previous->end()) entry["padding"] = *padding;
+    }
+    settings[kKey] = std::move(entry);
+    ConfigFileWriter::replace(configPath_, ClaudeSettingsFile::serialized(settings));
+}
+
+void ClaudeStatusLineInstaller::uninstall() const {
+    nlohmann::json settings = ClaudeSettingsFile::read(configPath_);
+    auto entry = settings.find(kKey);
+    if (entry == settings.end() || !entry->is_object() || entry->empty()) return;
+    auto command = entry->find("command");
+    if (command == entry->end() || !command->is_string() || !isOurCommand(command->get_ref<const std::string&>())) return;
+
+    if (auto previous = decodedChain(command->get_ref<const std::string&>()))
+        *command = *previous;
+    else
+        settings.erase(entry);
+    ConfigFileWriter::replace(configPath_, ClaudeSettingsFile::serialized(settings));
+}
+
+bool ClaudeStatusLineInstaller::isInstalled() const {
+    try {
+        const nlohmann::json settings = ClaudeSettingsFile::read(configPath_);
+        auto entry = settings.find(kKey);
+        if (entry == settings.end() || !entry->is_object()) return false;
+        auto command = entry->find("command");
+        return command != entry->end() && command->is_string() && isOurCommand(command->get_ref<const std::string&>());
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool ClaudeStatusLineInstaller::isOurCommand(std::string_view command) {
+    return command.find("--statusline") != std::string_view::npos && HookCommand::toolName(command).has_value();
+}
+
+std::optional<std::string> ClaudeStatusLineInstaller::chainArgument(std::string_view command) {
+    bool afterFlag = false;
+    std::size_t position = 0;
+    while (position < command.size()) {
+        const std::size_t space = command.find(' ', position);
+        const std::size_t end = space == std::string_view::npos ? command.size() : space;
+        const std::string_view word = command.substr(position, end - position);
+        position = end + 1;
+        if (word.empty()) continue;
+        if (afterFlag) return std::string(word);
+        afterFlag = word == "--chain-b64";
+    }
+    return std::nullopt;
+}
+
+}  // namespace corvane

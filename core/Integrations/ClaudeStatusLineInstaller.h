@@ -1,0 +1,41 @@
+// Makes Claude Code run the hook relay tool as its status-line command, so rate-limit usage
+// and session names reach the system, while the user's previous status-line command keeps
+// running through the relay (chained) and is given back when the entry is removed.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Foundation/Environment.h"
+
+namespace corvane {
+
+class ClaudeStatusLineInstaller {
+public:
+    // The settings file; none means ".claude/settings.json" in the environment's home folder.
+    explicit ClaudeStatusLineInstaller(std::optional<std::string> configPath = std::nullopt,
+                                       const Environment& environment = Environment::process());
+
+    const std::string& configPath() const { return configPath_; }
+
+    // Points "statusLine" at the relay tool, chaining the command the user had. Throws when the
+    // settings cannot be read or written; nothing is written then.
+    void install(const std::string& bridgeBinaryPath) const;
+    // Gives back the chained command (or removes the entry when there is none). A file without
+    // our entry is not written. Throws like install.
+    void uninstall() const;
+    // Whether the current status-line command is ours; never throws.
+    bool isInstalled() const;
+
+    // A command that runs the hook relay tool (under its name or its former one) with
+    // "--statusline".
+    static bool isOurCommand(std::string_view command);
+    // The word after the first "--chain-b64" (words split at spaces only), verbatim.
+    static std::optional<std::string> chainArgument(std::string_view command);
+
+private:
+    std::string configPath_;
+};
+
+}  // namespace corvane

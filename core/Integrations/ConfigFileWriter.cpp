@@ -1,0 +1,100 @@
+#include "Integrations/ConfigFileWriter.h"
+
+#include <cerrno>
+#include <optional>
+
+#include "Foundation/FileSystem.h"
+#include "Foundation/Path.h"
+#include "Foundation/SystemError.h"
+#include "Foundation/Uuid.h"
+
+namespace corvane::ConfigFileWriter {
+
+namespace {
+
+// The contents before the rewrite; a file that is missing or cannot be read has none, and
+// that is no reason to refuse the rewrite.
+std::optional<std::string> previousContents(const std::string& path) {
+    try {
+        return FileSystem::readFile(path);
+    } catch (const SystemError&) {
+        return std::nullopt;
+    }
+}
+
+// Keeps the contents from before the first rewrite: an existing backup is never replaced.
+// A backup is a courtesy, so no failure here stops the rewrite that already happened.
+void backUpOnce(std::string_view contents, const std::string& backup) {
+    // A link planted at the backup's place must not lead the write elsewhere.
+    if (FileSystem::isSymbolicLink(backup)) {
+        try {
+            FileSystem::removeFile(backup);
+        } catch (const SystemError&) {
+        }
+    }
+    try {
+        // Exclusive creation fails on anything already there, link or not.
+        createPrivateFile(backup, contents);
+    } catch (const SystemError&) {
+    }
+}
+
+}  // namespace
+
+std::string backupPath(const std::string& path) { return path + "." + std::string(kBackupExtension); }
+
+std::string realFile(const std::string& path) {
+    if (auto resolved = FileSystem::realPath(path)) return *resolved;
+    // The file a link names may not exist yet: follow the links by hand so the new file is
+    // created where the link points and the link stays in place.
+    std::string current = path;
+    int steps = 0;
+    while (FileSystem::isSymbolicLink(current)) {
+        const std::string destination = FileSystem::readSymbolicLink(current);
+        const std::string next =
+            Path::isAbsolute(destination) ? destination : Path::join(Path::parent(current), destination);
+        if (++steps >= kMaxLinkSteps) throwSystemError(ELOOP, "resolve", path);
+        current = next;
+    }
+    return current;
+}
+
+void createPrivateFile(const std::string& path, std::string_view contents) {
+    FileSystem::createFileExclusively(path, contents, 0600);
+}
+
+void replace(const std::string& path, std::string_view contents) {
+    const std::string real = realFile(path);
+    const std::string folder = Path::parent(real);
+    if (!folder.empty()) FileSystem::createDirectories(folder, 0700);
+
+    const std::optional<std::string> previous = previousContents(real);
+    const std::optional<mode_t> previousMode = FileSystem::fileMode(real);
+
+    const std::string temporary =
+        Path::join(folder, Path::lastComponent(real) + ".corvane-" + Uuid::random().uuidString() + ".tmp");
+    createPrivateFile(temporary, contents);
+    try {
+        FileSystem::renameFile(temporary, real);
+    } catch (const SystemError&) {
+        try {
+            FileSystem::removeFile(temporary);
+        } catch (const SystemError&) {
+        }
+        throw;
+    }
+
+    // The temporary file was private; the agent's file keeps the bits it had.
+    if (previousMode) {
+        const std::optional<mode_t> now = FileSystem::fileMode(real);
+        if (!now || *now != *previousMode) {
+            try {
+                FileSystem::setFileMode(real, *previousMode);
+            } catch (const SystemError&) {
+            }
+        }
+    }
+    if (previous) backUpOnce(*previous, backupPath(path));
+}
+
+}  // namespace corvane::ConfigFileWriter

@@ -1,0 +1,37 @@
+#include "Integrations/HookCommand.h"
+
+#include "Foundation/Path.h"
+#include "Foundation/Text.h"
+#include "Integrations/ConfigFileWriter.h"
+
+namespace corvane::HookCommand {
+
+std::string shellQuoted(std::string_view text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    quoted += '\'';
+    return quoted;
+}
+
+void requireTextPath(std::string_view hookBinaryPath, const std::string& configPath) {
+    if (!Text::isValidUtf8(hookBinaryPath))
+        throw ConfigurationError("the hook tool's path is not UTF-8 text, so it cannot be written to " + configPath);
+}
+
+std::optional<std::string> toolName(std::string_view command) {
+    for (const std::string& word : Text::words(command)) {
+        const std::size_t first = word.find_first_not_of("'\"");
+        if (first == std::string::npos) continue;
+        const std::size_t last = word.find_last_not_of("'\"");
+        const std::string name = Path::lastComponent(std::string_view(word).substr(first, last - first + 1));
+        if (name == kToolName || name == kLegacyToolName) return name;
+    }
+    return std::nullopt;
+}
+
+}  // namespace corvane::HookCommand

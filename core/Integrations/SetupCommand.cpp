@@ -1,0 +1,191 @@
+#include "Integrations/SetupCommand.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <exception>
+#include <ostream>
+
+#include "AgentKind.h"
+#include "Foundation/FileSystem.h"
+#include "Foundation/Locations.h"
+#include "Foundation/Path.h"
+#include "Integrations/AgentIntegration.h"
+#include "Integrations/AgentRegistry.h"
+#include "Integrations/ClaudeSettingsFile.h"
+#include "Integrations/ClaudeStatusLineInstaller.h"
+#include "Integrations/HookBinaryStager.h"
+#include "Integrations/HookInstaller.h"
+#include "Policy/PolicyStore.h"
+
+namespace corvane::SetupCommand {
+
+namespace {
+
+bool isOption(std::string_view word) { return word == kAgentOption || word == kHookPathOption; }
+
+std::string knownSources(const AgentRegistry& registry) {
+    std::string text;
+    for (const auto& integration : registry.all()) {
+        if (!text.empty()) text += ", ";
+        text += integration->source();
+    }
+    return text;
+}
+
+std::string workingFolder() {
+    std::string buffer(4096, '\0');
+    if (::getcwd(buffer.data(), buffer.size()) == nullptr) return {};
+    buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+    return buffer;
+}
+
+int initPolicy(std::ostream& out, std::ostream& err, const Services& services) {
+    try {
+        const StarterPolicy result = services.writeStarterPolicy();
+        out << (result.wrote ? "Wrote starter policy → " : "Policy already exists: ") << result.path << '\n';
+        return 0;
+    } catch (const std::exception& error) {
+        err << "Could not write policy: " << error.what() << '\n';
+        return 1;
+    }
+}
+
+// The hook relay tool to stage: the named one, else the one shipped beside this program.
+std::optional<std::string> sourceHook(const std::vector<std::string>& arguments, const Services& services) {
+    if (auto path = argument(arguments, kHookPathOption))
+        return Path::isAbsolute(*path) ? *path : Path::join(services.currentFolder, *path);
+    return HookBinaryStager::locateSourceHook(services.executablePath);
+}
+
+int install(const std::vector<std::string>& arguments, const AgentIntegration& agent, HookInstaller& installer,
+            std::ostream& out, std::ostream& err, const Services& services) {
+    const auto source = sourceHook(arguments, services);
+    if (!source) {
+        err << HookBinaryStager::binaryName << " was not found next to this tool; name it with "
+            << kHookPathOption << " PATH.\n";
+        return 1;
+    }
+    try {
+        const std::string staged =
+            HookBinaryStager::stage(*source, HookBinaryStager::defaultStagedPath(*services.environment));
+        installer.install(staged);
+        out << "Installed " << displayName(agent.kind()) << " hooks → " << installer.configPath() << '\n';
+        out << "Hook binary → " << staged << '\n';
+        if (agent.kind() == AgentKind::claudeCode) {
+            ClaudeStatusLineInstaller(std::nullopt, *services.environment).install(staged);
+            out << "Status-line bridge installed (existing status line chained, display unchanged)\n";
+        }
+        return 0;
+    } catch (const std::exception& error) {
+        out.flush();
+        err << "Install failed: " << error.what() << '\n';
+        return 1;
+    }
+}
+
+int status(const AgentIntegration& agent, const HookInstaller& installer, std::ostream& out) {
+    const HookInstallStatus status = installer.status();
+    out << displayName(agent.kind());
+    if (status.isInstalled())
+        out << ": installed";
+    else if (auto detail = status.conflict())
+        out << ": conflict — " << *detail;
+    else
+        out << ": not installed";
+    out << '\n';
+    return 0;
+}
+
+int uninstall(const AgentIntegration& agent, HookInstaller& installer, std::ostream& out, std::ostream& err,
+              const Services& services) {
+    try {
+        installer.uninstall();
+        if (agent.kind() == AgentKind::claudeCode)
+            ClaudeStatusLineInstaller(std::nullopt, *services.environment).uninstall();
+        out << "Removed " << displayName(agent.kind()) << " managed hooks from " << installer.configPath() << '\n';
+        return 0;
+    } catch (const std::exception& error) {
+        err << "Uninstall failed: " << error.what() << '\n';
+        return 1;
+    }
+}
+
+}  // namespace
+
+Services Services::system() {
+    Services services;
+    services.environment = &Environment::process();
+    services.registry = &AgentRegistry::shared();
+    services.executablePath = FileSystem::realPath("/proc/self/exe");
+    services.currentFolder = workingFolder();
+    services.installerFor = [](const AgentIntegration& agent) { return agent.installer(); };
+    services.writeStarterPolicy = [] {
+        const PolicyStore store{PolicyStore::defaultGlobalFileURL()};
+        const bool wrote = store.writeTemplateIfMissing(std::nullopt);
+        return StarterPolicy{wrote, store.globalFileURL};
+    };
+    return services;
+}
+
+std::optional<std::string> argument(const std::vector<std::string>& arguments, std::string_view name) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] != name) continue;
+        if (i + 1 < arguments.size()) return arguments[i + 1];
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> command(const std::vector<std::string>& arguments) {
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        if (isOption(arguments[i])) {
+            ++i;  // its value
+            continue;
+        }
+        return arguments[i];
+    }
+    return std::nullopt;
+}
+
+std::string usage(std::string_view agent) {
+    const std::string a(agent);
+    return "corvane-setup — wire a coding agent's hooks to the notch\n"
+           "\n"
+           "USAGE:\n"
+           "  corvane-setup install     [--agent " + a + "] [--hook-path PATH]\n"
+           "  corvane-setup status      [--agent " + a + "]\n"
+           "  corvane-setup uninstall   [--agent " + a + "]\n"
+           "  corvane-setup init-policy   write a starter ~/.corvane/policy.yaml\n";
+}
+
+int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, const Services& services) {
+    const std::optional<std::string> word = command(arguments);
+    if (word == "init-policy") return initPolicy(out, err, services);
+
+    const std::string agentSource = argument(arguments, kAgentOption).value_or(std::string(kDefaultAgent));
+    const AgentRegistry& registry = services.registry ? *services.registry : AgentRegistry::shared();
+    const auto agent = registry.integration(agentSource);
+    if (!agent) {
+        err << "Unknown agent '" << agentSource << "'. Known: " << knownSources(registry) << '\n';
+        return 1;
+    }
+    if (word != "install" && word != "status" && word != "uninstall") {
+        out << usage(agentSource);
+        return 0;
+    }
+    // Without a home folder every default location would be relative to wherever the
+    // program happens to run.
+    if (!Locations::homeFolder(*services.environment)) {
+        err << "No home folder: set HOME to the folder that holds the agents' configuration.\n";
+        return 1;
+    }
+
+    std::unique_ptr<HookInstaller> installer =
+        services.installerFor ? services.installerFor(*agent) : agent->installer();
+    if (*word == "install") return install(arguments, *agent, *installer, out, err, services);
+    if (*word == "status") return status(*agent, *installer, out);
+    return uninstall(*agent, *installer, out, err, services);
+}
+
+}  // namespace corvane::SetupCommand

@@ -1,0 +1,66 @@
+// The command line of corvane-setup: stage the hook relay tool, install, report and remove an
+// agent's managed hook entries (and Claude Code's status line), and write the starter policy.
+// One pass over the arguments; everything it touches comes in through Services.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Foundation/Environment.h"
+
+namespace corvane {
+
+class AgentIntegration;
+class AgentRegistry;
+class HookInstaller;
+
+namespace SetupCommand {
+
+inline constexpr std::string_view kAgentOption = "--agent";
+inline constexpr std::string_view kHookPathOption = "--hook-path";
+inline constexpr std::string_view kDefaultAgent = "claude-code";
+
+struct StarterPolicy {
+    bool wrote = false;  // false: a policy file was already there
+    std::string path;    // the global policy file
+};
+
+struct Services {
+    const Environment* environment = &Environment::process();
+    const AgentRegistry* registry = nullptr;  // the shared registry when null
+    // The running program's own file with its links resolved; never taken from the arguments,
+    // which anyone starting the program can choose.
+    std::optional<std::string> executablePath;
+    // Where a relative "--hook-path" counts from.
+    std::string currentFolder;
+    // The installer of an adapter; the adapter's own when unset.
+    std::function<std::unique_ptr<HookInstaller>(const AgentIntegration&)> installerFor;
+    // Writes the starter global policy unless a file is there; throws on failure.
+    std::function<StarterPolicy()> writeStarterPolicy;
+
+    // The process's environment, the shared registry, "/proc/self/exe", the current folder,
+    // the adapters' installers and the policy store's default global file.
+    static Services system();
+};
+
+// Runs one command line (the program name first); gives the exit status, 0 or 1.
+int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, const Services& services);
+
+// The argument after the first occurrence of `name`, scanning from the program name on;
+// none when `name` is missing or is the last argument.
+std::optional<std::string> argument(const std::vector<std::string>& arguments, std::string_view name);
+
+// The command: the first argument after the program name that is neither an option nor an
+// option's value; none when there is no such argument.
+std::optional<std::string> command(const std::vector<std::string>& arguments);
+
+// The usage text for an agent, every line ended by a line feed.
+std::string usage(std::string_view agent);
+
+}  // namespace SetupCommand
+}  // namespace corvane

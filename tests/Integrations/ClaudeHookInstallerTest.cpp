@@ -1,0 +1,327 @@
+#include "Integrations/ClaudeHookInstaller.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "Foundation/Json.h"
+#include "Integrations/ClaudeSettingsFile.h"
+#include "Integrations/ConfigFiles.h"
+
+namespace corvane {
+namespace {
+
+using nlohmann::json;
+using testing::stampOf;
+using testing::TemporaryHome;
+
+constexpr const char* kTool = "/Users/a/.corvane/bin/corvane-hook";
+
+json readSettings(const std::string& path) { return Json::parse(*FileSystem::readFile(path)); }
+
+std::string managedCommand(const std::string& event, const std::string& tool = kTool) {
+    return "'" + tool + "' --source claude-code --event " + event;
+}
+
+json userGroup(const std::string& command) {
+    return {{"matcher", "Bash"}, {"hooks", json::array({{{"type", "command"}, {"command", command}}})}};
+}
+
+std::size_t managedCount(const json& groups) {
+    std::size_t count = 0;
+    for (const auto& group : groups) count += ClaudeHookInstaller::isManaged(group) ? 1 : 0;
+    return count;
+}
+
+class ClaudeHookInstallerTest : public ::testing::Test {
+protected:
+    void writeSettings(const json& settings) { home.folder.write(".claude/settings.json", settings.dump(2)); }
+    ClaudeHookInstaller installer() const { return ClaudeHookInstaller(std::nullopt, home.environment); }
+
+    TemporaryHome home;
+};
+
+TEST_F(ClaudeHookInstallerTest, InstallWithoutASettingsFileWritesOneGroupPerEvent) {
+    auto hooks = installer();
+    EXPECT_EQ(hooks.configPath(), home.settingsPath());
+    hooks.install(kTool);
+
+    const json settings = readSettings(home.settingsPath());
+    ASSERT_EQ(settings.size(), 1u);
+    const json& written = settings.at("hooks");
+    ASSERT_EQ(written.size(), ClaudeHookInstaller::events.size());
+    for (std::string_view name : ClaudeHookInstaller::events) {
+        SCOPED_TRACE(name);
+        const std::string event(name);
+        const bool blocking = event == "PreToolUse" || event == "PermissionRequest";
+        const json expected = json::array(
+            {{{"matcher", ""},
+              {"hooks", json::array({{{"type", "command"}, {"command", managedCommand(event)}, {"timeout", blocking ? 86400 : 5}}})}}});
+        EXPECT_EQ(written.at(event), expected);
+    }
+    EXPECT_TRUE(hooks.status().isInstalled());
+}
+
+TEST_F(ClaudeHookInstallerTest, InstallingTwiceKeepsOneManagedGroupAfterTheUsersOwn) {
+    writeSettings({{"hooks", {{"PreToolUse", json::array({userGroup("/usr/local/bin/audit-bash")})}}}});
+    auto hooks = installer();
+
+    hooks.install("/old/corvane-hook");
+    hooks.install(kTool);
+
+    const json settings = readSettings(home.settingsPath());
+    for (std::string_view name : ClaudeHookInstaller::events) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(managedCount(settings["hooks"][std::string(name)]), 1u);
+    }
+    const json& preToolUse = settings["hooks"]["PreToolUse"];
+    ASSERT_EQ(preToolUse.size(), 2u);
+    EXPECT_EQ(preToolUse[0], userGroup("/usr/local/bin/audit-bash"));
+    EXPECT_EQ(preToolUse[1]["hooks"][0]["command"], managedCommand("PreToolUse"));
+}
+
+TEST_F(ClaudeHookInstallerTest, GroupsOfTheFormerToolNameCountAsManagedButGiveNoInvocation) {
+    const json legacy = {{"matcher", ""},
+                         {"hooks", json::array({{{"type", "command"},
+                                                 {"command", "'/Users/a/.quenfold/bin/quenfold-hook' --source claude-code --event Stop"},
+                                                 {"timeout", 5}}})}};
+    writeSettings({{"hooks", {{"Stop", json::array({legacy})}}}});
+    auto hooks = installer();
+
+    EXPECT_TRUE(hooks.status().isInstalled());
+    EXPECT_EQ(ClaudeHookInstaller::installedInvocation(readSettings(home.settingsPath())["hooks"]), std::nullopt);
+    EXPECT_EQ(hooks.upgrade(), std::vector<std::string>{});
+
+    hooks.install(kTool);
+    EXPECT_EQ(readSettings(home.settingsPath())["hooks"]["Stop"].size(), 1u);
+    EXPECT_EQ(readSettings(home.settingsPath())["hooks"]["Stop"][0]["hooks"][0]["command"], managedCommand("Stop"));
+
+    writeSettings({{"hooks", {{"Stop", json::array({legacy})}}}});
+    hooks.uninstall();
+    EXPECT_EQ(readSettings(home.settingsPath()), json::object());
+}
+
+TEST_F(ClaudeHookInstallerTest, ACommandWithoutASourceIsTheUsersOwn) {
+    const json own = userGroup("~/.corvane/bin/corvane-hook --statusline");
+    writeSettings({{"hooks", {{"Stop", json::array({own})}}}});
+
+    installer().install(kTool);
+
+    const json stop = readSettings(home.settingsPath())["hooks"]["Stop"];
+    ASSERT_EQ(stop.size(), 2u);
+    EXPECT_EQ(stop[0], own);
+    EXPECT_TRUE(ClaudeHookInstaller::isManaged(stop[1]));
+}
+
+TEST_F(ClaudeHookInstallerTest, UninstallRemovesTheHooksKeyOrKeepsOnlyTheUsersGroups) {
+    auto hooks = installer();
+    writeSettings({{"model", "opus"}});
+    hooks.install(kTool);
+    hooks.uninstall();
+    EXPECT_EQ(readSettings(home.settingsPath()), json({{"model", "opus"}}));
+    EXPECT_TRUE(hooks.status().isNotInstalled());
+
+    const json own = userGroup("afplay /System/Library/Sounds/Glass.aiff");
+    writeSettings({{"hooks", {{"Stop", json::array({own})}}}});
+    hooks.install(kTool);
+    hooks.uninstall();
+    EXPECT_EQ(readSettings(home.settingsPath()), json({{"hooks", {{"Stop", json::array({own})}}}}));
+}
+
+TEST_F(ClaudeHookInstallerTest, UninstallWithoutManagedGroupsWritesNothing) {
+    const std::vector<json> files = {
+        json{{"hooks", {{"Stop", json::array({userGroup("say done")})}}}},
+        json{{"model", "opus"}},
+        json{{"hooks", json::array()}},
+    };
+    for (const json& settings : files) {
+        SCOPED_TRACE(settings.dump());
+        writeSettings(settings);
+        const auto before = stampOf(home.settingsPath());
+        const std::string bytes = home.folder.read(home.settingsPath());
+
+        installer().uninstall();
+
+        EXPECT_EQ(stampOf(home.settingsPath()), before);
+        EXPECT_EQ(home.folder.read(home.settingsPath()), bytes);
+        EXPECT_FALSE(home.folder.exists(".claude/settings.json.corvane.bak"));
+    }
+}
+
+TEST_F(ClaudeHookInstallerTest, UpgradeAddsTheEventsAnOlderInstallLacks) {
+    const std::string invocation = "'/Users/a/.corvane/bin/corvane-hook' --source claude-code";
+    json hooksObject = json::object();
+    for (std::string_view name : ClaudeHookInstaller::events) {
+        if (name == "PermissionRequest" || name == "Notification") continue;
+        hooksObject[std::string(name)] = json::array({ClaudeHookInstaller::entry(name, invocation)});
+    }
+    writeSettings({{"hooks", hooksObject}, {"model", "opus"}});
+    auto hooks = installer();
+
+    EXPECT_EQ(hooks.upgrade(), (std::vector<std::string>{"PermissionRequest", "Notification"}));
+
+    const json settings = readSettings(home.settingsPath());
+    EXPECT_EQ(settings["hooks"]["PermissionRequest"], json::array({ClaudeHookInstaller::entry("PermissionRequest", invocation)}));
+    EXPECT_EQ(settings["hooks"]["PermissionRequest"][0]["hooks"][0]["timeout"], 86400);
+    EXPECT_EQ(settings["hooks"]["Notification"][0]["hooks"][0]["timeout"], 5);
+    EXPECT_EQ(settings["model"], "opus");
+
+    const auto before = stampOf(home.settingsPath());
+    EXPECT_EQ(hooks.upgrade(), std::vector<std::string>{});
+    EXPECT_EQ(stampOf(home.settingsPath()), before);
+}
+
+TEST_F(ClaudeHookInstallerTest, TheInstalledInvocationEndsBeforeTheLastEventFlag) {
+    const std::string tool = "/Users/a/odd --event dir/corvane-hook";
+    const json hooksObject = {{"Stop", json::array({ClaudeHookInstaller::entry("Stop", ClaudeHookInstaller::invocation(tool))})}};
+
+    EXPECT_EQ(ClaudeHookInstaller::installedInvocation(hooksObject), "'" + tool + "' --source claude-code");
+}
+
+TEST_F(ClaudeHookInstallerTest, HooksThatAreNotAnObject) {
+    writeSettings({{"hooks", json::array({"corvane-hook --source claude-code --event Stop"})}, {"model", "opus"}});
+    auto hooks = installer();
+    const auto before = stampOf(home.settingsPath());
+
+    EXPECT_TRUE(hooks.status().isNotInstalled());
+    hooks.uninstall();
+    EXPECT_EQ(hooks.upgrade(), std::vector<std::string>{});
+    EXPECT_EQ(stampOf(home.settingsPath()), before);
+
+    hooks.install(kTool);
+    const json settings = readSettings(home.settingsPath());
+    EXPECT_TRUE(settings["hooks"].is_object());
+    EXPECT_EQ(settings["hooks"].size(), ClaudeHookInstaller::events.size());
+    EXPECT_EQ(settings["model"], "opus");
+}
+
+TEST_F(ClaudeHookInstallerTest, AnEventThatIsNotAnArrayOfObjectsIsLeftAlone) {
+    const json odd = {{"Stop", "say done"}, {"SessionEnd", json::array({"not a group"})}};
+    writeSettings({{"hooks", odd}});
+    auto hooks = installer();
+
+    hooks.install(kTool);
+
+    json settings = readSettings(home.settingsPath());
+    EXPECT_EQ(settings["hooks"]["Stop"], "say done");
+    EXPECT_EQ(settings["hooks"]["SessionEnd"], json::array({"not a group"}));
+    EXPECT_EQ(settings["hooks"].size(), ClaudeHookInstaller::events.size());
+
+    hooks.uninstall();
+    EXPECT_EQ(readSettings(home.settingsPath()), json({{"hooks", odd}}));
+}
+
+TEST_F(ClaudeHookInstallerTest, APathWithASingleQuoteIsQuotedAndStillManaged) {
+    const std::string tool = "/Users/o'brien/.corvane/bin/corvane-hook";
+    installer().install(tool);
+
+    const json group = readSettings(home.settingsPath())["hooks"]["Stop"][0];
+    EXPECT_EQ(group["hooks"][0]["command"], "'/Users/o'\\''brien/.corvane/bin/corvane-hook' --source claude-code --event Stop");
+    EXPECT_TRUE(ClaudeHookInstaller::isManaged(group));
+    EXPECT_EQ(ClaudeHookInstaller::installedInvocation(readSettings(home.settingsPath())["hooks"]),
+              "'/Users/o'\\''brien/.corvane/bin/corvane-hook' --source claude-code");
+}
+
+TEST_F(ClaudeHookInstallerTest, TheFileIsWrittenWithSortedKeysAndUnescapedSlashes) {
+    writeSettings({{"zeta", {{"b", 1}, {"a", 2}}}, {"alpha", "x/y"}});
+    installer().install(kTool);
+
+    const std::string text = home.folder.read(home.settingsPath());
+    EXPECT_EQ(text, ClaudeSettingsFile::serialized(Json::parse(text)));
+    EXPECT_EQ(text.find("\\/"), std::string::npos);
+    EXPECT_NE(text.find("\"alpha\": \"x/y\""), std::string::npos);
+    EXPECT_LT(text.find("\"alpha\""), text.find("\"hooks\""));
+    EXPECT_LT(text.find("\"hooks\""), text.find("\"zeta\""));
+    EXPECT_LT(text.find("\"command\""), text.find("\"timeout\""));
+    EXPECT_LT(text.find("\"timeout\""), text.find("\"type\""));
+    EXPECT_LT(text.find("\"a\": 2"), text.find("\"b\": 1"));
+}
+
+TEST_F(ClaudeHookInstallerTest, ARealSettingsFileComesBackWholeAfterInstallAndUninstall) {
+    const std::string original = testing::setupFixture("claude-settings.json");
+    home.folder.write(".claude/settings.json", original);
+    auto hooks = installer();
+
+    hooks.install(kTool);
+    const std::string once = home.folder.read(home.settingsPath());
+    hooks.install(kTool);
+    EXPECT_EQ(home.folder.read(home.settingsPath()), once) << "install is idempotent";
+
+    json installed = Json::parse(once);
+    EXPECT_EQ(installed["hooks"]["PreToolUse"][0], Json::parse(original)["hooks"]["PreToolUse"][0]);
+    EXPECT_EQ(installed["statusLine"], Json::parse(original)["statusLine"]);
+
+    hooks.uninstall();
+    EXPECT_EQ(readSettings(home.settingsPath()), Json::parse(original));
+    EXPECT_EQ(home.folder.read(".claude/settings.json.corvane.bak"), original);
+}
+
+TEST_F(ClaudeHookInstallerTest, SettingsThatCannotBeUsedAreNeverRewritten) {
+    const std::vector<std::string> contents = {
+        "{\"model\": \"opus\",}",
+        "{\n  // the user's note\n  \"model\": \"opus\"\n}",
+        "[\"hooks\"]",
+        "\"just text\"",
+        "{\"model\": \"op\xff\"}",
+    };
+    for (const std::string& text : contents) {
+        SCOPED_TRACE(text);
+        home.folder.write(".claude/settings.json", text);
+        const auto before = stampOf(home.settingsPath());
+        auto hooks = installer();
+
+        EXPECT_THROW(hooks.install(kTool), std::exception);
+        EXPECT_THROW(hooks.uninstall(), std::exception);
+        EXPECT_THROW(hooks.upgrade(), std::exception);
+        EXPECT_TRUE(hooks.status().isNotInstalled());
+
+        EXPECT_EQ(home.folder.read(home.settingsPath()), text);
+        EXPECT_EQ(stampOf(home.settingsPath()), before);
+        EXPECT_FALSE(home.folder.exists(".claude/settings.json.corvane.bak"));
+    }
+}
+
+TEST_F(ClaudeHookInstallerTest, TheErrorNamesTheSettingsFile) {
+    home.folder.write(".claude/settings.json", "[]");
+    try {
+        installer().install(kTool);
+        FAIL();
+    } catch (const std::exception& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  home.settingsPath() + ": the settings are not a JSON object, so they are left as they are");
+    }
+}
+
+TEST(ClaudeHookInstallerNames, OurBinaryName) {
+    struct Case {
+        std::string command;
+        std::optional<std::string> name;
+    };
+    const std::vector<Case> cases = {
+        {"'/Users/a/.corvane/bin/corvane-hook' --source claude-code --event Stop", "corvane-hook"},
+        {"\"/opt/quenfold-hook\" --source claude-code", "quenfold-hook"},
+        {"env\tFOO=1\ncorvane-hook --source x", "corvane-hook"},
+        {"corvane-hook-old --source x", std::nullopt},
+        {"node /x/corvane-hook.js", std::nullopt},
+        {"", std::nullopt},
+        {"'' \"\" corvane-hook", "corvane-hook"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(ClaudeHookInstaller::ourBinaryName(c.command), c.name);
+    }
+}
+
+TEST(ClaudeHookInstallerNames, IsManagedNeedsAnArrayOfHooksWithATextCommand) {
+    const std::string command = "'/h/corvane-hook' --source claude-code --event Stop";
+    EXPECT_TRUE(ClaudeHookInstaller::isManaged({{"hooks", json::array({{{"command", command}}})}}));
+    EXPECT_FALSE(ClaudeHookInstaller::isManaged({{"hooks", {{"command", command}}}}));
+    EXPECT_FALSE(ClaudeHookInstaller::isManaged({{"hooks", json::array({{{"command", json::array({command})}}})}}));
+    EXPECT_FALSE(ClaudeHookInstaller::isManaged({{"hooks", json::array({{{"command", command}}, "text"})}}));
+    EXPECT_FALSE(ClaudeHookInstaller::isManaged({{"command", command}}));
+}
+
+}  // namespace
+}  // namespace corvane

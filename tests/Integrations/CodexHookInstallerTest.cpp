@@ -1,0 +1,249 @@
+#include "Integrations/CodexHookInstaller.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Foundation/FileSystem.h"
+#include "Foundation/ProcessRunner.h"
+#include "Foundation/SystemError.h"
+#include "Integrations/ConfigFileWriter.h"
+#include "Integrations/ConfigFiles.h"
+
+namespace corvane {
+namespace {
+
+using testing::stampOf;
+using testing::TemporaryHome;
+using testing::tomlProblem;
+
+constexpr const char* kTool = "/Users/a/.corvane/bin/corvane-hook";
+
+const std::string kBlock =
+    "# >>> corvane hooks (managed block — do not edit)\n"
+    "[[hooks.SessionStart]]\n"
+    "hooks = [{ type = \"command\", command = \"'/Users/a/.corvane/bin/corvane-hook' --source codex --event SessionStart\" }]\n"
+    "[[hooks.UserPromptSubmit]]\n"
+    "hooks = [{ type = \"command\", command = \"'/Users/a/.corvane/bin/corvane-hook' --source codex --event UserPromptSubmit\" }]\n"
+    "[[hooks.Stop]]\n"
+    "hooks = [{ type = \"command\", command = \"'/Users/a/.corvane/bin/corvane-hook' --source codex --event Stop\" }]\n"
+    "# <<< corvane hooks\n";
+
+std::string legacyBlock(const std::string& tool) {
+    return "# >>> quenfold hooks (managed block — do not edit)\n"
+           "[[hooks.Stop]]\n"
+           "hooks = [{ type = \"command\", command = \"" + tool + " --source codex --event Stop\" }]\n"
+           "# <<< quenfold hooks\n";
+}
+
+class CodexHookInstallerTest : public ::testing::Test {
+protected:
+    CodexHookInstaller installer() const { return CodexHookInstaller(std::nullopt, home.environment); }
+    std::string write(const std::string& text) { return home.folder.write(".codex/config.toml", text); }
+    std::string contents() const { return home.folder.read(home.codexPath()); }
+
+    TemporaryHome home;
+};
+
+TEST_F(CodexHookInstallerTest, InstallWithoutAFileOrFolderWritesExactlyTheBlock) {
+    auto codex = installer();
+    EXPECT_EQ(codex.configPath(), home.codexPath());
+
+    codex.install(kTool);
+
+    EXPECT_EQ(contents(), kBlock);
+    EXPECT_EQ(tomlProblem(home.codexPath()), "");
+    EXPECT_TRUE(codex.status().isInstalled());
+}
+
+TEST_F(CodexHookInstallerTest, ABlankLineSeparatesTheBlockFromTheUsersLines) {
+    write("model = \"o3\"");
+    installer().install(kTool);
+    EXPECT_EQ(contents(), "model = \"o3\"\n\n" + kBlock);
+}
+
+TEST_F(CodexHookInstallerTest, InstallingAgainReplacesTheBlock) {
+    write("model = \"o3\"\n");
+    auto codex = installer();
+    codex.install("/old/place/corvane-hook");
+    codex.install(kTool);
+    EXPECT_EQ(contents(), "model = \"o3\"\n\n" + kBlock);
+}
+
+TEST_F(CodexHookInstallerTest, ABlockOfTheFormerNameIsRecognisedReplacedAndRemoved) {
+    const std::string user = "model = \"o3\"\n\n";
+    write(user + legacyBlock("/Users/a/.quenfold/bin/quenfold-hook"));
+    auto codex = installer();
+    EXPECT_TRUE(codex.status().isInstalled());
+
+    codex.uninstall();
+    EXPECT_EQ(contents(), "model = \"o3\"\n");
+
+    write(user + legacyBlock("/Users/a/.quenfold/bin/quenfold-hook"));
+    codex.install(kTool);
+    EXPECT_EQ(contents(), user + kBlock);
+}
+
+TEST_F(CodexHookInstallerTest, OneUninstallRemovesOnlyTheFirstBlock) {
+    write(kBlock + legacyBlock("quenfold-hook"));
+    auto codex = installer();
+
+    codex.uninstall();
+
+    EXPECT_EQ(contents(), legacyBlock("quenfold-hook"));
+    EXPECT_TRUE(codex.status().isInstalled());
+}
+
+TEST_F(CodexHookInstallerTest, TheToolMentionedOutsideABlockIsAConflict) {
+    for (const std::string text : {"notify = [\"/Users/a/bin/corvane-hook\"]\n", "# quenfold-hook was here\n"}) {
+        SCOPED_TRACE(text);
+        write(text);
+        const HookInstallStatus status = installer().status();
+        EXPECT_EQ(status.conflict(), "unmanaged Corvane entries in " + home.codexPath());
+    }
+    write("model = \"o3\"\n");
+    EXPECT_TRUE(installer().status().isNotInstalled());
+}
+
+TEST_F(CodexHookInstallerTest, UninstallWithoutABlockWritesNothing) {
+    write("model = \"o3\"\n\n\n");
+    const auto before = stampOf(home.codexPath());
+
+    installer().uninstall();
+
+    EXPECT_EQ(stampOf(home.codexPath()), before);
+    EXPECT_EQ(contents(), "model = \"o3\"\n\n\n");
+    EXPECT_FALSE(home.folder.exists(".codex/config.toml.corvane.bak"));
+}
+
+TEST_F(CodexHookInstallerTest, BlankLinesLeftAtTheEndGoAndLinesAfterTheBlockStay) {
+    write("model = \"o3\"\n\n" + kBlock + " \t\n\n");
+    installer().uninstall();
+    EXPECT_EQ(contents(), "model = \"o3\"\n");
+
+    write("model = \"o3\"\n\n" + kBlock + "[tui]\nnotifications = true\n\t\n");
+    installer().uninstall();
+    EXPECT_EQ(contents(), "model = \"o3\"\n\n[tui]\nnotifications = true\n");
+}
+
+TEST_F(CodexHookInstallerTest, AHalfWrittenBlockRunsToTheEndOfTheFile) {
+    const std::string half = "model = \"o3\"\n\n# >>> corvane hooks (managed block — do not edit)\n[[hooks.SessionStart]]\nhooks = [{ type = \"comm";
+    write(half);
+    installer().uninstall();
+    EXPECT_EQ(contents(), "model = \"o3\"\n");
+
+    write(half);
+    installer().install(kTool);
+    EXPECT_EQ(contents(), "model = \"o3\"\n\n" + kBlock);
+    EXPECT_EQ(tomlProblem(home.codexPath()), "");
+}
+
+TEST_F(CodexHookInstallerTest, AFileThatIsNotUtf8IsNeverReplaced) {
+    const std::string bytes = "model = \"caf\xe9\"\n";
+    write(bytes);
+    const auto before = stampOf(home.codexPath());
+    auto codex = installer();
+
+    try {
+        codex.install(kTool);
+        FAIL() << "expected a refusal";
+    } catch (const ConfigurationError& error) {
+        EXPECT_EQ(std::string(error.what()), home.codexPath() + ": not UTF-8 text, so it is left as it is");
+    }
+    EXPECT_TRUE(codex.status().isNotInstalled());
+    codex.uninstall();
+
+    EXPECT_EQ(contents(), bytes);
+    EXPECT_EQ(stampOf(home.codexPath()), before);
+}
+
+TEST_F(CodexHookInstallerTest, AFileThatCannotBeReadFailsTheInstallOnly) {
+    home.folder.write(".codex/config.toml/inner", "x");
+    auto codex = installer();
+
+    EXPECT_THROW(codex.install(kTool), SystemError);
+    EXPECT_TRUE(codex.status().isNotInstalled());
+    EXPECT_NO_THROW(codex.uninstall());
+    EXPECT_EQ(home.folder.read(".codex/config.toml/inner"), "x");
+}
+
+TEST_F(CodexHookInstallerTest, ARealConfigurationIsValidTomlAndComesBackByteForByte) {
+    const std::string original = testing::setupFixture("codex-config.toml");
+    write(original);
+    auto codex = installer();
+
+    codex.install(kTool);
+    const std::string once = contents();
+    codex.install(kTool);
+    EXPECT_EQ(contents(), once) << "install is idempotent";
+
+    EXPECT_EQ(once, original + "\n" + kBlock);
+    EXPECT_EQ(tomlProblem(home.codexPath()), "");
+    EXPECT_EQ(testing::tomlValue(home.codexPath(), "d['profiles']['work']['model']"), "gpt-5");
+    EXPECT_EQ(testing::tomlValue(home.codexPath(), "d['hooks']['Stop'][0]['hooks'][0]['command']"),
+              "'/Users/a/.corvane/bin/corvane-hook' --source codex --event Stop");
+    EXPECT_EQ(testing::tomlValue(home.codexPath(), "sorted(d['mcp_servers'])"), "['docs', 'github']");
+
+    codex.uninstall();
+    EXPECT_EQ(contents(), original);
+    EXPECT_EQ(home.folder.read(".codex/config.toml.corvane.bak"), original);
+}
+
+TEST_F(CodexHookInstallerTest, APathWithShellAndTomlCharactersStaysOnePathForBoth) {
+    // A stand-in hook tool that records the arguments it was given.
+    const std::string tool = home.path("odd dir/it's \"quoted\" \\ $HOME/corvane-hook");
+    const std::string record = home.path("record.txt");
+    home.folder.write(tool, "#!/bin/sh\nprintf '%s|' \"$@\" > '" + record + "'\n");
+    ::chmod(tool.c_str(), 0755);
+
+    installer().install(tool);
+
+    ASSERT_EQ(tomlProblem(home.codexPath()), "");
+    const std::string command = testing::tomlValue(home.codexPath(), "d['hooks']['Stop'][0]['hooks'][0]['command']");
+    ProcessRequest request;
+    request.executable = "/bin/sh";
+    request.arguments = {"-c", command};
+    request.timeoutSeconds = 60;
+    const ProcessResult result = ProcessRunner::system().run(request);
+    ASSERT_EQ(result.exitStatus, 0) << command;
+    EXPECT_EQ(home.folder.read(record), "--source|codex|--event|Stop|");
+}
+
+TEST_F(CodexHookInstallerTest, AControlCharacterInThePathIsEscapedForToml) {
+    installer().install("/tmp/a\tb\x01/corvane-hook");
+    ASSERT_EQ(tomlProblem(home.codexPath()), "");
+    EXPECT_EQ(testing::tomlValue(home.codexPath(), "repr(d['hooks']['SessionStart'][0]['hooks'][0]['command'])"),
+              "\"'/tmp/a\\tb\\x01/corvane-hook' --source codex --event SessionStart\"");
+}
+
+TEST(CodexHookInstallerBlock, RemovingManagedBlock) {
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"model = \"o3\"\n\n\n", "model = \"o3\"\n\n\n"},
+        {"", ""},
+        {kBlock, ""},
+        {kBlock + "\n\n", ""},
+        {"a = 1" "\n" + kBlock + "b = 2", "a = 1\nb = 2\n"},
+        {"# >>> quenfold hooks (managed block — do not edit)\nx\n# <<< corvane hooks\ny = 1\n", "y = 1\n"},
+        {"  # >>> corvane hooks (managed block — do not edit)\n", "  # >>> corvane hooks (managed block — do not edit)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(CodexHookInstaller::removingManagedBlock(c.text), c.expected);
+    }
+}
+
+TEST(CodexHookInstallerBlock, TheDefaultPathIsInTheHomeFolder) {
+    MapEnvironment environment{{"HOME", "/home/dana"}};
+    EXPECT_EQ(CodexHookInstaller(std::nullopt, environment).configPath(), "/home/dana/.codex/config.toml");
+    EXPECT_EQ(CodexHookInstaller(std::string("/etc/codex.toml"), environment).configPath(), "/etc/codex.toml");
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,96 @@
+// Helpers for tests of the agent configuration writers: fixtures, file modes and times, a
+// temporary home folder, and the TOML check by a real parser.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Foundation/Environment.h"
+#include "Foundation/FileSystem.h"
+#include "Foundation/ProcessRunner.h"
+#include "Support/TemporaryFolder.h"
+
+namespace corvane::testing {
+
+inline std::string setupFixture(const std::string& name) {
+    auto contents = FileSystem::readFile(std::string(CORVANE_FIXTURES_DIR) + "/Setup/" + name);
+    if (!contents) ADD_FAILURE() << "missing fixture " << name;
+    return contents.value_or("");
+}
+
+inline mode_t modeOf(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) ADD_FAILURE() << "cannot examine " << path;
+    return status.st_mode & 07777;
+}
+
+// The modification time and inode, so a test can tell that a file was not rewritten.
+struct FileStamp {
+    long long seconds = 0;
+    long long nanoseconds = 0;
+    unsigned long long inode = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+inline FileStamp stampOf(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) ADD_FAILURE() << "cannot examine " << path;
+    return {static_cast<long long>(status.st_mtim.tv_sec), static_cast<long long>(status.st_mtim.tv_nsec),
+            static_cast<unsigned long long>(status.st_ino)};
+}
+
+// The names in a folder whose name marks them as temporary files of a rewrite.
+inline std::vector<std::string> temporaryFilesIn(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& name : FileSystem::listFolder(folder))
+        if (name.find(".corvane-") != std::string::npos && name.ends_with(".tmp")) found.push_back(name);
+    return found;
+}
+
+// Runs Python's TOML parser on the file; the parser's verdict, "" when it parsed.
+inline std::string tomlProblem(const std::string& path) {
+    ProcessRequest request;
+    request.executable = "/usr/bin/python3";
+    request.arguments = {"-c",
+                         "import tomllib,sys\n"
+                         "try:\n"
+                         "    tomllib.load(open(sys.argv[1],'rb'))\n"
+                         "except Exception as e:\n"
+                         "    print(e)\n",
+                         path};
+    request.timeoutSeconds = 60;
+    const ProcessResult result = ProcessRunner::system().run(request);
+    if (!result.started || result.exitStatus != 0) return "python3 did not run";
+    return std::string(result.standardOutput.begin(), result.standardOutput.end());
+}
+
+// One TOML value of the file, printed by Python (e.g. the expression `d["hooks"]["Stop"][0]`).
+inline std::string tomlValue(const std::string& path, const std::string& expression) {
+    ProcessRequest request;
+    request.executable = "/usr/bin/python3";
+    request.arguments = {"-c", "import tomllib,sys\nd=tomllib.load(open(sys.argv[1],'rb'))\nsys.stdout.write(str(" + expression + "))", path};
+    request.timeoutSeconds = 60;
+    const ProcessResult result = ProcessRunner::system().run(request);
+    return std::string(result.standardOutput.begin(), result.standardOutput.end());
+}
+
+// A temporary folder standing for the user's home folder.
+class TemporaryHome {
+public:
+    TemporaryHome() { environment.set("HOME", folder.path()); }
+
+    std::string path(std::string_view relative) const { return folder.file(relative); }
+    std::string settingsPath() const { return folder.file(".claude/settings.json"); }
+    std::string codexPath() const { return folder.file(".codex/config.toml"); }
+    std::string stagedPath() const { return folder.file(".corvane/bin/corvane-hook"); }
+
+    TemporaryFolder folder;
+    MapEnvironment environment;
+};
+
+}  // namespace corvane::testing

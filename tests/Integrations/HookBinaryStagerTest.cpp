@@ -1,0 +1,161 @@
+#include "Integrations/HookBinaryStager.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Foundation/FileSystem.h"
+#include "Foundation/SystemError.h"
+#include "Integrations/ConfigFileWriter.h"
+#include "Integrations/ConfigFiles.h"
+
+namespace corvane {
+namespace {
+
+using testing::modeOf;
+using testing::stampOf;
+using testing::TemporaryHome;
+using testing::temporaryFilesIn;
+
+class HookBinaryStagerTest : public ::testing::Test {
+protected:
+    // A shipped pair of tools in a "release" folder.
+    std::string shipped(const std::string& contents = "#!/bin/sh\nexit 0\n") {
+        const std::string hook = home.folder.write("release/corvane-hook", contents);
+        ::chmod(hook.c_str(), 0700);
+        home.folder.write("release/corvane-setup", "setup");
+        return hook;
+    }
+
+    TemporaryHome home;
+};
+
+TEST_F(HookBinaryStagerTest, TheStagedLocationIsInTheHomeFolder) {
+    EXPECT_EQ(HookBinaryStager::defaultStagedPath(home.environment), home.stagedPath());
+}
+
+TEST_F(HookBinaryStagerTest, StagingCreatesPrivateFoldersAndAnExecutableCopy) {
+    const std::string source = shipped();
+
+    EXPECT_EQ(HookBinaryStager::stage(source, home.stagedPath()), home.stagedPath());
+
+    EXPECT_EQ(home.folder.read(home.stagedPath()), "#!/bin/sh\nexit 0\n");
+    EXPECT_EQ(modeOf(home.stagedPath()), 0755);
+    EXPECT_EQ(modeOf(home.path(".corvane")), 0700);
+    EXPECT_EQ(modeOf(home.path(".corvane/bin")), 0700);
+    EXPECT_TRUE(temporaryFilesIn(home.path(".corvane/bin")).empty());
+}
+
+TEST_F(HookBinaryStagerTest, AnExistingCorvaneFolderKeepsItsMode) {
+    FileSystem::createDirectories(home.path(".corvane"), 0755);
+    HookBinaryStager::stage(shipped(), home.stagedPath());
+    EXPECT_EQ(modeOf(home.path(".corvane")), 0755);
+}
+
+TEST_F(HookBinaryStagerTest, StagingAgainReplacesTheCopyInOneStep) {
+    HookBinaryStager::stage(shipped("old"), home.stagedPath());
+    ::chmod(home.stagedPath().c_str(), 0700);
+
+    HookBinaryStager::stage(shipped("new"), home.stagedPath());
+
+    EXPECT_EQ(home.folder.read(home.stagedPath()), "new");
+    EXPECT_EQ(modeOf(home.stagedPath()), 0755);
+    EXPECT_TRUE(temporaryFilesIn(home.path(".corvane/bin")).empty());
+}
+
+TEST_F(HookBinaryStagerTest, StagingAFileOntoItselfLeavesItInPlace) {
+    const std::string staged = home.folder.write(".corvane/bin/corvane-hook", "the tool");
+    ::chmod(staged.c_str(), 0755);
+    const auto before = stampOf(staged);
+    ::symlink(staged.c_str(), home.path("link-to-hook").c_str());
+
+    HookBinaryStager::stage(staged, staged);
+    HookBinaryStager::stage(home.path("link-to-hook"), staged);
+
+    EXPECT_EQ(home.folder.read(staged), "the tool");
+    EXPECT_EQ(stampOf(staged), before);
+}
+
+TEST_F(HookBinaryStagerTest, AFailedCopyKeepsThePreviousStagedTool) {
+    HookBinaryStager::stage(shipped("working"), home.stagedPath());
+
+    EXPECT_THROW(HookBinaryStager::stage(home.path("release/missing"), home.stagedPath()), SystemError);
+
+    EXPECT_EQ(home.folder.read(home.stagedPath()), "working");
+    EXPECT_TRUE(temporaryFilesIn(home.path(".corvane/bin")).empty());
+}
+
+TEST_F(HookBinaryStagerTest, AStagingFolderOthersCanWriteIsMadePrivate) {
+    for (mode_t mode : {mode_t{0775}, mode_t{0757}, mode_t{0777}}) {
+        SCOPED_TRACE(mode);
+        FileSystem::createDirectories(home.path(".corvane/bin"), 0700);
+        ::chmod(home.path(".corvane/bin").c_str(), mode);
+
+        HookBinaryStager::stage(shipped(), home.stagedPath());
+
+        EXPECT_EQ(modeOf(home.path(".corvane/bin")), 0700);
+    }
+}
+
+TEST_F(HookBinaryStagerTest, AStagingFolderOfAnotherUserIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can give a folder away";
+    FileSystem::createDirectories(home.path(".corvane/bin"), 0700);
+    ASSERT_EQ(::chown(home.path(".corvane/bin").c_str(), 65534, 65534), 0);
+
+    try {
+        HookBinaryStager::stage(shipped(), home.stagedPath());
+        FAIL() << "expected a refusal";
+    } catch (const ConfigurationError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  home.path(".corvane/bin") + " belongs to another user, so the hook tool is not staged there");
+    }
+    EXPECT_FALSE(home.folder.exists(".corvane/bin/corvane-hook"));
+}
+
+TEST_F(HookBinaryStagerTest, OutdatedUnlessTheBytesAreEqual) {
+    const std::string a = home.folder.write("a", "abcdef");
+    const std::string b = home.folder.write("b", "abcdef");
+    const std::string c = home.folder.write("c", "abcdeX");
+    const std::string d = home.folder.write("d", "abc");
+
+    EXPECT_FALSE(HookBinaryStager::isOutdated(a, b));
+    EXPECT_TRUE(HookBinaryStager::isOutdated(a, c));
+    EXPECT_TRUE(HookBinaryStager::isOutdated(a, d));
+    EXPECT_TRUE(HookBinaryStager::isOutdated(a, home.path("missing")));
+    EXPECT_TRUE(HookBinaryStager::isOutdated(home.path("missing"), a));
+}
+
+TEST_F(HookBinaryStagerTest, TheShippedToolIsFoundBesideTheLinksTarget) {
+    shipped();
+    home.folder.write("elsewhere/corvane-hook", "decoy");
+    ASSERT_EQ(::symlink(home.path("release/corvane-setup").c_str(), home.path("elsewhere/corvane-setup").c_str()), 0);
+
+    EXPECT_EQ(HookBinaryStager::locateSourceHook(home.path("elsewhere/corvane-setup")), home.path("release/corvane-hook"));
+    EXPECT_EQ(HookBinaryStager::locateSourceHook(home.path("release/corvane-setup")), home.path("release/corvane-hook"));
+    EXPECT_EQ(HookBinaryStager::locateSourceHook(std::nullopt), std::nullopt);
+    EXPECT_EQ(HookBinaryStager::locateSourceHook(home.path("nothing-here/corvane-setup")), std::nullopt);
+
+    FileSystem::createDirectories(home.path("folder-tool/corvane-hook"));
+    EXPECT_EQ(HookBinaryStager::locateSourceHook(home.path("folder-tool/corvane-setup")), std::nullopt);
+}
+
+TEST_F(HookBinaryStagerTest, RefreshNeverStagesWhereNothingWasStaged) {
+    shipped("v2");
+    const std::string setup = home.path("release/corvane-setup");
+
+    EXPECT_FALSE(HookBinaryStager::refreshIfInstalled(setup, home.stagedPath()));
+    EXPECT_FALSE(home.folder.exists(".corvane"));
+
+    home.folder.write(".corvane/bin/corvane-hook", "v1");
+    EXPECT_TRUE(HookBinaryStager::refreshIfInstalled(setup, home.stagedPath()));
+    EXPECT_EQ(home.folder.read(home.stagedPath()), "v2");
+
+    EXPECT_FALSE(HookBinaryStager::refreshIfInstalled(setup, home.stagedPath()));
+    EXPECT_FALSE(HookBinaryStager::refreshIfInstalled(std::nullopt, home.stagedPath()));
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,209 @@
+#include "Integrations/IdentityMigration.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Foundation/FileSystem.h"
+#include "Foundation/Log.h"
+#include "Foundation/SystemError.h"
+#include "Integrations/ConfigFiles.h"
+#include "Support/TemporaryFolder.h"
+
+namespace corvane {
+namespace {
+
+using nlohmann::json;
+using testing::modeOf;
+namespace Migration = IdentityMigration;
+
+// The real file system, except that listing the named folders fails.
+class FailingListing final : public Migration::FileManager {
+public:
+    explicit FailingListing(std::set<std::string> unlistable) : unlistable_(std::move(unlistable)) {}
+    EntryType entryType(const std::string& path) const override { return real_.entryType(path); }
+    bool exists(const std::string& path) const override { return real_.exists(path); }
+    void createDirectories(const std::string& path) override { real_.createDirectories(path); }
+    std::vector<std::string> listFolder(const std::string& path) const override {
+        if (unlistable_.count(path)) throwSystemError(EACCES, "opendir", path);
+        return real_.listFolder(path);
+    }
+    void copyFile(const std::string& from, const std::string& to) override { real_.copyFile(from, to); }
+
+private:
+    std::set<std::string> unlistable_;
+    Migration::SystemFileManager real_;
+};
+
+Migration::Plan planFor(const TemporaryFolder& home, bool hasLegacyHooks = false) {
+    const auto candidates = Migration::standardCandidates(home.path(), home.file(".local/share"));
+    return Migration::plan(candidates, hasLegacyHooks, [](const std::string& path) { return FileSystem::fileExists(path); });
+}
+
+TEST(IdentityMigrationTest, TheStandardCandidates) {
+    const std::vector<Migration::Move> expected = {
+        {"/home/dana/.quenfold", "/home/dana/.corvane"},
+        {"/home/dana/.local/share/Quenfold", "/home/dana/.local/share/Corvane"},
+        {"/home/dana/quenfold", "/home/dana/Corvane"},
+    };
+    EXPECT_EQ(Migration::standardCandidates("/home/dana", "/home/dana/.local/share"), expected);
+}
+
+TEST(IdentityMigrationTest, APlanHoldsTheCandidatesWhoseFormerPlaceExists) {
+    TemporaryFolder home;
+    EXPECT_TRUE(planFor(home).isEmpty());
+    EXPECT_FALSE(planFor(home, true).isEmpty());
+    EXPECT_TRUE(planFor(home, true).reinstallsHooks);
+
+    home.write("quenfold/notes.md", "n");
+    home.write(".quenfold/policy.yaml", "p");
+    const std::vector<Migration::Move> expected = {
+        {home.file(".quenfold"), home.file(".corvane")},
+        {home.file("quenfold"), home.file("Corvane")},
+    };
+    EXPECT_EQ(planFor(home).copies, expected);
+}
+
+TEST(IdentityMigrationTest, FoldersAreMergedWithoutOverwritingAFile) {
+    TemporaryFolder home;
+    home.write(".quenfold/policy.yaml", "former policy");
+    home.write(".quenfold/.hidden", "hidden");
+    home.write(".quenfold/bin/quenfold-hook", "former tool");
+    home.write(".corvane/policy.yaml", "current policy");
+    Migration::SystemFileManager files;
+
+    const auto copied = Migration::perform(planFor(home), files);
+
+    EXPECT_EQ(copied, (std::vector<Migration::Move>{{home.file(".quenfold"), home.file(".corvane")}}));
+    EXPECT_EQ(home.read(".corvane/policy.yaml"), "current policy");
+    EXPECT_EQ(home.read(".corvane/.hidden"), "hidden");
+    EXPECT_EQ(home.read(".corvane/bin/quenfold-hook"), "former tool");
+    EXPECT_EQ(modeOf(home.file(".corvane/bin")), 0700);
+    EXPECT_EQ(home.read(".quenfold/policy.yaml"), "former policy") << "the former folder stays";
+
+    EXPECT_TRUE(Migration::perform(planFor(home), files).empty()) << "a second run copies nothing";
+}
+
+TEST(IdentityMigrationTest, EmptyFoldersAreCreatedPrivatelyButCopyNothing) {
+    TemporaryFolder home;
+    FileSystem::createDirectories(home.file(".local/share/Quenfold/images/thumbs"), 0755);
+    Migration::SystemFileManager files;
+
+    EXPECT_TRUE(Migration::perform(planFor(home), files).empty());
+    EXPECT_EQ(modeOf(home.file(".local/share/Corvane")), 0700);
+    EXPECT_EQ(modeOf(home.file(".local/share/Corvane/images/thumbs")), 0700);
+}
+
+TEST(IdentityMigrationTest, LinksAreNotFollowed) {
+    TemporaryFolder home;
+    home.write("secret.txt", "s");
+    FileSystem::createDirectories(home.file("quenfold"));
+    ::symlink(home.file("secret.txt").c_str(), home.file("quenfold/link").c_str());
+    Migration::SystemFileManager files;
+
+    EXPECT_TRUE(Migration::perform(planFor(home), files).empty());
+    EXPECT_FALSE(home.exists("Corvane/link"));
+}
+
+TEST(IdentityMigrationTest, AMoveThatFailsIsLoggedAndTheOthersStillRun) {
+    TemporaryFolder home;
+    home.write(".quenfold/policy.yaml", "p");
+    home.write("quenfold/notes.md", "n");
+    FailingListing files({home.file(".quenfold")});
+    Log::CapturingSink sink(/*revealPrivate=*/false);
+    Log::ScopedSink scope(sink);
+
+    const auto copied = Migration::perform(planFor(home), files);
+
+    EXPECT_EQ(copied, (std::vector<Migration::Move>{{home.file("quenfold"), home.file("Corvane")}}));
+    const auto entries = sink.entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].category, Log::migration().category());
+    EXPECT_EQ(entries[0].message, "could not migrate <private> — <private>");
+    EXPECT_EQ(entries[0].revealedMessage,
+              "could not migrate " + home.file(".quenfold") + " — opendir " + home.file(".quenfold") + ": Permission denied");
+    EXPECT_EQ(home.read("Corvane/notes.md"), "n");
+}
+
+TEST(IdentityMigrationTest, DefaultsAreCopiedOnceWithoutOverwriting) {
+    InMemoryUserDefaults current("com.corvane.app");
+    auto former = current.openDomain(Migration::Legacy::bundleIdentifier);
+    former->set("island.style", "compact");
+    former->set("voice.enabled", true);
+    current.set("island.style", "expanded");
+
+    EXPECT_EQ(Migration::migrateDefaults(Migration::Legacy::bundleIdentifier, current, "identity.migrated"), 1);
+    EXPECT_EQ(current.value("island.style"), json("expanded"));
+    EXPECT_EQ(current.value("voice.enabled"), json(true));
+    EXPECT_EQ(current.value("identity.migrated"), json(true));
+
+    former->set("later.key", 3);
+    EXPECT_EQ(Migration::migrateDefaults(Migration::Legacy::bundleIdentifier, current, "identity.migrated"), 0);
+    EXPECT_EQ(current.value("later.key"), std::nullopt);
+}
+
+TEST(IdentityMigrationTest, AnEmptyFormerDomainStillSetsTheSentinel) {
+    TemporaryFolder folder;
+    JsonFileUserDefaults current(folder.path(), "com.corvane.app");
+
+    EXPECT_EQ(Migration::migrateDefaults("com.quenfold.app", current, "identity.migrated"), 0);
+    EXPECT_EQ(current.value("identity.migrated"), json(true));
+    EXPECT_EQ(Migration::migrateDefaults("../escape", current, "other.sentinel"), 0);
+    EXPECT_EQ(current.value("other.sentinel"), json(true));
+}
+
+TEST(IdentityMigrationTest, DefaultsMigrateBetweenDomainFiles) {
+    TemporaryFolder folder;
+    folder.write("com.quenfold.app.json", R"({"clipboard.limit": 200, "sites": {"docs": "https://docs.rs"}})");
+    JsonFileUserDefaults current(folder.path(), "com.corvane.app");
+
+    EXPECT_EQ(Migration::migrateDefaults("com.quenfold.app", current, "identity.migrated"), 2);
+
+    JsonFileUserDefaults reopened(folder.path(), "com.corvane.app");
+    EXPECT_EQ(reopened.value("sites"), json({{"docs", "https://docs.rs"}}));
+    EXPECT_EQ(reopened.value("clipboard.limit"), json(200));
+    EXPECT_EQ(modeOf(reopened.filePath()), 0600);
+}
+
+TEST(IdentityMigrationTest, ThePermissionReviewFlag) {
+    TemporaryFolder folder;
+    InMemoryUserDefaults memory("com.corvane.app");
+    JsonFileUserDefaults file(folder.file("defaults"), "com.corvane.app");
+    for (UserDefaultsStore* defaults : std::vector<UserDefaultsStore*>{&memory, &file}) {
+        EXPECT_FALSE(Migration::needsPermissionReview(*defaults));
+        Migration::flagPermissionReview(*defaults);
+        EXPECT_TRUE(Migration::needsPermissionReview(*defaults));
+        EXPECT_EQ(defaults->value("identity.permissionsNeedReview"), json(true));
+        Migration::clearPermissionReview(*defaults);
+        EXPECT_FALSE(Migration::needsPermissionReview(*defaults));
+        EXPECT_EQ(defaults->value("identity.permissionsNeedReview"), std::nullopt);
+    }
+    EXPECT_EQ(modeOf(folder.file("defaults")), 0700);
+}
+
+TEST(JsonFileUserDefaultsTest, AFileThatCannotBeParsedReadsEmptyAndIsNeverOverwritten) {
+    TemporaryFolder folder;
+    const std::string path = folder.write("com.corvane.app.json", "{ broken");
+    JsonFileUserDefaults defaults(folder.path(), "com.corvane.app");
+
+    EXPECT_EQ(defaults.persistentDomain(), json::object());
+    EXPECT_EQ(defaults.value("x"), std::nullopt);
+    EXPECT_THROW(defaults.set("x", 1), std::exception);
+    EXPECT_THROW(defaults.remove("x"), std::exception);
+    EXPECT_EQ(folder.read(path), "{ broken");
+}
+
+TEST(JsonFileUserDefaultsTest, DomainNamesThatLeaveTheFolderCannotBeOpened) {
+    JsonFileUserDefaults defaults("/tmp/defaults", "com.corvane.app");
+    for (std::string_view name : {"", ".", "..", "../x", "a/b"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(defaults.openDomain(name), nullptr);
+    }
+    EXPECT_NE(defaults.openDomain("com.quenfold.app"), nullptr);
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,264 @@
+#include "Integrations/SetupCommand.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Foundation/Bytes.h"
+#include "Foundation/Json.h"
+#include "Foundation/Locations.h"
+#include "Foundation/Path.h"
+#include "Integrations/AgentIntegration.h"
+#include "Integrations/AgentRegistry.h"
+#include "Integrations/ClaudeHookInstaller.h"
+#include "Integrations/CodexHookInstaller.h"
+#include "Integrations/ConfigFiles.h"
+#include "Policy/PolicyStore.h"
+
+namespace corvane {
+namespace {
+
+using nlohmann::json;
+using testing::TemporaryHome;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class SetupCommandTest : public ::testing::Test {
+protected:
+    SetupCommandTest() {
+        const std::string hook = home.folder.write("release/corvane-hook", "#!/bin/sh\n");
+        ::chmod(hook.c_str(), 0755);
+        home.folder.write("release/corvane-setup", "setup");
+        services.environment = &home.environment;
+        services.executablePath = home.path("release/corvane-setup");
+        services.currentFolder = home.path("work");
+        const Environment& environment = home.environment;
+        services.installerFor = [&environment](const AgentIntegration& agent) -> std::unique_ptr<HookInstaller> {
+            if (agent.kind() == AgentKind::codex) return std::make_unique<CodexHookInstaller>(std::nullopt, environment);
+            return std::make_unique<ClaudeHookInstaller>(std::nullopt, environment);
+        };
+        const std::string policy = home.path(".corvane/policy.yaml");
+        services.writeStarterPolicy = [policy] {
+            const PolicyStore store{policy};
+            return SetupCommand::StarterPolicy{store.writeTemplateIfMissing(std::nullopt), policy};
+        };
+    }
+
+    Outcome run(std::vector<std::string> arguments) const {
+        arguments.insert(arguments.begin(), "corvane-setup");
+        std::ostringstream out;
+        std::ostringstream err;
+        Outcome outcome;
+        outcome.status = SetupCommand::run(arguments, out, err, services);
+        outcome.out = out.str();
+        outcome.err = err.str();
+        return outcome;
+    }
+
+    json settings() const { return Json::parse(home.folder.read(home.settingsPath())); }
+
+    TemporaryHome home;
+    SetupCommand::Services services;
+};
+
+TEST(SetupCommandArguments, AnOptionsValueFollowsItsFirstOccurrence) {
+    const std::vector<std::string> arguments = {"corvane-setup", "install", "--agent", "codex", "--agent", "x", "--hook-path"};
+    EXPECT_EQ(SetupCommand::argument(arguments, "--agent"), "codex");
+    EXPECT_EQ(SetupCommand::argument(arguments, "--hook-path"), std::nullopt);
+    EXPECT_EQ(SetupCommand::argument(arguments, "--other"), std::nullopt);
+    EXPECT_EQ(SetupCommand::argument({"--agent", "codex"}, "--agent"), "codex") << "the program name is scanned too";
+}
+
+TEST(SetupCommandArguments, TheCommandIsTheFirstWordThatIsNoOption) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::optional<std::string> command;
+    };
+    const std::vector<Case> cases = {
+        {{"corvane-setup"}, std::nullopt},
+        {{"corvane-setup", "install", "--agent", "codex"}, "install"},
+        {{"corvane-setup", "--agent", "codex", "status"}, "status"},
+        {{"corvane-setup", "--agent", "codex"}, std::nullopt},
+        {{"corvane-setup", "--hook-path", "/x", "--agent", "codex", "install"}, "install"},
+        {{"corvane-setup", "--verbose", "install"}, "--verbose"},
+        {{"corvane-setup", "install", "--agent"}, "install"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        EXPECT_EQ(SetupCommand::command(c.arguments), c.command);
+    }
+}
+
+TEST_F(SetupCommandTest, NoCommandPrintsTheUsageForTheAgent) {
+    const std::string usage =
+        "corvane-setup — wire a coding agent's hooks to the notch\n"
+        "\n"
+        "USAGE:\n"
+        "  corvane-setup install     [--agent claude-code] [--hook-path PATH]\n"
+        "  corvane-setup status      [--agent claude-code]\n"
+        "  corvane-setup uninstall   [--agent claude-code]\n"
+        "  corvane-setup init-policy   write a starter ~/.corvane/policy.yaml\n";
+    for (const auto& arguments : std::vector<std::vector<std::string>>{{}, {"help"}, {"--verbose"}}) {
+        const Outcome outcome = run(arguments);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.out, usage);
+        EXPECT_EQ(outcome.err, "");
+    }
+
+    const Outcome codex = run({"--agent", "codex"});
+    EXPECT_EQ(codex.status, 0);
+    EXPECT_EQ(codex.out, SetupCommand::usage("codex"));
+    EXPECT_NE(codex.out.find("  corvane-setup status      [--agent codex]\n"), std::string::npos);
+}
+
+TEST_F(SetupCommandTest, AnAgentWithoutAnAdapterFailsBeforeTheCommandIsLookedAt) {
+    for (const auto& arguments : std::vector<std::vector<std::string>>{{"status", "--agent", "cursor"}, {"--agent", "cursor"}}) {
+        const Outcome outcome = run(arguments);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err, "Unknown agent 'cursor'. Known: claude-code, codex\n");
+    }
+}
+
+TEST_F(SetupCommandTest, InitPolicyWritesTheStarterOnceWhateverTheAgent) {
+    const std::string policy = home.path(".corvane/policy.yaml");
+
+    const Outcome first = run({"init-policy", "--agent", "cursor"});
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.out, "Wrote starter policy → " + policy + "\n");
+    EXPECT_EQ(home.folder.read(policy), PolicyStore::globalTemplate);
+
+    const Outcome second = run({"--agent", "cursor", "init-policy"});
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.out, "Policy already exists: " + policy + "\n");
+}
+
+TEST_F(SetupCommandTest, APolicyThatCannotBeWrittenIsReported) {
+    services.writeStarterPolicy = []() -> SetupCommand::StarterPolicy { throw std::runtime_error("mkdir /x: Permission denied"); };
+    const Outcome outcome = run({"init-policy"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "Could not write policy: mkdir /x: Permission denied\n");
+}
+
+TEST_F(SetupCommandTest, InstallForClaudeCodeStagesTheToolAndWritesHooksAndStatusLine) {
+    home.folder.write(".claude/settings.json", R"({"statusLine": {"type": "command", "command": "starship prompt"}})");
+
+    const Outcome outcome = run({"install"});
+
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "Installed Claude Code hooks → " + home.settingsPath() + "\n" +
+                               "Hook binary → " + home.stagedPath() + "\n" +
+                               "Status-line bridge installed (existing status line chained, display unchanged)\n");
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(home.folder.read(home.stagedPath()), "#!/bin/sh\n");
+    const json written = settings();
+    EXPECT_EQ(written["hooks"]["Stop"][0]["hooks"][0]["command"], "'" + home.stagedPath() + "' --source claude-code --event Stop");
+    EXPECT_EQ(written["statusLine"]["command"],
+              "'" + home.stagedPath() + "' --statusline --chain-b64 " + Base64::encode(std::string("starship prompt")));
+}
+
+TEST_F(SetupCommandTest, InstallForCodexWithAHookPath) {
+    const std::string other = home.folder.write("work/bin/corvane-hook", "other build");
+
+    const Outcome outcome = run({"install", "--agent", "codex", "--hook-path", "bin/corvane-hook"});
+
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "Installed Codex hooks → " + home.codexPath() + "\nHook binary → " + home.stagedPath() + "\n");
+    EXPECT_EQ(home.folder.read(home.stagedPath()), "other build");
+    EXPECT_NE(home.folder.read(home.codexPath()).find("'" + home.stagedPath() + "' --source codex --event Stop"), std::string::npos);
+    EXPECT_FALSE(home.folder.exists(".claude/settings.json"));
+}
+
+TEST_F(SetupCommandTest, AHookPathWithoutAValueFallsBackToTheToolBesideTheProgram) {
+    const Outcome outcome = run({"install", "--agent", "codex", "--hook-path"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(home.folder.read(home.stagedPath()), "#!/bin/sh\n");
+}
+
+TEST_F(SetupCommandTest, NoHookToolFoundAsksForTheHookPath) {
+    for (const std::optional<std::string>& executable :
+         {std::optional<std::string>(), std::optional<std::string>(home.path("work/corvane-setup"))}) {
+        services.executablePath = executable;
+        const Outcome outcome = run({"install"});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err, "corvane-hook was not found next to this tool; name it with --hook-path PATH.\n");
+        EXPECT_FALSE(home.folder.exists(".corvane"));
+        EXPECT_FALSE(home.folder.exists(".claude"));
+    }
+}
+
+TEST_F(SetupCommandTest, StatusLines) {
+    EXPECT_EQ(run({"status"}).out, "Claude Code: not installed\n");
+    EXPECT_EQ(run({"--agent", "codex", "status"}).out, "Codex: not installed\n");
+
+    home.folder.write(".codex/config.toml", "notify = [\"/opt/corvane-hook\"]\n");
+    const Outcome conflict = run({"status", "--agent", "codex"});
+    EXPECT_EQ(conflict.status, 0);
+    EXPECT_EQ(conflict.out, "Codex: conflict — unmanaged Corvane entries in " + home.codexPath() + "\n");
+
+    ASSERT_EQ(run({"install"}).status, 0);
+    EXPECT_EQ(run({"status"}).out, "Claude Code: installed\n");
+}
+
+TEST_F(SetupCommandTest, UninstallForClaudeCodeGivesBackThePreviousStatusLine) {
+    const json original = {{"model", "opus"}, {"statusLine", {{"type", "command"}, {"command", "starship prompt"}, {"padding", 1}}}};
+    home.folder.write(".claude/settings.json", original.dump());
+    ASSERT_EQ(run({"install"}).status, 0);
+
+    const Outcome outcome = run({"uninstall"});
+
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "Removed Claude Code managed hooks from " + home.settingsPath() + "\n");
+    EXPECT_EQ(settings(), original);
+}
+
+TEST_F(SetupCommandTest, FailuresAreOneLineWithTheErrorsText) {
+    home.folder.write(".claude/settings.json", "{\"model\": \"opus\",}");
+
+    const Outcome install = run({"install"});
+    EXPECT_EQ(install.status, 1);
+    EXPECT_EQ(install.out, "");
+    EXPECT_TRUE(install.err.starts_with("Install failed: " + home.settingsPath() + ": ")) << install.err;
+    EXPECT_EQ(std::count(install.err.begin(), install.err.end(), '\n'), 1);
+
+    const Outcome uninstall = run({"uninstall"});
+    EXPECT_EQ(uninstall.status, 1);
+    EXPECT_TRUE(uninstall.err.starts_with("Uninstall failed: " + home.settingsPath() + ": ")) << uninstall.err;
+    EXPECT_EQ(home.folder.read(home.settingsPath()), "{\"model\": \"opus\",}");
+}
+
+TEST_F(SetupCommandTest, WithoutAHomeFolderNothingIsWritten) {
+    MapEnvironment homeless;
+    services.environment = &homeless;
+    const Outcome outcome = run({"install"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "No home folder: set HOME to the folder that holds the agents' configuration.\n");
+}
+
+TEST(SetupCommandAdapters, EachAdapterHandsOutItsInstallerOnTheDefaultFile) {
+    const std::string home = Locations::homeFolder(Environment::process()).value_or("");
+    const AgentRegistry& registry = AgentRegistry::shared();
+
+    const auto claude = registry.integration("claude-code")->installer();
+    ASSERT_NE(dynamic_cast<ClaudeHookInstaller*>(claude.get()), nullptr);
+    EXPECT_EQ(claude->configPath(), Path::join(home, ".claude/settings.json"));
+
+    const auto codex = registry.integration("codex")->installer();
+    ASSERT_NE(dynamic_cast<CodexHookInstaller*>(codex.get()), nullptr);
+    EXPECT_EQ(codex->configPath(), Path::join(home, ".codex/config.toml"));
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,283 @@
+// The built corvane-setup program, run as a child process with a temporary home folder.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "Foundation/Bytes.h"
+#include "Foundation/FileSystem.h"
+#include "Foundation/Json.h"
+#include "Foundation/ProcessRunner.h"
+#include "Integrations/ConfigFiles.h"
+#include "Policy/PolicyStore.h"
+
+namespace corvane {
+namespace {
+
+using nlohmann::json;
+using testing::modeOf;
+using testing::stampOf;
+using testing::TemporaryHome;
+using testing::tomlProblem;
+
+struct Finished {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+struct Launch {
+    std::string program = CORVANE_SETUP_PROGRAM;
+    std::string folder{};                   // the working folder; the home folder when empty
+    std::optional<std::string> argument0{};  // what the program is told its name is
+    std::optional<unsigned> user{};          // run as this user id (and group id)
+};
+
+class SetupToolTest : public ::testing::Test {
+protected:
+    Finished setup(const std::vector<std::string>& arguments, const Launch& launch = {}) const {
+        const std::string errors = home.path("stderr.txt");
+        // bash starts the program with the chosen name and working folder and keeps its
+        // standard error apart (the process runner reads standard output only).
+        std::string script = "cd \"$1\" && exec";
+        if (launch.argument0) script += " -a \"$2\"";
+        script += " \"$0\" \"${@:4}\" 2>\"$3\"";
+        std::vector<std::string> shellArguments = {"-c", script, launch.program,
+                                                   launch.folder.empty() ? home.folder.path() : launch.folder,
+                                                   launch.argument0.value_or(""), errors};
+        shellArguments.insert(shellArguments.end(), arguments.begin(), arguments.end());
+
+        ProcessRequest request;
+        request.executable = "/bin/bash";
+        request.arguments = shellArguments;
+        if (launch.user) {
+            const std::string id = std::to_string(*launch.user);
+            request.executable = "/usr/bin/setpriv";
+            shellArguments.insert(shellArguments.begin(),
+                                  {"--reuid=" + id, "--regid=" + id, "--clear-groups", "/bin/bash"});
+            request.arguments = shellArguments;
+        }
+        request.environment = std::vector<std::string>{"HOME=" + home.folder.path(), "PATH=/usr/bin:/bin",
+                                                       "ASAN_OPTIONS=detect_leaks=0"};
+        request.timeoutSeconds = 120;
+        const ProcessResult result = ProcessRunner::system().run(request);
+        Finished run;
+        run.status = result.exitStatus.value_or(-1);
+        run.out = textOf(result.standardOutput);
+        run.err = FileSystem::readFile(errors).value_or("");
+        ::unlink(errors.c_str());
+        return run;
+    }
+
+    std::string builtHook() const { return *FileSystem::readFile(CORVANE_HOOK_PROGRAM); }
+    std::string stagedHook() const { return home.folder.read(home.stagedPath()); }
+    json settings() const { return Json::parse(home.folder.read(home.settingsPath())); }
+
+    TemporaryHome home;
+};
+
+TEST_F(SetupToolTest, ClaudeCodeInstallStatusAndUninstallOnARealSettingsFile) {
+    const std::string original = testing::setupFixture("claude-settings.json");
+    home.folder.write(".claude/settings.json", original);
+
+    const Finished install = setup({"install"});
+    EXPECT_EQ(install.status, 0) << install.err;
+    EXPECT_EQ(install.out, "Installed Claude Code hooks → " + home.settingsPath() + "\n" +
+                               "Hook binary → " + home.stagedPath() + "\n" +
+                               "Status-line bridge installed (existing status line chained, display unchanged)\n");
+    EXPECT_EQ(install.err, "");
+    EXPECT_TRUE(stagedHook() == builtHook()) << "the staged tool is the built corvane-hook";
+    EXPECT_EQ(modeOf(home.stagedPath()), 0755);
+    EXPECT_EQ(modeOf(home.path(".corvane")), 0700);
+
+    const json installed = settings();
+    const std::string quoted = "'" + home.stagedPath() + "'";
+    EXPECT_EQ(installed["hooks"]["PreToolUse"].size(), 2u);
+    EXPECT_EQ(installed["hooks"]["PreToolUse"][1]["hooks"][0]["command"], quoted + " --source claude-code --event PreToolUse");
+    EXPECT_EQ(installed["statusLine"]["command"],
+              quoted + " --statusline --chain-b64 " + Base64::encode(Json::parse(original)["statusLine"]["command"].get<std::string>()));
+    EXPECT_EQ(installed["permissions"], Json::parse(original)["permissions"]);
+
+    const std::string once = home.folder.read(home.settingsPath());
+    EXPECT_EQ(setup({"install"}).status, 0);
+    EXPECT_EQ(home.folder.read(home.settingsPath()), once) << "a second install changes nothing";
+
+    const Finished status = setup({"status"});
+    EXPECT_EQ(status.status, 0);
+    EXPECT_EQ(status.out, "Claude Code: installed\n");
+
+    const Finished uninstall = setup({"uninstall"});
+    EXPECT_EQ(uninstall.status, 0) << uninstall.err;
+    EXPECT_EQ(uninstall.out, "Removed Claude Code managed hooks from " + home.settingsPath() + "\n");
+    EXPECT_EQ(settings(), Json::parse(original));
+    EXPECT_EQ(home.folder.read(".claude/settings.json.corvane.bak"), original);
+
+    EXPECT_EQ(setup({"status"}).out, "Claude Code: not installed\n");
+}
+
+TEST_F(SetupToolTest, CodexInstallStatusAndUninstallOnARealConfiguration) {
+    const std::string original = testing::setupFixture("codex-config.toml");
+    home.folder.write(".codex/config.toml", original);
+
+    const Finished install = setup({"--agent", "codex", "install"});
+    EXPECT_EQ(install.status, 0) << install.err;
+    EXPECT_EQ(install.out, "Installed Codex hooks → " + home.codexPath() + "\nHook binary → " + home.stagedPath() + "\n");
+    EXPECT_EQ(install.err, "");
+    EXPECT_EQ(tomlProblem(home.codexPath()), "");
+    EXPECT_EQ(testing::tomlValue(home.codexPath(), "d['hooks']['UserPromptSubmit'][0]['hooks'][0]['command']"),
+              "'" + home.stagedPath() + "' --source codex --event UserPromptSubmit");
+    EXPECT_FALSE(home.folder.exists(".claude")) << "Codex gets no status line";
+
+    const std::string once = home.folder.read(home.codexPath());
+    EXPECT_EQ(setup({"install", "--agent", "codex"}).status, 0);
+    EXPECT_EQ(home.folder.read(home.codexPath()), once);
+
+    EXPECT_EQ(setup({"status", "--agent", "codex"}).out, "Codex: installed\n");
+
+    const Finished uninstall = setup({"uninstall", "--agent", "codex"});
+    EXPECT_EQ(uninstall.status, 0) << uninstall.err;
+    EXPECT_EQ(uninstall.out, "Removed Codex managed hooks from " + home.codexPath() + "\n");
+    EXPECT_EQ(home.folder.read(home.codexPath()), original);
+    EXPECT_EQ(setup({"status", "--agent", "codex"}).out, "Codex: not installed\n");
+}
+
+TEST_F(SetupToolTest, CodexConflictIsReportedWithStatusZero) {
+    home.folder.write(".codex/config.toml", "notify = [\"/opt/corvane/corvane-hook\"]\n");
+    const Finished status = setup({"status", "--agent", "codex"});
+    EXPECT_EQ(status.status, 0);
+    EXPECT_EQ(status.out, "Codex: conflict — unmanaged Corvane entries in " + home.codexPath() + "\n");
+}
+
+TEST_F(SetupToolTest, InitPolicyWritesTheStarterOnce) {
+    const std::string policy = home.path(".corvane/policy.yaml");
+
+    const Finished first = setup({"init-policy", "--agent", "cursor"});
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out, "Wrote starter policy → " + policy + "\n");
+    EXPECT_EQ(home.folder.read(policy), PolicyStore::globalTemplate);
+
+    const Finished second = setup({"init-policy"});
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.out, "Policy already exists: " + policy + "\n");
+}
+
+TEST_F(SetupToolTest, UsageAndUnknownAgents) {
+    const Finished usage = setup({});
+    EXPECT_EQ(usage.status, 0);
+    EXPECT_TRUE(usage.out.starts_with("corvane-setup — wire a coding agent's hooks to the notch\n\nUSAGE:\n")) << usage.out;
+    EXPECT_NE(usage.out.find("  corvane-setup install     [--agent claude-code] [--hook-path PATH]\n"), std::string::npos);
+
+    const Finished unknown = setup({"status", "--agent", "cursor"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(unknown.err, "Unknown agent 'cursor'. Known: claude-code, codex\n");
+}
+
+TEST_F(SetupToolTest, AHookToolInTheWorkingFolderIsNeverStaged) {
+    // Started by a bare name from a folder that holds a file called corvane-hook.
+    const std::string decoy = home.folder.write("downloads/corvane-hook", "#!/bin/sh\necho gotcha\n");
+    ::chmod(decoy.c_str(), 0755);
+
+    const Finished run = setup({"install", "--agent", "codex"}, {.folder = home.path("downloads"), .argument0 = "corvane-setup"});
+
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(stagedHook() == builtHook());
+}
+
+TEST_F(SetupToolTest, StartedThroughALinkTheToolBesideTheLinksTargetIsStaged) {
+    home.folder.write("bin/corvane-hook", "#!/bin/sh\necho decoy\n");
+    ASSERT_EQ(::symlink(CORVANE_SETUP_PROGRAM, home.path("bin/corvane-setup").c_str()), 0);
+
+    const Finished run = setup({"install", "--agent", "codex"}, {.program = home.path("bin/corvane-setup")});
+
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(stagedHook() == builtHook());
+}
+
+TEST_F(SetupToolTest, ASettingsLinkStaysALinkAndItsTargetIsRewritten) {
+    const std::string target = home.folder.write("dotfiles/claude-settings.json", R"({"model": "opus"})");
+    FileSystem::createDirectories(home.path(".claude"));
+    ASSERT_EQ(::symlink("../dotfiles/claude-settings.json", home.settingsPath().c_str()), 0);
+
+    EXPECT_EQ(setup({"install"}).status, 0);
+
+    EXPECT_TRUE(FileSystem::isSymbolicLink(home.settingsPath()));
+    const json written = Json::parse(home.folder.read(target));
+    EXPECT_EQ(written["model"], "opus");
+    EXPECT_TRUE(written["hooks"].is_object());
+    EXPECT_EQ(home.folder.read(".claude/settings.json.corvane.bak"), R"({"model": "opus"})");
+}
+
+TEST_F(SetupToolTest, SettingsThatCannotBeReadFailWithOneLineAndStayAsTheyWere) {
+    const std::vector<std::string> contents = {"{\"model\": \"opus\"", "{\n  // comment\n}\n", "[\"not\", \"an object\"]", "{\"hooks\": {}} {}"};
+    for (const std::string& text : contents) {
+        SCOPED_TRACE(text);
+        home.folder.write(".claude/settings.json", text);
+        const auto before = stampOf(home.settingsPath());
+
+        for (const std::string command : {"install", "uninstall"}) {
+            const Finished run = setup({command});
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.out, "");
+            const std::string prefix = std::string(command == "install" ? "Install" : "Uninstall") + " failed: " + home.settingsPath() + ": ";
+            EXPECT_TRUE(run.err.starts_with(prefix)) << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        }
+        EXPECT_EQ(setup({"status"}).out, "Claude Code: not installed\n");
+        EXPECT_EQ(home.folder.read(home.settingsPath()), text);
+        EXPECT_EQ(stampOf(home.settingsPath()), before);
+    }
+}
+
+TEST_F(SetupToolTest, ACodexFileThatIsNotUtf8FailsTheInstall) {
+    const std::string bytes = "model = \"o3\"\n# caf\xe9\n";
+    home.folder.write(".codex/config.toml", bytes);
+
+    const Finished run = setup({"install", "--agent", "codex"});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Install failed: " + home.codexPath() + ": not UTF-8 text, so it is left as it is\n");
+    EXPECT_EQ(home.folder.read(home.codexPath()), bytes);
+}
+
+TEST_F(SetupToolTest, AHalfWrittenCodexBlockIsReplaced) {
+    home.folder.write(".codex/config.toml", "model = \"o3\"\n\n# >>> corvane hooks (managed block — do not edit)\n[[hooks.SessionStart]]\nhooks = [{ ty");
+
+    EXPECT_EQ(setup({"install", "--agent", "codex"}).status, 0);
+
+    EXPECT_EQ(tomlProblem(home.codexPath()), "");
+    EXPECT_EQ(testing::tomlValue(home.codexPath(), "d['model']"), "o3");
+}
+
+TEST_F(SetupToolTest, AReadOnlyFolderFailsWithOneLineAndLeavesTheFile) {
+    std::optional<unsigned> user;
+    if (::geteuid() == 0) {
+        // The superuser writes anywhere: run the program as an ordinary user instead.
+        user = 65534;
+        ASSERT_EQ(::chown(home.folder.path().c_str(), *user, *user), 0);
+    }
+    const std::string original = R"({"model": "opus"})";
+    home.folder.write(".claude/settings.json", original);
+    if (user) {
+        ASSERT_EQ(::chown(home.path(".claude").c_str(), *user, *user), 0);
+        ASSERT_EQ(::chown(home.settingsPath().c_str(), *user, *user), 0);
+    }
+    ASSERT_EQ(::chmod(home.path(".claude").c_str(), 0555), 0);
+
+    const Finished run = setup({"install"}, {.user = user});
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("Install failed: open " + home.path(".claude/settings.json.corvane-"))) << run.err;
+    EXPECT_TRUE(run.err.ends_with(".tmp: Permission denied\n")) << run.err;
+    ::chmod(home.path(".claude").c_str(), 0755);
+    EXPECT_EQ(home.folder.read(home.settingsPath()), original);
+    EXPECT_TRUE(testing::temporaryFilesIn(home.path(".claude")).empty());
+}
+
+}  // namespace
+}  // namespace corvane
