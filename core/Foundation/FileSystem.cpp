@@ -292,6 +292,8 @@ void copyFile(const std::string& from, const std::string& to) {
             if (chunk.empty()) break;
             writeAll(destination.get(), chunk, to);
         }
+        // The copy is renamed into place by callers; it must be on disk before that.
+        if (::fsync(destination.get()) != 0) throwSystemError(errno, "fsync", to);
         if (::close(destination.release()) != 0 && errno != EINTR) throwSystemError(errno, "close", to);
     } catch (...) {
         ::unlink(to.c_str());

@@ -58,7 +58,8 @@ void renameFile(const std::string& from, const std::string& to);
 void removeFile(const std::string& path);
 // Sets the permission bits (links followed).
 void setFileMode(const std::string& path, mode_t mode);
-// Copies a regular file to a new file that must not exist yet, keeping the permission bits.
+// Copies a regular file to a new file that must not exist yet, keeping the permission bits,
+// and flushes the copy to disk.
 void copyFile(const std::string& from, const std::string& to);
 
 // --- Links and folders
