@@ -1,8 +1,54 @@
-#include <cstdio>
+// corvane-hook: run by a coding agent for every hook event and as its status line. Whatever
+// happens it exits with status 0, and standard output carries nothing but the agent's reply.
+#include <unistd.h>
 
-int main() {
-    std::fputs("usage: corvane-hook --source <agent> --event <hook event>\n"
-               "       corvane-hook --statusline [--chain-b64 <command>]\n",
-               stderr);
+#include <cerrno>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "Foundation/Bytes.h"
+#include "HookTool.h"
+
+namespace {
+
+corvane::Bytes readAll(int fd) {
+    corvane::Bytes bytes;
+    std::uint8_t chunk[65536];
+    while (true) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n > 0) {
+            bytes.insert(bytes.end(), chunk, chunk + n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return bytes;  // the end, or nothing more can be read: relay what came
+        }
+    }
+}
+
+void writeAll(int fd, const corvane::Bytes& bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n > 0) {
+            written += static_cast<std::size_t>(n);
+        } else if (!(n < 0 && errno == EINTR)) {
+            return;  // the agent stopped listening; nothing else to do
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A reader that has gone away must end a write with an error, never end the tool.
+    std::signal(SIGPIPE, SIG_IGN);
+    try {
+        const std::vector<std::string> arguments(argv, argv + argc);
+        const corvane::Bytes input = readAll(STDIN_FILENO);
+        writeAll(STDOUT_FILENO, corvane::HookTool::run(arguments, input, corvane::HookTool::Host::system()));
+    } catch (...) {
+    }
     return 0;
 }

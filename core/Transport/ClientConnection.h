@@ -1,0 +1,65 @@
+// One accepted bridge connection, shared by its reading thread and by whoever answers on it.
+// Replies and the end of the connection are serialised by one lock, so nothing is written after
+// the connection has ended. Ending it only shuts the socket down; the descriptor itself is
+// closed by the reading thread once it has stopped reading, so its number cannot be handed to a
+// newer connection while the old reader still uses it.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <mutex>
+
+#include "BridgeEnvelope.h"
+#include "Foundation/Bytes.h"
+
+namespace corvane {
+
+class ClientConnection {
+public:
+    ClientConnection(std::size_t id, int fd);
+    // Closes the descriptor when no reading thread has done so (a connection used on its own).
+    ~ClientConnection();
+    ClientConnection(const ClientConnection&) = delete;
+    ClientConnection& operator=(const ClientConnection&) = delete;
+
+    // Unique within one server, counted from 0.
+    std::size_t id() const { return id_; }
+    int fd() const { return fd_; }
+
+    // Writes the envelope as one line. Never fails: a reply that cannot be encoded or written,
+    // or one sent after close(), is lost and the peer sees the connection end.
+    void send(const BridgeEnvelope& envelope);
+    // Ends the connection (both directions) once; later calls do nothing. A reader blocked on
+    // it wakes up and sees the end.
+    void close();
+    bool isClosed() const;
+
+    // Connections are the same when their ids are.
+    bool operator==(const ClientConnection& other) const { return id_ == other.id_; }
+
+private:
+    friend class UnixSocketServer;
+    // Called by the reading thread once it has stopped reading: ends the connection if needed,
+    // then closes the descriptor.
+    void releaseDescriptor();
+
+    const std::size_t id_;
+    const int fd_;
+    mutable std::mutex writeLock_;
+    bool closed_ = false;    // no more writes; the socket is shut down
+    bool released_ = false;  // the descriptor is closed
+};
+
+// Writes every byte to a connected socket, retrying after interruptions; never raises SIGPIPE.
+// True when all bytes were written (an empty buffer included); false at the first failure or
+// when a write makes no progress.
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size);
+inline bool writeAll(int fd, const Bytes& bytes) { return writeAll(fd, bytes.data(), bytes.size()); }
+
+}  // namespace corvane
+
+template <> struct std::hash<corvane::ClientConnection> {
+    std::size_t operator()(const corvane::ClientConnection& connection) const noexcept {
+        return std::hash<std::size_t>{}(connection.id());
+    }
+};

@@ -1,0 +1,74 @@
+// An unbounded, thread-safe queue of events with one consumer and an end: producers never block
+// on a slow consumer, and the consumer learns when no more events will come.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace corvane {
+
+template <class T> class EventStream {
+public:
+    EventStream() = default;
+    EventStream(const EventStream&) = delete;
+    EventStream& operator=(const EventStream&) = delete;
+
+    // Queues an event; after finish() it is dropped.
+    void yield(T event) {
+        {
+            std::lock_guard guard(mutex_);
+            if (finished_) return;
+            queue_.push_back(std::move(event));
+        }
+        ready_.notify_one();
+    }
+
+    // Ends the stream: events already queued are still delivered, later ones are dropped.
+    void finish() {
+        {
+            std::lock_guard guard(mutex_);
+            finished_ = true;
+        }
+        ready_.notify_all();
+    }
+
+    // The next event, waiting for one; nothing once the stream has finished and is drained.
+    std::optional<T> next() {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return !queue_.empty() || finished_; });
+        return takeLocked();
+    }
+
+    // The next event, waiting at most `timeout`; nothing when none came in time or the stream
+    // has ended.
+    template <class Rep, class Period> std::optional<T> next(std::chrono::duration<Rep, Period> timeout) {
+        std::unique_lock lock(mutex_);
+        ready_.wait_for(lock, timeout, [&] { return !queue_.empty() || finished_; });
+        return takeLocked();
+    }
+
+    // Whether finish() was called (events may still be queued).
+    bool isFinished() const {
+        std::lock_guard guard(mutex_);
+        return finished_;
+    }
+
+private:
+    std::optional<T> takeLocked() {
+        if (queue_.empty()) return std::nullopt;
+        std::optional<T> event(std::move(queue_.front()));
+        queue_.pop_front();
+        return event;
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<T> queue_;
+    bool finished_ = false;
+};
+
+}  // namespace corvane

@@ -1,0 +1,30 @@
+// The hook tool's end of the bridge: a one-shot, blocking client that connects to the bridge
+// socket, writes envelopes as newline-delimited JSON, optionally waits a bounded time for the
+// companion's directive, and closes. It keeps no connection and never retries.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "BridgeEnvelope.h"
+#include "Foundation/Date.h"
+
+namespace corvane::UnixSocketClient {
+
+// The longest a connect or a single write may block, in seconds: a companion that is hung, or
+// whose queue of waiting connections is full, must not stall the agent.
+inline constexpr double connectTimeout = 2;
+
+// Sends the envelopes in order and, when `awaitDirective`, waits at most `timeout` seconds
+// (counted on `clock`) for the first directive. Nothing comes back when no answer is wanted,
+// the companion acknowledges, nothing arrives in time, or anything fails after connecting.
+// Throws SocketError (Create, PathTooLong, Connect) or the encoder's error; the socket is closed
+// on every path.
+std::optional<HookDirective> send(const std::string& path, const std::vector<BridgeEnvelope>& envelopes,
+                                  bool awaitDirective, double timeout, const Clock& clock,
+                                  double connectTimeout = UnixSocketClient::connectTimeout);
+std::optional<HookDirective> send(const std::string& path, const std::vector<BridgeEnvelope>& envelopes,
+                                  bool awaitDirective, double timeout);
+
+}  // namespace corvane::UnixSocketClient

@@ -1,0 +1,272 @@
+// The real corvane-hook program, run as an agent runs it, against a real bridge socket server.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include <fstream>
+#include <sstream>
+
+#include "Foundation/FileSystem.h"
+#include "Foundation/ProcessRunner.h"
+#include "HookTool/Companion.h"
+#include "SessionNameCache.h"
+#include "Support/TemporaryFolder.h"
+#include "Transport/SocketPath.h"
+#include "UsageSnapshot.h"
+
+namespace corvane {
+namespace {
+
+using testing::Companion;
+
+std::string fixture(std::string_view name) {
+    std::ifstream file(std::string(CORVANE_FIXTURES_DIR) + "/HookTool/" + std::string(name), std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    if (text.str().empty()) throw std::runtime_error("missing fixture " + std::string(name));
+    return text.str();
+}
+
+std::string shellQuoted(std::string_view text) {
+    std::string result = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            result += "'\\''";
+        } else {
+            result += c;
+        }
+    }
+    return result + "'";
+}
+
+struct ToolRun {
+    ProcessResult result;
+    std::optional<std::int32_t> agentPID;  // when run under an agent-named shell
+    std::string output;
+};
+
+class HookProgramTest : public ::testing::Test {
+protected:
+    TemporaryFolder home;
+    std::string shop = home.file("shop");
+    std::vector<std::string> environment{"HOME=" + home.path(), "PATH=/usr/bin:/bin", "PWD=" + shop,
+                                         "TERM_PROGRAM=Apple_Terminal"};
+    std::string socketPath = home.file(".local/share/Corvane/bridge.sock");
+
+    void SetUp() override { FileSystem::createDirectories(shop); }
+
+    // Runs the tool in a session of its own, so it has no controlling terminal however the tests
+    // are started. With `agent`, it runs under a shell whose name is the agent's, as an agent runs
+    // its hook commands.
+    ToolRun run(const std::vector<std::string>& arguments, std::string_view input,
+                std::optional<std::string> agent = std::nullopt) {
+        ProcessRequest request;
+        request.executable = "/usr/bin/setsid";
+        request.environment = environment;
+        request.standardInput = bytesOf(input);
+        request.timeoutSeconds = 60;
+        if (agent) {
+            const std::string shell = home.file("agents/" + *agent);
+            if (!home.exists(shell)) {
+                FileSystem::createDirectories(home.file("agents"));
+                if (::symlink("/bin/sh", shell.c_str()) != 0) throw std::runtime_error("cannot link the agent shell");
+            }
+            std::string script = "echo $$; PWD=" + shellQuoted(shop) + " " + shellQuoted(CORVANE_HOOK_PROGRAM);
+            for (const std::string& argument : arguments) script += " " + shellQuoted(argument);
+            script += "; exit $?";
+            request.arguments = {"-w", shell, "-c", script};
+        } else {
+            request.arguments = {"-w", CORVANE_HOOK_PROGRAM};
+            request.arguments.insert(request.arguments.end(), arguments.begin(), arguments.end());
+        }
+        ToolRun run;
+        run.result = ProcessRunner::system().run(request);
+        run.output = textOf(run.result.standardOutput);
+        if (agent) {
+            const std::size_t newline = run.output.find('\n');
+            if (newline == std::string::npos) throw std::runtime_error("the agent shell printed no id");
+            run.agentPID = std::stoi(run.output.substr(0, newline));
+            run.output.erase(0, newline + 1);
+        }
+        return run;
+    }
+
+    static void expectCleanExit(const ToolRun& run) {
+        EXPECT_TRUE(run.result.started);
+        EXPECT_FALSE(run.result.timedOut);
+        EXPECT_EQ(run.result.exitStatus, 0);
+    }
+};
+
+TEST_F(HookProgramTest, AClaudeCodePermissionCheckCrossesTheSocketAndTheReplyComesBack) {
+    Companion companion(socketPath, [](const HookPayload&) {
+        return BridgeEnvelope(HookDirective{HookDirective::Action::allow, "Approved by Corvane policy rule Bash(npm ci)"});
+    });
+    const std::string input = fixture("claude-pretooluse-bash.json");
+    const Date before = SystemClock().now();
+    const ToolRun run = this->run({"--source", "claude-code", "--event", "PreToolUse"}, input, "claude");
+    const Date after = SystemClock().now();
+
+    expectCleanExit(run);
+    EXPECT_EQ(run.output, R"j({"hookSpecificOutput":{"hookEventName":"PreToolUse","permissionDecision":"allow",)j"
+                          R"j("permissionDecisionReason":"Approved by Corvane policy rule Bash(npm ci)"}})j");
+
+    const auto calls = companion.calls(1);
+    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_EQ(calls[0].envelopes.size(), 2u);
+    EXPECT_EQ(calls[0].envelopes[0], BridgeEnvelope(BridgeEnvelope::Hello{1}));
+    const HookPayload& payload = std::get<HookPayload>(calls[0].envelopes[1].value);
+    EXPECT_EQ(payload.payload, bytesOf(input));
+    EXPECT_EQ(payload.source, "claude-code");
+    EXPECT_EQ(payload.eventName, "PreToolUse");
+    EXPECT_TRUE(payload.wantsDirective);
+    EXPECT_EQ(payload.cwd, shop);
+    EXPECT_EQ(payload.terminal, (TerminalInfo{"Apple_Terminal", std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_EQ(payload.agentPID, run.agentPID);
+    EXPECT_GE(payload.receivedAt, before);
+    EXPECT_LE(payload.receivedAt, after);
+}
+
+TEST_F(HookProgramTest, ADeniedPermissionRequestIsAnsweredInClaudeCodesFormat) {
+    Companion companion(socketPath, [](const HookPayload&) {
+        return BridgeEnvelope(HookDirective{HookDirective::Action::deny, std::nullopt});
+    });
+    const ToolRun run = this->run({"--source", "claude-code", "--event", "PermissionRequest"},
+                                  fixture("claude-permissionrequest-write.json"));
+    expectCleanExit(run);
+    EXPECT_EQ(run.output,
+              R"({"hookSpecificOutput":{"decision":{"behavior":"deny","message":"Denied from Corvane"},)"
+              R"("hookEventName":"PermissionRequest"}})");
+}
+
+TEST_F(HookProgramTest, ACodexCallNamesItsAgentButNeverWaitsNorPrints) {
+    Companion companion(socketPath, [](const HookPayload&) {
+        return BridgeEnvelope(HookDirective{HookDirective::Action::deny, "no"});
+    });
+    const std::string input = fixture("codex-pretooluse-bash.json");
+    const ToolRun run = this->run({"--source", "codex", "--event", "PreToolUse"}, input, "codex");
+    expectCleanExit(run);
+    EXPECT_EQ(run.output, "");
+    const auto payloads = companion.payloads(1);
+    ASSERT_EQ(payloads.size(), 1u);
+    EXPECT_EQ(payloads[0].source, "codex");
+    EXPECT_FALSE(payloads[0].wantsDirective);
+    EXPECT_EQ(payloads[0].agentPID, run.agentPID);
+    EXPECT_EQ(payloads[0].payload, bytesOf(input));
+}
+
+TEST_F(HookProgramTest, ANonBlockingCallDoesNotWaitForACompanionThatSaysNothing) {
+    Companion companion(socketPath, [](const HookPayload&) { return std::nullopt; });
+    const ToolRun run = this->run({"--source", "claude-code", "--event", "PostToolUse"},
+                                  fixture("claude-posttooluse-edit.json"), "claude");
+    expectCleanExit(run);
+    EXPECT_EQ(run.output, "");
+    const auto payloads = companion.payloads(1);
+    ASSERT_EQ(payloads.size(), 1u);
+    EXPECT_FALSE(payloads[0].wantsDirective);
+    EXPECT_EQ(payloads[0].agentPID, run.agentPID);
+}
+
+TEST_F(HookProgramTest, WithoutACompanionItPrintsNothingAndExitsAtOnce) {
+    for (const char* event : {"PreToolUse", "PermissionRequest", "PostToolUse"}) {
+        SCOPED_TRACE(event);
+        const ToolRun run = this->run({"--source", "claude-code", "--event", event}, fixture("claude-pretooluse-bash.json"));
+        expectCleanExit(run);
+        EXPECT_EQ(run.output, "");
+    }
+}
+
+TEST_F(HookProgramTest, ACompanionThatAcceptsNoMoreConnectionsDoesNotStallTheAgent) {
+    // A listener that never accepts, its queue of waiting connections already full.
+    FileSystem::createDirectories(home.file(".local/share/Corvane"));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    std::vector<int> queued;
+    while (true) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd);
+            break;
+        }
+        queued.push_back(fd);
+    }
+
+    const ToolRun run = this->run({"--source", "claude-code", "--event", "PreToolUse"}, fixture("claude-pretooluse-bash.json"));
+    expectCleanExit(run);
+    EXPECT_EQ(run.output, "");
+    for (int fd : queued) ::close(fd);
+    ::close(listener);
+}
+
+TEST_F(HookProgramTest, TheTerminalComesFromTheEnvironmentWhenTheProcessTableHasNone) {
+    environment = {"HOME=" + home.path(), "PATH=/usr/bin:/bin", "PWD=/home/dev/shop", "TTY=/dev/ttys009",
+                   "TMUX_PANE=%7"};
+    Companion companion(socketPath, [](const HookPayload&) { return std::nullopt; });
+    expectCleanExit(this->run({"--event", "Stop"}, R"({"session_id":"9b2e","hook_event_name":"Stop"})"));
+    const auto payloads = companion.payloads(1);
+    ASSERT_EQ(payloads.size(), 1u);
+    EXPECT_EQ(payloads[0].source, "claude-code");
+    EXPECT_EQ(payloads[0].cwd, "/home/dev/shop");
+    EXPECT_EQ(payloads[0].terminal, (TerminalInfo{"terminal", "/dev/ttys009", "%7", std::nullopt}));
+    EXPECT_EQ(payloads[0].agentPID, std::nullopt);
+}
+
+TEST_F(HookProgramTest, TheStatusLineIsPassedThroughAndItsUsageAndNameAreKept) {
+    environment.push_back("CORVANE_STATE_HOME=" + home.file("state"));
+    Companion companion(socketPath, [](const HookPayload&) { return std::nullopt; });
+    const std::string input = fixture("statusline.json");
+    const std::string chained = R"sh(cat >/dev/null; printf '\033[2m%s\033[0m \377\001' "$TERM_PROGRAM")sh";
+    const ToolRun run = this->run({"--statusline", "--chain-b64", Base64::encode(std::string_view(chained))}, input);
+
+    expectCleanExit(run);
+    EXPECT_EQ(run.output, "\033[2mApple_Terminal\033[0m \377\001");
+    const auto usage = UsageSnapshot::load(home.file("state/usage.json"));
+    ASSERT_TRUE(usage);
+    EXPECT_EQ(usage->fiveHour, (RateLimitWindow{63.5, Date::fromSeconds(1763110800)}));
+    EXPECT_EQ(usage->sevenDay, (RateLimitWindow{21, Date::fromSeconds(1763596800)}));
+    const auto names = SessionNameCache::load(home.file("state/session-names.json")).names;
+    ASSERT_EQ(names.count("9b2e4f61-3c7a-4d18-8e25-6a0f1c9d7b34"), 1u);
+    EXPECT_EQ(names.at("9b2e4f61-3c7a-4d18-8e25-6a0f1c9d7b34").name, "Checkout totals");
+    companion.stop();
+    EXPECT_TRUE(companion.calls(0).empty());  // the status line never talks to the companion
+}
+
+TEST_F(HookProgramTest, WithoutAStateHomeTheCachesSitBesideTheSocket) {
+    const ToolRun run = this->run({"--statusline"}, fixture("statusline.json"));
+    expectCleanExit(run);
+    EXPECT_EQ(run.output, "");
+    EXPECT_TRUE(home.exists(".local/share/Corvane/usage.json"));
+    EXPECT_TRUE(home.exists(".local/share/Corvane/session-names.json"));
+}
+
+TEST_F(HookProgramTest, AChainedCommandThatMisbehavesStillEndsWithStatusZero) {
+    struct Case {
+        const char* name;
+        std::string chain;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"fails", Base64::encode(std::string_view("printf 'no git'; exit 2")), "no git"},
+        {"never reads its input", Base64::encode(std::string_view("printf ok")), "ok"},
+        {"not base64", "%%%", ""},
+        {"cannot be found", Base64::encode(std::string_view("/nonexistent/statusline")), ""},
+        // Ignores the polite request and leaves a pipeline behind: the whole group is ended.
+        {"runs forever", Base64::encode(std::string_view("trap '' TERM; printf partial; sleep 600 | cat")), "partial"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun run = this->run({"--statusline", "--chain-b64", c.chain}, fixture("statusline.json"));
+        expectCleanExit(run);
+        EXPECT_EQ(run.output, c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,71 @@
+#include "Transport/ClientConnection.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <unordered_set>
+
+#include "Transport/TransportTestSupport.h"
+
+namespace corvane {
+namespace {
+
+using testing::Fd;
+
+struct Pair {
+    int ours;
+    Fd peer;
+};
+
+Pair socketPair() {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) throw std::runtime_error("socketpair");
+    return {fds[0], Fd(fds[1])};
+}
+
+TEST(ClientConnectionTest, SendWritesOneLineThePeerCanDecode) {
+    Pair pair = socketPair();
+    ClientConnection connection(7, pair.ours);
+    const BridgeEnvelope directive = HookDirective{HookDirective::Action::deny, "Denied from Corvane"};
+    connection.send(directive);
+    connection.close();
+    const std::string text = testing::readToEnd(pair.peer.get());
+    EXPECT_EQ(text, testing::lineOf(directive));
+    Bytes buffer = bytesOf(text);
+    EXPECT_EQ(BridgeCodec::drainLines<BridgeEnvelope>(buffer), std::vector<BridgeEnvelope>{directive});
+}
+
+TEST(ClientConnectionTest, NothingIsWrittenAfterCloseAndClosingTwiceIsHarmless) {
+    Pair pair = socketPair();
+    ClientConnection connection(0, pair.ours);
+    EXPECT_FALSE(connection.isClosed());
+    connection.close();
+    connection.close();
+    connection.send(BridgeEnvelope::Ack{});
+    EXPECT_TRUE(connection.isClosed());
+    EXPECT_EQ(testing::readToEnd(pair.peer.get()), "");
+}
+
+TEST(ClientConnectionTest, SendingToAPeerThatHasGoneIsLostQuietly) {
+    Pair pair = socketPair();
+    ClientConnection connection(0, pair.ours);
+    pair.peer.reset();
+    // Without MSG_NOSIGNAL this would raise SIGPIPE and end the test program.
+    connection.send(BridgeEnvelope::Ack{});
+    EXPECT_FALSE(writeAll(pair.ours, bytesOf("x\n")));
+    EXPECT_TRUE(writeAll(pair.ours, Bytes{}));
+}
+
+TEST(ClientConnectionTest, ConnectionsAreTheSameByIdAlone) {
+    Pair first = socketPair();
+    Pair second = socketPair();
+    ClientConnection a(3, first.ours);
+    ClientConnection b(3, second.ours);
+    ClientConnection c(4, ::dup(second.ours));
+    EXPECT_EQ(a, b);
+    EXPECT_FALSE(a == c);
+    EXPECT_EQ(std::hash<ClientConnection>{}(a), std::hash<ClientConnection>{}(b));
+}
+
+}  // namespace
+}  // namespace corvane

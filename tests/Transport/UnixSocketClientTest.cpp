@@ -1,0 +1,198 @@
+#include "Transport/UnixSocketClient.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+
+#include <cmath>
+#include <future>
+#include <limits>
+#include <thread>
+
+#include "Support/TemporaryFolder.h"
+#include "Transport/SocketError.h"
+#include "Transport/TransportTestSupport.h"
+#include "Transport/UnixSocketServer.h"
+
+namespace corvane {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Fd;
+using testing::lineOf;
+
+const BridgeEnvelope kHello = BridgeEnvelope::Hello{};
+const HookDirective kAllow{HookDirective::Action::allow, "Approved by Corvane policy rule Bash(npm test)"};
+
+HookPayload codexPayload() {
+    HookPayload payload;
+    payload.source = "codex";
+    payload.eventName = "PostToolUse";
+    payload.cwd = "/home/dev/app";
+    payload.terminal = TerminalInfo{"terminal", std::nullopt, std::nullopt, std::nullopt};
+    payload.payload = bytesOf(R"({"session_id":"019a","hook_event_name":"PostToolUse","tool_name":"shell"})");
+    payload.receivedAt = Date::fromMilliseconds(1754000000000);
+    return payload;
+}
+
+std::vector<BridgeEnvelope> helloAndPayload() { return {kHello, codexPayload()}; }
+
+// One peer on a listening socket, scripted by the test: it takes one connection, reads the
+// expected number of lines, writes its reply, and then hangs up or waits for the client to go.
+class ScriptedPeer {
+public:
+    ScriptedPeer(const std::string& path, std::size_t linesToRead, std::string reply, bool holdOpen)
+        : listener_(testing::listenAt(path)) {
+        received_ = std::async(std::launch::async, [this, linesToRead, reply = std::move(reply), holdOpen] {
+            Fd connection(::accept(listener_.get(), nullptr, nullptr));
+            std::string received = testing::readLines(connection.get(), linesToRead);
+            testing::sendText(connection.get(), reply);
+            if (holdOpen) received += testing::readToEnd(connection.get());
+            return received;
+        });
+    }
+    // What the client wrote (waits for the peer to finish).
+    std::string received() { return received_.get(); }
+
+private:
+    Fd listener_;
+    std::future<std::string> received_;
+};
+
+class UnixSocketClientTest : public ::testing::Test {
+protected:
+    TemporaryFolder folder;
+    std::string path = folder.file("bridge.sock");
+};
+
+TEST_F(UnixSocketClientTest, WithNobodyListeningConnectFailsWithTheSystemReason) {
+    try {
+        UnixSocketClient::send(path, helloAndPayload(), true, 10);
+        FAIL() << "expected a connect error";
+    } catch (const SocketError& error) {
+        EXPECT_EQ(error.value(), SocketError::Case(SocketError::Connect{ENOENT}));
+    }
+
+    {
+        UnixSocketServer stopped(path);
+        stopped.start();
+        stopped.stop();  // its socket file stays behind, with nobody listening
+    }
+    try {
+        UnixSocketClient::send(path, helloAndPayload(), true, 10);
+        FAIL() << "expected a connect error";
+    } catch (const SocketError& error) {
+        EXPECT_EQ(error.value(), SocketError::Case(SocketError::Connect{ECONNREFUSED}));
+    }
+}
+
+TEST_F(UnixSocketClientTest, APathOf104BytesIsTooLong) {
+    const std::string prefix = folder.path() + "/";
+    try {
+        UnixSocketClient::send(prefix + std::string(104 - prefix.size(), 'x'), helloAndPayload(), false, 2);
+        FAIL() << "expected pathTooLong";
+    } catch (const SocketError& error) {
+        EXPECT_EQ(error.value(), SocketError::Case(SocketError::PathTooLong{104, 104}));
+    }
+}
+
+TEST_F(UnixSocketClientTest, WithoutAnAnswerWantedItReturnsOnceTheLinesAreWritten) {
+    for (double timeout : {2.0, HookDirective::blockingWait}) {
+        SCOPED_TRACE(timeout);
+        // A listener that never accepts nor answers: the lines wait in the socket.
+        Fd listener = testing::listenAt(path);
+        EXPECT_EQ(UnixSocketClient::send(path, helloAndPayload(), false, timeout), std::nullopt);
+        Fd connection(::accept(listener.get(), nullptr, nullptr));
+        EXPECT_EQ(testing::readToEnd(connection.get()), lineOf(kHello) + lineOf(codexPayload()));
+    }
+}
+
+TEST_F(UnixSocketClientTest, TheFirstDirectiveOrAcknowledgementDecides) {
+    struct Case {
+        const char* name;
+        std::string reply;
+        std::optional<HookDirective> expected;
+    };
+    const HookDirective deny{HookDirective::Action::deny, "Denied from Corvane"};
+    const std::vector<Case> cases = {
+        {"directive", lineOf(kAllow), kAllow},
+        {"hello then directive in one write", lineOf(kHello) + lineOf(kAllow), kAllow},
+        {"hook payload and empty line passed over", lineOf(codexPayload()) + "\n" + lineOf(deny), deny},
+        {"first of two directives", lineOf(deny) + lineOf(kAllow), deny},
+        {"acknowledgement then directive", lineOf(BridgeEnvelope::Ack{}) + lineOf(kAllow), std::nullopt},
+        {"directive without its newline, then gone", lineOf(kAllow).substr(0, lineOf(kAllow).size() - 1),
+         std::nullopt},
+        {"broken framing", "{\"directive\":\n" + lineOf(kAllow), std::nullopt},
+        {"hung up without a word", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPeer peer(path, 2, c.reply, false);
+        EXPECT_EQ(UnixSocketClient::send(path, helloAndPayload(), true, 30), c.expected);
+        EXPECT_EQ(peer.received(), lineOf(kHello) + lineOf(codexPayload()));
+    }
+}
+
+TEST_F(UnixSocketClientTest, HalfALineAndThenSilenceEndsWhenTheTimeIsUp) {
+    // Every reading of the clock moves it by half the wait: the second reading finds the time up.
+    testing::SteppingClock clock(Date::fromSeconds(1754000000), 5);
+    ScriptedPeer peer(path, 2, lineOf(kAllow).substr(0, 10), true);
+    EXPECT_EQ(UnixSocketClient::send(path, helloAndPayload(), true, 10, clock), std::nullopt);
+    EXPECT_EQ(clock.reads(), 3);
+    peer.received();
+}
+
+TEST_F(UnixSocketClientTest, NoTimeLeftReturnsWithoutWaiting) {
+    Fd listener = testing::listenAt(path);  // never answers
+    for (double timeout : {0.0, 0.0009, -5.0, std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(timeout);
+        EXPECT_EQ(UnixSocketClient::send(path, helloAndPayload(), true, timeout), std::nullopt);
+    }
+}
+
+TEST_F(UnixSocketClientTest, AnEmptyListWritesNothingAndStillWaits) {
+    ScriptedPeer peer(path, 0, lineOf(kAllow), true);
+    EXPECT_EQ(UnixSocketClient::send(path, {}, true, 30), kAllow);
+    EXPECT_EQ(peer.received(), "");
+}
+
+TEST_F(UnixSocketClientTest, AConnectToACompanionThatAcceptsNothingMoreIsBounded) {
+    Fd listener = testing::listenAt(path, 0);
+    // Fill the queue of connections waiting to be accepted.
+    std::vector<Fd> queued;
+    while (true) {
+        Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        const sockaddr_un address = testing::addressOf(path);
+        if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ASSERT_EQ(errno, EAGAIN);
+            break;
+        }
+        queued.push_back(std::move(fd));
+        ASSERT_LT(queued.size(), 1000u);
+    }
+    try {
+        UnixSocketClient::send(path, helloAndPayload(), false, 2, *SystemClock::shared(), 0.05);
+        FAIL() << "expected a connect error";
+    } catch (const SocketError& error) {
+        EXPECT_EQ(error.value(), SocketError::Case(SocketError::Connect{EAGAIN}));
+    }
+}
+
+TEST_F(UnixSocketClientTest, ADirectiveComesBackFromTheRealServer) {
+    UnixSocketServer server(path);
+    server.start();
+    std::thread companion([&] {
+        while (auto event = server.events().next()) {
+            auto* envelope = std::get_if<TransportEvent::Envelope>(&event->value);
+            if (envelope && std::holds_alternative<HookPayload>(envelope->envelope.value)) {
+                envelope->connection->send(kAllow);
+                envelope->connection->close();
+            }
+        }
+    });
+    EXPECT_EQ(UnixSocketClient::send(path, helloAndPayload(), true, 30), kAllow);
+    server.stop();
+    companion.join();
+}
+
+}  // namespace
+}  // namespace corvane
