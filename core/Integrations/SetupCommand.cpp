@@ -14,6 +14,7 @@
 #include "Integrations/AgentRegistry.h"
 #include "Integrations/ClaudeSettingsFile.h"
 #include "Integrations/ClaudeStatusLineInstaller.h"
+#include "Integrations/ConfigFileWriter.h"
 #include "Integrations/HookBinaryStager.h"
 #include "Integrations/HookInstaller.h"
 #include "Policy/PolicyStore.h"
@@ -122,6 +123,9 @@ Services Services::system() {
     services.installerFor = [](const AgentIntegration& agent) { return agent.installer(); };
     services.writeStarterPolicy = [] {
         const PolicyStore store{PolicyStore::defaultGlobalFileURL()};
+        // Without a home folder the default place is relative to wherever the program runs.
+        if (!Path::isAbsolute(store.globalFileURL))
+            throw ConfigurationError(store.globalFileURL + " is not an absolute path; set HOME to your home folder");
         const bool wrote = store.writeTemplateIfMissing(std::nullopt);
         return StarterPolicy{wrote, store.globalFileURL};
     };

@@ -1,4 +1,5 @@
 // The built corvane-setup program, run as a child process with a temporary home folder.
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,7 @@ struct Launch {
     std::string folder{};                   // the working folder; the home folder when empty
     std::optional<std::string> argument0{};  // what the program is told its name is
     std::optional<unsigned> user{};          // run as this user id (and group id)
+    bool withoutHome = false;                // leave HOME out of the environment
 };
 
 class SetupToolTest : public ::testing::Test {
@@ -61,8 +63,8 @@ protected:
                                   {"--reuid=" + id, "--regid=" + id, "--clear-groups", "/bin/bash"});
             request.arguments = shellArguments;
         }
-        request.environment = std::vector<std::string>{"HOME=" + home.folder.path(), "PATH=/usr/bin:/bin",
-                                                       "ASAN_OPTIONS=detect_leaks=0"};
+        request.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
+        if (!launch.withoutHome) request.environment->push_back("HOME=" + home.folder.path());
         request.timeoutSeconds = 120;
         const ProcessResult result = ProcessRunner::system().run(request);
         Finished run;
@@ -83,6 +85,7 @@ protected:
 TEST_F(SetupToolTest, ClaudeCodeInstallStatusAndUninstallOnARealSettingsFile) {
     const std::string original = testing::setupFixture("claude-settings.json");
     home.folder.write(".claude/settings.json", original);
+    ASSERT_EQ(::chmod(home.settingsPath().c_str(), 0644), 0);
 
     const Finished install = setup({"install"});
     EXPECT_EQ(install.status, 0) << install.err;
@@ -93,6 +96,7 @@ TEST_F(SetupToolTest, ClaudeCodeInstallStatusAndUninstallOnARealSettingsFile) {
     EXPECT_TRUE(stagedHook() == builtHook()) << "the staged tool is the built corvane-hook";
     EXPECT_EQ(modeOf(home.stagedPath()), 0755);
     EXPECT_EQ(modeOf(home.path(".corvane")), 0700);
+    EXPECT_EQ(modeOf(home.settingsPath()), 0644) << "the user's file keeps its mode";
 
     const json installed = settings();
     const std::string quoted = "'" + home.stagedPath() + "'";
@@ -114,6 +118,7 @@ TEST_F(SetupToolTest, ClaudeCodeInstallStatusAndUninstallOnARealSettingsFile) {
     EXPECT_EQ(uninstall.status, 0) << uninstall.err;
     EXPECT_EQ(uninstall.out, "Removed Claude Code managed hooks from " + home.settingsPath() + "\n");
     EXPECT_EQ(settings(), Json::parse(original));
+    EXPECT_EQ(modeOf(home.settingsPath()), 0644);
     EXPECT_EQ(home.folder.read(".claude/settings.json.corvane.bak"), original);
 
     EXPECT_EQ(setup({"status"}).out, "Claude Code: not installed\n");
@@ -122,6 +127,7 @@ TEST_F(SetupToolTest, ClaudeCodeInstallStatusAndUninstallOnARealSettingsFile) {
 TEST_F(SetupToolTest, CodexInstallStatusAndUninstallOnARealConfiguration) {
     const std::string original = testing::setupFixture("codex-config.toml");
     home.folder.write(".codex/config.toml", original);
+    ASSERT_EQ(::chmod(home.codexPath().c_str(), 0640), 0);
 
     const Finished install = setup({"--agent", "codex", "install"});
     EXPECT_EQ(install.status, 0) << install.err;
@@ -142,6 +148,7 @@ TEST_F(SetupToolTest, CodexInstallStatusAndUninstallOnARealConfiguration) {
     EXPECT_EQ(uninstall.status, 0) << uninstall.err;
     EXPECT_EQ(uninstall.out, "Removed Codex managed hooks from " + home.codexPath() + "\n");
     EXPECT_EQ(home.folder.read(home.codexPath()), original);
+    EXPECT_EQ(modeOf(home.codexPath()), 0640);
     EXPECT_EQ(setup({"status", "--agent", "codex"}).out, "Codex: not installed\n");
 }
 
@@ -277,6 +284,30 @@ TEST_F(SetupToolTest, AReadOnlyFolderFailsWithOneLineAndLeavesTheFile) {
     ::chmod(home.path(".claude").c_str(), 0755);
     EXPECT_EQ(home.folder.read(home.settingsPath()), original);
     EXPECT_TRUE(testing::temporaryFilesIn(home.path(".claude")).empty());
+}
+
+TEST_F(SetupToolTest, WithoutAHomeFolderNothingIsWrittenWhereTheProgramRuns) {
+    // A user the user database does not know, started without HOME, has no home folder.
+    const unsigned stranger = 54321;
+    if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can start a program as another user";
+    if (::getpwuid(stranger) != nullptr) GTEST_SKIP() << "user " << stranger << " has a home folder here";
+    ASSERT_EQ(::chown(home.folder.path().c_str(), stranger, stranger), 0);
+    FileSystem::createDirectories(home.path("work"));
+    ASSERT_EQ(::chown(home.path("work").c_str(), stranger, stranger), 0);
+    const Launch homeless{.folder = home.path("work"), .user = stranger, .withoutHome = true};
+
+    const Finished policy = setup({"init-policy"}, homeless);
+    EXPECT_EQ(policy.status, 1);
+    EXPECT_EQ(policy.out, "");
+    EXPECT_EQ(policy.err,
+              "Could not write policy: .corvane/policy.yaml is not an absolute path; set HOME to your home folder\n");
+
+    const Finished install = setup({"install"}, homeless);
+    EXPECT_EQ(install.status, 1);
+    EXPECT_EQ(install.out, "");
+    EXPECT_EQ(install.err, "No home folder: set HOME to the folder that holds the agents' configuration.\n");
+
+    EXPECT_TRUE(FileSystem::listFolder(home.path("work")).empty());
 }
 
 }  // namespace
