@@ -155,18 +155,20 @@ bool PolicyDocument::insert(std::string_view ruleText, PolicyRuleKind kind) {
 bool PolicyDocument::remove(std::string_view ruleText, PolicyRuleKind kind) {
     const std::optional<PolicyRule> rule = parseRule(ruleText);
     if (!rule) return false;
-    std::vector<std::string> lines = splitLines(text);
+    const std::vector<std::string> lines = splitLines(text);
     const std::vector<std::size_t> block = blockLines(lines, kind);
-    bool removed = false;
-    // From the end, so the indexes still to visit stay valid.
-    for (auto it = block.rbegin(); it != block.rend(); ++it) {
-        if (isSameRule(itemRule(lines[*it]), *rule)) {
-            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*it));
-            removed = true;
-        }
+    // The lines are copied once rather than erased one by one, so a file of many copies is
+    // not rewritten once per copy.
+    std::vector<std::string> kept;
+    kept.reserve(lines.size());
+    auto next = block.begin();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const bool inBlock = next != block.end() && *next == i;
+        if (inBlock) ++next;
+        if (!inBlock || !isSameRule(itemRule(lines[i]), *rule)) kept.push_back(lines[i]);
     }
-    if (!removed) return false;
-    text = joinLines(lines);
+    if (kept.size() == lines.size()) return false;
+    text = joinLines(kept);
     return !readerStillLists(text, *rule, kind);
 }
 

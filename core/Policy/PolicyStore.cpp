@@ -15,11 +15,20 @@ namespace corvane {
 namespace {
 
 // The file's text; nothing when nothing is there. A file that is not UTF-8 is an error, like
-// one that cannot be read.
+// one that cannot be read, and so is a link that leads nowhere: the policy it stands for (and
+// its deny rules) is there for the user, only out of reach.
 std::optional<std::string> readText(const std::string& path) {
     std::optional<std::string> contents = FileSystem::readFile(path);
+    if (!contents && FileSystem::isSymbolicLink(path)) throwSystemError(ENOENT, "read", path);
     if (contents && !Text::isValidUtf8(*contents)) throwSystemError(EILSEQ, "read", path);
     return contents;
+}
+
+// Rewrites an existing policy file. A link (a policy kept with the user's other settings
+// elsewhere) stays a link: the file it leads to is replaced.
+void writeText(const std::string& path, std::string_view text) {
+    const std::string target = FileSystem::isSymbolicLink(path) ? FileSystem::realPath(path).value_or(path) : path;
+    FileSystem::writeFileAtomically(target, text, std::nullopt);
 }
 
 // Anything at the path, a link that leads nowhere included: a user's link is never replaced by
@@ -67,7 +76,7 @@ bool PolicyStore::add(std::string_view ruleText, PolicyRuleKind kind,
     if (!text) throwSystemError(ENOENT, "read", path);
     PolicyDocument document{*text};
     if (!document.insert(ruleText, kind)) return false;
-    FileSystem::writeFileAtomically(path, document.text, std::nullopt);
+    writeText(path, document.text);
     return true;
 }
 
@@ -83,7 +92,7 @@ bool PolicyStore::remove(std::string_view ruleText, PolicyRuleKind kind,
     PolicyDocument document{*text};
     const bool gone = document.remove(ruleText, kind);
     // Copies the editor could delete are deleted even when the reader still finds another.
-    if (document.text != *text) FileSystem::writeFileAtomically(path, document.text, std::nullopt);
+    if (document.text != *text) writeText(path, document.text);
     return gone;
 }
 

@@ -79,14 +79,16 @@ struct PolicyStore {
 
     // The global policy with the project's merged over it; the project file is skipped when it
     // is the global file. A missing file counts as empty; a file that cannot be read or parsed
-    // counts as empty and adds a problem. Never fails and never changes a file.
+    // (a link that leads nowhere included) counts as empty and adds a problem. Never fails and
+    // never changes a file.
     LoadResult load(const std::optional<std::string>& projectRoot) const;
     // One file's policy, by the same rules.
     LoadResult loadFile(const std::string& path) const;
 
     // Adds the rule to the kind's block of the project file (with a root) or the global file,
     // creating a missing file from its starter text first. False when the file already lists
-    // the rule or the text is no valid rule (the file is then not rewritten). Throws SystemError.
+    // the rule or the text is no valid rule (the file is then not rewritten). A file reached
+    // through a link is rewritten where the link leads. Throws SystemError.
     bool add(std::string_view ruleText, PolicyRuleKind kind, const std::optional<std::string>& projectRoot) const;
     bool appendAllowRule(std::string_view ruleText, const std::optional<std::string>& projectRoot) const;
 

@@ -48,16 +48,19 @@ std::vector<RuleCandidate> commandCandidates(std::string_view tool, std::string_
     }
     if (words.size() < 2) return {};
 
-    std::vector<std::string_view> prefixes;  // shortest first
-    for (std::size_t length = 1; length < words.size(); ++length) {
-        if (words[length - 1].starts_with('-')) break;
-        prefixes.push_back(command.substr(0, static_cast<std::size_t>(words[length - 1].data() - command.data()) +
-                                                 words[length - 1].size()));
-    }
+    // Prefixes never reach the first option word, and the whole command is never a prefix.
+    std::size_t longest = 0;
+    while (longest + 1 < words.size() && !words[longest].starts_with('-')) ++longest;
+    // Every prefix repeats the command up to its end, so a long command of many words would
+    // otherwise cost the square of its length; the longest prefixes come first and are kept.
+    const std::size_t shortest = longest > maximumCommandPrefixes ? longest - maximumCommandPrefixes + 1 : 1;
     std::vector<RuleCandidate> result;
-    for (auto it = prefixes.rbegin(); it != prefixes.rend(); ++it) {
-        result.push_back(RuleCandidate{std::string(tool) + "(" + literal(*it) + " *)",
-                                       "Any `" + std::string(*it) + "` command", false});
+    for (std::size_t length = longest; length >= shortest && length > 0; --length) {
+        const std::string_view last = words[length - 1];
+        const std::string_view prefix =
+            command.substr(0, static_cast<std::size_t>(last.data() - command.data()) + last.size());
+        result.push_back(RuleCandidate{std::string(tool) + "(" + literal(prefix) + " *)",
+                                       "Any `" + std::string(prefix) + "` command", false});
     }
     return result;
 }

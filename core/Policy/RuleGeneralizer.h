@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,9 @@ namespace RuleGeneralizer {
 // the background or spread over lines); such a command is only ever offered exactly.
 inline constexpr std::array<std::string_view, 10> compoundMarkers = {"&&", "||", ";", "|", "$(",
                                                                      "`",  ">",  "<", "\n", "&"};
+
+// The most word-prefix candidates one command gets (the longest ones are kept).
+inline constexpr std::size_t maximumCommandPrefixes = 16;
 
 // Never empty; the exact candidate comes first.
 std::vector<RuleCandidate> candidates(const PermissionRequest& request);

@@ -1,9 +1,11 @@
 #include "Policy/PolicyEngine.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
+#include "Foundation/FileSystem.h"
 #include "Foundation/Log.h"
 #include "Policy/PolicyParser.h"
 #include "Policy/Requests.h"
@@ -152,6 +154,20 @@ TEST_F(PolicyEnginePlanTest, ABrokenGlobalFileStillLetsTheProjectDeny) {
     // The problem is logged with the path and message kept private.
     ASSERT_EQ(sink.entries().size(), 2u);
     EXPECT_EQ(sink.entries()[0].message, "<private>");
+}
+
+TEST_F(PolicyEnginePlanTest, AProjectFileLinkThatLeadsNowhereStopsEveryAllow) {
+    writeGlobal("allow:\n  - Bash(npm *)\n");
+    FileSystem::createDirectories(folder.file("work/app/.corvane"));
+    ASSERT_EQ(::symlink(folder.file("shared/app-policy.yaml").c_str(),
+                        folder.file("work/app/.corvane/policy.yaml").c_str()),
+              0);
+    Log::CapturingSink sink;
+    Log::ScopedSink guard(sink);
+    EXPECT_EQ(engine.plan(bash("npm run deploy"), project), (GateDecision{Ask{std::nullopt}, 300}));
+    EXPECT_EQ(sink.entries().size(), 1u);
+    // Without the project the global rules apply as they are.
+    EXPECT_EQ(engine.plan(bash("npm run deploy"), std::nullopt), (GateDecision{Allow{"Bash(npm *)"}, 300}));
 }
 
 TEST_F(PolicyEnginePlanTest, AnUnreadableGlobalFileAndNoProjectAsksEverything) {

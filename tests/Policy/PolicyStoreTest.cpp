@@ -244,6 +244,39 @@ TEST_F(PolicyStoreTest, ALinkThatLeadsNowhereIsNeverReplacedByAStarter) {
     EXPECT_TRUE(FileSystem::isSymbolicLink(store.globalFileURL));
 }
 
+TEST_F(PolicyStoreTest, ALinkThatLeadsNowhereIsAProblemNotAnEmptyFile) {
+    // The policy it stands for (say, on a folder not mounted yet) may hold deny rules.
+    FileSystem::createDirectories(folder.file("work/app/.corvane"));
+    ASSERT_EQ(::symlink(folder.file("dotfiles/app.yaml").c_str(), projectFile.c_str()), 0);
+    folder.write("home/.corvane/policy.yaml", "allow:\n  - Read\n");
+
+    const PolicyStore::LoadResult result = store.load(project);
+    EXPECT_EQ(result.policy.allow, rules({"Read"}));
+    ASSERT_EQ(result.problems.size(), 1u);
+    EXPECT_TRUE(result.problems[0].starts_with(projectFile + ": ")) << result.problems[0];
+
+    EXPECT_THROW(store.add("Grep", Kind::allow, project), SystemError);
+    EXPECT_THROW(store.remove("Grep", Kind::allow, project), SystemError);
+    EXPECT_TRUE(FileSystem::isSymbolicLink(projectFile));
+    EXPECT_FALSE(folder.exists("dotfiles"));
+}
+
+TEST_F(PolicyStoreTest, EditsThroughALinkChangeTheFileItLeadsTo) {
+    folder.write("dotfiles/corvane.yaml", "allow:\n  - Read\n");
+    FileSystem::createDirectories(folder.file("home/.corvane"));
+    ASSERT_EQ(::symlink("../../dotfiles/corvane.yaml", store.globalFileURL.c_str()), 0);
+
+    EXPECT_TRUE(store.add("Grep", Kind::allow, std::nullopt));
+    EXPECT_TRUE(FileSystem::isSymbolicLink(store.globalFileURL));
+    EXPECT_EQ(folder.read("dotfiles/corvane.yaml"), "allow:\n  - Grep\n  - Read\n");
+
+    EXPECT_TRUE(store.remove("Read", Kind::allow, std::nullopt));
+    EXPECT_TRUE(FileSystem::isSymbolicLink(store.globalFileURL));
+    EXPECT_EQ(folder.read("dotfiles/corvane.yaml"), "allow:\n  - Grep\n");
+    EXPECT_EQ(FileSystem::listFolder(folder.file("home/.corvane")), std::vector<std::string>{"policy.yaml"});
+    EXPECT_EQ(store.load(std::nullopt).policy.allow, rules({"Grep"}));
+}
+
 TEST(PolicyStarterTest, TheStarterTextsParse) {
     Policy global;
     global.version = 1;

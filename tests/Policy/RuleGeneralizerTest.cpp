@@ -49,6 +49,29 @@ TEST(RuleGeneralizerTest, ShellCommandsOfferTheirLeadingWords) {
     for (const Case& c : cases) expectCandidates(c);
 }
 
+TEST(RuleGeneralizerTest, AVeryLongCommandKeepsOnlyItsLongestPrefixes) {
+    // Ten thousand words: every prefix repeats the command, so offering all of them would take
+    // hundreds of megabytes.
+    std::string command = "git add";
+    for (int n = 0; n < 10'000; ++n) command += " f" + std::to_string(n);
+    const std::vector<RuleCandidate> candidates = RuleGeneralizer::candidates(bash(command));
+    ASSERT_EQ(candidates.size(), 1 + RuleGeneralizer::maximumCommandPrefixes);
+    // Still the prefixes a shorter list would start with, longest first.
+    const std::string longest = command.substr(0, command.rfind(' '));
+    EXPECT_EQ(candidates[1].text, "Bash(" + longest + " *)");
+    EXPECT_EQ(RuleGeneralizer::recommended(bash(command)), candidates[1]);
+    std::string shortest = longest;
+    for (std::size_t n = 1; n < RuleGeneralizer::maximumCommandPrefixes; ++n) shortest.resize(shortest.rfind(' '));
+    EXPECT_EQ(candidates.back(), (RuleCandidate{"Bash(" + shortest + " *)", "Any `" + shortest + "` command", false}));
+
+    // A command just within the bound keeps every prefix, down to its first word.
+    std::string words = "echo";
+    for (std::size_t n = 0; n < RuleGeneralizer::maximumCommandPrefixes; ++n) words += " w";
+    const std::vector<RuleCandidate> all = RuleGeneralizer::candidates(bash(words));
+    ASSERT_EQ(all.size(), 1 + RuleGeneralizer::maximumCommandPrefixes);
+    EXPECT_EQ(all.back().text, "Bash(echo *)");
+}
+
 TEST(RuleGeneralizerTest, CompoundCommandsAreOnlyOfferedExactly) {
     const std::string commands[] = {
         "git status | head",      "make && make install", "make || true",       "cd src; ls",
