@@ -123,12 +123,14 @@ std::string SessionState::promptTitle(std::string_view prompt, std::size_t limit
     const std::string collapsed = collapsedHead(prompt, limit);
     if (Text::graphemeCount(collapsed, limit + 1) <= limit) return collapsed;
 
-    std::string head = Text::graphemePrefix(collapsed, limit);
-    const std::size_t space = head.rfind(' ');
-    if (space != std::string::npos && Text::graphemeCount(std::string_view(head).substr(0, space), limit / 2) >= limit / 2) {
-        head.resize(space);
+    // The cut works on characters: a space that a mark or a prepended sign has joined into
+    // one character with its neighbour is no space to cut at.
+    std::vector<std::string> clusters = Text::graphemes(Text::graphemePrefix(collapsed, limit));
+    const auto space = std::find(clusters.rbegin(), clusters.rend(), " ");
+    if (space != clusters.rend()) {
+        const auto before = static_cast<std::size_t>(clusters.rend() - space) - 1;
+        if (before >= limit / 2) clusters.resize(before);
     }
-    std::vector<std::string> clusters = Text::graphemes(head);
     while (!clusters.empty() && endsTitleBadly(clusters.back())) clusters.pop_back();
     std::string title;
     for (const std::string& cluster : clusters) title += cluster;

@@ -78,6 +78,40 @@ TEST(SessionLines, DisplayLineOfRealReplies) {
     }
 }
 
+// Emoji sequences (a family joined by zero-width joiners, flags, a skin tone) at the very cut
+// of a real-looking reply and prompt: each is one character and is never split.
+TEST(SessionLines, EmojiSequencesAtTheCut) {
+    const std::string reply = fixture("release-notes.md");
+    const std::string prose =
+        "Release notes 🚀 · Shipped the new onboarding flow for the family plan 👨‍👩‍👧‍👦 and fixed the crash on "
+        "sign-in. · Added flags for the new regions 🇯🇵 🇩🇪 🇧🇷 in the picker. · Thanks to everyone who tested the app 👍🏽";
+    const std::string flags = "🇯🇵🇩🇪🇧🇷👍🏽👨‍👩‍👧‍👦";
+    const std::string prompt = "flags for the picker " + repeated(flags, 10);
+    struct Case {
+        std::string name;
+        std::string (*line)(std::string_view, std::size_t);
+        std::string text;
+        std::size_t limit;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"display line ends on a skin tone", SessionState::displayLine, reply, 200, prose + "…"},
+        {"display line ends on a family", SessionState::displayLine, reply, 71,
+         "Release notes 🚀 · Shipped the new onboarding flow for the family plan 👨‍👩‍👧‍👦…"},
+        {"display line ends on a flag", SessionState::displayLine, reply, 141,
+         prose.substr(0, prose.find(" 🇧🇷")) + "…"},
+        {"one line keeps the marks and ends on a family", SessionState::oneLine, reply, 74,
+         "## Release notes 🚀 - Shipped the new onboarding flow for the family plan 👨‍👩‍👧‍👦…"},
+        {"title without a late space ends on a skin tone", SessionState::promptTitle, prompt, 60,
+         "flags for the picker " + repeated(flags, 7) + "🇯🇵🇩🇪🇧🇷👍🏽…"},
+        {"title cut at its space", SessionState::promptTitle, prompt, 30, "flags for the picker…"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.line(c.text, c.limit), c.expected);
+    }
+}
+
 TEST(SessionLines, DisplayLineRules) {
     struct Case {
         std::string name;
@@ -152,6 +186,10 @@ TEST(SessionLines, PromptTitle) {
         {"emoji count as one character", repeated("👩‍💻", 61), 60, repeated("👩‍💻", 60) + "…"},
         {"limit zero", "abc", 0, "…"},
         {"limit one", "ab c", 1, "a…"},
+        // A space that a combining mark joins is one character with it, not a space to cut at.
+        {"space joined by a mark is no cut point", a40 + " \u0301" + repeated("b", 29), 60,
+         a40 + " \u0301" + repeated("b", 19) + "…"},
+        {"an earlier plain space still is", a40 + " xyz \u0301" + repeated("b", 29), 60, a40 + "…"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
