@@ -1,9 +1,9 @@
 #include "Policy/PolicyRule.h"
 
 #include <fnmatch.h>
+#include <locale.h>
 
 #include <algorithm>
-#include <array>
 
 #include "Foundation/Text.h"
 #include "PermissionRequest.h"
@@ -42,15 +42,58 @@ const std::optional<std::string>& rawSubject(const PermissionRequest& request) {
     return request.target ? request.target : request.command;
 }
 
-// Texts that chain, pipe, redirect or substitute shell commands. A single "&" (a command sent
-// to the background, followed by another) chains as surely as "&&" does.
-constexpr std::array<std::string_view, 9> kCompoundMarkers = {"&&", "||", ";", "|", "$(", "`", ">", "<", "&"};
+// Texts that chain, pipe, redirect or substitute shell commands, one bit each.
+enum CompoundMarker : unsigned {
+    kAndList = 1u << 0,       // "&&"
+    kOrList = 1u << 1,        // "||"
+    kSemicolon = 1u << 2,     // ";"
+    kPipe = 1u << 3,          // "|"
+    kSubstitution = 1u << 4,  // "$("
+    kBackQuote = 1u << 5,     // "`"
+    kOutput = 1u << 6,        // ">"
+    kInput = 1u << 7,         // "<"
+    // A single "&": a command sent to the background, followed by another, chains as surely
+    // as "&&" does.
+    kBackground = 1u << 8,
+};
 
-// Judged on the text as the agent sent it: collapsing would turn a line break into a space.
-unsigned markersIn(std::string_view command) {
+// "&&" is no "&", "||" is no "|": a pattern that spells out one must not cover the other. A
+// longer run than two is read as both.
+unsigned runMarkers(std::size_t length, unsigned single, unsigned doubled) {
+    return (length != 2 ? single : 0u) | (length >= 2 ? doubled : 0u);
+}
+
+// The markers a text holds, judged on the text as the agent sent it (collapsing would turn a
+// line break into a space) or as the pattern is written. An "&" that belongs to a redirection
+// (">&", "<&", "&>") or to the pipe "|&" sends nothing to the background: a pattern such as
+// "make * 2>&1" must not cover "make x & rm -rf ~ 2>&1".
+unsigned markersIn(std::string_view text) {
     unsigned found = 0;
-    for (std::size_t i = 0; i < kCompoundMarkers.size(); ++i) {
-        if (command.find(kCompoundMarkers[i]) != std::string_view::npos) found |= 1u << i;
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '&' || c == '|') {
+            const std::size_t end = std::min(text.find_first_not_of(c, i), text.size());
+            if (c == '|') {
+                found |= runMarkers(end - i, kPipe, kOrList);
+            } else {
+                const bool joined = (i > 0 && (text[i - 1] == '<' || text[i - 1] == '>' || text[i - 1] == '|')) ||
+                                    (end < text.size() && text[end] == '>');
+                found |= runMarkers(end - i, end - i == 1 && joined ? 0u : kBackground, kAndList);
+            }
+            i = end;
+            continue;
+        }
+        switch (c) {
+        case ';': found |= kSemicolon; break;
+        case '`': found |= kBackQuote; break;
+        case '>': found |= kOutput; break;
+        case '<': found |= kInput; break;
+        case '$':
+            if (i + 1 < text.size() && text[i + 1] == '(') found |= kSubstitution;
+            break;
+        default: break;
+        }
+        ++i;
     }
     return found;
 }
@@ -63,17 +106,17 @@ bool hasLineBreak(std::string_view text) {
 // True when the request holds a shell operator that the pattern does not hold itself. A
 // collapsed pattern holds no line break, so a command of several lines is never covered.
 bool compoundBeyond(std::string_view pattern, const PolicyRule::MatchInput& input) {
-    if (input.severalLines) return true;
-    for (std::size_t i = 0; i < kCompoundMarkers.size(); ++i) {
-        if ((input.compoundMarkers & (1u << i)) != 0 && pattern.find(kCompoundMarkers[i]) == std::string_view::npos) {
-            return true;
-        }
-    }
-    return false;
+    return input.severalLines || (input.compoundMarkers & ~markersIn(pattern)) != 0;
 }
 
+// Globs match bytes: the calling thread is switched to the C locale for the match, so a host
+// application that sets a UTF-8 locale cannot make "?" or "[...]" take whole characters.
 bool globMatches(const std::string& pattern, const std::string& subject) {
-    return ::fnmatch(pattern.c_str(), subject.c_str(), 0) == 0;
+    static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    const locale_t previous = ::uselocale(cLocale);
+    const bool matched = ::fnmatch(pattern.c_str(), subject.c_str(), 0) == 0;
+    ::uselocale(previous);
+    return matched;
 }
 
 }  // namespace

@@ -12,12 +12,14 @@ namespace {
 
 // What is actually searched for each pattern, with the same meaning.
 //
-// Four of the patterns, searched as written, rescan the rest of the text from every "git push",
-// "curl" or "prod" they meet: quadratic on a long hostile command. Their forms here look only at
-// the first such word of each stretch between separators (of the whole text, for the "-f"
-// form), which is enough, since a later occurrence can only find less after it; the atomic group
-// "(?>…)" keeps the engine from retrying with the later ones. Those forms step through the text
-// slowly, so each is tried only when texts that every match must contain are all present.
+// Five of the patterns, searched as written, rescan the rest of the text from every "git push",
+// "curl", "prod" or "chmod" they meet: quadratic on a long hostile command. Their forms here look
+// only at the first such word of each stretch between separators (of the whole text, for the
+// "-f" form), which is enough, since a later occurrence can only find less after it; the atomic
+// group "(?>…)" keeps the engine from retrying with the later ones. The "chmod" form walks the
+// text from one run of options to the next: a "chmod" met inside a run ("chmod -chmod -chmod …")
+// ends where the run ends, so it is never tried on its own. The stretch forms step through the
+// text slowly, so each is tried only when texts that every match must contain are all present.
 struct SearchForm {
     std::string_view expression;
     std::array<std::string_view, 2> mustContain;  // empty entries ask for nothing
@@ -35,7 +37,7 @@ constexpr std::array<SearchForm, patterns.size()> kSearchForms = {{
     {patterns[7].expression, {}},
     {R"((?:^|[|;])(?>[^|;]*?(?:curl|wget))[^|;]*\|\s*(?:sudo\s+)?\w*sh\b)",
      {"curl|wget", R"(\|\s*(?:sudo\s+)?\w*sh\b)"}},
-    {patterns[9].expression, {}},
+    {R"(^(?:(?>[\s\S]*?chmod\s+(?:-\w+\s+)*+)(?!777))*+(?>[\s\S]*?chmod\s+(?:-\w+\s+)*+)777)", {}},
     {patterns[10].expression, {}},
     {R"((?:^|[;|&])(?:(?>[^;|&]*?deploy)[^;|&]*prod|(?>[^;|&]*?prod)[^;|&]*deploy))", {"deploy", "prod"}},
 }};

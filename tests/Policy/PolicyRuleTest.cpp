@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
 #include <variant>
 
 #include "Policy/Requests.h"
@@ -132,6 +134,18 @@ TEST(PolicyRuleTest, MatchesByToolAndGlob) {
     });
 }
 
+// "?" stands for one byte whatever locale the host application has set.
+TEST(PolicyRuleTest, GlobsMatchBytesEvenUnderAUtf8Locale) {
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale here";
+    const PolicyRule rule = PolicyRule::parse("Read(/tmp/caf?)");
+    const bool oneCharacter = rule.matches(request("Read", "/tmp/caf\xC3\xA9"), Use::allow);
+    const bool oneByte = rule.matches(request("Read", "/tmp/cafe"), Use::allow);
+    std::setlocale(LC_ALL, previous.c_str());
+    EXPECT_FALSE(oneCharacter);
+    EXPECT_TRUE(oneByte);
+}
+
 // An allow rule for "Bash" whose pattern does not spell out a shell operator never covers a
 // command that uses one; a deny rule still does.
 TEST(PolicyRuleTest, AllowRulesNeverCoverCompoundCommandsTheyDoNotSpellOut) {
@@ -155,6 +169,21 @@ TEST(PolicyRuleTest, AllowRulesNeverCoverCompoundCommandsTheyDoNotSpellOut) {
         {"Bash(git log * | head *)", bash("git log --oneline | head -5; rm -rf ~"), false, true},
         {"Bash(*|*)", bash("a||b"), false, true},
         {"Bash(make && make test)", bash("make && make test"), true, true},
+        // "&&" is no "&" and "||" is no "|": each spells out only itself.
+        {"Bash(echo * && make)", bash("echo x & rm -rf ~ && make"), false, true},
+        {"Bash(echo * && make)", bash("echo x && make"), true, true},
+        {"Bash(npm test * || true)", bash("npm test x | sh || true"), false, true},
+        {"Bash(npm test * || true)", bash("npm test x || true"), true, true},
+        {"Bash(sleep * & wait)", bash("sleep 1 && rm -rf ~ & wait"), false, true},
+        {"Bash(sleep * & wait)", bash("sleep 1 & wait"), true, true},
+        // An "&" inside a redirection sends nothing to the background, in the pattern as in the
+        // command.
+        {"Bash(make * 2>&1)", bash("make x & rm -rf ~ 2>&1"), false, true},
+        {"Bash(make * 2>&1)", bash("make all 2>&1"), true, true},
+        {"Bash(make * 2>*)", bash("make all 2>&1"), true, true},
+        {"Bash(make *>*)", bash("make all &>build.log"), true, true},
+        {"Bash(make * |*)", bash("make all |& tee log"), true, true},
+        {"Bash(make * >*)", bash("make all >& build.log & rm -rf ~"), false, true},
         // Only "Bash" is a shell; other tools and a rule without pattern keep the broad match.
         {"Edit(*)", request("Edit", "/tmp/a;b|c"), true, true},
         {"Bash", bash("git log; rm -rf ~"), true, true},

@@ -127,8 +127,8 @@ TEST(RiskAssessorTest, AgreesWithTheListedExpressionsOnGeneratedCommands) {
     const std::vector<std::string> tokens = {
         "git", "GIT", "push", "Push", "--force", "--force-with-lease", "-f", "-F", "-fx", "origin", "main", " ", " ", " ",
         "  ", "\n", "\t", "|", ";", "&", "&&", "curl", "wget", "sh", "bash", "zsh", "sudo", "x", "prod", "PROD", "deploy",
-        "rm", "-r", "-rf", "chmod", "-R", "777", "reset", "--hard", "clean", "-df", "dd", "if=", "mkfs", "drop", "table",
-        "database", ":", "-", "legit", "é", "\u00A0",
+        "rm", "-r", "-rf", "chmod", "-chmod", "-R", "777", "reset", "--hard", "clean", "-df", "dd", "if=", "mkfs", "drop",
+        "table", "database", ":", "-", "legit", "é", "\u00A0",
     };
     std::mt19937 random(20240611);
     std::uniform_int_distribution<std::size_t> length(1, 14);
@@ -175,6 +175,9 @@ TEST(RiskAssessorTest, FindsTheRightAnswerInLongHostileCommands) {
         {repeated("prod; ", kSize) + "deploy", std::nullopt},
         {"chmod " + repeated("-a ", kSize) + "777", "world-writable permissions"},
         {"chmod " + repeated("-a ", kSize) + "755", std::nullopt},
+        {"chmod " + repeated("-chmod ", kSize) + "755", std::nullopt},
+        {"chmod " + repeated("-chmod ", kSize) + "777", "world-writable permissions"},
+        {repeated("chmod -R 755 x; ", kSize) + "chmod 777 y", "world-writable permissions"},
         {"rm " + std::string(kSize, ' ') + "-r", "recursive delete"},
         {"rm -" + std::string(kSize, 'a'), std::nullopt},
         {std::string(kSize, 'a'), std::nullopt},
