@@ -181,13 +181,17 @@ std::optional<std::string> PolicyRule::subject(const PermissionRequest& request)
 std::string PolicyRule::exactRuleText(const PermissionRequest& request) {
     const std::optional<std::string> collapsed = subject(request);
     if (!collapsed) return request.toolName;
+    return request.toolName + "(" + quotingGlob(*collapsed) + ")";
+}
+
+std::string PolicyRule::quotingGlob(std::string_view text) {
     std::string quoted;
-    quoted.reserve(collapsed->size());
-    for (char c : *collapsed) {
+    quoted.reserve(text.size());
+    for (char c : text) {
         if (c == '\\' || c == '*' || c == '?' || c == '[') quoted.push_back('\\');
         quoted.push_back(c);
     }
-    return request.toolName + "(" + quoted + ")";
+    return quoted;
 }
 
 }  // namespace corvane

@@ -13,17 +13,9 @@ namespace corvane::RuleGeneralizer {
 
 namespace {
 
-// Quotes the glob characters of a literal part, the way the exact rule text does, so a
-// candidate covers no more than its summary names.
-std::string literal(std::string_view text) {
-    std::string quoted;
-    quoted.reserve(text.size());
-    for (char c : text) {
-        if (c == '\\' || c == '*' || c == '?' || c == '[') quoted.push_back('\\');
-        quoted.push_back(c);
-    }
-    return quoted;
-}
+// Literal parts are quoted the way the exact rule text is, so a candidate covers no more
+// than its summary names.
+std::string literal(std::string_view text) { return PolicyRule::quotingGlob(text); }
 
 std::string exactSummary(const PermissionRequest& request, const std::optional<std::string>& collapsed) {
     if (collapsed && !collapsed->empty()) {
