@@ -93,7 +93,8 @@ struct PolicyRule {
     // The rule that covers this request and no other: glob characters of the subject are
     // quoted with a backslash, so the rule matches the subject literally.
     static std::string exactRuleText(const PermissionRequest& request);
-    // The text with "\\", "*", "?" and "[" quoted by a backslash, so a glob matches it literally.
+    // The text with every backslash, "*", "?" and "[" quoted by a backslash, so a glob matches
+    // it literally.
     static std::string quotingGlob(std::string_view text);
 };
 
