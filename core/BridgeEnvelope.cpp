@@ -2,14 +2,11 @@
 
 #include <array>
 
+#include "Foundation/Overloaded.h"
+
 namespace corvane {
 
 namespace {
-
-template <class... Ts> struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 constexpr std::string_view kHello = "hello";
 constexpr std::string_view kHookPayload = "hookPayload";

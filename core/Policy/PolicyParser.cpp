@@ -3,14 +3,12 @@
 #include <charconv>
 #include <cstdint>
 
+#include "Foundation/Overloaded.h"
 #include "Foundation/Text.h"
 
 namespace corvane::PolicyParser {
 
 namespace {
-
-template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
-template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 std::string prefix(std::size_t line) { return "line " + std::to_string(line) + ": "; }
 

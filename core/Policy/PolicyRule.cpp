@@ -5,15 +5,13 @@
 
 #include <algorithm>
 
+#include "Foundation/Overloaded.h"
 #include "Foundation/Text.h"
 #include "PermissionRequest.h"
 
 namespace corvane {
 
 namespace {
-
-template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
-template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 std::string reasonText(const PolicyRule::ParseError::Case& value) {
     using E = PolicyRule::ParseError;
