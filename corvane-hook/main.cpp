@@ -1,5 +1,6 @@
 // corvane-hook: run by a coding agent for every hook event and as its status line. Whatever
 // happens it exits with status 0, and standard output carries nothing but the agent's reply.
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +22,11 @@ corvane::Bytes readAll(int fd) {
             bytes.insert(bytes.end(), chunk, chunk + n);
         } else if (n < 0 && errno == EINTR) {
             continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A pipe handed over in non-blocking mode: the rest has not come yet, so wait for it
+            // rather than relay half the input.
+            pollfd entry{fd, POLLIN, 0};
+            if (::poll(&entry, 1, -1) < 0 && errno != EINTR) return bytes;
         } else {
             return bytes;  // the end, or nothing more can be read: relay what came
         }

@@ -46,6 +46,14 @@ void boundBlockingCalls(int fd, double seconds) {
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
 }
 
+// Whether the listening end belongs to this process's user (its credentials as it listened).
+bool isOwnUser(int fd) {
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && length == sizeof peer &&
+           peer.uid == ::getuid();
+}
+
 // Milliseconds left until the deadline, truncated toward zero; 0 when none are left.
 int millisecondsLeft(Date deadline, const Clock& clock) {
     const double left = deadline.millisecondsSince1970 - clock.now().millisecondsSince1970;
@@ -92,6 +100,9 @@ std::optional<HookDirective> send(const std::string& path, const std::vector<Bri
     boundBlockingCalls(fd, connectTimeout);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address.value), address.length) != 0)
         throw SocketError(SocketError::Connect{errno});
+    // Whoever answers may allow a command to run, and the payload may carry secrets: only a
+    // companion of this same user is spoken to, as the companion hears only this user's hooks.
+    if (!isOwnUser(fd)) throw SocketError(SocketError::Connect{EPERM});
 
     for (const BridgeEnvelope& envelope : envelopes) {
         const Bytes line = BridgeCodec::encodeLine(envelope);

@@ -19,8 +19,9 @@ inline constexpr double connectTimeout = 2;
 // Sends the envelopes in order and, when `awaitDirective`, waits at most `timeout` seconds
 // (counted on `clock`) for the first directive. Nothing comes back when no answer is wanted,
 // the companion acknowledges, nothing arrives in time, or anything fails after connecting.
-// Throws SocketError (Create, PathTooLong, Connect) or the encoder's error; the socket is closed
-// on every path.
+// Throws SocketError (Create, PathTooLong, Connect; Connect with EPERM when the listening end
+// belongs to another user, before anything is written) or the encoder's error; the socket is
+// closed on every path.
 std::optional<HookDirective> send(const std::string& path, const std::vector<BridgeEnvelope>& envelopes,
                                   bool awaitDirective, double timeout, const Clock& clock,
                                   double connectTimeout = UnixSocketClient::connectTimeout);

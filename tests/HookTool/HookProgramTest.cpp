@@ -1,7 +1,13 @@
 // The real corvane-hook program, run as an agent runs it, against a real bridge socket server.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -40,6 +46,17 @@ std::string shellQuoted(std::string_view text) {
         }
     }
     return result + "'";
+}
+
+// Whether the process is blocked in poll() right now; false while it runs or once it has ended.
+bool waitsInPoll(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    if (!(file >> number)) return false;  // "running", or gone
+#ifdef SYS_poll
+    if (number == SYS_poll) return true;
+#endif
+    return number == SYS_ppoll;
 }
 
 struct ToolRun {
@@ -177,6 +194,61 @@ TEST_F(HookProgramTest, WithoutACompanionItPrintsNothingAndExitsAtOnce) {
         expectCleanExit(run);
         EXPECT_EQ(run.output, "");
     }
+}
+
+TEST_F(HookProgramTest, AStandardInputThatNeverBlocksIsStillReadToItsEnd) {
+    Companion companion(socketPath, [](const HookPayload&) { return std::nullopt; });
+    const std::string input = fixture("claude-posttooluse-edit.json");
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+    const int readEnd = pipeEnds[0];
+    const int writeEnd = pipeEnds[1];
+    // The agent may hand over a pipe whose reads never wait: an empty one then reads as EAGAIN.
+    ASSERT_EQ(::fcntl(readEnd, F_SETFL, O_NONBLOCK), 0);
+
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, readEnd, STDIN_FILENO);
+    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> texts{CORVANE_HOOK_PROGRAM, "--source", "claude-code", "--event", "PostToolUse"};
+    std::vector<char*> argv;
+    for (std::string& text : texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& text : environment) envp.push_back(text.data());
+    envp.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned = ::posix_spawn(&child, CORVANE_HOOK_PROGRAM, &actions, nullptr, argv.data(), envp.data());
+    ::posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+
+    // Half the input, taken by the tool before the rest is written.
+    const std::size_t half = input.size() / 2;
+    ASSERT_EQ(::write(writeEnd, input.data(), half), static_cast<ssize_t>(half));
+    for (int unread = 1; unread > 0;) {
+        ASSERT_EQ(::ioctl(readEnd, FIONREAD, &unread), 0);
+        if (unread > 0) ::sched_yield();
+    }
+    // The rest comes only once the tool has found the pipe empty: it then either waits in poll()
+    // or has moved on (to the process table's poll, or to its end) with half the input.
+    int status = 0;
+    bool ended = false;
+    while (!ended && !waitsInPoll(child)) {
+        ended = ::waitpid(child, &status, WNOHANG) == child;
+        ::sched_yield();
+    }
+    ASSERT_EQ(::write(writeEnd, input.data() + half, input.size() - half), static_cast<ssize_t>(input.size() - half));
+    ::close(writeEnd);
+    ::close(readEnd);
+
+    if (!ended) {
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const auto payloads = companion.payloads(1);
+    ASSERT_EQ(payloads.size(), 1u);
+    EXPECT_EQ(textOf(payloads[0].payload), input);
 }
 
 TEST_F(HookProgramTest, ACompanionThatAcceptsNoMoreConnectionsDoesNotStallTheAgent) {

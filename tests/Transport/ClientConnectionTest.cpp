@@ -1,5 +1,6 @@
 #include "Transport/ClientConnection.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
@@ -44,6 +45,21 @@ TEST(ClientConnectionTest, NothingIsWrittenAfterCloseAndClosingTwiceIsHarmless) 
     connection.send(BridgeEnvelope::Ack{});
     EXPECT_TRUE(connection.isClosed());
     EXPECT_EQ(testing::readToEnd(pair.peer.get()), "");
+}
+
+TEST(ClientConnectionTest, ClosingEndsTheConnectionButLeavesTheDescriptorToItsReader) {
+    Pair pair = socketPair();
+    {
+        ClientConnection connection(0, pair.ours);
+        connection.close();
+        EXPECT_EQ(testing::readToEnd(pair.peer.get()), "");
+        // Still this connection's: its number cannot pass to a newer connection while a reader
+        // may still read it, and that reader wakes to the end.
+        EXPECT_NE(::fcntl(pair.ours, F_GETFD), -1);
+        char byte;
+        EXPECT_EQ(::read(pair.ours, &byte, 1), 0);
+    }
+    EXPECT_EQ(::fcntl(pair.ours, F_GETFD), -1);
 }
 
 TEST(ClientConnectionTest, SendingToAPeerThatHasGoneIsLostQuietly) {

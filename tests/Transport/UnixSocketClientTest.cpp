@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 
 #include <cmath>
 #include <future>
@@ -175,6 +177,49 @@ TEST_F(UnixSocketClientTest, AConnectToACompanionThatAcceptsNothingMoreIsBounded
     } catch (const SocketError& error) {
         EXPECT_EQ(error.value(), SocketError::Case(SocketError::Connect{EAGAIN}));
     }
+}
+
+// Runs in a forked child: listens at `path` as user `uid` (the file-system identity stays root's),
+// answers the first connection with `reply` and exits with 0 when the client wrote nothing.
+[[noreturn]] void answerAsOtherUser(const std::string& path, uid_t uid, const std::string& reply, int ready) {
+    if (::syscall(SYS_setgroups, 0, nullptr) != 0 || ::syscall(SYS_setresgid, uid, uid, 0) != 0 ||
+        ::syscall(SYS_setresuid, uid, uid, 0) != 0 || ::syscall(SYS_setfsuid, 0) < 0)
+        ::_exit(2);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un address = testing::addressOf(path);
+    if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 1) != 0)
+        ::_exit(3);
+    if (::write(ready, "r", 1) != 1) ::_exit(4);
+    const int fd = ::accept(listener, nullptr, nullptr);
+    if (fd < 0) ::_exit(5);
+    ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+    char byte;
+    ::_exit(::read(fd, &byte, 1) <= 0 ? 0 : 6);  // the end, or a reset: no byte came
+}
+
+TEST_F(UnixSocketClientTest, AListenerOfAnotherUserIsNeitherToldNorHeard) {
+    if (::getuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
+    const std::string reply = lineOf(kAllow);
+    int ready[2];
+    ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) answerAsOtherUser(path, 65534, reply, ready[1]);
+    ::close(ready[1]);
+    char byte;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+
+    try {
+        const auto directive = UnixSocketClient::send(path, helloAndPayload(), true, 30);
+        ADD_FAILURE() << "expected a connect error, got " << (directive ? "a directive" : "nothing");
+    } catch (const SocketError& error) {
+        EXPECT_EQ(error.value(), SocketError::Case(SocketError::Connect{EPERM}));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);  // the hook call never reached it
 }
 
 TEST_F(UnixSocketClientTest, ADirectiveComesBackFromTheRealServer) {
