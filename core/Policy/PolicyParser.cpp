@@ -73,7 +73,10 @@ std::optional<std::int64_t> integer(std::string_view text) {
         if (c < '0' || c > '9') return std::nullopt;
     }
     // Read with the sign attached so that the most negative value still fits.
-    const std::string signedDigits = (negative ? "-" : "") + std::string(digits);
+    std::string signedDigits;
+    signedDigits.reserve(digits.size() + 1);
+    if (negative) signedDigits.push_back('-');
+    signedDigits.append(digits);
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(signedDigits.data(), signedDigits.data() + signedDigits.size(), value);
     if (error != std::errc() || end != signedDigits.data() + signedDigits.size()) return std::nullopt;

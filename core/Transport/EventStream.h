@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -17,14 +18,34 @@ public:
     EventStream(const EventStream&) = delete;
     EventStream& operator=(const EventStream&) = delete;
 
-    // Queues an event; after finish() it is dropped.
+    // Queues an event, or hands it to the forwarding consumer; after finish() it is dropped.
     void yield(T event) {
+        std::function<void(T)> consumer;
         {
             std::lock_guard guard(mutex_);
             if (finished_) return;
-            queue_.push_back(std::move(event));
+            if (!consumer_) {
+                queue_.push_back(std::move(event));
+                ready_.notify_one();
+                return;
+            }
+            consumer = consumer_;
         }
-        ready_.notify_one();
+        consumer(std::move(event));
+    }
+
+    // From now on hands every event to `consumer` on the producer's own thread instead of
+    // queuing it (events already queued go first). For a consumer that only passes the event
+    // on, such as onto an executor's queue; set it before any producer starts, so that the
+    // order of one producer's events is kept.
+    void forward(std::function<void(T)> consumer) {
+        std::deque<T> pending;
+        {
+            std::lock_guard guard(mutex_);
+            consumer_ = consumer;
+            pending.swap(queue_);
+        }
+        for (T& event : pending) consumer(std::move(event));
     }
 
     // Ends the stream: events already queued are still delivered, later ones are dropped.
@@ -68,6 +89,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<T> queue_;
+    std::function<void(T)> consumer_;
     bool finished_ = false;
 };
 
