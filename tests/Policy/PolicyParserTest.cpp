@@ -4,6 +4,8 @@
 
 #include <variant>
 
+#include "Policy/PolicyStore.h"
+
 namespace corvane {
 namespace {
 
@@ -25,40 +27,8 @@ std::optional<ParseError> errorOf(std::string_view text) {
     return std::nullopt;
 }
 
-const char* const kStarterPolicy =
-    "# quenfold policy\n"
-    "#\n"
-    "# The notch consults this file before interrupting you:\n"
-    "#   deny rules   → auto-denied (the agent is told which rule)\n"
-    "#   risk floor   → always asks, even if allowed (rm -rf, sudo, force push, …)\n"
-    "#   allow rules  → auto-approved silently\n"
-    "#   no match     → the notch asks you\n"
-    "#\n"
-    "# Rule syntax:  Tool            any use of the tool\n"
-    "#               Tool(pattern)   glob on the command (Bash) or file path\n"
-    "version: 1\n"
-    "\n"
-    "# Auto-defer to the agent's own prompt after this many seconds (0 = never).\n"
-    "ask_timeout: 300\n"
-    "\n"
-    "allow:\n"
-    "  # Read-only tools.\n"
-    "  - Read\n"
-    "  - Glob\n"
-    "  - Grep\n"
-    "  # Git introspection.\n"
-    "  - Bash(git status)\n"
-    "  - Bash(git diff)\n"
-    "  - Bash(git diff *)\n"
-    "  - Bash(git log *)\n"
-    "\n"
-    "deny:\n"
-    "  # Hard bans — uncomment or add your own.\n"
-    "  # - Bash(*rm -rf /*)\n"
-    "  # - Bash(*production*)\n";
-
 TEST(PolicyParserTest, ReadsTheStarterPolicy) {
-    const Policy policy = PolicyParser::parse(kStarterPolicy);
+    const Policy policy = PolicyParser::parse(PolicyStore::globalTemplate);
     EXPECT_EQ(policy.version, 1);
     EXPECT_EQ(policy.askTimeout, 300);
     EXPECT_EQ(policy.allow, rules({"Read", "Glob", "Grep", "Bash(git status)", "Bash(git diff)", "Bash(git diff *)",
