@@ -42,7 +42,7 @@ struct SerialExecutor::Shared {
     std::map<TimerKey, Task> timers;
     std::unordered_map<TimerID, double> deadlines;
     TimerID nextTimer = 1;
-    std::uint64_t wakes = 0;  // counts clock moves, so a sleeping thread reads the clock again
+    std::uint64_t wakes = 0;  // counts clock moves and new timers, so a sleeping thread looks again
     bool stopped = false;
 
     std::mutex joinLock;
@@ -146,6 +146,8 @@ SerialExecutor::TimerID SerialExecutor::schedule(double delay, Task task) {
         id = shared_->nextTimer++;
         shared_->timers.emplace(Shared::TimerKey{std::isnan(deadline) ? 0 : deadline, id}, std::move(task));
         shared_->deadlines.emplace(id, std::isnan(deadline) ? 0 : deadline);
+        // A thread asleep until a later deadline (or with none) must look at this one.
+        ++shared_->wakes;
     }
     shared_->ready.notify_all();
     return id;

@@ -383,10 +383,12 @@ TEST_F(BridgeServerTest, AHelloIsIgnoredAndLeavesTheConnectionOpen) {
     ASSERT_TRUE(replies.has_value());
     ASSERT_EQ(replies->size(), 1u);
     EXPECT_TRUE(testing::isAck(replies->front()));
-    helloOnly.hangUp();
     const auto published = eventsBeforeMarker();
     ASSERT_FALSE(published.empty());
     EXPECT_TRUE(std::holds_alternative<Kind::TurnEnded>(published.back().kind.value));
+    EXPECT_TRUE(helloOnly.isWaiting());
+    helloOnly.hangUp();
+    EXPECT_TRUE(eventsBeforeMarker().empty());  // its end publishes nothing either
 }
 
 TEST_F(BridgeServerTest, ASessionEndDefersTheSessionsHeldGatesBeforeTheAcknowledgement) {
@@ -433,6 +435,17 @@ TEST_F(BridgeServerTest, TheHeadIsDeferredWhenItsAskTimeOutPasses) {
                                                 gate.requestID, PermissionDecision::deferred)}));
     EXPECT_GT(milliseconds(clock->now()), gate.event.sequence);
     EXPECT_TRUE(autoDecisions().empty());
+}
+
+TEST_F(BridgeServerTest, APolicyThatNamesNoAskTimeOutLeavesTheHeadThreeHundredSeconds) {
+    writePolicy("version: 1\nallow:\n  - Read\n");
+    start();
+    Held gate = hold("s1", "npm test");
+    clock->advance(299.5);
+    sync();
+    EXPECT_TRUE(gate.call->isWaiting());
+    clock->advance(0.5);
+    EXPECT_EQ(testing::directiveOf(gate.call->reply()), deferDirective());
 }
 
 TEST_F(BridgeServerTest, AWaitingGateCountsItsAskTimeOutOnlyFromWhenItBecomesTheHead) {
@@ -572,6 +585,43 @@ TEST_F(BridgeServerTest, AlwaysAllowAsksThePolicyAgainForTheSessionsOtherGates) 
     EXPECT_EQ(decisions[0].agent, std::optional<std::string>("claude-code"));  // the gate's agent
     EXPECT_EQ(decisions[0].subject, std::optional<std::string>("make build"));
     EXPECT_EQ(decisions[0].decidedAt, clock->now());
+}
+
+TEST_F(BridgeServerTest, OnlyAlwaysAllowAsksThePolicyAgainAndTheRecordNamesTheGatesAgent) {
+    writePolicy("version: 1\n");
+    start();
+    auto waiting = script({requestEvent("s1", 10, request("read", "Read", "Read notes.md?"))}, true);
+    nextEvent();
+    writePolicy("version: 1\nallow:\n  - Read\n");  // it would be allowed now, if asked again
+
+    std::uint64_t sequence = 10;
+    for (const PermissionDecision decision :
+         {PermissionDecision::allowOnce, PermissionDecision::deny, PermissionDecision::deferred}) {
+        SCOPED_TRACE(toString(decision));
+        const std::string id = "bash-" + std::to_string(++sequence);
+        auto decided = script({requestEvent("s1", sequence, request(id, "Bash", "Run make?"))}, true);
+        nextEvent();
+        EXPECT_TRUE(server->resolve("s1", id, decision));
+        EXPECT_TRUE(decided->ends());
+        EXPECT_TRUE(eventsBeforeMarker().empty());
+        EXPECT_TRUE(waiting->isWaiting());
+    }
+    EXPECT_TRUE(autoDecisions().empty());
+
+    auto decided = script({requestEvent("s1", ++sequence, request("always", "Bash", "Run make?"))}, true);
+    nextEvent();
+    clock->advance(2);
+    EXPECT_TRUE(server->resolve("s1", "always", PermissionDecision::alwaysAllow));
+    EXPECT_EQ(testing::directiveOf(waiting->reply()),
+              (HookDirective{HookDirective::Action::allow, "Approved by Corvane policy rule Read"}));
+    EXPECT_EQ(eventsBeforeMarker(),
+              (std::vector<AgentEvent>{resolved("s1", AgentKind::cursor, milliseconds(clock->now()), clock->now(),
+                                                "read", PermissionDecision::allowOnce)}));
+    const auto decisions = autoDecisions();
+    ASSERT_EQ(decisions.size(), 1u);
+    EXPECT_EQ(decisions[0].outcome, GateOutcome::autoAllowed);
+    // The raw value of the gate's agent, not the source its hook call named ("scripted").
+    EXPECT_EQ(decisions[0].agent, std::optional<std::string>("cursor"));
 }
 
 TEST_F(BridgeServerTest, ADroppedConnectionDefersOnlyItsGateAndTheNextHeadGetsAFreshAskClock) {

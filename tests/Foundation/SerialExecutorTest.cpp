@@ -106,6 +106,20 @@ TEST_F(SerialExecutorTest, AMovingClockWakesTheThreadWithoutAnyOtherWork) {
     EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
 }
 
+TEST(SerialExecutorSystemClockTest, ATimerArmedFromAnotherThreadWakesAnIdleThread) {
+    SerialExecutor executor;
+    // Idle with no timer, then with a far timer: a nearer one armed from outside must still run.
+    for (const bool withFartherTimer : {false, true}) {
+        SCOPED_TRACE(withFartherTimer);
+        if (withFartherTimer) executor.schedule(3000, [] {});
+        auto fired = std::make_shared<std::promise<void>>();
+        auto future = fired->get_future();
+        ASSERT_TRUE(executor.call([] {}));  // the thread is waiting again once this returns
+        executor.schedule(0, [fired] { fired->set_value(); });
+        EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    }
+}
+
 TEST_F(SerialExecutorTest, DueTimersRunBeforeQueuedTasks) {
     std::promise<void> release;
     auto released = release.get_future().share();
