@@ -289,7 +289,13 @@ bool exchange(Child& child, Descriptor& input, Descriptor& output, const Process
         input.reset();
     }
     Bytes buffer(kChunkSize);
-    while (output.isOpen() || !child.hasExited()) {
+    for (;;) {
+        // Asked once per round: an answer that changed between two questions could leave nothing
+        // to wait on but the deadline.
+        const bool exited = child.hasExited();
+        if (exited && !output.isOpen()) {
+            break;
+        }
         int waitMilliseconds = millisecondsUntil(deadline);
         if (waitMilliseconds == 0) {
             return false;
@@ -306,10 +312,15 @@ bool exchange(Child& child, Descriptor& input, Descriptor& output, const Process
             outputEntry = &entries[count++];
             *outputEntry = pollfd{output.get(), POLLIN, 0};
         }
-        if (child.exitDescriptor().isOpen()) {
-            entries[count++] = pollfd{child.exitDescriptor().get(), POLLIN, 0};
-        } else {
-            waitMilliseconds = std::min(waitMilliseconds, kExitCheckMilliseconds);
+        // A process descriptor stays readable once the child has exited; watching it then (while
+        // something the child started still holds the output open) would make every poll return
+        // at once and spin until the deadline.
+        if (!exited) {
+            if (child.exitDescriptor().isOpen()) {
+                entries[count++] = pollfd{child.exitDescriptor().get(), POLLIN, 0};
+            } else {
+                waitMilliseconds = std::min(waitMilliseconds, kExitCheckMilliseconds);
+            }
         }
         if (::poll(entries, count, waitMilliseconds) < 0) {
             if (errno == EINTR || errno == EAGAIN) {

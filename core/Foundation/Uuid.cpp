@@ -1,5 +1,8 @@
 #include "Foundation/Uuid.h"
 
+#include <sys/random.h>
+
+#include <cerrno>
 #include <random>
 
 namespace corvane {
@@ -14,15 +17,33 @@ int hexValue(char c) {
 
 bool isHyphenPosition(std::size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
 
+// The 16 bytes straight from the kernel's generator: a generator seeded once per process from
+// 32 bits could only ever start 2^32 different sequences, so the first identifiers of separate
+// processes would collide far sooner than 122 random bits promise.
+void fillRandom(std::array<std::uint8_t, 16>& bytes) {
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t count = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+        if (count > 0) {
+            filled += static_cast<std::size_t>(count);
+        } else if (count == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    if (filled == bytes.size()) return;
+    // No getrandom (an old kernel): the standard library's own source of entropy, word by word.
+    std::random_device device;
+    for (std::size_t i = 0; i < bytes.size(); i += 4) {
+        const std::uint32_t value = device();
+        for (std::size_t k = 0; k < 4; ++k) bytes[i + k] = static_cast<std::uint8_t>(value >> (8 * k));
+    }
+}
+
 }  // namespace
 
 Uuid Uuid::random() {
-    thread_local std::mt19937_64 generator{std::random_device{}()};
     Uuid uuid;
-    for (std::size_t i = 0; i < 16; i += 8) {
-        const std::uint64_t value = generator();
-        for (std::size_t k = 0; k < 8; ++k) uuid.bytes[i + k] = static_cast<std::uint8_t>(value >> (8 * k));
-    }
+    fillRandom(uuid.bytes);
     uuid.bytes[6] = static_cast<std::uint8_t>((uuid.bytes[6] & 0x0F) | 0x40);  // version 4
     uuid.bytes[8] = static_cast<std::uint8_t>((uuid.bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
     return uuid;

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <string>
 
 #include "Foundation/SystemError.h"
@@ -213,6 +215,39 @@ TEST(FileSystemTest, FailedAtomicWriteLeavesTargetAndNoTemporaryFiles) {
 
     EXPECT_EQ(systemErrorCode([&] { FileSystem::writeFileAtomically("", "x", 0600); }), ENOENT);
     EXPECT_EQ(systemErrorCode([&] { FileSystem::writeFileAtomically(folder.file("target/.."), "x", 0600); }), EISDIR);
+}
+
+// Caps the size of files this process may write for one test (a full disk in small): a write
+// past the cap fails with EFBIG instead of raising SIGXFSZ.
+class FileSizeCapScope {
+public:
+    explicit FileSizeCapScope(rlim_t bytes) : previousHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit capped = previous_;
+        capped.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &capped);
+    }
+    ~FileSizeCapScope() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int);
+};
+
+TEST(FileSystemTest, WriteThatFailsHalfwayLeavesTheOldFileAndNoTemporaryFile) {
+    TemporaryFolder folder;
+    const std::string path = folder.write("gates.json", "{\"records\":[]}");
+    int code = 0;
+    {
+        FileSizeCapScope cap(4096);
+        code = systemErrorCode([&] { FileSystem::writeFileAtomically(path, std::string(64 * 1024, 'x'), 0600); });
+    }
+    EXPECT_EQ(code, EFBIG);
+    EXPECT_EQ(folder.read(path), "{\"records\":[]}");
+    EXPECT_EQ(FileSystem::listFolder(folder.path()), std::vector<std::string>{"gates.json"});
 }
 
 TEST(FileSystemTest, AtomicWriteReplacesALinkInsteadOfWritingThroughIt) {

@@ -1,5 +1,8 @@
 #include "Foundation/Json.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <limits>
 
@@ -363,6 +366,29 @@ TEST(UuidTest, UpperCaseTextReadInEitherCase) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(Uuid::parse(bad));
     }
+}
+
+// A copy of the process (fork without exec) must not repeat the identifiers its parent makes next.
+TEST(UuidTest, ForkedCopyDrawsDifferentIdentifiers) {
+    (void)Uuid::random();  // whatever state the source keeps now exists in both processes
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const Uuid child = Uuid::random();
+        const bool sent = ::write(fds[1], child.bytes.data(), child.bytes.size()) == 16;
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(fds[1]);
+    const Uuid parent = Uuid::random();
+    Uuid child;
+    EXPECT_EQ(::read(fds[0], child.bytes.data(), child.bytes.size()), 16);
+    ::close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(child, parent);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -165,6 +166,24 @@ TEST_F(ProcessRunnerTest, PipelineMembersAreEndedWithTheGroup) {
     ASSERT_TRUE(result.timedOut);
     const pid_t pipelineMember = firstLineAsPid(result.standardOutput);
     EXPECT_TRUE(endedBySignal(pipelineMember));
+}
+
+// The shell is gone at once, but what it started keeps the output open for a second: the runner
+// must wait for it asleep. A processor second spent in that second means the wait was a spin.
+TEST_F(ProcessRunnerTest, OutputHeldByAGrandchildAfterTheChildExitedIsAwaitedWithoutSpinning) {
+    rusage before{};
+    ASSERT_EQ(::getrusage(RUSAGE_THREAD, &before), 0);
+    const ProcessResult result = run(shell("(sleep 1; printf late) & printf 'early '"));
+    rusage after{};
+    ASSERT_EQ(::getrusage(RUSAGE_THREAD, &after), 0);
+
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(textOf(result.standardOutput), "early late");
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    const double processorSeconds = seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) -
+                                    seconds(before.ru_stime);
+    EXPECT_LT(processorSeconds, 0.5);
 }
 
 TEST_F(ProcessRunnerTest, ExecutableThatDoesNotExistIsNotStarted) {
