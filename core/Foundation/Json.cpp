@@ -56,6 +56,62 @@ bool nestingWithinLimit(std::string_view text, int limit) {
     return true;
 }
 
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The code unit of a six-character "\\u" escape starting at `at` (the backslash), or -1.
+int escapedUnit(std::string_view text, std::size_t at) {
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
+    int unit = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+        const int digit = hexDigit(text[i]);
+        if (digit < 0) return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+bool isHighSurrogate(int unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// JavaScript writes half of a surrogate pair as a lone escape (backslash, "u", D83D) when a
+// string was cut inside an emoji; such an escape is rewritten to name U+FFFD (same length)
+// instead of failing the whole document. Nothing is copied unless one is found.
+std::optional<std::string> replacingLoneSurrogates(std::string_view text) {
+    std::optional<std::string> fixed;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!inString) {
+            inString = c == '"';
+            continue;
+        }
+        if (c == '"') {
+            inString = false;
+        } else if (c == '\\') {
+            const int unit = escapedUnit(text, i);
+            if (unit < 0) {
+                ++i;  // a two-character escape
+                continue;
+            }
+            if (isHighSurrogate(unit) && isLowSurrogate(escapedUnit(text, i + 6))) {
+                i += 11;
+                continue;
+            }
+            if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
+                if (!fixed) fixed = std::string(text);
+                fixed->replace(i + 2, 4, "FFFD");
+            }
+            i += 5;
+        }
+    }
+    return fixed;
+}
+
 std::string escapingSlashes(std::string text) {
     std::size_t count = 0;
     for (const char c : text) count += c == '/';
@@ -358,6 +414,7 @@ nlohmann::json parse(std::string_view text) {
         throw DecodeError(DecodeError::Kind::dataCorrupted, {}, "The given data was not valid JSON. It holds a NUL byte.");
     }
     try {
+        if (const auto fixed = replacingLoneSurrogates(text)) return nlohmann::json::parse(fixed->begin(), fixed->end());
         return nlohmann::json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::exception& error) {
         throw DecodeError(DecodeError::Kind::dataCorrupted, {}, std::string("The given data was not valid JSON. ") + error.what());

@@ -238,7 +238,8 @@ template <class T> void JsonWriter::write(const T& value) {
 
 namespace Json {
 
-// Parses JSON text (strict RFC 8259, nesting at most kMaxDepth deep). Failure: DecodeError
+// Parses JSON text (RFC 8259, nesting at most kMaxDepth deep; an escaped lone surrogate, as
+// JavaScript writes for a string cut inside an emoji, reads as U+FFFD). Failure: DecodeError
 // dataCorrupted at the empty path, describing where the text is not valid JSON.
 nlohmann::json parse(std::string_view text);
 inline constexpr int kMaxDepth = 512;

@@ -325,6 +325,28 @@ TEST(JsonTest, HostileTextFailsCleanly) {
     }
 }
 
+TEST(JsonTest, EscapedLoneSurrogatesReadAsReplacementCharacters) {
+    struct Case {
+        const char* text;
+        const char* value;
+    };
+    const Case cases[] = {
+        {R"(["cut \ud83d"])", "cut \xEF\xBF\xBD"},
+        {R"(["\ude00 tail"])", "\xEF\xBF\xBD tail"},
+        {R"(["\ud83d\ud83d\ude00"])", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
+        {R"(["whole \ud83d\ude00"])", "whole \xF0\x9F\x98\x80"},
+        {R"(["\\ud83d is text"])", "\\ud83d is text"},
+        {R"(["\"\ud83d"])", "\"\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Json::parse(c.text).at(0).get<std::string>(), c.value);
+    }
+    // Outside strings nothing changes, so malformed text still fails.
+    EXPECT_THROW(Json::parse(R"([\ud83d])"), DecodeError);
+    EXPECT_THROW(Json::parse(R"(["\ud83"])"), DecodeError);
+}
+
 TEST(JsonTest, UntypedDumpReplacesInvalidUtf8AndEscapesSlashesOnRequest) {
     nlohmann::json value = {{"path", "/tmp/x"}, {"bad", std::string("a\xff")}};
     EXPECT_EQ(Json::dump(value, {JsonStyle::compactSorted, false}), "{\"bad\":\"a\xEF\xBF\xBD\",\"path\":\"/tmp/x\"}");
