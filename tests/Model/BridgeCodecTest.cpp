@@ -198,7 +198,7 @@ TEST(BridgeCodecDrain, HostileLinesFailWithoutCrashing) {
         "{\"hello\":{\"protocolVersion\":123456789012345678901234567890}}",
         "{\"ack\":{},\"x\":\"\xC3\x28\"}",
         "{\"ack\":{},\"x\":\"\xED\xA0\x80\"}",
-        "{\"ack\":{},\"x\":\"\\uD800\"}",
+        std::string("{\"ack\":{}}\0garbage", 18),
         "{\"ack\":{}} {\"ack\":{}}",
     };
     for (const auto& line : rows) {
