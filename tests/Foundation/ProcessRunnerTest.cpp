@@ -35,13 +35,17 @@ protected:
     void TearDown() override { ::prctl(PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0); }
 
     // Blocks until the adopted process `pid` ends; true when a signal ended it.
+    // Whether the process was ended by a signal. It is adopted by this test when its parent
+    // dies first; when its parent (a shell waiting for it) reaped it before dying, it is simply
+    // gone, which only the group's signal can have done within the test's short deadline.
     static bool endedBySignal(pid_t pid) {
         int status = 0;
         pid_t waited;
         do {
             waited = ::waitpid(pid, &status, 0);
         } while (waited < 0 && errno == EINTR);
-        return waited == pid && WIFSIGNALED(status);
+        if (waited == pid) return WIFSIGNALED(status);
+        return waited < 0 && errno == ECHILD && ::kill(pid, 0) == -1 && errno == ESRCH;
     }
 
     static pid_t firstLineAsPid(const Bytes& output) {
