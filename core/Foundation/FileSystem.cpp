@@ -235,30 +235,52 @@ void createFileExclusively(const std::string& path, std::string_view contents, s
     }
 }
 
-void writeFileAtomically(const std::string& path, std::string_view contents, std::optional<mode_t> mode) {
+namespace {
+
+// Writes the contents to a new temporary file beside `path` (creating missing folders 0700) and
+// gives back its path.
+std::string writeTemporaryBeside(const std::string& path, std::string_view contents, std::optional<mode_t> mode) {
     if (path.empty()) throwSystemError(ENOENT, "write", path);
     const std::string name = Path::lastComponent(path);
     if (name == "/" || name == "." || name == "..") throwSystemError(EISDIR, "write", path);
-    const std::string folder = Path::parent(path);
-    createDirectories(folder, 0700);
+    createDirectories(Path::parent(path), 0700);
 
-    std::string temporary;
     for (int attempt = 0;; ++attempt) {
-        temporary = temporaryPathBeside(path);
+        std::string temporary = temporaryPathBeside(path);
         try {
             createFileExclusively(temporary, contents, mode);
-            break;
+            return temporary;
         } catch (const SystemError& error) {
             // Another writer's temporary file with the same name: draw another.
             if (error.code != EEXIST || attempt >= 8) throw;
         }
     }
+}
+
+}  // namespace
+
+void writeFileAtomically(const std::string& path, std::string_view contents, std::optional<mode_t> mode) {
+    const std::string temporary = writeTemporaryBeside(path, contents, mode);
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         int error = errno;
         ::unlink(temporary.c_str());
         throwSystemError(error, "rename", path);
     }
-    syncFolder(folder);
+    syncFolder(Path::parent(path));
+}
+
+bool writeFileIfAbsent(const std::string& path, std::string_view contents, std::optional<mode_t> mode) {
+    const std::string temporary = writeTemporaryBeside(path, contents, mode);
+    // link() names the finished file at `path` only when nothing is there, in one step.
+    const int linked = ::link(temporary.c_str(), path.c_str());
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    if (linked != 0) {
+        if (error == EEXIST) return false;
+        throwSystemError(error, "link", path);
+    }
+    syncFolder(Path::parent(path));
+    return true;
 }
 
 void renameFile(const std::string& from, const std::string& to) {

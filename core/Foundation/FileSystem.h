@@ -47,6 +47,9 @@ void createDirectories(const std::string& path, mode_t mode = 0700);
 // failure the temporary file is removed, `path` is untouched and SystemError is thrown.
 void writeFileAtomically(const std::string& path, std::string_view contents, std::optional<mode_t> mode);
 
+// Like writeFileAtomically, but only when nothing (not even a dangling link) is at `path`:
+// the finished file appears there in one step, or not at all. True when it was written.
+bool writeFileIfAbsent(const std::string& path, std::string_view contents, std::optional<mode_t> mode);
 // Creates a file that must not exist yet (never following a link), with exactly `mode` (or the
 // default mode) before its first byte, writes the contents and flushes them to disk. On failure
 // the file is removed again and SystemError is thrown (EEXIST when something is already there).

@@ -99,8 +99,8 @@ bool PolicyStore::remove(std::string_view ruleText, PolicyRuleKind kind,
 bool PolicyStore::writeTemplateIfMissing(const std::optional<std::string>& projectRoot) const {
     const std::string path = fileFor(projectRoot);
     if (somethingAt(path)) return false;
-    ensureFile(path, templateFor(projectRoot));
-    return true;
+    // Missing folders above the file are created 0700; the file keeps the default mode.
+    return FileSystem::writeFileIfAbsent(path, templateFor(projectRoot), std::nullopt);
 }
 
 bool PolicyStore::writeGlobalTemplateIfMissing() const { return writeTemplateIfMissing(std::nullopt); }
@@ -128,8 +128,9 @@ Policy PolicyStore::read(const std::string& path, std::vector<std::string>& prob
 
 void PolicyStore::ensureFile(const std::string& path, std::string_view starterText) {
     if (somethingAt(path)) return;
-    // Missing folders above the file are created 0700; the file keeps the default mode.
-    FileSystem::writeFileAtomically(path, starterText, std::nullopt);
+    // Missing folders above the file are created 0700; the file keeps the default mode. A file
+    // that appeared meanwhile is kept.
+    FileSystem::writeFileIfAbsent(path, starterText, std::nullopt);
 }
 
 }  // namespace corvane

@@ -280,6 +280,26 @@ TEST(FileSystemTest, ExclusiveCreationNeverReplacesOrFollows) {
     EXPECT_EQ(modeOf(fresh), 02644u);
 }
 
+TEST(FileSystemTest, WriteIfAbsentNeverReplacesAnythingAndLeavesNoTemporaryFile) {
+    TemporaryFolder folder;
+    UmaskScope mask(022);
+    const std::string fresh = folder.file("policy/policy.yaml");
+    EXPECT_TRUE(FileSystem::writeFileIfAbsent(fresh, "# starter\n", std::nullopt));
+    EXPECT_EQ(folder.read(fresh), "# starter\n");
+    EXPECT_EQ(modeOf(fresh), 0644u);
+    EXPECT_EQ(modeOf(folder.file("policy")), 0700u);
+
+    EXPECT_FALSE(FileSystem::writeFileIfAbsent(fresh, "# other\n", std::nullopt));
+    EXPECT_EQ(folder.read(fresh), "# starter\n");
+
+    const std::string dangling = folder.file("policy/linked.yaml");
+    ASSERT_EQ(::symlink(folder.file("nowhere").c_str(), dangling.c_str()), 0);
+    EXPECT_FALSE(FileSystem::writeFileIfAbsent(dangling, "# other\n", 0600));
+    EXPECT_TRUE(FileSystem::isSymbolicLink(dangling));
+    EXPECT_FALSE(folder.exists("nowhere"));
+    EXPECT_EQ(FileSystem::listFolder(folder.file("policy")), (std::vector<std::string>{"linked.yaml", "policy.yaml"}));
+}
+
 TEST(FileSystemTest, QuestionsAboutEntries) {
     TemporaryFolder folder;
     const std::string file = folder.write("file.txt", "x");
