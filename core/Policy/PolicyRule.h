@@ -81,6 +81,7 @@ struct PolicyRule {
         std::optional<std::string> subject;  // collapsed
         unsigned compoundMarkers = 0;        // one bit per shell operator found in the request
         bool severalLines = false;           // the request's command text holds a line break
+        bool climbsUp = false;               // the request's target is a path with a ".." step
     };
 
     bool matches(const PermissionRequest& request, Use use) const;

@@ -134,6 +134,21 @@ TEST(PolicyRuleTest, MatchesByToolAndGlob) {
     });
 }
 
+// "*" crosses "/", so a path that steps up with ".." could leave the folder an allow pattern
+// names; only a deny rule (or a pattern that spells out "..") still matches it.
+TEST(PolicyRuleTest, AllowRulesNeverCoverAPathThatStepsUpOutOfTheirFolder) {
+    expectMatches({
+        {"Edit(/work/app/src/*)", request("Edit", "/work/app/src/../../../home/u/.bashrc"), false, true},
+        {"Edit(/work/app/src/*)", request("Edit", "/work/app/src/lib/.."), false, true},
+        {"Read(*)", request("Read", "../secrets.env"), false, true},
+        {"Write(/work/*)", request("Write", "/work/a/..b/c.txt"), true, true},
+        {"Write(/work/*)", request("Write", "/work/a/b../c.txt"), true, true},
+        {"Edit(/work/app/*/../shared/*)", request("Edit", "/work/app/x/../shared/y.h"), true, true},
+        {"Read", request("Read", "/work/../etc/passwd"), true, true},
+        {"Bash(cat *)", bash("cat ../notes.txt"), true, true},
+    });
+}
+
 // "?" stands for one byte whatever locale the host application has set.
 TEST(PolicyRuleTest, GlobsMatchBytesEvenUnderAUtf8Locale) {
     const std::string previous = std::setlocale(LC_ALL, nullptr);
