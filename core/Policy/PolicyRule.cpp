@@ -40,60 +40,62 @@ const std::optional<std::string>& rawSubject(const PermissionRequest& request) {
     return request.target ? request.target : request.command;
 }
 
-// Texts that chain, pipe, redirect or substitute shell commands, one bit each.
-enum CompoundMarker : unsigned {
-    kAndList = 1u << 0,       // "&&"
-    kOrList = 1u << 1,        // "||"
-    kSemicolon = 1u << 2,     // ";"
-    kPipe = 1u << 3,          // "|"
-    kSubstitution = 1u << 4,  // "$("
-    kBackQuote = 1u << 5,     // "`"
-    kOutput = 1u << 6,        // ">"
-    kInput = 1u << 7,         // "<"
+// Texts that chain, pipe, redirect or substitute shell commands.
+enum CompoundMarker : std::size_t {
+    kAndList,       // "&&"
+    kOrList,        // "||"
+    kSemicolon,     // ";"
+    kPipe,          // "|"
+    kSubstitution,  // "$("
+    kBackQuote,     // "`"
+    kOutput,        // ">"
+    kInput,         // "<"
     // A single "&": a command sent to the background, followed by another, chains as surely
     // as "&&" does.
-    kBackground = 1u << 8,
+    kBackground,
 };
 
 // "&&" is no "&", "||" is no "|": a pattern that spells out one must not cover the other. A
 // longer run than two is read as both.
-unsigned runMarkers(std::size_t length, unsigned single, unsigned doubled) {
-    return (length != 2 ? single : 0u) | (length >= 2 ? doubled : 0u);
+void countRun(PolicyRule::MarkerCounts& counts, std::size_t length, std::optional<CompoundMarker> single,
+              CompoundMarker doubled) {
+    if (length != 2 && single) ++counts[*single];
+    if (length >= 2) ++counts[doubled];
 }
 
-// The markers a text holds, judged on the text as the agent sent it (collapsing would turn a
-// line break into a space) or as the pattern is written. An "&" that belongs to a redirection
-// (">&", "<&", "&>") or to the pipe "|&" sends nothing to the background: a pattern such as
-// "make * 2>&1" must not cover "make x & rm -rf ~ 2>&1".
-unsigned markersIn(std::string_view text) {
-    unsigned found = 0;
+// How often the text holds each marker, judged on the text as the agent sent it (collapsing
+// would turn a line break into a space) or as the pattern is written. An "&" that belongs to a
+// redirection (">&", "<&", "&>") or to the pipe "|&" sends nothing to the background: a pattern
+// such as "make * 2>&1" must not cover "make x & rm -rf ~ 2>&1".
+PolicyRule::MarkerCounts markersIn(std::string_view text) {
+    PolicyRule::MarkerCounts counts{};
     for (std::size_t i = 0; i < text.size();) {
         const char c = text[i];
         if (c == '&' || c == '|') {
             const std::size_t end = std::min(text.find_first_not_of(c, i), text.size());
             if (c == '|') {
-                found |= runMarkers(end - i, kPipe, kOrList);
+                countRun(counts, end - i, kPipe, kOrList);
             } else {
                 const bool joined = (i > 0 && (text[i - 1] == '<' || text[i - 1] == '>' || text[i - 1] == '|')) ||
                                     (end < text.size() && text[end] == '>');
-                found |= runMarkers(end - i, end - i == 1 && joined ? 0u : kBackground, kAndList);
+                countRun(counts, end - i, end - i == 1 && joined ? std::nullopt : std::optional(kBackground), kAndList);
             }
             i = end;
             continue;
         }
         switch (c) {
-        case ';': found |= kSemicolon; break;
-        case '`': found |= kBackQuote; break;
-        case '>': found |= kOutput; break;
-        case '<': found |= kInput; break;
+        case ';': ++counts[kSemicolon]; break;
+        case '`': ++counts[kBackQuote]; break;
+        case '>': ++counts[kOutput]; break;
+        case '<': ++counts[kInput]; break;
         case '$':
-            if (i + 1 < text.size() && text[i + 1] == '(') found |= kSubstitution;
+            if (i + 1 < text.size() && text[i + 1] == '(') ++counts[kSubstitution];
             break;
         default: break;
         }
         ++i;
     }
-    return found;
+    return counts;
 }
 
 bool hasLineBreak(std::string_view text) {
@@ -101,10 +103,17 @@ bool hasLineBreak(std::string_view text) {
     return std::any_of(scalars.begin(), scalars.end(), [](char32_t c) { return Text::isLineBreak(c); });
 }
 
-// True when the request holds a shell operator that the pattern does not hold itself. A
-// collapsed pattern holds no line break, so a command of several lines is never covered.
+// True when the request holds a shell operator more often than the pattern spells it out, so
+// that a wildcard would have to cover one: "npm run * > /dev/null" covers one redirection, not
+// "npm run x > ~/.bashrc > /dev/null". A collapsed pattern holds no line break, so a command of
+// several lines is never covered.
 bool compoundBeyond(std::string_view pattern, const PolicyRule::MatchInput& input) {
-    return input.severalLines || (input.compoundMarkers & ~markersIn(pattern)) != 0;
+    if (input.severalLines) return true;
+    const PolicyRule::MarkerCounts spelledOut = markersIn(pattern);
+    for (std::size_t kind = 0; kind < spelledOut.size(); ++kind) {
+        if (input.compoundMarkers[kind] > spelledOut[kind]) return true;
+    }
+    return false;
 }
 
 // True when a "/"-separated component of the text is "..": such a path can leave the folder a
@@ -159,7 +168,10 @@ PolicyRule::MatchInput::MatchInput(const PermissionRequest& request)
     if (toolName != kShellTool) return;
     for (const std::optional<std::string>* text : {&rawSubject(request), &request.command}) {
         if (!*text) continue;
-        compoundMarkers |= markersIn(**text);
+        const MarkerCounts counts = markersIn(**text);
+        for (std::size_t kind = 0; kind < counts.size(); ++kind) {
+            compoundMarkers[kind] = std::max(compoundMarkers[kind], counts[kind]);
+        }
         severalLines = severalLines || hasLineBreak(**text);
     }
 }

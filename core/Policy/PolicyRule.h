@@ -2,6 +2,7 @@
 // matching, and the exact rule text that covers one request.
 #pragma once
 
+#include <array>
 #include <exception>
 #include <optional>
 #include <string>
@@ -74,12 +75,16 @@ struct PolicyRule {
 
     // What matching reads of a request, worked out once, so that a list of rules can be tried
     // against a long command without reading the command again for every rule.
+    // How often a text holds each of the shell operators that chain, pipe, redirect or
+    // substitute commands.
+    using MarkerCounts = std::array<std::size_t, 9>;
+
     struct MatchInput {
         explicit MatchInput(const PermissionRequest& request);
 
         std::string toolName;
         std::optional<std::string> subject;  // collapsed
-        unsigned compoundMarkers = 0;        // one bit per shell operator found in the request
+        MarkerCounts compoundMarkers{};      // how often each shell operator stands in the request
         bool severalLines = false;           // the request's command text holds a line break
         bool climbsUp = false;               // the request's target is a path with a ".." step
     };

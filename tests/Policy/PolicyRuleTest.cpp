@@ -184,6 +184,12 @@ TEST(PolicyRuleTest, AllowRulesNeverCoverCompoundCommandsTheyDoNotSpellOut) {
         {"Bash(git log * | head *)", bash("git log --oneline | head -5; rm -rf ~"), false, true},
         {"Bash(*|*)", bash("a||b"), false, true},
         {"Bash(make && make test)", bash("make && make test"), true, true},
+        // ... and only as often as it is spelled out: a wildcard never covers another copy.
+        {"Bash(npm run * > /dev/null)", bash("npm run build > /dev/null"), true, true},
+        {"Bash(npm run * > /dev/null)", bash("npm run x > ~/.bashrc > /dev/null"), false, true},
+        {"Bash(cd * ; make)", bash("cd src ; make"), true, true},
+        {"Bash(cd * ; make)", bash("cd src ; rm -rf ~ ; make"), false, true},
+        {"Bash(git log * | head *)", bash("git log | sh | head -5"), false, true},
         // "&&" is no "&" and "||" is no "|": each spells out only itself.
         {"Bash(echo * && make)", bash("echo x & rm -rf ~ && make"), false, true},
         {"Bash(echo * && make)", bash("echo x && make"), true, true},
