@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Foundation/Log.h"
+#include "Foundation/Overloaded.h"
 #include "Foundation/Path.h"
 #include "Foundation/SerialExecutor.h"
 #include "Integrations/HookContext.h"
@@ -23,13 +24,6 @@
 namespace corvane {
 
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 using Kind = AgentEvent::Kind;
 

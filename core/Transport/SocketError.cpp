@@ -3,14 +3,11 @@
 #include <cstring>
 #include <utility>
 
+#include "Foundation/Overloaded.h"
+
 namespace corvane {
 
 namespace {
-
-template <class... Ts> struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 std::string reason(int code) {
     char buffer[256];
