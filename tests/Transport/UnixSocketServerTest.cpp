@@ -1,15 +1,21 @@
 #include "Transport/UnixSocketServer.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "Foundation/FileSystem.h"
@@ -340,11 +346,39 @@ private:
     std::vector<Log::Entry> entries_;
 };
 
+// The thread of this process that sits in the system call `number`, or 0 when none does within
+// ten seconds.
+pid_t threadIn(long number) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+            std::ifstream file(task.path() / "syscall");
+            long current = -1;
+            if (file >> current && current == number) return static_cast<pid_t>(std::stol(task.path().filename()));
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return 0;
+}
+
+// A blocked accept holds on to the lowest free descriptor while it waits, so filling the table
+// leaves it that one. This handler, run on the accepting thread once a signal has interrupted
+// the wait and the descriptor is free again, takes it before the thread can accept anew.
+std::atomic<int> takenByHandler{-1};
+extern "C" void takeTheFreedDescriptor(int) { takenByHandler = ::dup(STDERR_FILENO); }
+
 TEST_F(UnixSocketServerTest, AcceptingGoesOnAfterTheProcessRanOutOfDescriptors) {
+    rlimit original{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
+    if (original.rlim_cur < 512) GTEST_SKIP() << "needs a descriptor limit of at least 512";
+
     FirstMessage firstMessage;
     SignallingSink sink(firstMessage);
     Log::ScopedSink scoped(sink);
     server.start();
+    const pid_t acceptingThread = threadIn(SYS_accept4);
+    ASSERT_NE(acceptingThread, 0);
     Fd peer(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     const sockaddr_un address = testing::addressOf(path);
 
@@ -353,18 +387,32 @@ TEST_F(UnixSocketServerTest, AcceptingGoesOnAfterTheProcessRanOutOfDescriptors) 
     (void)static_cast<Log::Sink&>(sink).isEnabled(Log::Level::error);
     (void)static_cast<Log::Sink&>(sink).revealsPrivateData();
 
-    rlimit original{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
+    struct sigaction handler {};
+    handler.sa_handler = takeTheFreedDescriptor;
+    sigemptyset(&handler.sa_mask);
+    struct sigaction previous {};
+    ASSERT_EQ(::sigaction(SIGUSR1, &handler, &previous), 0);
+
     rlimit lowered = original;
     lowered.rlim_cur = 256;
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
     std::vector<Fd> filler;
     for (int fd; (fd = ::dup(STDERR_FILENO)) >= 0;) filler.emplace_back(fd);
+    ASSERT_EQ(::syscall(SYS_tgkill, ::getpid(), acceptingThread, SIGUSR1), 0);
+    // Connect only once the handler has run: a connection already waiting would be accepted
+    // before the signal is looked at.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (takenByHandler == -1 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
 
     ASSERT_EQ(::connect(peer.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     const bool logged = firstMessage.wait();
-    filler.clear();
+    // Raise the limit before closing the filler: closing frees one descriptor at a time, and an
+    // accept that takes the first of them must still leave the sanitizers room for their own.
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
+    filler.clear();
+    Fd taken(takenByHandler.exchange(-1));
+    ASSERT_EQ(::sigaction(SIGUSR1, &previous, nullptr), 0);
+    ASSERT_NE(taken.get(), -1);
     ASSERT_TRUE(logged);
 
     ASSERT_TRUE(sendText(peer.get(), lineOf(kHello)));
