@@ -37,14 +37,35 @@ std::optional<nlohmann::json> groupsOf(const nlohmann::json& hooks, std::string_
     return *found;
 }
 
-// Removes the managed groups, keeping the others in order; gives how many went.
+bool isOurHook(const nlohmann::json& hook) {
+    auto command = hook.find("command");
+    if (command == hook.end() || !command->is_string()) return false;
+    const auto& text = command->get_ref<const std::string&>();
+    return text.find(kSourceFlag) != std::string::npos && ClaudeHookInstaller::ourBinaryName(text).has_value();
+}
+
+// Removes the managed groups, keeping the others in order; gives how many changed. A command
+// the user added to a managed group (Claude Code's hook menu adds to the group of the same
+// matcher) is the user's, so such a group stays with only the user's commands.
 std::size_t removeManaged(nlohmann::json& groups) {
-    const std::size_t before = groups.size();
+    std::size_t changed = 0;
     nlohmann::json kept = nlohmann::json::array();
-    for (auto& group : groups)
-        if (!ClaudeHookInstaller::isManaged(group)) kept.push_back(std::move(group));
+    for (auto& group : groups) {
+        if (!ClaudeHookInstaller::isManaged(group)) {
+            kept.push_back(std::move(group));
+            continue;
+        }
+        ++changed;
+        nlohmann::json& hooks = group["hooks"];
+        nlohmann::json others = nlohmann::json::array();
+        for (auto& hook : hooks)
+            if (!isOurHook(hook)) others.push_back(std::move(hook));
+        if (others.empty()) continue;
+        hooks = std::move(others);
+        kept.push_back(std::move(group));
+    }
     groups = std::move(kept);
-    return before - groups.size();
+    return changed;
 }
 
 bool holdsManaged(const nlohmann::json& groups) {
@@ -83,12 +104,7 @@ bool ClaudeHookInstaller::isManaged(const nlohmann::json& group) {
     if (!group.is_object()) return false;
     const nlohmann::json* hooks = hooksOf(group);
     if (hooks == nullptr) return false;
-    return std::any_of(hooks->begin(), hooks->end(), [](const nlohmann::json& hook) {
-        auto command = hook.find("command");
-        if (command == hook.end() || !command->is_string()) return false;
-        const auto& text = command->get_ref<const std::string&>();
-        return text.find(kSourceFlag) != std::string::npos && ourBinaryName(text).has_value();
-    });
+    return std::any_of(hooks->begin(), hooks->end(), isOurHook);
 }
 
 std::optional<std::string> ClaudeHookInstaller::installedInvocation(const nlohmann::json& hooks) {

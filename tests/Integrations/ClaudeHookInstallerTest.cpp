@@ -130,6 +130,29 @@ TEST_F(ClaudeHookInstallerTest, UninstallRemovesTheHooksKeyOrKeepsOnlyTheUsersGr
     EXPECT_EQ(readSettings(home.settingsPath()), json({{"hooks", {{"Stop", json::array({own})}}}}));
 }
 
+TEST_F(ClaudeHookInstallerTest, AUsersHookAddedToAManagedGroupOutlivesInstallAndUninstall) {
+    // Claude Code's hook menu adds a new command to the existing group of the same matcher.
+    const json own = {{"type", "command"}, {"command", "notify-send 'Claude is done'"}};
+    auto hooks = installer();
+    hooks.install(kTool);
+    json settings = readSettings(home.settingsPath());
+    settings["hooks"]["Stop"][0]["hooks"].push_back(own);
+    writeSettings(settings);
+
+    hooks.install(kTool);
+    const json stop = readSettings(home.settingsPath())["hooks"]["Stop"];
+    ASSERT_EQ(stop.size(), 2u);
+    EXPECT_EQ(stop[0], json({{"matcher", ""}, {"hooks", json::array({own})}}));
+    EXPECT_EQ(stop[1], ClaudeHookInstaller::entry("Stop", ClaudeHookInstaller::invocation(kTool)));
+
+    settings["hooks"]["Stop"][0]["hooks"].push_back(own);
+    writeSettings(settings);
+    hooks.uninstall();
+    EXPECT_EQ(readSettings(home.settingsPath()),
+              json({{"hooks", {{"Stop", json::array({{{"matcher", ""}, {"hooks", json::array({own, own})}}})}}}}));
+    EXPECT_TRUE(hooks.status().isNotInstalled());
+}
+
 TEST_F(ClaudeHookInstallerTest, UninstallWithoutManagedGroupsWritesNothing) {
     const std::vector<json> files = {
         json{{"hooks", {{"Stop", json::array({userGroup("say done")})}}}},
@@ -265,6 +288,8 @@ TEST_F(ClaudeHookInstallerTest, SettingsThatCannotBeUsedAreNeverRewritten) {
         "[\"hooks\"]",
         "\"just text\"",
         "{\"model\": \"op\xff\"}",
+        // Half of a surrogate pair cannot be written back as it was read.
+        "{\"env\": {\"GREETING\": \"hi \\ud83d\"}}",
     };
     for (const std::string& text : contents) {
         SCOPED_TRACE(text);
