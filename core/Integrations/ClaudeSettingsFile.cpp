@@ -23,6 +23,10 @@ nlohmann::json read(const std::string& path) {
     } catch (const DecodeError& error) {
         throw ConfigurationError(path + ": " + error.what());
     }
+    // The shared reader turns half of a surrogate pair into U+FFFD; written back, that would
+    // change the user's text, so only settings the strict parser takes as they are are used.
+    if (!nlohmann::json::accept(*contents))
+        throw ConfigurationError(path + ": the settings hold an escaped lone surrogate, so they are left as they are");
     if (!settings.is_object())
         throw ConfigurationError(path + ": the settings are not a JSON object, so they are left as they are");
     return settings;

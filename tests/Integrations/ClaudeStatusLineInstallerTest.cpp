@@ -211,7 +211,8 @@ TEST(ClaudeSettingsFileTest, ReadsAnObjectAndTreatsMissingOrEmptyAsEmpty) {
 
 TEST(ClaudeSettingsFileTest, RefusesWhatIsNotAJsonObject) {
     TemporaryFolder folder;
-    for (const std::string text : {"[1, 2]", "null", "{\"a\": 1} trailing", "{'a': 1}", "/* note */ {}"}) {
+    for (const std::string text : {"[1, 2]", "null", "{\"a\": 1} trailing", "{'a': 1}", "/* note */ {}",
+                                   "{\"a\": \"\\udc00 lone\"}"}) {
         SCOPED_TRACE(text);
         const std::string path = folder.write("settings.json", text);
         try {
