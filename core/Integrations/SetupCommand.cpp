@@ -178,9 +178,11 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         out << usage(agentSource);
         return 0;
     }
-    // Without a home folder every default location would be relative to wherever the
-    // program happens to run.
-    if (!Locations::homeFolder(*services.environment)) {
+    // Without a home folder (or with a relative one) every default location would be
+    // relative to wherever the program happens to run, and the agents would run whatever
+    // hook tool their working folder holds.
+    const std::optional<std::string> homeFolder = Locations::homeFolder(*services.environment);
+    if (!homeFolder || !Path::isAbsolute(*homeFolder)) {
         err << "No home folder: set HOME to the folder that holds the agents' configuration.\n";
         return 1;
     }

@@ -240,11 +240,17 @@ TEST_F(SetupCommandTest, FailuresAreOneLineWithTheErrorsText) {
 }
 
 TEST_F(SetupCommandTest, WithoutAHomeFolderNothingIsWritten) {
-    MapEnvironment homeless;
-    services.environment = &homeless;
-    const Outcome outcome = run({"install"});
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "No home folder: set HOME to the folder that holds the agents' configuration.\n");
+    for (const std::optional<std::string> value : {std::optional<std::string>(), std::optional<std::string>("relative/home")}) {
+        SCOPED_TRACE(value.value_or("no HOME"));
+        MapEnvironment homeless;
+        if (value) homeless.set("HOME", *value);
+        services.environment = &homeless;
+        for (const std::string command : {"install", "status", "uninstall"}) {
+            const Outcome outcome = run({command});
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.err, "No home folder: set HOME to the folder that holds the agents' configuration.\n");
+        }
+    }
 }
 
 TEST(SetupCommandAdapters, EachAdapterHandsOutItsInstallerOnTheDefaultFile) {

@@ -37,6 +37,7 @@ struct Launch {
     std::optional<std::string> argument0{};  // what the program is told its name is
     std::optional<unsigned> user{};          // run as this user id (and group id)
     bool withoutHome = false;                // leave HOME out of the environment
+    std::optional<std::string> homeVariable{};  // HOME's value when not the home folder's path
 };
 
 class SetupToolTest : public ::testing::Test {
@@ -64,7 +65,7 @@ protected:
             request.arguments = shellArguments;
         }
         request.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
-        if (!launch.withoutHome) request.environment->push_back("HOME=" + home.folder.path());
+        if (!launch.withoutHome) request.environment->push_back("HOME=" + launch.homeVariable.value_or(home.folder.path()));
         request.timeoutSeconds = 120;
         const ProcessResult result = ProcessRunner::system().run(request);
         Finished run;
@@ -308,6 +309,22 @@ TEST_F(SetupToolTest, WithoutAHomeFolderNothingIsWrittenWhereTheProgramRuns) {
     EXPECT_EQ(install.err, "No home folder: set HOME to the folder that holds the agents' configuration.\n");
 
     EXPECT_TRUE(FileSystem::listFolder(home.path("work")).empty());
+}
+
+TEST_F(SetupToolTest, ARelativeHomeFolderIsRefusedAndNothingIsWrittenWhereTheProgramRuns) {
+    // The hook commands would name a tool relative to whatever folder the agent works in.
+    FileSystem::createDirectories(home.path("work"));
+    for (const std::string relative : {".", "work", "./home/"}) {
+        SCOPED_TRACE(relative);
+        const Launch launch{.folder = home.path("work"), .homeVariable = relative};
+        for (const std::string agent : {"claude-code", "codex"}) {
+            const Finished install = setup({"install", "--agent", agent, "--hook-path", CORVANE_HOOK_PROGRAM}, launch);
+            EXPECT_EQ(install.status, 1);
+            EXPECT_EQ(install.out, "");
+            EXPECT_EQ(install.err, "No home folder: set HOME to the folder that holds the agents' configuration.\n");
+        }
+        EXPECT_TRUE(FileSystem::listFolder(home.path("work")).empty());
+    }
 }
 
 }  // namespace
