@@ -37,20 +37,43 @@ std::string joinLines(const std::vector<std::string>& lines) {
 
 std::string_view headerText(PolicyRuleKind kind) { return kind == PolicyRuleKind::allow ? "allow:" : "deny:"; }
 
+// The reader also ends a line at a carriage return, U+2028 and the other line breaks, so such a
+// line is several lines to it: "deny: # bans\rallow:" opens the allow list there. The editor
+// reads no header or item into such a line.
+std::vector<std::string> readerLines(std::string_view line) {
+    const std::u32string scalars = Text::scalars(line);
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= scalars.size(); ++i) {
+        if (i == scalars.size() || Text::isLineBreak(scalars[i])) {
+            pieces.push_back(Text::fromScalars(std::u32string_view(scalars).substr(start, i - start)));
+            start = i + 1;
+        }
+    }
+    return pieces;
+}
+
+bool holdsLineBreak(std::string_view line) { return readerLines(line).size() > 1; }
+
 bool isHeader(const std::string& line, PolicyRuleKind kind) {
-    if (line.empty() || line.front() == ' ' || line.front() == '\t') return false;
+    if (line.empty() || line.front() == ' ' || line.front() == '\t' || holdsLineBreak(line)) return false;
     return Text::trimHorizontalWhiteSpace(PolicyParser::stripComment(line)) == headerText(kind);
 }
 
-// A line that starts in the first column with content ends the block above it.
+// A line that starts in the first column with content ends the block above it, also when the
+// reader finds it after a line break inside the editor's line.
 bool endsBlock(const std::string& line) {
-    const std::string stripped = PolicyParser::stripComment(line);
-    return !Text::trimHorizontalWhiteSpace(stripped).empty() && stripped.front() != ' ';
+    for (const std::string& piece : readerLines(line)) {
+        const std::string stripped = PolicyParser::stripComment(piece);
+        if (!Text::trimHorizontalWhiteSpace(stripped).empty() && stripped.front() != ' ') return true;
+    }
+    return false;
 }
 
 // The rule of an item line ("  - Rule", quoted or not, with or without a comment); nothing for
 // any other line and for an item that is no valid rule.
 std::optional<PolicyRule> itemRule(const std::string& line) {
+    if (holdsLineBreak(line)) return std::nullopt;
     const std::string stripped = PolicyParser::stripComment(line);
     if (stripped.empty() || stripped.front() != ' ') return std::nullopt;
     const std::string content = Text::trimHorizontalWhiteSpace(stripped);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "Policy/PolicyParser.h"
 #include "Policy/PolicyStore.h"
@@ -130,6 +132,33 @@ TEST(PolicyDocumentTest, CarriageReturnLineEndsHideTheHeadersFromTheEditor) {
 
     PolicyDocument document{text};
     EXPECT_FALSE(document.contains("Read", Kind::allow));
+}
+
+// The reader ends a line at every line break, the editor only at a line feed: a header or a
+// comment that runs on past a carriage return or U+2028 must not make a new deny rule land in
+// the allow list, nor make the editor think it is denied already.
+TEST(PolicyDocumentTest, LineBreaksInsideALineNeverMoveARuleIntoTheOtherList) {
+    const std::string kBreaks[] = {"\r", "\v", "\f", "\u0085", "\u2028", "\u2029"};
+    const auto lists = [](const std::vector<PolicyRule>& rules, std::string_view canonical) {
+        return std::any_of(rules.begin(), rules.end(),
+                           [&](const PolicyRule& rule) { return rule.canonicalText() == canonical; });
+    };
+    for (const std::string& lineBreak : kBreaks) {
+        SCOPED_TRACE(::testing::PrintToString(lineBreak));
+        for (const std::string& text : {"deny:   # hard bans" + lineBreak + "allow:\n  - Read\n",
+                                        "deny:\n  # hard bans" + lineBreak + "allow:\n  - Bash(curl *)\n"}) {
+            SCOPED_TRACE(::testing::PrintToString(text));
+            PolicyDocument document{text};
+            EXPECT_FALSE(document.contains("Bash(curl *)", Kind::deny));
+            EXPECT_TRUE(document.insert("Bash(curl *)", Kind::deny));
+            const Policy policy = PolicyParser::parse(document.text);
+            EXPECT_TRUE(lists(policy.deny, "Bash(curl *)"));
+            EXPECT_EQ(lists(policy.allow, "Bash(curl *)"), text.ends_with("(curl *)\n"));
+        }
+    }
+    // A stray carriage return on a blank line leaves the block as it is.
+    PolicyDocument document{"allow:\n  - Read\n\r\n  - Grep\n"};
+    EXPECT_TRUE(document.contains("Grep", Kind::allow));
 }
 
 TEST(PolicyDocumentTest, FindsRulesWrittenWithOtherSpacingOrQuotes) {
