@@ -116,17 +116,18 @@ bool compoundBeyond(std::string_view pattern, const PolicyRule::MatchInput& inpu
     return false;
 }
 
-// True when a "/"-separated component of the text is "..": such a path can leave the folder a
+// How many "/"-separated components of the text are "..": such a path can leave the folder a
 // pattern names while still matching it ("*" crosses "/").
-bool hasParentStep(std::string_view path) {
+std::size_t parentStepsIn(std::string_view path) {
+    std::size_t steps = 0;
     std::size_t start = 0;
     while (start <= path.size()) {
         std::size_t end = path.find('/', start);
         if (end == std::string_view::npos) end = path.size();
-        if (path.substr(start, end - start) == "..") return true;
+        if (path.substr(start, end - start) == "..") ++steps;
         start = end + 1;
     }
-    return false;
+    return steps;
 }
 
 // Globs match bytes: the calling thread is switched to the C locale for the match, so a host
@@ -164,7 +165,7 @@ std::string PolicyRule::canonicalText() const { return pattern ? tool + "(" + *p
 
 PolicyRule::MatchInput::MatchInput(const PermissionRequest& request)
     : toolName(request.toolName), subject(PolicyRule::subject(request)) {
-    climbsUp = request.target && hasParentStep(*request.target);
+    if (request.target) parentSteps = parentStepsIn(*request.target);
     if (toolName != kShellTool) return;
     for (const std::optional<std::string>* text : {&rawSubject(request), &request.command}) {
         if (!*text) continue;
@@ -187,8 +188,9 @@ bool PolicyRule::matches(const MatchInput& input, Use use) const {
     if (!input.subject) return false;
     if (use == Use::allow) {
         if (tool == kShellTool && compoundBeyond(*pattern, input)) return false;
-        // "Edit(/repo/src/*)" must not allow "/repo/src/../../home/me/.bashrc".
-        if (input.climbsUp && !hasParentStep(*pattern)) return false;
+        // "Edit(/repo/src/*)" must not allow "/repo/src/../../home/me/.bashrc", and a step the
+        // pattern spells out covers one step, not more a wildcard would supply.
+        if (input.parentSteps > parentStepsIn(*pattern)) return false;
         // The glob reads C strings: a NUL would cut the pattern or the subject short and let an
         // allow rule reach further than it reads.
         if (pattern->find('\0') != std::string::npos || input.subject->find('\0') != std::string::npos) return false;

@@ -86,7 +86,7 @@ struct PolicyRule {
         std::optional<std::string> subject;  // collapsed
         MarkerCounts compoundMarkers{};      // how often each shell operator stands in the request
         bool severalLines = false;           // the request's command text holds a line break
-        bool climbsUp = false;               // the request's target is a path with a ".." step
+        std::size_t parentSteps = 0;         // how many ".." steps the request's target path takes
     };
 
     bool matches(const PermissionRequest& request, Use use) const;

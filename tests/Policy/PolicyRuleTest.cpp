@@ -135,7 +135,7 @@ TEST(PolicyRuleTest, MatchesByToolAndGlob) {
 }
 
 // "*" crosses "/", so a path that steps up with ".." could leave the folder an allow pattern
-// names; only a deny rule (or a pattern that spells out "..") still matches it.
+// names; only a deny rule (or a pattern that spells out as many "..") still matches it.
 TEST(PolicyRuleTest, AllowRulesNeverCoverAPathThatStepsUpOutOfTheirFolder) {
     expectMatches({
         {"Edit(/work/app/src/*)", request("Edit", "/work/app/src/../../../home/u/.bashrc"), false, true},
@@ -144,6 +144,12 @@ TEST(PolicyRuleTest, AllowRulesNeverCoverAPathThatStepsUpOutOfTheirFolder) {
         {"Write(/work/*)", request("Write", "/work/a/..b/c.txt"), true, true},
         {"Write(/work/*)", request("Write", "/work/a/b../c.txt"), true, true},
         {"Edit(/work/app/*/../shared/*)", request("Edit", "/work/app/x/../shared/y.h"), true, true},
+        // A step the pattern spells out is one step; "*" supplies no further ones.
+        {"Edit(/work/app/*/../shared/*)", request("Edit", "/work/app/x/../shared/../../../../home/u/.bashrc"), false,
+         true},
+        {"Edit(/work/app/../*)", request("Edit", "/work/app/../../../home/u/.bashrc"), false, true},
+        {"Edit(/work/app/../*)", request("Edit", "/work/app/../notes.txt"), true, true},
+        {"Edit(/work/app/../*/../*)", request("Edit", "/work/app/../x/../y"), true, true},
         {"Read", request("Read", "/work/../etc/passwd"), true, true},
         {"Bash(cat *)", bash("cat ../notes.txt"), true, true},
     });
