@@ -25,10 +25,11 @@ std::optional<std::string> readText(const std::string& path) {
 }
 
 // Rewrites an existing policy file. A link (a policy kept with the user's other settings
-// elsewhere) stays a link: the file it leads to is replaced.
+// elsewhere) stays a link: the file it leads to is replaced. The new file keeps the old one's
+// permission bits, so a policy the user made private stays private.
 void writeText(const std::string& path, std::string_view text) {
     const std::string target = FileSystem::isSymbolicLink(path) ? FileSystem::realPath(path).value_or(path) : path;
-    FileSystem::writeFileAtomically(target, text, std::nullopt);
+    FileSystem::writeFileAtomically(target, text, FileSystem::fileMode(target));
 }
 
 // Anything at the path, a link that leads nowhere included: a user's link is never replaced by

@@ -178,6 +178,18 @@ TEST_F(PolicyStoreTest, AnAddThatChangesNothingDoesNotWrite) {
     EXPECT_EQ(FileSystem::fileMode(store.globalFileURL), mode_t{0640});
 }
 
+// The user's own permission bits (a private 0600 policy, a group-shared one) survive an edit.
+TEST_F(PolicyStoreTest, EditsKeepThePermissionBitsOfTheFile) {
+    const mode_t own = defaultFileMode() == 0600 ? mode_t{0640} : mode_t{0600};
+    folder.write("home/.corvane/policy.yaml", "allow:\n  - Read\n");
+    ::chmod(store.globalFileURL.c_str(), own);
+    EXPECT_TRUE(store.add("Grep", Kind::allow, std::nullopt));
+    EXPECT_EQ(FileSystem::fileMode(store.globalFileURL), own);
+    EXPECT_TRUE(store.remove("Read", Kind::allow, std::nullopt));
+    EXPECT_EQ(FileSystem::fileMode(store.globalFileURL), own);
+    EXPECT_EQ(folder.read("home/.corvane/policy.yaml"), "allow:\n  - Grep\n");
+}
+
 TEST_F(PolicyStoreTest, AnInvalidRuleStillLeavesTheStarterFile) {
     EXPECT_FALSE(store.add("(nothing)", Kind::allow, std::nullopt));
     EXPECT_EQ(folder.read("home/.corvane/policy.yaml"), PolicyStore::globalTemplate);
