@@ -115,7 +115,10 @@ TerminalInfo detectTerminal(const std::optional<std::string>& tty, const Environ
     terminal.app = environment.get("TERM_PROGRAM").value_or("terminal");
     terminal.tty = tty ? tty : environment.get("TTY");
     terminal.sessionID = environment.get("ITERM_SESSION_ID");
-    if (!terminal.sessionID) terminal.sessionID = environment.get("TMUX_PANE");
+    // Inside tmux the iTerm session id is only inherited from wherever the tmux server started;
+    // the pane is what a jump must reach.
+    const std::optional<std::string> pane = environment.get("TMUX_PANE");
+    if (!terminal.sessionID || (terminal.app == "tmux" && pane)) terminal.sessionID = pane;
     return terminal;
 }
 
