@@ -323,6 +323,29 @@ void copyFile(const std::string& from, const std::string& to) {
     }
 }
 
+bool copyFileIfAbsent(const std::string& from, const std::string& to) {
+    std::string temporary;
+    for (int attempt = 0;; ++attempt) {
+        temporary = temporaryPathBeside(to);
+        try {
+            copyFile(from, temporary);
+            break;
+        } catch (const SystemError& error) {
+            // Another writer's temporary file with the same name: draw another.
+            if (error.code != EEXIST || attempt >= 8) throw;
+        }
+    }
+    const int linked = ::link(temporary.c_str(), to.c_str());
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    if (linked != 0) {
+        if (error == EEXIST) return false;
+        throwSystemError(error, "link", to);
+    }
+    syncFolder(Path::parent(to));
+    return true;
+}
+
 std::string readSymbolicLink(const std::string& path) {
     std::string target(256, '\0');
     for (;;) {

@@ -64,6 +64,10 @@ void setFileMode(const std::string& path, mode_t mode);
 // Copies a regular file to a new file that must not exist yet, keeping the permission bits,
 // and flushes the copy to disk.
 void copyFile(const std::string& from, const std::string& to);
+// Like copyFile, but the copy is finished and flushed under a temporary name beside `to` and
+// only then named `to`, and only when nothing is there (false then): a copy cut short, even
+// by the process dying, never stands at `to`.
+bool copyFileIfAbsent(const std::string& from, const std::string& to);
 
 // --- Links and folders
 // The destination text of a symbolic link, as stored.

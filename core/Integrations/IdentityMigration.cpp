@@ -64,7 +64,11 @@ std::vector<std::string> SystemFileManager::listFolder(const std::string& path) 
     return FileSystem::listFolder(path);
 }
 
-void SystemFileManager::copyFile(const std::string& from, const std::string& to) { FileSystem::copyFile(from, to); }
+void SystemFileManager::copyFile(const std::string& from, const std::string& to) {
+    // A copy cut short by the process ending must not stand at `to`: later runs skip what is
+    // there, so it would stay truncated for good.
+    FileSystem::copyFileIfAbsent(from, to);
+}
 
 std::vector<Move> standardCandidates(const std::string& home, const std::string& applicationSupport) {
     return {

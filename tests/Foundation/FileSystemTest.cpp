@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -362,6 +363,50 @@ TEST(FileSystemTest, CopyKeepsBytesAndPermissionBits) {
     EXPECT_EQ(systemErrorCode([&] { FileSystem::copyFile(source, destination); }), EEXIST);
     EXPECT_EQ(systemErrorCode([&] { FileSystem::copyFile(folder.file("missing"), folder.file("other")); }), ENOENT);
     EXPECT_FALSE(folder.exists("other"));
+}
+
+TEST(FileSystemTest, CopyIfAbsentNamesOnlyAFinishedCopyAndNeverReplaces) {
+    TemporaryFolder folder;
+    UmaskScope mask(077);
+    const std::string source = folder.write("state.json", std::string("{\"a\":\"\0\"}", 9));
+    ASSERT_EQ(::chmod(source.c_str(), 0640), 0);
+    const std::string destination = folder.file("Corvane/state.json");
+    FileSystem::createDirectories(folder.file("Corvane"), 0700);
+
+    EXPECT_TRUE(FileSystem::copyFileIfAbsent(source, destination));
+    EXPECT_EQ(folder.read(destination), folder.read(source));
+    EXPECT_EQ(modeOf(destination), 0640u);
+
+    folder.write("Corvane/state.json", "newer");
+    EXPECT_FALSE(FileSystem::copyFileIfAbsent(source, destination));
+    EXPECT_EQ(folder.read(destination), "newer");
+    EXPECT_EQ(systemErrorCode([&] { FileSystem::copyFileIfAbsent(folder.file("missing"), folder.file("Corvane/other")); }),
+              ENOENT);
+    EXPECT_EQ(FileSystem::listFolder(folder.file("Corvane")), std::vector<std::string>{"state.json"});
+}
+
+TEST(FileSystemTest, ACopyCutShortByTheProcessDyingLeavesNothingAtTheDestination) {
+    TemporaryFolder folder;
+    const std::string source = folder.write("transcript.jsonl", std::string(256 * 1024, 'x'));
+    const std::string destination = folder.file("copy.jsonl");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The file size cap kills the process part-way through the copy, as a crash would.
+        rlimit capped{64 * 1024, 64 * 1024};
+        std::signal(SIGXFSZ, SIG_DFL);
+        ::setrlimit(RLIMIT_FSIZE, &capped);
+        try {
+            FileSystem::copyFileIfAbsent(source, destination);
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_FALSE(folder.exists("copy.jsonl"));
 }
 
 TEST(FileSystemTest, LinksRealPathsAndListing) {
