@@ -240,7 +240,7 @@ TEST_F(SetupCommandTest, FailuresAreOneLineWithTheErrorsText) {
 }
 
 TEST_F(SetupCommandTest, WithoutAHomeFolderNothingIsWritten) {
-    for (const std::optional<std::string> value : {std::optional<std::string>(), std::optional<std::string>("relative/home")}) {
+    for (const std::optional<std::string>& value : {std::optional<std::string>(), std::optional<std::string>("relative/home")}) {
         SCOPED_TRACE(value.value_or("no HOME"));
         MapEnvironment homeless;
         if (value) homeless.set("HOME", *value);
