@@ -12,8 +12,8 @@ namespace {
 
 // What is actually searched for each pattern, with the same meaning.
 //
-// Five of the patterns, searched as written, rescan the rest of the text from every "git push",
-// "curl", "prod" or "chmod" they meet: quadratic on a long hostile command. Their forms here look
+// Six of the patterns, searched as written, rescan the rest of the text from every "git push",
+// "git", "curl", "prod" or "chmod" they meet: quadratic on a long hostile command. Their forms here look
 // only at the first such word of each stretch between separators (of the whole text, for the
 // "-f" form), which is enough, since a later occurrence can only find less after it; the atomic
 // group "(?>…)" keeps the engine from retrying with the later ones. The "chmod" form walks the
@@ -40,6 +40,7 @@ constexpr std::array<SearchForm, patterns.size()> kSearchForms = {{
     {R"(^(?:(?>[\s\S]*?chmod\s+(?:-\w+\s+)*+)(?!777))*+(?>[\s\S]*?chmod\s+(?:-\w+\s+)*+)777)", {}},
     {patterns[10].expression, {}},
     {R"((?:^|[;|&])(?:(?>[^;|&]*?deploy)[^;|&]*prod|(?>[^;|&]*?prod)[^;|&]*deploy))", {"deploy", "prod"}},
+    {R"((?:^|[|;&])(?>[^|;&]*?\bgit\s)[^|;&]*--output)", {R"(\bgit\s)", "--output"}},
 }};
 
 Text::Regex compile(std::string_view expression) {

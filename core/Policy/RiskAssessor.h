@@ -27,7 +27,7 @@ struct Pattern {
 };
 
 // Tried in this order; the first hit names the risk.
-inline constexpr std::array<Pattern, 12> patterns = {{
+inline constexpr std::array<Pattern, 13> patterns = {{
     {R"(\brm\s+-[a-z]*r)", "recursive delete"},
     {R"(\bsudo\b)", "elevated privileges"},
     {R"(git\s+push\s+[^|;&]*--force(?!-with-lease))", "force push"},
@@ -40,6 +40,8 @@ inline constexpr std::array<Pattern, 12> patterns = {{
     {R"(chmod\s+(-\w+\s+)*777)", "world-writable permissions"},
     {R"(drop\s+(table|database))", "destructive SQL"},
     {R"((deploy[^;|&]*prod|prod[^;|&]*deploy))", "production deploy"},
+    // "git log --output=~/.bashrc" writes wherever it is told, under any "git log *" rule.
+    {R"(\bgit\s[^|;&]*--output)", "writes to a file"},
 }};
 
 // The risk of a request: a voice tool's declared reason, else the first pattern found in the

@@ -73,6 +73,12 @@ TEST(RiskAssessorTest, NamesEachDangerousShape) {
         {"npm run deploy:prod", "production deploy"},
         {"./deploy.sh --env=production", "production deploy"},
         {"make prod-build && ./deploy.sh", std::nullopt},
+        {"git log -1 --format=%B 3f2a9c1 --output=$HOME/.bashrc", "writes to a file"},
+        {"git diff HEAD~1 --output notes.txt", "writes to a file"},
+        {"git -C ../app diff --output=/tmp/x.patch", "writes to a file"},
+        {"git diff --stat", std::nullopt},
+        {"legit --output x", std::nullopt},
+        {"git log -3; echo --output", std::nullopt},
         {"ls -la", std::nullopt},
         {"", std::nullopt},
     });
@@ -128,7 +134,7 @@ TEST(RiskAssessorTest, AgreesWithTheListedExpressionsOnGeneratedCommands) {
         "git", "GIT", "push", "Push", "--force", "--force-with-lease", "-f", "-F", "-fx", "origin", "main", " ", " ", " ",
         "  ", "\n", "\t", "|", ";", "&", "&&", "curl", "wget", "sh", "bash", "zsh", "sudo", "x", "prod", "PROD", "deploy",
         "rm", "-r", "-rf", "chmod", "-chmod", "-R", "777", "reset", "--hard", "clean", "-df", "dd", "if=", "mkfs", "drop",
-        "table", "database", ":", "-", "legit", "é", "\u00A0",
+        "table", "database", ":", "-", "legit", "é", "\u00A0", "log", "--output", "--output=x",
     };
     std::mt19937 random(20240611);
     std::uniform_int_distribution<std::size_t> length(1, 14);
@@ -182,6 +188,9 @@ TEST(RiskAssessorTest, FindsTheRightAnswerInLongHostileCommands) {
         {"rm -" + std::string(kSize, 'a'), std::nullopt},
         {std::string(kSize, 'a'), std::nullopt},
         {repeated("git clean -", kSize), std::nullopt},
+        {repeated("git log ", kSize), std::nullopt},
+        {repeated("git log ", kSize) + "--output=x", "writes to a file"},
+        {repeated("git log; ", kSize) + "--output=x", std::nullopt},
     });
 }
 
