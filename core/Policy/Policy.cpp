@@ -7,8 +7,8 @@ namespace corvane {
 namespace {
 
 const PolicyRule* firstMatch(const std::vector<PolicyRule>& rules, const PermissionRequest& request,
-                             PolicyRule::Use use) {
-    const PolicyRule::MatchInput input(request);
+                             PolicyRule::Use use, const PolicyRule::PathContext& context = {}) {
+    const PolicyRule::MatchInput input(request, context);
     for (const PolicyRule& rule : rules) {
         if (rule.matches(input, use)) return &rule;
     }
@@ -28,8 +28,9 @@ Policy Policy::merging(const Policy& project) const {
     return merged;
 }
 
-const PolicyRule* Policy::firstDenyMatch(const PermissionRequest& request) const {
-    return firstMatch(deny, request, PolicyRule::Use::deny);
+const PolicyRule* Policy::firstDenyMatch(const PermissionRequest& request,
+                                         const PolicyRule::PathContext& context) const {
+    return firstMatch(deny, request, PolicyRule::Use::deny, context);
 }
 
 const PolicyRule* Policy::firstAllowMatch(const PermissionRequest& request) const {

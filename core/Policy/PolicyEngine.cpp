@@ -8,8 +8,9 @@ namespace corvane {
 
 PolicyVerdict::PolicyVerdict(Case value) : value_(std::move(value)) {}
 
-PolicyVerdict PolicyEngine::evaluate(const PermissionRequest& request, const Policy& policy) {
-    if (const PolicyRule* rule = policy.firstDenyMatch(request)) return PolicyVerdict::Deny{rule->text};
+PolicyVerdict PolicyEngine::evaluate(const PermissionRequest& request, const Policy& policy,
+                                     const PolicyRule::PathContext& context) {
+    if (const PolicyRule* rule = policy.firstDenyMatch(request, context)) return PolicyVerdict::Deny{rule->text};
     if (auto risk = RiskAssessor::assess(request)) return PolicyVerdict::Ask{std::move(risk->reason)};
     if (const PolicyRule* rule = policy.firstAllowMatch(request)) return PolicyVerdict::Allow{rule->text};
     return PolicyVerdict::Ask{std::nullopt};
@@ -23,7 +24,7 @@ GateDecision PolicyEngine::plan(const PermissionRequest& request, const std::opt
     // A file that cannot be read may hold deny rules that would have beaten these allow rules.
     if (!loaded.problems.empty()) loaded.policy.allow.clear();
     const double askTimeout = loaded.policy.askTimeout.value_or(Policy::defaultAskTimeout);
-    return GateDecision{evaluate(request, loaded.policy), askTimeout};
+    return GateDecision{evaluate(request, loaded.policy, {projectRoot, homeFolder}), askTimeout};
 }
 
 }  // namespace corvane

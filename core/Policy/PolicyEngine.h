@@ -55,16 +55,20 @@ struct GateDecision {
 
 struct PolicyEngine {
     PolicyStore store;  // knows where the global policy file is; nothing is cached
+    // The user's home folder, where a request's "~/…" path leads (deny rules cover it).
+    std::optional<std::string> homeFolder{};
 
     bool operator==(const PolicyEngine&) const = default;
 
-    // The verdict of a policy on a request; no files, no clock.
-    static PolicyVerdict evaluate(const PermissionRequest& request, const Policy& policy);
+    // The verdict of a policy on a request; no files, no clock. `context` tells where a relative
+    // or "~" file path leads, so that deny rules cover it.
+    static PolicyVerdict evaluate(const PermissionRequest& request, const Policy& policy,
+                                  const PolicyRule::PathContext& context = {});
 
     // Reads the global and the project file now and judges the request. Never fails: every
     // problem with a file is logged and that file counts as empty. While any file has a problem
     // no allow verdict is given (the request is asked instead); the deny rules that could be
-    // read still apply.
+    // read still apply. A relative file path is read in the project root.
     GateDecision plan(const PermissionRequest& request, const std::optional<std::string>& projectRoot) const;
 };
 

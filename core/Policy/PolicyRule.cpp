@@ -6,8 +6,10 @@
 #include <algorithm>
 
 #include "Foundation/Overloaded.h"
+#include "Foundation/Path.h"
 #include "Foundation/Text.h"
 #include "PermissionRequest.h"
+#include "Voice/VoiceActionCatalog.h"
 
 namespace corvane {
 
@@ -130,6 +132,22 @@ std::size_t parentStepsIn(std::string_view path) {
     return steps;
 }
 
+// The absolute, tidied path a file path names, when it can be told.
+std::optional<std::string> plainPath(const std::string& path, const PolicyRule::PathContext& context) {
+    const auto usable = [](const std::optional<std::string>& folder) { return folder && Path::isAbsolute(*folder); };
+    std::string full;
+    if (path == "~" || path.starts_with("~/")) {
+        if (!usable(context.homeFolder)) return std::nullopt;
+        full = Path::join(*context.homeFolder, std::string_view(path).substr(1));
+    } else if (Path::isAbsolute(path)) {
+        full = path;
+    } else {
+        if (path.empty() || !usable(context.workingFolder)) return std::nullopt;
+        full = Path::join(*context.workingFolder, path);
+    }
+    return Path::standardized(full);
+}
+
 // Globs match bytes: the calling thread is switched to the C locale for the match, so a host
 // application that sets a UTF-8 locale cannot make "?" or "[...]" take whole characters.
 bool globMatches(const std::string& pattern, const std::string& subject) {
@@ -163,9 +181,13 @@ PolicyRule PolicyRule::parse(std::string_view text) {
 
 std::string PolicyRule::canonicalText() const { return pattern ? tool + "(" + *pattern + ")" : tool; }
 
-PolicyRule::MatchInput::MatchInput(const PermissionRequest& request)
+PolicyRule::MatchInput::MatchInput(const PermissionRequest& request, const PathContext& context)
     : toolName(request.toolName), subject(PolicyRule::subject(request)) {
     if (request.target) parentSteps = parentStepsIn(*request.target);
+    if (request.target && subject && !VoiceActionCatalog::isVoiceTool(toolName)) {
+        plainTarget = plainPath(*subject, context);
+        if (plainTarget == subject) plainTarget.reset();
+    }
     if (toolName != kShellTool) return;
     for (const std::optional<std::string>* text : {&rawSubject(request), &request.command}) {
         if (!*text) continue;
@@ -194,8 +216,9 @@ bool PolicyRule::matches(const MatchInput& input, Use use) const {
         // The glob reads C strings: a NUL would cut the pattern or the subject short and let an
         // allow rule reach further than it reads.
         if (pattern->find('\0') != std::string::npos || input.subject->find('\0') != std::string::npos) return false;
+        return globMatches(*pattern, *input.subject);
     }
-    return globMatches(*pattern, *input.subject);
+    return globMatches(*pattern, *input.subject) || (input.plainTarget && globMatches(*pattern, *input.plainTarget));
 }
 
 std::string PolicyRule::normalize(std::string_view text) { return Text::collapseWhiteSpace(text); }

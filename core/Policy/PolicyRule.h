@@ -79,11 +79,22 @@ struct PolicyRule {
     // substitute commands.
     using MarkerCounts = std::array<std::size_t, 9>;
 
+    // Where a request's file path leads when it is relative or starts with "~": an agent opens
+    // such a path in its working folder or the user's home folder.
+    struct PathContext {
+        std::optional<std::string> workingFolder;
+        std::optional<std::string> homeFolder;
+    };
+
     struct MatchInput {
-        explicit MatchInput(const PermissionRequest& request);
+        explicit MatchInput(const PermissionRequest& request, const PathContext& context = {});
 
         std::string toolName;
         std::optional<std::string> subject;  // collapsed
+        // The target path written plainly ("~", a relative path, "//", "." and ".." worked out)
+        // when that differs from the subject: a deny rule for a file covers every spelling of
+        // its path, so "/home/me/./.ssh/id_rsa" cannot slip past "Read(/home/me/.ssh/*)".
+        std::optional<std::string> plainTarget;
         MarkerCounts compoundMarkers{};      // how often each shell operator stands in the request
         bool severalLines = false;           // the request's command text holds a line break
         std::size_t parentSteps = 0;         // how many ".." steps the request's target path takes

@@ -245,6 +245,9 @@ TEST_F(InstalledHooksTest, EveryToolCallGetsExactlyWhatThePoliciesSay) {
          Verdict::allow, preToolUseReply("allow", approvedBy("Write(" + project + "/docs/*)"))},
         {"PreToolUse", "default", "Write", {{"file_path", project + "/src/new.ts"}, {"content", "x"}}, Verdict::ask,
          ""},
+        // The agent opens a relative path in its folder: the deny rule for that file covers it.
+        {"PreToolUse", "default", "Write", {{"file_path", "./src/../.env"}, {"content", "KEY=1\n"}}, Verdict::deny,
+         preToolUseReply("deny", deniedBy("Write(" + project + "/.env)"))},
         // The project's deny beats the global allow.
         {"PreToolUse", "default", "WebFetch", {{"url", "https://example.com/docs"}, {"prompt", "Summarise"}},
          Verdict::deny, preToolUseReply("deny", deniedBy("WebFetch"))},

@@ -27,6 +27,7 @@
 #include "BridgeServer.h"
 #include "Foundation/Environment.h"
 #include "Foundation/Json.h"
+#include "Foundation/Locations.h"
 #include "Foundation/ManualClock.h"
 #include "Transport/SocketPath.h"
 
@@ -110,7 +111,9 @@ int main(int argc, char** argv) {
     const corvane::Environment& environment = corvane::Environment::process();
     corvane::BridgeServer server(
         corvane::AgentRegistry::shared(), corvane::SocketPath::defaultPath(environment),
-        corvane::PolicyEngine{corvane::PolicyStore{corvane::PolicyStore::defaultGlobalFileURL(environment)}}, holdLimit,
+        corvane::PolicyEngine{corvane::PolicyStore{corvane::PolicyStore::defaultGlobalFileURL(environment)},
+                              corvane::Locations::homeFolder(environment)},
+        holdLimit,
         clock);
     server.setAutoDecisionHandler([](const corvane::GateRecord& record) {
         writeLine(STDOUT_FILENO, corvane::Json::encode(record, corvane::JsonOutput{corvane::JsonStyle::compactSorted}));

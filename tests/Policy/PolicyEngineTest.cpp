@@ -109,6 +109,21 @@ TEST_F(PolicyEnginePlanTest, ProjectRulesFollowTheGlobalRules) {
     EXPECT_EQ(engine.plan(bash("npm publish"), std::nullopt), (GateDecision{Allow{"Bash(npm *)"}, 300}));
 }
 
+TEST_F(PolicyEnginePlanTest, ARelativeOrHomePathIsDeniedWhereTheAgentWouldOpenIt) {
+    const std::string home = folder.file("home");
+    writeGlobal("allow:\n  - Read\n  - Write\ndeny:\n  - Read(" + home + "/.ssh/*)\n  - Write(" + project +
+                "/.env)\n");
+    const PolicyEngine withHome{engine.store, home};
+    const Deny ssh{"Read(" + home + "/.ssh/*)"};
+    EXPECT_EQ(withHome.plan(request("Read", "~/.ssh/id_ed25519"), project), (GateDecision{ssh, 300}));
+    EXPECT_EQ(withHome.plan(request("Read", "../../home/.ssh/id_ed25519"), project), (GateDecision{ssh, 300}));
+    EXPECT_EQ(withHome.plan(request("Write", ".env"), project), (GateDecision{Deny{"Write(" + project + "/.env)"}, 300}));
+    EXPECT_EQ(withHome.plan(request("Write", "src/.env"), project), (GateDecision{Allow{"Write"}, 300}));
+    // With no project root a relative path cannot be told, and no home folder leaves "~" as written.
+    EXPECT_EQ(withHome.plan(request("Write", ".env"), std::nullopt), (GateDecision{Allow{"Write"}, 300}));
+    EXPECT_EQ(engine.plan(request("Read", "~/.ssh/id_ed25519"), project), (GateDecision{Allow{"Read"}, 300}));
+}
+
 TEST_F(PolicyEnginePlanTest, AnEditBetweenTwoCallsIsSeenByTheSecond) {
     writeGlobal("allow:\n  - Bash(make)\n");
     EXPECT_EQ(engine.plan(bash("make"), std::nullopt), (GateDecision{Allow{"Bash(make)"}, 300}));

@@ -155,6 +155,47 @@ TEST(PolicyRuleTest, AllowRulesNeverCoverAPathThatStepsUpOutOfTheirFolder) {
     });
 }
 
+// A deny rule for a file covers every spelling of its path an agent could open it by; an allow
+// rule still reads the path only as written.
+TEST(PolicyRuleTest, DenyRulesCoverEverySpellingOfTheirPath) {
+    const PolicyRule::PathContext context{"/home/u/proj", "/home/u"};
+    const PolicyRule rule = PolicyRule::parse("Read(/home/u/.ssh/*)");
+    struct Case {
+        std::string target;
+        bool denied;
+    };
+    const std::vector<Case> cases = {
+        {"/home/u/.ssh/id_rsa", true},
+        {"/home/u/proj/../.ssh/id_rsa", true},
+        {"/home/u//.ssh/id_rsa", true},
+        {"/home/u/./.ssh/id_rsa", true},
+        {"~/.ssh/id_rsa", true},
+        {"../.ssh/id_rsa", true},
+        {"./../.ssh/known_hosts", true},
+        {"/home/u/.sshx/id_rsa", false},
+        {".ssh/id_rsa", false},  // that is /home/u/proj/.ssh/id_rsa
+        {"~other/.ssh/id_rsa", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        const PolicyRule::MatchInput input(request("Read", c.target), context);
+        EXPECT_EQ(rule.matches(input, Use::deny), c.denied);
+        EXPECT_EQ(rule.matches(input, Use::allow), c.target == "/home/u/.ssh/id_rsa");
+    }
+
+    // Without a usable folder a relative or "~" path cannot be told, and is read as written.
+    for (const PolicyRule::PathContext& unknown :
+         {PolicyRule::PathContext{}, PolicyRule::PathContext{"proj", "home/u"}}) {
+        EXPECT_FALSE(rule.matches(PolicyRule::MatchInput(request("Read", "~/.ssh/id_rsa"), unknown), Use::deny));
+        EXPECT_FALSE(rule.matches(PolicyRule::MatchInput(request("Read", "../.ssh/id_rsa"), unknown), Use::deny));
+        EXPECT_TRUE(rule.matches(PolicyRule::MatchInput(request("Read", "/home/u/./.ssh/id_rsa"), unknown), Use::deny));
+    }
+    // A shell command is no path.
+    EXPECT_FALSE(PolicyRule::parse("Bash(cat /home/u/.ssh/*)")
+                     .matches(PolicyRule::MatchInput(bash("cat /home/u/./.ssh/id_rsa"), context), Use::deny));
+}
+
 // "?" stands for one byte whatever locale the host application has set.
 TEST(PolicyRuleTest, GlobsMatchBytesEvenUnderAUtf8Locale) {
     const std::string previous = std::setlocale(LC_ALL, nullptr);
