@@ -132,6 +132,23 @@ std::size_t parentStepsIn(std::string_view path) {
     return steps;
 }
 
+// True when a ".." of the path comes after a "." or an empty step ("//"): a wildcard that
+// supplies such a step lets a ".." the pattern spells out climb one step above the folder the
+// pattern reads ("/work/app/./../shared/x" under "/work/app/*/../shared/*" is "/work/shared/x").
+bool climbsPastIdleStep(std::string_view path) {
+    bool idle = false;
+    std::size_t start = Path::isAbsolute(path) ? 1 : 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view step = path.substr(start, end - start);
+        if (step == ".." && idle) return true;
+        idle = idle || step.empty() || step == ".";
+        start = end + 1;
+    }
+    return false;
+}
+
 // The absolute, tidied path a file path names, when it can be told.
 std::optional<std::string> plainPath(const std::string& path, const PolicyRule::PathContext& context) {
     const auto usable = [](const std::optional<std::string>& folder) { return folder && Path::isAbsolute(*folder); };
@@ -183,8 +200,11 @@ std::string PolicyRule::canonicalText() const { return pattern ? tool + "(" + *p
 
 PolicyRule::MatchInput::MatchInput(const PermissionRequest& request, const PathContext& context)
     : toolName(request.toolName), subject(PolicyRule::subject(request)) {
-    if (request.target) parentSteps = parentStepsIn(*request.target);
-    if (request.target && subject && !VoiceActionCatalog::isVoiceTool(toolName)) {
+    if (request.target) {
+        parentSteps = parentStepsIn(*request.target);
+        climbsPastIdle = parentSteps > 0 && climbsPastIdleStep(*request.target);
+    }
+    if (request.target && subject && toolName != kShellTool && !VoiceActionCatalog::isVoiceTool(toolName)) {
         plainTarget = plainPath(*subject, context);
         if (plainTarget == subject) plainTarget.reset();
     }
@@ -212,7 +232,7 @@ bool PolicyRule::matches(const MatchInput& input, Use use) const {
         if (tool == kShellTool && compoundBeyond(*pattern, input)) return false;
         // "Edit(/repo/src/*)" must not allow "/repo/src/../../home/me/.bashrc", and a step the
         // pattern spells out covers one step, not more a wildcard would supply.
-        if (input.parentSteps > parentStepsIn(*pattern)) return false;
+        if (input.parentSteps > parentStepsIn(*pattern) || input.climbsPastIdle) return false;
         // The glob reads C strings: a NUL would cut the pattern or the subject short and let an
         // allow rule reach further than it reads.
         if (pattern->find('\0') != std::string::npos || input.subject->find('\0') != std::string::npos) return false;

@@ -91,13 +91,15 @@ struct PolicyRule {
 
         std::string toolName;
         std::optional<std::string> subject;  // collapsed
-        // The target path written plainly ("~", a relative path, "//", "." and ".." worked out)
-        // when that differs from the subject: a deny rule for a file covers every spelling of
-        // its path, so "/home/me/./.ssh/id_rsa" cannot slip past "Read(/home/me/.ssh/*)".
+        // The target file path written plainly ("~", a relative path, "//", "." and ".." worked
+        // out) when that differs from the subject: a deny rule for a file covers every spelling
+        // of its path, so "/home/me/./.ssh/id_rsa" cannot slip past "Read(/home/me/.ssh/*)".
+        // A shell command is no path and has none.
         std::optional<std::string> plainTarget;
         MarkerCounts compoundMarkers{};      // how often each shell operator stands in the request
         bool severalLines = false;           // the request's command text holds a line break
         std::size_t parentSteps = 0;         // how many ".." steps the request's target path takes
+        bool climbsPastIdle = false;         // one of them follows a "." or an empty step
     };
 
     bool matches(const PermissionRequest& request, Use use) const;

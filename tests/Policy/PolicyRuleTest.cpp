@@ -150,6 +150,11 @@ TEST(PolicyRuleTest, AllowRulesNeverCoverAPathThatStepsUpOutOfTheirFolder) {
         {"Edit(/work/app/../*)", request("Edit", "/work/app/../../../home/u/.bashrc"), false, true},
         {"Edit(/work/app/../*)", request("Edit", "/work/app/../notes.txt"), true, true},
         {"Edit(/work/app/../*/../*)", request("Edit", "/work/app/../x/../y"), true, true},
+        // Nor does it supply a "." or an empty step for a spelled-out ".." to take instead of its own.
+        {"Edit(/work/app/*/../shared/*)", request("Edit", "/work/app/./../shared/y.h"), false, true},
+        {"Edit(/work/app/*/../shared/*)", request("Edit", "/work/app//../shared/y.h"), false, true},
+        {"Edit(/work/app/?/../shared/*)", request("Edit", "/work/app/./../shared/y.h"), false, true},
+        {"Edit(/work/app/*/../shared/*)", request("Edit", "/work/app/x/../shared/./y.h"), true, true},
         {"Read", request("Read", "/work/../etc/passwd"), true, true},
         {"Bash(cat *)", bash("cat ../notes.txt"), true, true},
     });
@@ -191,9 +196,13 @@ TEST(PolicyRuleTest, DenyRulesCoverEverySpellingOfTheirPath) {
         EXPECT_FALSE(rule.matches(PolicyRule::MatchInput(request("Read", "../.ssh/id_rsa"), unknown), Use::deny));
         EXPECT_TRUE(rule.matches(PolicyRule::MatchInput(request("Read", "/home/u/./.ssh/id_rsa"), unknown), Use::deny));
     }
-    // A shell command is no path.
+    // A shell command is no path: it is never read as one in the working folder.
     EXPECT_FALSE(PolicyRule::parse("Bash(cat /home/u/.ssh/*)")
                      .matches(PolicyRule::MatchInput(bash("cat /home/u/./.ssh/id_rsa"), context), Use::deny));
+    for (const std::string deny : {"Bash(/*)", "Bash(*/rm *)", "Bash(/home/u/proj/*)"}) {
+        SCOPED_TRACE(deny);
+        EXPECT_FALSE(PolicyRule::parse(deny).matches(PolicyRule::MatchInput(bash("rm -rf build"), context), Use::deny));
+    }
 }
 
 // "?" stands for one byte whatever locale the host application has set.
