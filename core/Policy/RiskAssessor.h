@@ -40,7 +40,7 @@ inline constexpr std::array<Pattern, 13> patterns = {{
     {R"(chmod\s+(-\w+\s+)*777)", "world-writable permissions"},
     {R"(drop\s+(table|database))", "destructive SQL"},
     {R"((deploy[^;|&]*prod|prod[^;|&]*deploy))", "production deploy"},
-    // "git log --output=~/.bashrc" writes wherever it is told, under any "git log *" rule.
+    // "git log --output=$HOME/.bashrc" writes wherever it is told, under any "git log *" rule.
     {R"(\bgit\s[^|;&]*--output)", "writes to a file"},
 }};
 

@@ -458,7 +458,9 @@ TEST_F(InstalledHooksTest, TheAgentsProcessIsFoundAboveTheInstalledCommand) {
     folder.write("bin/README", "");
     const std::string claude = folder.file("bin/claude");
     ASSERT_EQ(::symlink("/bin/sh", claude.c_str()), 0);
-    auto run = runAsAgent(claudeCommand("UserPromptSubmit"),
+    // The trailing ":" keeps that shell above the hook whichever shell /bin/sh is (bash would
+    // otherwise replace itself with a lone command).
+    auto run = runAsAgent(claudeCommand("UserPromptSubmit") + "; :",
                           Json::dump(nlohmann::json{{"session_id", "s1"},
                                                     {"transcript_path", home + "/t.jsonl"},
                                                     {"cwd", project},

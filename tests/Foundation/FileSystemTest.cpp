@@ -392,7 +392,10 @@ TEST(FileSystemTest, ACopyCutShortByTheProcessDyingLeavesNothingAtTheDestination
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        // The file size cap kills the process part-way through the copy, as a crash would.
+        // The file size cap kills the process part-way through the copy, as a crash would
+        // (without leaving a core file behind).
+        rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
         rlimit capped{64 * 1024, 64 * 1024};
         std::signal(SIGXFSZ, SIG_DFL);
         ::setrlimit(RLIMIT_FSIZE, &capped);
