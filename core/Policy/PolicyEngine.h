@@ -8,6 +8,8 @@
 #include <utility>
 #include <variant>
 
+#include "Foundation/Environment.h"
+#include "Foundation/Locations.h"
 #include "Policy/Policy.h"
 #include "Policy/PolicyStore.h"
 
@@ -56,7 +58,7 @@ struct GateDecision {
 struct PolicyEngine {
     PolicyStore store;  // knows where the global policy file is; nothing is cached
     // The user's home folder, where a request's "~/…" path leads (deny rules cover it).
-    std::optional<std::string> homeFolder{};
+    std::optional<std::string> homeFolder = Locations::homeFolder(Environment::process());
 
     bool operator==(const PolicyEngine&) const = default;
 

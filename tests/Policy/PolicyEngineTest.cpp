@@ -121,7 +121,8 @@ TEST_F(PolicyEnginePlanTest, ARelativeOrHomePathIsDeniedWhereTheAgentWouldOpenIt
     EXPECT_EQ(withHome.plan(request("Write", "src/.env"), project), (GateDecision{Allow{"Write"}, 300}));
     // With no project root a relative path cannot be told, and no home folder leaves "~" as written.
     EXPECT_EQ(withHome.plan(request("Write", ".env"), std::nullopt), (GateDecision{Allow{"Write"}, 300}));
-    EXPECT_EQ(engine.plan(request("Read", "~/.ssh/id_ed25519"), project), (GateDecision{Allow{"Read"}, 300}));
+    const PolicyEngine homeless{engine.store, std::nullopt};
+    EXPECT_EQ(homeless.plan(request("Read", "~/.ssh/id_ed25519"), project), (GateDecision{Allow{"Read"}, 300}));
 }
 
 TEST_F(PolicyEnginePlanTest, AnEditBetweenTwoCallsIsSeenByTheSecond) {
