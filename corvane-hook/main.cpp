@@ -1,6 +1,7 @@
 // corvane-hook: run by a coding agent for every hook event and as its status line. Whatever
 // happens it exits with status 0, and standard output carries nothing but the agent's reply.
 #include <poll.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,9 +48,19 @@ void writeAll(int fd, const corvane::Bytes& bytes) {
 
 }  // namespace
 
+// Ends the tool quietly, with the status it always ends with.
+extern "C" void endQuietly(int) { ::_exit(0); }
+
 int main(int argc, char** argv) {
     // A reader that has gone away must end a write with an error, never end the tool.
     std::signal(SIGPIPE, SIG_IGN);
+    // An agent gives up on a hook by ending the shell it started, and /bin/sh here keeps its own
+    // process rather than handing it to the tool: the tool must not outlive that shell and keep
+    // a gate held for an agent that has moved on.
+    std::signal(SIGTERM, endQuietly);
+    const pid_t parent = ::getppid();
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) return 0;  // the shell ended before that took hold
     try {
         const std::vector<std::string> arguments(argv, argv + argc);
         const corvane::Bytes input = readAll(STDIN_FILENO);

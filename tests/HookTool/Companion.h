@@ -42,6 +42,18 @@ public:
         return calls_;
     }
 
+    // Waits until `count` hook payloads have arrived, whether or not their connections ended.
+    bool payloadsArrived(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        return ended_.wait_for(lock, std::chrono::seconds(20), [&] { return arrived_ >= count; });
+    }
+
+    // Waits until `count` connections have ended; false when they have not within 20 seconds.
+    bool connectionsEnded(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        return ended_.wait_for(lock, std::chrono::seconds(20), [&] { return finished_ >= count; });
+    }
+
     // The hook payloads recorded, in arrival order.
     std::vector<HookPayload> payloads(std::size_t connections) {
         std::vector<HookPayload> result;
@@ -59,6 +71,11 @@ private:
             if (auto* arrived = std::get_if<TransportEvent::Envelope>(&event->value)) {
                 record(arrived->connection->id(), arrived->envelope);
                 if (auto* payload = std::get_if<HookPayload>(&arrived->envelope.value)) {
+                    {
+                        std::lock_guard guard(mutex_);
+                        ++arrived_;
+                        ended_.notify_all();
+                    }
                     if (auto reply = answer_(*payload)) {
                         arrived->connection->send(*reply);
                         arrived->connection->close();
@@ -90,6 +107,7 @@ private:
     std::condition_variable ended_;
     std::vector<Call> calls_;
     std::size_t finished_ = 0;
+    std::size_t arrived_ = 0;
 };
 
 }  // namespace corvane::testing

@@ -251,6 +251,42 @@ TEST_F(HookProgramTest, AStandardInputThatNeverBlocksIsStillReadToItsEnd) {
     EXPECT_EQ(textOf(payloads[0].payload), input);
 }
 
+// An agent gives up on a hook by ending the shell it started; the tool, left waiting for the
+// companion's word, must end with it rather than keep the gate held.
+TEST_F(HookProgramTest, WhenTheAgentEndsTheShellItStartedTheToolEndsToo) {
+    Companion companion(socketPath, [](const HookPayload&) { return std::nullopt; });
+    const std::string input = home.write("input.json", fixture("claude-pretooluse-bash.json"));
+    const std::string script = "exec < " + shellQuoted(input) + "; " + shellQuoted(CORVANE_HOOK_PROGRAM) +
+                               " --source claude-code --event PreToolUse";
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> texts{"/bin/sh", "-c", script};
+    std::vector<char*> argv;
+    for (std::string& text : texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& text : environment) envp.push_back(text.data());
+    envp.push_back(nullptr);
+    pid_t shell = 0;
+    const int spawned = ::posix_spawn(&shell, "/bin/sh", &actions, nullptr, argv.data(), envp.data());
+    ::posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+    ASSERT_TRUE(companion.payloadsArrived(1));
+
+    // The tool, when the shell did not hand its own process over to it.
+    std::ifstream childrenFile("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children");
+    pid_t tool = 0;
+    childrenFile >> tool;
+    ASSERT_EQ(::kill(shell, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(shell, &status, 0), shell);
+
+    const bool ended = companion.connectionsEnded(1);
+    if (!ended && tool > 0) ::kill(tool, SIGKILL);
+    EXPECT_TRUE(ended);
+}
+
 TEST_F(HookProgramTest, ACompanionThatAcceptsNoMoreConnectionsDoesNotStallTheAgent) {
     // A listener that never accepts, its queue of waiting connections already full.
     FileSystem::createDirectories(home.file(".local/share/Corvane"));
