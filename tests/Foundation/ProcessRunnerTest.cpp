@@ -137,8 +137,12 @@ TEST_F(ProcessRunnerTest, ExitStatusAndSignalAreReportedWithTheOutput) {
     }
 }
 
+// Long enough for a shell to print its first line on a loaded machine, short enough to end a
+// command that would run for half a minute.
+constexpr double kShortDeadline = 2;
+
 TEST_F(ProcessRunnerTest, OutputBeforeTheDeadlineIsKept) {
-    const ProcessResult result = run(shell("printf 'Opus · 42%%'; sleep 30", 0.3));
+    const ProcessResult result = run(shell("printf 'Opus · 42%%'; sleep 30", kShortDeadline));
     EXPECT_TRUE(result.started);
     EXPECT_TRUE(result.timedOut);
     EXPECT_EQ(textOf(result.standardOutput), "Opus · 42%");
@@ -147,7 +151,7 @@ TEST_F(ProcessRunnerTest, OutputBeforeTheDeadlineIsKept) {
 }
 
 TEST_F(ProcessRunnerTest, CommandIgnoringSigtermIsKilledAfterTheGrace) {
-    ProcessRequest request = shell("trap '' TERM; sleep 30", 0.3);
+    ProcessRequest request = shell("trap '' TERM; sleep 30", kShortDeadline);
     request.killGraceSeconds = 0.3;
 
     const ProcessResult result = run(request);
@@ -156,7 +160,7 @@ TEST_F(ProcessRunnerTest, CommandIgnoringSigtermIsKilledAfterTheGrace) {
 }
 
 TEST_F(ProcessRunnerTest, BackgroundGrandchildIsEndedWithItsGroup) {
-    const ProcessResult result = run(shell("sleep 30 & echo $!; wait", 0.3));
+    const ProcessResult result = run(shell("sleep 30 & echo $!; wait", kShortDeadline));
     ASSERT_TRUE(result.timedOut);
     const pid_t grandchild = firstLineAsPid(result.standardOutput);
     EXPECT_TRUE(endedBySignal(grandchild));
@@ -166,7 +170,7 @@ TEST_F(ProcessRunnerTest, BackgroundGrandchildIsEndedWithItsGroup) {
 // The last member of the pipeline holds the output pipe open after the shell is gone; only
 // ending the whole group lets the read finish.
 TEST_F(ProcessRunnerTest, PipelineMembersAreEndedWithTheGroup) {
-    const ProcessResult result = run(shell("sleep 30 | sh -c 'echo $$; exec cat'", 0.3));
+    const ProcessResult result = run(shell("sleep 30 | sh -c 'echo $$; exec cat'", kShortDeadline));
     ASSERT_TRUE(result.timedOut);
     const pid_t pipelineMember = firstLineAsPid(result.standardOutput);
     EXPECT_TRUE(endedBySignal(pipelineMember));
