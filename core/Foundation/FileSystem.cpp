@@ -237,6 +237,22 @@ void createFileExclusively(const std::string& path, std::string_view contents, s
 
 namespace {
 
+// Makes a new file beside `path` under a temporary name with `create`, which must fail with
+// EEXIST when the name is taken; gives back its path.
+template <class Create>
+std::string createTemporaryBeside(const std::string& path, Create create) {
+    for (int attempt = 0;; ++attempt) {
+        std::string temporary = temporaryPathBeside(path);
+        try {
+            create(temporary);
+            return temporary;
+        } catch (const SystemError& error) {
+            // Another writer's temporary file with the same name: draw another.
+            if (error.code != EEXIST || attempt >= 8) throw;
+        }
+    }
+}
+
 // Writes the contents to a new temporary file beside `path` (creating missing folders 0700) and
 // gives back its path.
 std::string writeTemporaryBeside(const std::string& path, std::string_view contents, std::optional<mode_t> mode) {
@@ -244,17 +260,23 @@ std::string writeTemporaryBeside(const std::string& path, std::string_view conte
     const std::string name = Path::lastComponent(path);
     if (name == "/" || name == "." || name == "..") throwSystemError(EISDIR, "write", path);
     createDirectories(Path::parent(path), 0700);
+    return createTemporaryBeside(path, [&](const std::string& temporary) {
+        createFileExclusively(temporary, contents, mode);
+    });
+}
 
-    for (int attempt = 0;; ++attempt) {
-        std::string temporary = temporaryPathBeside(path);
-        try {
-            createFileExclusively(temporary, contents, mode);
-            return temporary;
-        } catch (const SystemError& error) {
-            // Another writer's temporary file with the same name: draw another.
-            if (error.code != EEXIST || attempt >= 8) throw;
-        }
+// Names the finished temporary file `path` only when nothing is there, in one step, and drops
+// the temporary name; false when something was there.
+bool linkIntoPlace(const std::string& temporary, const std::string& path) {
+    const int linked = ::link(temporary.c_str(), path.c_str());
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    if (linked != 0) {
+        if (error == EEXIST) return false;
+        throwSystemError(error, "link", path);
     }
+    syncFolder(Path::parent(path));
+    return true;
 }
 
 }  // namespace
@@ -270,17 +292,7 @@ void writeFileAtomically(const std::string& path, std::string_view contents, std
 }
 
 bool writeFileIfAbsent(const std::string& path, std::string_view contents, std::optional<mode_t> mode) {
-    const std::string temporary = writeTemporaryBeside(path, contents, mode);
-    // link() names the finished file at `path` only when nothing is there, in one step.
-    const int linked = ::link(temporary.c_str(), path.c_str());
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    if (linked != 0) {
-        if (error == EEXIST) return false;
-        throwSystemError(error, "link", path);
-    }
-    syncFolder(Path::parent(path));
-    return true;
+    return linkIntoPlace(writeTemporaryBeside(path, contents, mode), path);
 }
 
 void renameFile(const std::string& from, const std::string& to) {
@@ -324,26 +336,9 @@ void copyFile(const std::string& from, const std::string& to) {
 }
 
 bool copyFileIfAbsent(const std::string& from, const std::string& to) {
-    std::string temporary;
-    for (int attempt = 0;; ++attempt) {
-        temporary = temporaryPathBeside(to);
-        try {
-            copyFile(from, temporary);
-            break;
-        } catch (const SystemError& error) {
-            // Another writer's temporary file with the same name: draw another.
-            if (error.code != EEXIST || attempt >= 8) throw;
-        }
-    }
-    const int linked = ::link(temporary.c_str(), to.c_str());
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    if (linked != 0) {
-        if (error == EEXIST) return false;
-        throwSystemError(error, "link", to);
-    }
-    syncFolder(Path::parent(to));
-    return true;
+    const std::string temporary =
+        createTemporaryBeside(to, [&](const std::string& name) { copyFile(from, name); });
+    return linkIntoPlace(temporary, to);
 }
 
 std::string readSymbolicLink(const std::string& path) {

@@ -30,7 +30,8 @@ struct Policy {
     // The first rule of each list that covers the request, each rule used as what its list
     // makes it (see PolicyRule::Use); null when none does.
     // A deny rule for a file also covers the other spellings of its path (see PathContext).
-    const PolicyRule* firstDenyMatch(const PermissionRequest& request, const PolicyRule::PathContext& context = {}) const;
+    const PolicyRule* firstDenyMatch(const PermissionRequest& request,
+                                     const PolicyRule::PathContext& context = {}) const;
     const PolicyRule* firstAllowMatch(const PermissionRequest& request) const;
 };
 
