@@ -111,6 +111,26 @@ protected:
         return run;
     }
 
+    // Starts `arguments` (the program first) without waiting for it, standard input taken from
+    // `input` when one is given and standard output dropped; the child's id, 0 when it did not
+    // start.
+    pid_t spawn(std::vector<std::string> arguments, int input = -1) {
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        if (input >= 0) ::posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+        ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        std::vector<char*> argv;
+        for (std::string& text : arguments) argv.push_back(text.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& text : environment) envp.push_back(text.data());
+        envp.push_back(nullptr);
+        pid_t child = 0;
+        const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+        ::posix_spawn_file_actions_destroy(&actions);
+        return spawned == 0 ? child : 0;
+    }
+
     static void expectCleanExit(const ToolRun& run) {
         EXPECT_TRUE(run.result.started);
         EXPECT_FALSE(run.result.timedOut);
@@ -206,21 +226,8 @@ TEST_F(HookProgramTest, AStandardInputThatNeverBlocksIsStillReadToItsEnd) {
     // The agent may hand over a pipe whose reads never wait: an empty one then reads as EAGAIN.
     ASSERT_EQ(::fcntl(readEnd, F_SETFL, O_NONBLOCK), 0);
 
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_adddup2(&actions, readEnd, STDIN_FILENO);
-    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> texts{CORVANE_HOOK_PROGRAM, "--source", "claude-code", "--event", "PostToolUse"};
-    std::vector<char*> argv;
-    for (std::string& text : texts) argv.push_back(text.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& text : environment) envp.push_back(text.data());
-    envp.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned = ::posix_spawn(&child, CORVANE_HOOK_PROGRAM, &actions, nullptr, argv.data(), envp.data());
-    ::posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(spawned, 0);
+    const pid_t child = spawn({CORVANE_HOOK_PROGRAM, "--source", "claude-code", "--event", "PostToolUse"}, readEnd);
+    ASSERT_NE(child, 0);
 
     // Half the input, taken by the tool before the rest is written.
     const std::size_t half = input.size() / 2;
@@ -258,20 +265,8 @@ TEST_F(HookProgramTest, WhenTheAgentEndsTheShellItStartedTheToolEndsToo) {
     const std::string input = home.write("input.json", fixture("claude-pretooluse-bash.json"));
     const std::string script = "exec < " + shellQuoted(input) + "; " + shellQuoted(CORVANE_HOOK_PROGRAM) +
                                " --source claude-code --event PreToolUse";
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> texts{"/bin/sh", "-c", script};
-    std::vector<char*> argv;
-    for (std::string& text : texts) argv.push_back(text.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& text : environment) envp.push_back(text.data());
-    envp.push_back(nullptr);
-    pid_t shell = 0;
-    const int spawned = ::posix_spawn(&shell, "/bin/sh", &actions, nullptr, argv.data(), envp.data());
-    ::posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(spawned, 0);
+    const pid_t shell = spawn({"/bin/sh", "-c", script});
+    ASSERT_NE(shell, 0);
     ASSERT_TRUE(companion.payloadsArrived(1));
 
     // The tool, when the shell did not hand its own process over to it.
