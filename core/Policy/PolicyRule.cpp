@@ -135,6 +135,7 @@ std::size_t parentStepsIn(std::string_view path) {
 // True when a ".." of the path comes after a "." or an empty step ("//"): a wildcard that
 // supplies such a step lets a ".." the pattern spells out climb one step above the folder the
 // pattern reads ("/work/app/./../shared/x" under "/work/app/*/../shared/*" is "/work/shared/x").
+// A pattern that spells such a step out itself (an exact rule for that very path) still covers it.
 bool climbsPastIdleStep(std::string_view path) {
     bool idle = false;
     std::size_t start = Path::isAbsolute(path) ? 1 : 0;
@@ -232,7 +233,8 @@ bool PolicyRule::matches(const MatchInput& input, Use use) const {
         if (tool == kShellTool && compoundBeyond(*pattern, input)) return false;
         // "Edit(/repo/src/*)" must not allow "/repo/src/../../home/me/.bashrc", and a step the
         // pattern spells out covers one step, not more a wildcard would supply.
-        if (input.parentSteps > parentStepsIn(*pattern) || input.climbsPastIdle) return false;
+        if (input.parentSteps > parentStepsIn(*pattern)) return false;
+        if (input.climbsPastIdle && !climbsPastIdleStep(*pattern)) return false;
         // The glob reads C strings: a NUL would cut the pattern or the subject short and let an
         // allow rule reach further than it reads.
         if (pattern->find('\0') != std::string::npos || input.subject->find('\0') != std::string::npos) return false;

@@ -155,6 +155,9 @@ TEST(PolicyRuleTest, AllowRulesNeverCoverAPathThatStepsUpOutOfTheirFolder) {
         {"Edit(/work/app/*/../shared/*)", request("Edit", "/work/app//../shared/y.h"), false, true},
         {"Edit(/work/app/?/../shared/*)", request("Edit", "/work/app/./../shared/y.h"), false, true},
         {"Edit(/work/app/*/../shared/*)", request("Edit", "/work/app/x/../shared/./y.h"), true, true},
+        // An exact rule for such a path, as "always allow" writes it, still covers it.
+        {"Edit(/work/app/./../shared/y.h)", request("Edit", "/work/app/./../shared/y.h"), true, true},
+        {"Bash(./scripts/../deploy.sh prod now)", bash("./scripts/../deploy.sh prod now"), true, true},
         {"Read", request("Read", "/work/../etc/passwd"), true, true},
         {"Bash(cat *)", bash("cat ../notes.txt"), true, true},
     });
