@@ -72,6 +72,14 @@ std::vector<RuleCandidate> pathCandidates(std::string_view tool, std::string_vie
     return result;
 }
 
+bool coversItsRequest(const RuleCandidate& candidate, const PolicyRule::MatchInput& input) {
+    try {
+        return PolicyRule::parse(candidate.text).matches(input, PolicyRule::Use::allow);
+    } catch (const PolicyRule::ParseError&) {
+        return false;  // a tool name no rule can spell
+    }
+}
+
 }  // namespace
 
 std::vector<RuleCandidate> candidates(const PermissionRequest& request) {
@@ -87,7 +95,13 @@ std::vector<RuleCandidate> candidates(const PermissionRequest& request) {
     } else {
         broader = pathCandidates(request.toolName, *collapsed);
     }
-    result.insert(result.end(), broader.begin(), broader.end());
+    // The allow matcher never covers some shapes beyond what a pattern spells out (a ".." step,
+    // a line break other than a line feed): a broader rule that would not cover the very request
+    // it is offered for would make "always allow" silently ask again, so it is not offered.
+    const PolicyRule::MatchInput input(request);
+    for (RuleCandidate& candidate : broader) {
+        if (coversItsRequest(candidate, input)) result.push_back(std::move(candidate));
+    }
     return result;
 }
 

@@ -23,7 +23,8 @@ inline constexpr std::array<std::string_view, 10> compoundMarkers = {"&&", "||",
 // The most word-prefix candidates one command gets (the longest ones are kept).
 inline constexpr std::size_t maximumCommandPrefixes = 16;
 
-// Never empty; the exact candidate comes first.
+// Never empty; the exact candidate comes first. A broader candidate is offered only when, as an
+// allow rule, it covers the request itself.
 std::vector<RuleCandidate> candidates(const PermissionRequest& request);
 
 // The second candidate when there are two or more, else the exact one.

@@ -133,6 +133,34 @@ TEST(RuleGeneralizerTest, GlobCharactersAreQuotedSoNoCandidateReachesFurtherThan
     EXPECT_FALSE(rule.matches(request("Edit", "/srv/d/b.md"), PolicyRule::Use::allow));
 }
 
+TEST(RuleGeneralizerTest, NoBroaderCandidateFailsToCoverItsOwnRequest) {
+    // "Always allow" with one of these would add a rule that asks again for the very command or
+    // file it was chosen for: a ".." step is covered only where a rule spells it out, and a
+    // command spread over lines by any line break is never covered by an allow rule.
+    const Case cases[] = {
+        {"command with a parent step",
+         bash("cat src/../README.md docs"),
+         {{"Bash(cat src/../README.md docs)", "Only this exact command", true},
+          {"Bash(cat src/../README.md *)", "Any `cat src/../README.md` command", false}}},
+        {"option after a parent step",
+         bash("ls /work/../etc -la"),
+         {{"Bash(ls /work/../etc -la)", "Only this exact command", true},
+          {"Bash(ls /work/../etc *)", "Any `ls /work/../etc` command", false}}},
+        {"carriage return", bash("npm test\r--watch"), {{"Bash(npm test --watch)", "Only this exact command", true}}},
+        {"line separator",
+         bash("git status\u2028rm -rf build"),
+         {{"Bash(git status rm -rf build)", "Only this exact command", true}}},
+        {"file reached through a parent step",
+         request("Edit", "/work/app/../shared/notes.txt"),
+         {{"Edit(/work/app/../shared/notes.txt)", "Only this file", true},
+          {"Edit(/work/app/../shared/*)", "Any file in shared/", false}}},
+        {"folder's own parent",
+         request("Read", "/work/app/src/.."),
+         {{"Read(/work/app/src/..)", "Only this file", true}}},
+    };
+    for (const Case& c : cases) expectCandidates(c);
+}
+
 TEST(RuleGeneralizerTest, WithoutASubjectOnlyTheToolIsOffered) {
     const Case cases[] = {
         {"neither target nor command", bare("Read"), {{"Read", "Any use of Read", true}}},
