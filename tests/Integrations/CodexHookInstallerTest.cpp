@@ -141,6 +141,99 @@ TEST_F(CodexHookInstallerTest, AHalfWrittenBlockRunsToTheEndOfTheFile) {
     EXPECT_EQ(tomlProblem(home.codexPath()), "");
 }
 
+// What Codex itself writes into the file after an install (it adds a project's trust level or
+// an MCP server as a table after the last one, ahead of a closing comment), and a block that
+// lost its closing marker: only the block's own lines go, never the user's tables.
+TEST_F(CodexHookInstallerTest, TablesAfterTheBlockStayWhateverHappenedToItsEndMarker) {
+    const std::string user = "model = \"o3\"\n\n";
+    const std::string body = kBlock.substr(0, kBlock.size() - std::string("# <<< corvane hooks\n").size());
+    const std::string codexTables =
+        "\n[projects.\"/Users/a/app\"]\ntrust_level = \"trusted\"\n\n[mcp_servers.docs]\ncommand = \"npx\"\n";
+    const std::string kept = "[projects.\"/Users/a/app\"]\ntrust_level = \"trusted\"\n\n[mcp_servers.docs]\ncommand = \"npx\"\n";
+    struct Case {
+        std::string name;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"Codex added tables ahead of the end marker", user + body + codexTables + "# <<< corvane hooks\n"},
+        {"the end marker is gone", user + body + codexTables},
+        {"the end marker is gone, a comment leads the user's table",
+         user + body + "# Docs over MCP.\n[mcp_servers.docs]\ncommand = \"npx\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool commented = c.text.find("# Docs") != std::string::npos;
+        const std::string userTables =
+            commented ? "# Docs over MCP.\n[mcp_servers.docs]\ncommand = \"npx\"\n" : kept;
+
+        write(c.text);
+        installer().uninstall();
+        EXPECT_EQ(contents(), user + userTables);
+        EXPECT_EQ(tomlProblem(home.codexPath()), "");
+
+        write(c.text);
+        installer().install(kTool);
+        EXPECT_EQ(contents(), user + userTables + "\n" + kBlock);
+        EXPECT_EQ(tomlProblem(home.codexPath()), "");
+        EXPECT_EQ(testing::tomlValue(home.codexPath(), "d['mcp_servers']['docs']['command']"), "npx");
+    }
+}
+
+// Codex runs every block it finds, so an install leaves exactly one, ours.
+TEST_F(CodexHookInstallerTest, InstallLeavesOneBlockWhenTheFileHeldSeveral) {
+    const std::string user = "model = \"o3\"\n\n";
+    write(user + legacyBlock("/Users/a/.quenfold/bin/quenfold-hook") + "[tui]\nnotifications = true\n\n" +
+          CodexHookInstaller::managedBlock("/old/place/corvane-hook"));
+
+    installer().install(kTool);
+
+    EXPECT_EQ(contents(), user + "[tui]\nnotifications = true\n\n" + kBlock);
+    EXPECT_EQ(testing::tomlValue(home.codexPath(), "[e['hooks'][0]['command'] for e in d['hooks']['Stop']]"),
+              "[\"'/Users/a/.corvane/bin/corvane-hook' --source codex --event Stop\"]");
+}
+
+// TOML lets no "[[hooks.Stop]]" follow a "hooks.Stop" the user defined as a table or an inline
+// value, and Codex does not start with such a file: the install is refused and nothing written.
+TEST_F(CodexHookInstallerTest, UserHooksOfAnotherFormAreNeverJoinedByTheBlock) {
+    struct Case {
+        std::string text;
+        std::string name;
+    };
+    const std::vector<Case> cases = {
+        {"[hooks.Stop]\nhooks = [{ type = \"command\", command = \"say done\" }]\n", "hooks.Stop"},
+        {"[ hooks . \"SessionStart\" ]\nx = 1\n", "hooks.SessionStart"},
+        {"[hooks]\nStop = [{ hooks = [{ type = \"command\", command = \"say done\" }] }]\n", "hooks.Stop"},
+        {"[hooks]\nUserPromptSubmit.hooks = []\n", "hooks.UserPromptSubmit"},
+        {"model = \"o3\"\nhooks = { Stop = [] }\n", "hooks"},
+        {"hooks = [\n  \"a\",\n]\n", "hooks"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        write(c.text);
+        try {
+            installer().install(kTool);
+            FAIL() << "expected a refusal";
+        } catch (const ConfigurationError& error) {
+            EXPECT_EQ(std::string(error.what()), home.codexPath() + ": \"" + c.name +
+                                                     "\" is already set in a form the managed block cannot add "
+                                                     "to, so it is left as it is");
+        }
+        EXPECT_EQ(contents(), c.text);
+    }
+
+    // What TOML allows beside the block: the user's own lists of tables, other hook events,
+    // and the words in strings or comments.
+    for (const std::string text :
+         {"[[hooks.Stop]]\nhooks = [{ type = \"command\", command = \"say done\" }]\n",
+          "[hooks]\nNotify = []\n", "# hooks = {}\nnote = \"\"\"\nhooks = 1\n\"\"\"\n",
+          "[tui]\nhooks = true\n", "args = [\n  \"hooks = 1\",\n]\n"}) {
+        SCOPED_TRACE(text);
+        write(text);
+        installer().install(kTool);
+        EXPECT_EQ(tomlProblem(home.codexPath()), "");
+    }
+}
+
 TEST_F(CodexHookInstallerTest, AFileThatIsNotUtf8IsNeverReplaced) {
     const std::string bytes = "model = \"caf\xe9\"\n";
     write(bytes);

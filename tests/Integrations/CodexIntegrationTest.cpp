@@ -54,5 +54,34 @@ TEST(CodexIntegration, DecodesWithoutGating) {
     EXPECT_EQ(events[1].agent, AgentKind::codex);
 }
 
+// Codex's own hook input: its keys beside the shared ones ("source", "model", "turn_id",
+// "stop_hook_active") change nothing in what is decoded.
+TEST(CodexIntegration, DecodesCodexsOwnHookInput) {
+    const HookContext context{"codex", "/Users/a/proj", std::nullopt, 811, Date::fromMilliseconds(5000)};
+    const std::string common =
+        R"("session_id":"019a2f3c-7d1e-7a40-9c55-2b8e1f0a6d31","transcript_path":"/Users/a/.codex/sessions/2026/12/14/rollout-019a.jsonl","cwd":"/Users/a/proj","model":"gpt-5-codex",)";
+    const auto started = CodexIntegration().decodeEvents(
+        bytesOf("{" + common + R"("hook_event_name":"SessionStart","source":"startup"})"), context);
+    ASSERT_EQ(started.size(), 2u);
+    EXPECT_EQ(started[0].kind, AgentEvent::Kind{AgentEvent::Kind::Metadata{
+                                   "/Users/a/.codex/sessions/2026/12/14/rollout-019a.jsonl"}});
+    EXPECT_EQ(started[1].kind, (AgentEvent::Kind{AgentEvent::Kind::SessionStarted{"proj", "/Users/a/proj", std::nullopt}}));
+    EXPECT_EQ(started[1].sessionID, "019a2f3c-7d1e-7a40-9c55-2b8e1f0a6d31");
+    EXPECT_EQ(started[1].agent, AgentKind::codex);
+
+    const auto prompted = CodexIntegration().decodeEvents(
+        bytesOf("{" + common + R"("hook_event_name":"UserPromptSubmit","turn_id":"t1","prompt":"  fix the login\n"})"),
+        context);
+    ASSERT_EQ(prompted.size(), 2u);
+    EXPECT_EQ(prompted[1].kind, AgentEvent::Kind{AgentEvent::Kind::PromptSubmitted{"fix the login"}});
+
+    const auto stopped = CodexIntegration().decodeEvents(
+        bytesOf("{" + common +
+                R"("hook_event_name":"Stop","turn_id":"t1","stop_hook_active":false,"last_assistant_message":"Done."})"),
+        context);
+    ASSERT_FALSE(stopped.empty());
+    EXPECT_EQ(stopped.back().kind, AgentEvent::Kind{AgentEvent::Kind::TurnEnded{"Done."}});
+}
+
 }  // namespace
 }  // namespace corvane
