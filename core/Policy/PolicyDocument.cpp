@@ -37,6 +37,8 @@ std::string joinLines(const std::vector<std::string>& lines) {
 
 std::string_view headerText(PolicyRuleKind kind) { return kind == PolicyRuleKind::allow ? "allow:" : "deny:"; }
 
+std::string_view keyText(PolicyRuleKind kind) { return kind == PolicyRuleKind::allow ? "allow" : "deny"; }
+
 // The reader also ends a line at a carriage return, U+2028 and the other line breaks, so such a
 // line is several lines to it: "deny: # bans\rallow:" opens the allow list there. The editor
 // reads no header or item into such a line.
@@ -55,9 +57,15 @@ std::vector<std::string> readerLines(std::string_view line) {
 
 bool holdsLineBreak(std::string_view line) { return readerLines(line).size() > 1; }
 
+// Read as the reader reads a key line: the key is trimmed and a quoted empty value is none, so
+// "allow :" and "allow: ''" open the list as "allow:" does.
 bool isHeader(const std::string& line, PolicyRuleKind kind) {
     if (line.empty() || line.front() == ' ' || line.front() == '\t' || holdsLineBreak(line)) return false;
-    return Text::trimHorizontalWhiteSpace(PolicyParser::stripComment(line)) == headerText(kind);
+    const std::string content = Text::trimHorizontalWhiteSpace(PolicyParser::stripComment(line));
+    const std::size_t colon = content.find(':');
+    if (colon == std::string::npos) return false;
+    return Text::trimHorizontalWhiteSpace(std::string_view(content).substr(0, colon)) == keyText(kind) &&
+           PolicyParser::unquote(Text::trimHorizontalWhiteSpace(std::string_view(content).substr(colon + 1))).empty();
 }
 
 // A line that starts in the first column with content ends the block above it, also when the

@@ -161,6 +161,29 @@ TEST(PolicyDocumentTest, LineBreaksInsideALineNeverMoveARuleIntoTheOtherList) {
     EXPECT_TRUE(document.contains("Grep", Kind::allow));
 }
 
+// The reader trims the key and reads a quoted empty value as none, so these lines open a list
+// too; an editor that passed them over said a listed rule was not there and could not remove it.
+TEST(PolicyDocumentTest, EveryHeaderTheReaderOpensIsAHeaderForTheEditor) {
+    for (const std::string header : {"allow :", "allow\u00A0:", "allow: ''", "allow: \"\"   # none yet", "allow:''"}) {
+        SCOPED_TRACE(header);
+        const std::string text = "deny:\n  - Bash(rm *)\n" + header + "\n  - Bash(curl *)\n";
+        ASSERT_EQ(PolicyParser::parse(text).allow.size(), 1u);
+
+        PolicyDocument document{text};
+        EXPECT_TRUE(document.contains("Bash(curl *)", Kind::allow));
+        EXPECT_FALSE(document.insert("Bash(curl *)", Kind::allow));
+        EXPECT_EQ(inserted(text, "Grep", Kind::allow),
+                  "deny:\n  - Bash(rm *)\n" + header + "\n  - Grep\n  - Bash(curl *)\n");
+        EXPECT_TRUE(document.remove("Bash(curl *)", Kind::allow));
+        EXPECT_EQ(document.text, "deny:\n  - Bash(rm *)\n" + header + "\n");
+        EXPECT_TRUE(PolicyParser::parse(document.text).allow.empty());
+    }
+    // A value that is not empty once unquoted makes no header.
+    PolicyDocument document{"allow: ' '\n"};
+    EXPECT_TRUE(document.insert("Grep", Kind::allow));
+    EXPECT_EQ(document.text, "allow: ' '\n\nallow:\n  - Grep\n");
+}
+
 TEST(PolicyDocumentTest, FindsRulesWrittenWithOtherSpacingOrQuotes) {
     const std::string text =
         "allow:\n"
