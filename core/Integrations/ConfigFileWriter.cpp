@@ -23,8 +23,8 @@ std::optional<std::string> previousContents(const std::string& path) {
 }
 
 // Keeps the contents from before the first rewrite: an existing backup is never replaced.
-// A backup is a courtesy, so no failure here stops the rewrite that already happened.
-void backUpOnce(std::string_view contents, const std::string& backup) {
+// A backup is a courtesy, so no failure here stops the rewrite. True when it was made here.
+bool backUpOnce(std::string_view contents, const std::string& backup) {
     // A link planted at the backup's place must not lead the write elsewhere.
     if (FileSystem::isSymbolicLink(backup)) {
         try {
@@ -35,7 +35,9 @@ void backUpOnce(std::string_view contents, const std::string& backup) {
     try {
         // Exclusive creation fails on anything already there, link or not.
         createPrivateFile(backup, contents);
+        return true;
     } catch (const SystemError&) {
+        return false;
     }
 }
 
@@ -74,6 +76,17 @@ void replace(const std::string& path, std::string_view contents) {
     const std::string temporary =
         Path::join(folder, Path::lastComponent(real) + ".corvane-" + Uuid::random().uuidString() + ".tmp");
     createPrivateFile(temporary, contents);
+    // The new file has the old one's bits before it takes its place: another writer reading
+    // the mode in between must never find the private bits of a temporary file and keep them.
+    if (previousMode && *previousMode != 0600) {
+        try {
+            FileSystem::setFileMode(temporary, *previousMode);
+        } catch (const SystemError&) {
+        }
+    }
+    // Backed up before the swap, so a second writer that reads our new file finds the backup
+    // of the contents before it already there and never backs up our file instead.
+    const bool backedUp = previous && backUpOnce(*previous, backupPath(path));
     try {
         FileSystem::renameFile(temporary, real);
     } catch (const SystemError&) {
@@ -81,10 +94,16 @@ void replace(const std::string& path, std::string_view contents) {
             FileSystem::removeFile(temporary);
         } catch (const SystemError&) {
         }
+        if (backedUp) {
+            try {
+                FileSystem::removeFile(backupPath(path));
+            } catch (const SystemError&) {
+            }
+        }
         throw;
     }
 
-    // The temporary file was private; the agent's file keeps the bits it had.
+    // Should the bits not have been set beforehand, the agent's file still gets them back.
     if (previousMode) {
         const std::optional<mode_t> now = FileSystem::fileMode(real);
         if (!now || *now != *previousMode) {
@@ -94,7 +113,6 @@ void replace(const std::string& path, std::string_view contents) {
             }
         }
     }
-    if (previous) backUpOnce(*previous, backupPath(path));
 }
 
 }  // namespace corvane::ConfigFileWriter

@@ -1,15 +1,26 @@
 #include "Integrations/ConfigFileWriter.h"
 
+#include <fcntl.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <csignal>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "Foundation/Bytes.h"
 #include "Foundation/FileSystem.h"
+#include "Foundation/Json.h"
 #include "Foundation/SystemError.h"
+#include "Integrations/ClaudeHookInstaller.h"
+#include "Integrations/ClaudeStatusLineInstaller.h"
 #include "Integrations/ConfigFiles.h"
 #include "Support/TemporaryFolder.h"
 
@@ -17,7 +28,96 @@ namespace corvane {
 namespace {
 
 using testing::modeOf;
+using testing::stampOf;
 using testing::temporaryFilesIn;
+using testing::TemporaryHome;
+
+// A real program run under ptrace, so a test can hold it at a chosen point of its work and
+// let another writer go meanwhile: races are shown in one fixed order, not by timing.
+class HeldProgram {
+public:
+    HeldProgram(const std::string& program, const std::vector<std::string>& arguments,
+                const std::vector<std::string>& environment) {
+        // Everything the child needs is made before fork: after it, only exec-safe calls.
+        std::vector<std::string> words = {program};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv, envp;
+        for (auto& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> variables = environment;
+        for (auto& variable : variables) envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(quiet, STDOUT_FILENO);
+            ::dup2(quiet, STDERR_FILENO);
+            if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(125);
+            ::raise(SIGSTOP);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(126);
+        }
+        ::close(quiet);
+        int status = 0;
+        if (pid_ < 0 || ::waitpid(pid_, &status, 0) != pid_ || !WIFSTOPPED(status)) {
+            pid_ = -1;  // tracing is not permitted here
+            return;
+        }
+        started_ = true;
+        ::ptrace(PTRACE_SETOPTIONS, pid_, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    }
+    ~HeldProgram() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    HeldProgram(const HeldProgram&) = delete;
+    HeldProgram& operator=(const HeldProgram&) = delete;
+
+    bool started() const { return started_; }
+
+    // Lets the program go one system call at a time until `reached` holds, and holds it there;
+    // false when it ended first.
+    bool runUntil(const std::function<bool()>& reached) {
+        while (pid_ > 0) {
+            if (::ptrace(PTRACE_SYSCALL, pid_, nullptr, reinterpret_cast<void*>(static_cast<long>(signal_))) != 0)
+                return false;
+            signal_ = 0;
+            int status = 0;
+            if (::waitpid(pid_, &status, 0) != pid_) return false;
+            if (WIFEXITED(status) || WIFSIGNALED(status)) {
+                exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                pid_ = -1;
+                return false;
+            }
+            const int stop = WSTOPSIG(status);
+            if (stop == (SIGTRAP | 0x80)) {
+                if (reached()) return true;
+            } else if (stop != SIGTRAP) {
+                signal_ = stop;  // a real signal: deliver it on
+            }
+        }
+        return false;
+    }
+    // Lets the program run to its end; its exit status.
+    int finish() {
+        runUntil([] { return false; });
+        return exitStatus_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool started_ = false;
+    int signal_ = 0;
+    int exitStatus_ = -1;
+};
+
+std::vector<std::string> setupEnvironment(const TemporaryHome& home) {
+    // The leak checker stops the world with ptrace, which a traced program cannot do.
+    return {"PATH=/usr/bin:/bin", "HOME=" + home.folder.path(), "ASAN_OPTIONS=detect_leaks=0"};
+}
 
 void makeLink(const std::string& destination, const std::string& link) {
     ASSERT_EQ(::symlink(destination.c_str(), link.c_str()), 0) << link;
@@ -217,6 +317,50 @@ TEST(ConfigFileWriterTest, CreatePrivateFileRefusesAnythingAlreadyThere) {
     ConfigFileWriter::createPrivateFile(folder.file("new"), "contents");
     EXPECT_EQ(folder.read("new"), "contents");
     EXPECT_EQ(modeOf(folder.file("new")), 0600);
+}
+
+// Two set-up runs at once. The first is held just after its new settings file took the old
+// one's place; the second either runs to its end there, or goes on until it has its own new
+// file ready (it has read the file and its mode by then) and writes after the first finished.
+TEST(ConfigFileWriterTest, OverlappingSetupRunsKeepTheFilesModeAndTheOriginalBackup) {
+    for (const bool secondWaitsAfterReading : {false, true}) {
+        SCOPED_TRACE(secondWaitsAfterReading ? "the second writes last" : "the second ends first");
+        TemporaryHome home;
+        const std::string original =
+            "{\"model\": \"opus\", \"statusLine\": {\"type\": \"command\", \"command\": \"~/bin/line.sh\"}}";
+        const std::string settings = home.folder.write(".claude/settings.json", original);
+        ASSERT_EQ(::chmod(settings.c_str(), 0644), 0);
+        const auto before = stampOf(settings).inode;
+        const std::vector<std::string> install = {"install", "--agent", "claude-code"};
+
+        HeldProgram first(CORVANE_SETUP_PROGRAM, install, setupEnvironment(home));
+        if (!first.started()) GTEST_SKIP() << "programs cannot be traced here";
+        ASSERT_TRUE(first.runUntil([&] { return stampOf(settings).inode != before; }));
+        HeldProgram second(CORVANE_SETUP_PROGRAM, install, setupEnvironment(home));
+        if (secondWaitsAfterReading) {
+            ASSERT_TRUE(second.runUntil([&] { return !temporaryFilesIn(home.path(".claude")).empty(); }));
+            EXPECT_EQ(first.finish(), 0);
+            EXPECT_EQ(second.finish(), 0);
+        } else {
+            EXPECT_EQ(second.finish(), 0);
+            EXPECT_EQ(first.finish(), 0);
+        }
+
+        EXPECT_EQ(modeOf(settings), 0644);
+        EXPECT_EQ(home.folder.read(settings + ".corvane.bak"), original);
+        EXPECT_TRUE(temporaryFilesIn(home.path(".claude")).empty());
+        const nlohmann::json written = Json::parse(home.folder.read(settings));
+        EXPECT_EQ(written["model"], "opus");
+        for (std::string_view event : ClaudeHookInstaller::events) {
+            SCOPED_TRACE(event);
+            const nlohmann::json& groups = written["hooks"][std::string(event)];
+            ASSERT_TRUE(groups.is_array());
+            EXPECT_EQ(groups.size(), 1u);
+            EXPECT_TRUE(ClaudeHookInstaller::isManaged(groups[0]));
+        }
+        const std::string line = written["statusLine"]["command"];
+        EXPECT_EQ(ClaudeStatusLineInstaller::chainArgument(line), Base64::encode(std::string_view("~/bin/line.sh")));
+    }
 }
 
 }  // namespace
