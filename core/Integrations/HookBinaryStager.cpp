@@ -79,8 +79,12 @@ std::string stage(const std::string& source, const std::string& destination) {
         FileSystem::createDirectories(folder, kFolderMode);
         makeFolderPrivate(folder);
     }
-    // Copying a file onto itself would first destroy it.
-    if (isSameFile(source, destination)) return destination;
+    // Copying a file onto itself would first destroy it; it still has to be one the agents can
+    // run. One they can run is left alone: it may be a link to a read-only installed tool.
+    if (isSameFile(source, destination)) {
+        if (::access(destination.c_str(), X_OK) != 0) FileSystem::setFileMode(destination, kToolMode);
+        return destination;
+    }
 
     const std::string temporary =
         Path::join(folder, Path::lastComponent(destination) + ".corvane-" + Uuid::random().uuidString() + ".tmp");

@@ -22,9 +22,9 @@ std::optional<std::string> locateSourceHook(const std::optional<std::string>& ex
 
 // Puts a copy of `source` at `destination` with mode 0755 and gives `destination`. The copy is
 // made beside the destination and renamed over it, so a staged tool is always whole; when both
-// name the same file nothing is copied. The destination's folder is created with 0700, and an
-// existing one that others could write to is made private first. Throws SystemError or
-// ConfigurationError; the previous staged copy then stays.
+// name the same file nothing is copied, and the file gets that mode only when it cannot be run.
+// The destination's folder is created with 0700, and an existing one that others could write to
+// is made private first. Throws SystemError or ConfigurationError; the previous staged copy then stays.
 std::string stage(const std::string& source, const std::string& destination);
 
 // True unless both files can be read and hold the same bytes.

@@ -79,6 +79,25 @@ TEST_F(HookBinaryStagerTest, StagingAFileOntoItselfLeavesItInPlace) {
     EXPECT_EQ(stampOf(staged), before);
 }
 
+TEST_F(HookBinaryStagerTest, AToolStagedOntoItselfIsStillMadeExecutable) {
+    // Every hook would fail with "Permission denied" while the install reports success.
+    const std::string staged = home.folder.write(".corvane/bin/corvane-hook", "the tool");
+    for (mode_t mode : {mode_t{0644}, mode_t{0600}, mode_t{0444}}) {
+        SCOPED_TRACE(mode);
+        ::chmod(staged.c_str(), mode);
+
+        HookBinaryStager::stage(staged, staged);
+
+        EXPECT_EQ(home.folder.read(staged), "the tool");
+        EXPECT_EQ(modeOf(staged), 0755);
+    }
+
+    // One the agents can already run is not touched: it may be a link to a tool the user cannot change.
+    ::chmod(staged.c_str(), 0555);
+    HookBinaryStager::stage(staged, staged);
+    EXPECT_EQ(modeOf(staged), 0555);
+}
+
 TEST_F(HookBinaryStagerTest, AFailedCopyKeepsThePreviousStagedTool) {
     HookBinaryStager::stage(shipped("working"), home.stagedPath());
 

@@ -206,6 +206,17 @@ TEST_F(SetupToolTest, StartedThroughALinkTheToolBesideTheLinksTargetIsStaged) {
     EXPECT_TRUE(stagedHook() == builtHook());
 }
 
+TEST_F(SetupToolTest, InstallingFromTheStagedCopyLeavesItRunnable) {
+    ASSERT_EQ(setup({"install", "--agent", "codex"}).status, 0);
+    ASSERT_EQ(::chmod(home.stagedPath().c_str(), 0644), 0);
+
+    const Finished run = setup({"install", "--agent", "codex", "--hook-path", home.stagedPath()});
+
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(modeOf(home.stagedPath()), 0755) << "the hooks run this file";
+    EXPECT_TRUE(stagedHook() == builtHook());
+}
+
 TEST_F(SetupToolTest, ASettingsLinkStaysALinkAndItsTargetIsRewritten) {
     const std::string target = home.folder.write("dotfiles/claude-settings.json", R"({"model": "opus"})");
     FileSystem::createDirectories(home.path(".claude"));
