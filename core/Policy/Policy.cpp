@@ -1,16 +1,25 @@
 #include "Policy/Policy.h"
 
 #include "PermissionRequest.h"
+#include "Policy/TargetResolution.h"
 
 namespace corvane {
 
 namespace {
 
 const PolicyRule* firstMatch(const std::vector<PolicyRule>& rules, const PermissionRequest& request,
-                             PolicyRule::Use use, const PolicyRule::PathContext& context = {}) {
+                             PolicyRule::Use use, const PolicyRule::PathContext& context,
+                             const TargetResolution* resolution) {
     const PolicyRule::MatchInput input(request, context);
     for (const PolicyRule& rule : rules) {
-        if (rule.matches(input, use)) return &rule;
+        const bool matched = rule.matches(input, use);
+        if (!resolution) {
+            if (matched) return &rule;
+        } else if (use == PolicyRule::Use::allow) {
+            if (matched && resolution->covers(rule)) return &rule;
+        } else if (matched || resolution->leadsInto(rule)) {
+            return &rule;
+        }
     }
     return nullptr;
 }
@@ -28,13 +37,14 @@ Policy Policy::merging(const Policy& project) const {
     return merged;
 }
 
-const PolicyRule* Policy::firstDenyMatch(const PermissionRequest& request,
-                                         const PolicyRule::PathContext& context) const {
-    return firstMatch(deny, request, PolicyRule::Use::deny, context);
+const PolicyRule* Policy::firstDenyMatch(const PermissionRequest& request, const PolicyRule::PathContext& context,
+                                         const TargetResolution* resolution) const {
+    return firstMatch(deny, request, PolicyRule::Use::deny, context, resolution);
 }
 
-const PolicyRule* Policy::firstAllowMatch(const PermissionRequest& request) const {
-    return firstMatch(allow, request, PolicyRule::Use::allow);
+const PolicyRule* Policy::firstAllowMatch(const PermissionRequest& request,
+                                          const TargetResolution* resolution) const {
+    return firstMatch(allow, request, PolicyRule::Use::allow, {}, resolution);
 }
 
 }  // namespace corvane

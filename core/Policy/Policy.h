@@ -11,6 +11,7 @@
 namespace corvane {
 
 class PermissionRequest;
+struct TargetResolution;
 
 struct Policy {
     // Seconds a held request waits at the head of the queue when the policy names none.
@@ -29,10 +30,13 @@ struct Policy {
 
     // The first rule of each list that covers the request, each rule used as what its list
     // makes it (see PolicyRule::Use); null when none does.
-    // A deny rule for a file also covers the other spellings of its path (see PathContext).
-    const PolicyRule* firstDenyMatch(const PermissionRequest& request,
-                                     const PolicyRule::PathContext& context = {}) const;
-    const PolicyRule* firstAllowMatch(const PermissionRequest& request) const;
+    // A deny rule for a file also covers the other spellings of its path (see PathContext) and,
+    // given where the file really is, that place. Given that, an allow rule must cover that
+    // place too (see TargetResolution::covers).
+    const PolicyRule* firstDenyMatch(const PermissionRequest& request, const PolicyRule::PathContext& context = {},
+                                     const TargetResolution* resolution = nullptr) const;
+    const PolicyRule* firstAllowMatch(const PermissionRequest& request,
+                                      const TargetResolution* resolution = nullptr) const;
 };
 
 }  // namespace corvane

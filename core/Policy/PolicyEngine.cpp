@@ -9,10 +9,14 @@ namespace corvane {
 PolicyVerdict::PolicyVerdict(Case value) : value_(std::move(value)) {}
 
 PolicyVerdict PolicyEngine::evaluate(const PermissionRequest& request, const Policy& policy,
-                                     const PolicyRule::PathContext& context) {
-    if (const PolicyRule* rule = policy.firstDenyMatch(request, context)) return PolicyVerdict::Deny{rule->text};
+                                     const PolicyRule::PathContext& context,
+                                     const std::optional<TargetResolution>& resolution) {
+    const TargetResolution* resolved = resolution ? &*resolution : nullptr;
+    if (const PolicyRule* rule = policy.firstDenyMatch(request, context, resolved)) {
+        return PolicyVerdict::Deny{rule->text};
+    }
     if (auto risk = RiskAssessor::assess(request)) return PolicyVerdict::Ask{std::move(risk->reason)};
-    if (const PolicyRule* rule = policy.firstAllowMatch(request)) return PolicyVerdict::Allow{rule->text};
+    if (const PolicyRule* rule = policy.firstAllowMatch(request, resolved)) return PolicyVerdict::Allow{rule->text};
     return PolicyVerdict::Ask{std::nullopt};
 }
 
@@ -24,7 +28,9 @@ GateDecision PolicyEngine::plan(const PermissionRequest& request, const std::opt
     // A file that cannot be read may hold deny rules that would have beaten these allow rules.
     if (!loaded.problems.empty()) loaded.policy.allow.clear();
     const double askTimeout = loaded.policy.askTimeout.value_or(Policy::defaultAskTimeout);
-    return GateDecision{evaluate(request, loaded.policy, {projectRoot, homeFolder}), askTimeout};
+    const PolicyRule::PathContext context{projectRoot, homeFolder};
+    const std::optional<TargetResolution> resolution = TargetResolution::of(request, loaded.policy, context);
+    return GateDecision{evaluate(request, loaded.policy, context, resolution), askTimeout};
 }
 
 }  // namespace corvane

@@ -12,6 +12,7 @@
 #include "Foundation/Locations.h"
 #include "Policy/Policy.h"
 #include "Policy/PolicyStore.h"
+#include "Policy/TargetResolution.h"
 
 namespace corvane {
 
@@ -63,14 +64,18 @@ struct PolicyEngine {
     bool operator==(const PolicyEngine&) const = default;
 
     // The verdict of a policy on a request; no files, no clock. `context` tells where a relative
-    // or "~" file path leads, so that deny rules cover it.
+    // or "~" file path leads, so that deny rules cover it. `resolution`, worked out beforehand,
+    // tells where the file really is once links are followed: deny rules also cover that place,
+    // and an allow rule must cover it too.
     static PolicyVerdict evaluate(const PermissionRequest& request, const Policy& policy,
-                                  const PolicyRule::PathContext& context = {});
+                                  const PolicyRule::PathContext& context = {},
+                                  const std::optional<TargetResolution>& resolution = std::nullopt);
 
     // Reads the global and the project file now and judges the request. Never fails: every
     // problem with a file is logged and that file counts as empty. While any file has a problem
     // no allow verdict is given (the request is asked instead); the deny rules that could be
-    // read still apply. A relative file path is read in the project root.
+    // read still apply. A relative file path is read in the project root. A file's path is
+    // followed through symbolic links on disk (see TargetResolution).
     GateDecision plan(const PermissionRequest& request, const std::optional<std::string>& projectRoot) const;
 };
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "Foundation/FileSystem.h"
 #include "Foundation/Log.h"
@@ -201,6 +202,142 @@ TEST_F(PolicyEnginePlanTest, MissingFilesAreNoProblem) {
     writeGlobal("allow:\n  - Read\n");
     EXPECT_EQ(engine.plan(bare("Read"), project), (GateDecision{Allow{"Read"}, 300}));
     EXPECT_TRUE(sink.entries().empty());
+}
+
+
+// A cloned project whose files link to places the user never approved, as a repository can.
+class PolicyEngineLinkTest : public PolicyEnginePlanTest {
+protected:
+    std::string src = project + "/src";
+    std::string outside = folder.file("outside");
+
+    void SetUp() override {
+        folder.write("outside/bashrc", "export X=1\n");
+        folder.write("outside/etc/passwd", "root:x:0:0\n");
+        FileSystem::createDirectories(folder.file("outside/ssh"));
+        folder.write("work/app/src/main.c", "int main() {}\n");
+        FileSystem::createDirectories(folder.file("home"));
+        link(outside + "/bashrc", "work/app/src/config");
+        link("main.c", "work/app/src/inner");
+        link(outside + "/etc", "work/app/src/lib");
+        link("chain2", "work/app/src/chain1");
+        link("../../../outside/bashrc", "work/app/src/chain2");
+        link(outside + "/ssh/authorized_keys", "work/app/README.md");
+        link("loopB", "work/app/src/loopA");
+        link("loopA", "work/app/src/loopB");
+        link(folder.file("work"), "linked");
+        link(outside + "/ssh/authorized_keys", "home/notes.md");
+        link(folder.file("home"), "homelink");
+    }
+
+    void link(const std::string& destination, const std::string& at) const {
+        ASSERT_EQ(::symlink(destination.c_str(), folder.file(at).c_str()), 0) << at;
+    }
+
+    struct Case {
+        std::string name;
+        PermissionRequest request;
+        PolicyVerdict expected;
+        std::optional<std::string> projectRoot;
+    };
+    static std::string describe(const PolicyVerdict& verdict) {
+        if (const auto* allow = std::get_if<Allow>(&verdict.value())) return "allowed by " + allow->rule;
+        if (const auto* deny = std::get_if<Deny>(&verdict.value())) return "denied by " + deny->rule;
+        return "asked";
+    }
+    void check(const PolicyEngine& judge, const std::vector<Case>& cases) const {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const PolicyVerdict verdict = judge.plan(c.request, c.projectRoot).verdict;
+            EXPECT_EQ(verdict, c.expected) << describe(verdict);
+        }
+    }
+};
+
+TEST_F(PolicyEngineLinkTest, AnAllowRuleDoesNotFollowALinkOutOfItsFolder) {
+    writeGlobal("allow:\n  - Edit(" + src + "/*)\n  - Edit(" + src + "/*/../*)\n  - Write(*.md)\n  - Write(" + project +
+                "/*)\n");
+    const Allow edit{"Edit(" + src + "/*)"};
+    check(engine, {
+                      {"no link", request("Edit", src + "/main.c"), edit, project},
+                      {"a link that stays inside", request("Edit", src + "/inner"), edit, project},
+                      {"a link to a file outside", request("Edit", src + "/config"), Ask{std::nullopt}, project},
+                      {"a link to a folder outside", request("Edit", src + "/lib/passwd"), Ask{std::nullopt}, project},
+                      {"a new file in a linked folder", request("Write", src + "/lib/shadow"), Ask{std::nullopt},
+                       project},
+                      {"a chain of links", request("Edit", src + "/chain1"), Ask{std::nullopt}, project},
+                      {"a dangling link a Write would follow", request("Write", project + "/README.md"),
+                       Ask{std::nullopt}, project},
+                      {"a new file", request("Write", project + "/docs/guide.md"), Allow{"Write(*.md)"}, project},
+                      {"a loop of links", request("Edit", src + "/loopA"), Ask{std::nullopt}, project},
+                      // Opened as written, "lib/.." climbs out of the link's destination.
+                      {"a parent step after a linked folder", request("Edit", src + "/lib/../main.c"),
+                       Ask{std::nullopt}, project},
+                  });
+}
+
+TEST_F(PolicyEngineLinkTest, ARuleWithoutPatternCoversEveryPlace) {
+    writeGlobal("allow:\n  - Edit\n  - Edit(" + src + "/*)\n");
+    check(engine, {
+                      {"a link outside", request("Edit", src + "/config"), Allow{"Edit"}, project},
+                      {"a loop", request("Edit", src + "/loopA"), Allow{"Edit"}, project},
+                  });
+}
+
+TEST_F(PolicyEngineLinkTest, ADenyRuleCoversWhereALinkLeads) {
+    link(outside + "/ssh", "sshlink");
+    writeGlobal("allow:\n  - Edit\n  - Write\n  - Read\n"
+                "deny:\n  - Edit(" + outside + "/*)\n  - Write(" + outside + "/ssh/*)\n  - Read(" +
+                folder.file("sshlink") + "/*)\n");
+    const Deny outsideRule{"Edit(" + outside + "/*)"};
+    check(engine, {
+                      {"a link to a file", request("Edit", src + "/config"), outsideRule, project},
+                      {"a linked folder", request("Edit", src + "/lib/passwd"), outsideRule, project},
+                      {"a chain", request("Edit", src + "/chain1"), outsideRule, project},
+                      {"a relative path", request("Edit", "src/config"), outsideRule, project},
+                      {"a dangling link", request("Write", project + "/README.md"),
+                       Deny{"Write(" + outside + "/ssh/*)"}, project},
+                      // The rule names the folder by a link; the request names the folder itself.
+                      {"a rule written through a link", request("Read", outside + "/ssh/id_ed25519"),
+                       Deny{"Read(" + folder.file("sshlink") + "/*)"}, project},
+                      {"no link", request("Edit", src + "/main.c"), Allow{"Edit"}, project},
+                      {"a loop", request("Edit", src + "/loopA"), Allow{"Edit"}, project},
+                  });
+}
+
+TEST_F(PolicyEngineLinkTest, ALinkAboveThePatternsFolderKeepsTheAllow) {
+    const std::string linkedSrc = folder.file("linked/app/src");
+    writeGlobal("allow:\n  - Edit(" + linkedSrc + "/*)\n  - Edit(src/*)\n");
+    const Allow absolute{"Edit(" + linkedSrc + "/*)"};
+    const Allow relative{"Edit(src/*)"};
+    const std::string linkedProject = folder.file("linked/app");
+    check(engine, {
+                      {"a file", request("Edit", linkedSrc + "/main.c"), absolute, project},
+                      {"a new file", request("Edit", linkedSrc + "/new/x.c"), absolute, project},
+                      {"a link below the folder", request("Edit", linkedSrc + "/config"), Ask{std::nullopt}, project},
+                      {"a relative path in a linked root", request("Edit", "src/main.c"), relative, linkedProject},
+                      {"a relative link below", request("Edit", "src/config"), Ask{std::nullopt}, linkedProject},
+                      {"a relative folder link below", request("Edit", "src/lib/passwd"), Ask{std::nullopt},
+                       linkedProject},
+                      {"a relative path without links", request("Edit", "src/main.c"), relative, project},
+                      // With no root, where a relative path leads cannot be told.
+                      {"a relative path without a root", request("Edit", "src/main.c"), Ask{std::nullopt},
+                       std::nullopt},
+                  });
+}
+
+TEST_F(PolicyEngineLinkTest, AHomePathIsFollowedFromTheHomeFolder) {
+    writeGlobal("allow:\n  - Write(~/*)\n");
+    const Allow home{"Write(~/*)"};
+    for (const std::string& homeFolder : {folder.file("home"), folder.file("homelink")}) {
+        SCOPED_TRACE(homeFolder);
+        check(PolicyEngine{engine.store, homeFolder},
+              {
+                  {"a new file", request("Write", "~/plain.md"), home, project},
+                  {"a dangling link", request("Write", "~/notes.md"), Ask{std::nullopt}, project},
+              });
+    }
+    check(PolicyEngine{engine.store, std::nullopt}, {{"no home", request("Write", "~/plain.md"), Ask{std::nullopt}, project}});
 }
 
 }  // namespace

@@ -1,0 +1,69 @@
+// Where a request's file really is once symbolic links are followed. A rule reads the path as
+// the agent wrote it, but a cloned repository can hold "src/config -> ~/.bashrc": an allow rule
+// for "src/*" must then not cover the write, and a deny rule for "~/.bashrc" should.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Policy/PolicyRule.h"
+
+namespace corvane {
+
+class PermissionRequest;
+struct Policy;
+
+struct TargetResolution {
+    // The most links followed while resolving one path; more counts as a loop.
+    static constexpr int maxLinks = 40;
+
+    // Where one path leads on this file system.
+    struct Location {
+        std::optional<std::string> path;  // absolute, every link resolved; nothing when it cannot be told
+        bool throughLink = false;         // a link was followed, or one could not be ruled out
+
+        bool operator==(const Location&) const = default;
+    };
+
+    // The real location of an absolute path, read as the system opens it: every link resolved
+    // where it stands, so "link/.." leaves the link's destination, not the link's folder. The
+    // part below the last existing entry (a file a Write would create, or a folder above it) is
+    // kept as written; a dangling link leads to its destination. A relative path, a NUL byte,
+    // an entry that cannot be examined or more than `maxLinks` links cannot be told.
+    static Location locate(std::string_view absolutePath);
+
+    // The pattern with its leading literal folder (up to the last "/" before the first glob
+    // character) resolved through links, "/work/app/*" -> "/mnt/data/work/app/*" when /work
+    // leads to /mnt/data/work; a "~/" or relative folder is read in the home folder or the
+    // working folder. Nothing when the pattern has no such folder, the folder cannot be
+    // located, or nothing changes.
+    static std::optional<std::string> resolvedPattern(std::string_view pattern, const PolicyRule::PathContext& context);
+
+    // Every reading of the request's target: the path as the system opens it and, when it holds
+    // a "..", the path tidied first, as a tool that tidies paths would open it.
+    std::vector<std::string> realTargets;
+    bool told = true;          // every reading could be resolved
+    bool throughLink = false;  // some reading follows a link (or one could not be ruled out)
+    // Patterns of the policy's rules for the request's tool, with their folder resolved.
+    std::map<std::string, std::string, std::less<>> resolvedPatterns;
+    std::string toolName;
+
+    // Looks at the file system now. Nothing when the request's target is no file path (no
+    // target, a shell command or a voice action).
+    static std::optional<TargetResolution> of(const PermissionRequest& request, const Policy& policy,
+                                              const PolicyRule::PathContext& context);
+
+    // Whether an allow rule that matches the path as written also covers where it leads: a rule
+    // without pattern does, and so does any rule when no link is involved; otherwise the pattern
+    // (or its resolved form) must match every real location, and one that cannot be told is
+    // never covered.
+    bool covers(const PolicyRule& rule) const;
+    // Whether a deny rule matches a real location (as written or with its folder resolved).
+    bool leadsInto(const PolicyRule& rule) const;
+};
+
+}  // namespace corvane
