@@ -55,6 +55,14 @@ enum CompoundMarker : std::size_t {
     // A single "&": a command sent to the background, followed by another, chains as surely
     // as "&&" does.
     kBackground,
+    // "${" and "$[": an expansion that assigns a variable ("${a:=...}") and reads it again as a
+    // prompt ("${a@P}") or as arithmetic (an array index, "$[a]") runs the command substitution
+    // the value holds, and the value can be spelled without "$(" ("$'\x24(rm -rf ~)'").
+    kParameterExpansion,
+    kArithmetic,
+    // "<(" and ">(" run a command, where a lone "<" or ">" only redirects: a pattern that spells
+    // out a redirection must not cover a process substitution.
+    kProcessSubstitution,
 };
 
 // "&&" is no "&", "||" is no "|": a pattern that spells out one must not cover the other. A
@@ -63,6 +71,14 @@ void countRun(PolicyRule::MarkerCounts& counts, std::size_t length, std::optiona
               CompoundMarker doubled) {
     if (length != 2 && single) ++counts[*single];
     if (length >= 2) ++counts[doubled];
+}
+
+// True when an odd run of backslashes stands before the character at `index`: the shell reads it
+// as a plain character, so "\>&" is the text ">" sent to the background, not a redirection.
+bool quoted(std::string_view text, std::size_t index) {
+    std::size_t backslashes = 0;
+    while (backslashes < index && text[index - 1 - backslashes] == '\\') ++backslashes;
+    return backslashes % 2 == 1;
 }
 
 // How often the text holds each marker, judged on the text as the agent sent it (collapsing
@@ -78,8 +94,9 @@ PolicyRule::MarkerCounts markersIn(std::string_view text) {
             if (c == '|') {
                 countRun(counts, end - i, kPipe, kOrList);
             } else {
-                const bool joined = (i > 0 && (text[i - 1] == '<' || text[i - 1] == '>' || text[i - 1] == '|')) ||
-                                    (end < text.size() && text[end] == '>');
+                const bool afterOperator =
+                    i > 0 && (text[i - 1] == '<' || text[i - 1] == '>' || text[i - 1] == '|') && !quoted(text, i - 1);
+                const bool joined = afterOperator || (end < text.size() && text[end] == '>');
                 countRun(counts, end - i, end - i == 1 && joined ? std::nullopt : std::optional(kBackground), kAndList);
             }
             i = end;
@@ -88,10 +105,15 @@ PolicyRule::MarkerCounts markersIn(std::string_view text) {
         switch (c) {
         case ';': ++counts[kSemicolon]; break;
         case '`': ++counts[kBackQuote]; break;
-        case '>': ++counts[kOutput]; break;
-        case '<': ++counts[kInput]; break;
+        case '>':
+        case '<':
+            ++counts[c == '>' ? kOutput : kInput];
+            if (i + 1 < text.size() && text[i + 1] == '(') ++counts[kProcessSubstitution];
+            break;
         case '$':
             if (i + 1 < text.size() && text[i + 1] == '(') ++counts[kSubstitution];
+            if (i + 1 < text.size() && text[i + 1] == '{') ++counts[kParameterExpansion];
+            if (i + 1 < text.size() && text[i + 1] == '[') ++counts[kArithmetic];
             break;
         default: break;
         }
@@ -105,12 +127,23 @@ bool hasLineBreak(std::string_view text) {
     return std::any_of(scalars.begin(), scalars.end(), [](char32_t c) { return Text::isLineBreak(c); });
 }
 
+// The shell splits words only at spaces and tabs; any other white space (a no-break space, say)
+// stays inside a word while the collapsed subject reads a word break there, so "git log\u00A0x"
+// reads as "git log x" but runs git with the argument "log\u00A0x", and a flag the pattern
+// spells out after such a space reaches the program glued to another word.
+bool hasBlankInsideAWord(std::string_view text) {
+    const std::u32string scalars = Text::scalars(text);
+    return std::any_of(scalars.begin(), scalars.end(), [](char32_t c) {
+        return c != U' ' && c != U'\t' && Text::isWhiteSpace(c) && !Text::isLineBreak(c);
+    });
+}
+
 // True when the request holds a shell operator more often than the pattern spells it out, so
 // that a wildcard would have to cover one: "npm run * > /dev/null" covers one redirection, not
 // "npm run x > ~/.bashrc > /dev/null". A collapsed pattern holds no line break, so a command of
 // several lines is never covered.
 bool compoundBeyond(std::string_view pattern, const PolicyRule::MatchInput& input) {
-    if (input.severalLines) return true;
+    if (input.severalLines || input.blankInsideAWord) return true;
     const PolicyRule::MarkerCounts spelledOut = markersIn(pattern);
     for (std::size_t kind = 0; kind < spelledOut.size(); ++kind) {
         if (input.compoundMarkers[kind] > spelledOut[kind]) return true;
@@ -217,6 +250,7 @@ PolicyRule::MatchInput::MatchInput(const PermissionRequest& request, const PathC
             compoundMarkers[kind] = std::max(compoundMarkers[kind], counts[kind]);
         }
         severalLines = severalLines || hasLineBreak(**text);
+        blankInsideAWord = blankInsideAWord || hasBlankInsideAWord(**text);
     }
 }
 

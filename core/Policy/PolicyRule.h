@@ -76,8 +76,8 @@ struct PolicyRule {
     // What matching reads of a request, worked out once, so that a list of rules can be tried
     // against a long command without reading the command again for every rule.
     // How often a text holds each of the shell operators that chain, pipe, redirect or
-    // substitute commands.
-    using MarkerCounts = std::array<std::size_t, 9>;
+    // substitute commands, or expand words in ways that can run one.
+    using MarkerCounts = std::array<std::size_t, 12>;
 
     // Where a request's file path leads when it is relative or starts with "~": an agent opens
     // such a path in its working folder or the user's home folder.
@@ -98,6 +98,7 @@ struct PolicyRule {
         std::optional<std::string> plainTarget;
         MarkerCounts compoundMarkers{};      // how often each shell operator stands in the request
         bool severalLines = false;           // the request's command text holds a line break
+        bool blankInsideAWord = false;       // ... or white space the shell does not split words at
         std::size_t parentSteps = 0;         // how many ".." steps the request's target path takes
         bool climbsPastIdle = false;         // one of them follows a "." or an empty step
     };

@@ -264,6 +264,18 @@ TEST(PolicyRuleTest, AllowRulesNeverCoverCompoundCommandsTheyDoNotSpellOut) {
         {"Bash(make *>*)", bash("make all &>build.log"), true, true},
         {"Bash(make * |*)", bash("make all |& tee log"), true, true},
         {"Bash(make * >*)", bash("make all >& build.log & rm -rf ~"), false, true},
+        // A quoted ">" leaves the "&" after it a background marker.
+        {"Bash(make *>*)", bash("make \\>& rm -rf ~"), false, true},
+        {"Bash(make *>*)", bash("make all \\\\>&2"), true, true},
+        // A redirection is no process substitution, and "${" and "$[" are expansions that can run
+        // a command held in a value.
+        {"Bash(make *>*)", bash("make all 2>(rm -rf ~)"), false, true},
+        {"Bash(make *>*)", bash("make &>(rm -rf ~)"), false, true},
+        {"Bash(cat *<*)", bash("cat <(rm -rf ~)"), false, true},
+        {"Bash(git log *)", bash("git log ${A:=$'\\x24(rm -rf ~)'} ${A@P}"), false, true},
+        {"Bash(git log *)", bash("git log $[$'a[\\x24(rm -rf ~)]']"), false, true},
+        // White space the shell keeps inside a word is no word break for an allow pattern.
+        {"Bash(git push * --dry-run)", bash("git push origin main\u00A0--dry-run"), false, true},
         // Only "Bash" is a shell; other tools and a rule without pattern keep the broad match.
         {"Edit(*)", request("Edit", "/tmp/a;b|c"), true, true},
         {"Bash", bash("git log; rm -rf ~"), true, true},
