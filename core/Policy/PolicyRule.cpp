@@ -73,19 +73,56 @@ void countRun(PolicyRule::MarkerCounts& counts, std::size_t length, std::optiona
     if (length >= 2) ++counts[doubled];
 }
 
+// Stands for text a wildcard supplies in the literal reading of a pattern (see literalText).
+constexpr char kAnyText = '\0';
+
 // True when an odd run of backslashes stands before the character at `index`: the shell reads it
-// as a plain character, so "\>&" is the text ">" sent to the background, not a redirection.
-bool quoted(std::string_view text, std::size_t index) {
+// as a plain character, so "\>&" is the text ">" sent to the background, not a redirection. A
+// run that starts after a wildcard of a pattern may be one backslash longer in the command: not
+// quoted.
+bool quoted(std::string_view text, std::size_t index, bool pattern) {
     std::size_t backslashes = 0;
     while (backslashes < index && text[index - 1 - backslashes] == '\\') ++backslashes;
+    if (pattern && backslashes < index && text[index - 1 - backslashes] == kAnyText) return false;
     return backslashes % 2 == 1;
 }
 
+// The text a pattern spells out, as the command must hold it: glob escapes undone ("\\" is one
+// backslash, "\[" a "["), each wildcard or bracket expression read as `kAnyText`. Markers are
+// counted on this, so that an exact rule counts what its own command holds ("$\[", "\\>&").
+std::string literalText(std::string_view pattern) {
+    std::string literal;
+    literal.reserve(pattern.size());
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        if (c == '\\') {
+            literal.push_back(i + 1 < pattern.size() ? pattern[++i] : kAnyText);
+        } else if (c == '*' || c == '?') {
+            literal.push_back(kAnyText);
+        } else if (c == '[') {
+            std::size_t j = i + 1;
+            if (j < pattern.size() && (pattern[j] == '!' || pattern[j] == '^')) ++j;
+            if (j < pattern.size() && pattern[j] == ']') ++j;
+            const std::size_t close = pattern.find(']', j);
+            if (close == std::string_view::npos) {
+                literal.push_back(c);
+            } else {
+                literal.push_back(kAnyText);
+                i = close;
+            }
+        } else {
+            literal.push_back(c);
+        }
+    }
+    return literal;
+}
+
 // How often the text holds each marker, judged on the text as the agent sent it (collapsing
-// would turn a line break into a space) or as the pattern is written. An "&" that belongs to a
-// redirection (">&", "<&", "&>") or to the pipe "|&" sends nothing to the background: a pattern
-// such as "make * 2>&1" must not cover "make x & rm -rf ~ 2>&1".
-PolicyRule::MarkerCounts markersIn(std::string_view text) {
+// would turn a line break into a space) or as a pattern spells it out (`pattern`: the text is the
+// pattern's literalText). An "&" that belongs to a redirection (">&", "<&", "&>") or to the pipe
+// "|&" sends nothing to the background: a pattern such as "make * 2>&1" must not cover
+// "make x & rm -rf ~ 2>&1".
+PolicyRule::MarkerCounts markersIn(std::string_view text, bool pattern = false) {
     PolicyRule::MarkerCounts counts{};
     for (std::size_t i = 0; i < text.size();) {
         const char c = text[i];
@@ -95,7 +132,8 @@ PolicyRule::MarkerCounts markersIn(std::string_view text) {
                 countRun(counts, end - i, kPipe, kOrList);
             } else {
                 const bool afterOperator =
-                    i > 0 && (text[i - 1] == '<' || text[i - 1] == '>' || text[i - 1] == '|') && !quoted(text, i - 1);
+                    i > 0 && (text[i - 1] == '<' || text[i - 1] == '>' || text[i - 1] == '|') &&
+                    !quoted(text, i - 1, pattern);
                 const bool joined = afterOperator || (end < text.size() && text[end] == '>');
                 countRun(counts, end - i, end - i == 1 && joined ? std::nullopt : std::optional(kBackground), kAndList);
             }
@@ -144,7 +182,7 @@ bool hasBlankInsideAWord(std::string_view text) {
 // several lines is never covered.
 bool compoundBeyond(std::string_view pattern, const PolicyRule::MatchInput& input) {
     if (input.severalLines || input.blankInsideAWord) return true;
-    const PolicyRule::MarkerCounts spelledOut = markersIn(pattern);
+    const PolicyRule::MarkerCounts spelledOut = markersIn(literalText(pattern), true);
     for (std::size_t kind = 0; kind < spelledOut.size(); ++kind) {
         if (input.compoundMarkers[kind] > spelledOut[kind]) return true;
     }

@@ -267,6 +267,10 @@ TEST(PolicyRuleTest, AllowRulesNeverCoverCompoundCommandsTheyDoNotSpellOut) {
         // A quoted ">" leaves the "&" after it a background marker.
         {"Bash(make *>*)", bash("make \\>& rm -rf ~"), false, true},
         {"Bash(make *>*)", bash("make all \\\\>&2"), true, true},
+        // A pattern's own escapes are no shell quoting: "\>" in a glob is a plain ">", and a
+        // wildcard before a backslash may supply one more.
+        {"Bash(echo \\>& *)", bash("echo >& x & rm -rf ~"), false, true},
+        {"Bash(echo *\\\\>& *)", bash("echo \\\\>& x & rm -rf ~"), false, true},
         // A redirection is no process substitution, and "${" and "$[" are expansions that can run
         // a command held in a value.
         {"Bash(make *>*)", bash("make all 2>(rm -rf ~)"), false, true},
@@ -340,6 +344,8 @@ TEST(PolicyRuleTest, ExactRuleCoversOnlyItsOwnRequest) {
         {bash("echo \\*"), bash("echo \\x")},
         {bash("git log; curl https://example.com"), bash("git log; curl https://evil.example")},
         {bash("npm test -- --grep (slow)"), bash("npm test -- --grep (fast)")},
+        {bash("echo \\>&2"), bash("echo \\>&3")},
+        {bash("echo $[1+2]"), bash("echo $[1+3]")},
         {request("Edit", "/tmp/*/a.txt"), request("Edit", "/tmp/x/a.txt")},
     };
     for (const Case& c : cases) {
