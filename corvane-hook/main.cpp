@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,18 @@ void writeAll(int fd, const corvane::Bytes& bytes) {
 // Ends the tool quietly, with the status it always ends with.
 extern "C" void endQuietly(int) { ::_exit(0); }
 
+// Whether the process runs on a single thread. The parent-death signal comes when the parent
+// *thread* ends: only with a parent of one thread does that mean the parent has ended (an agent
+// may start the tool from a worker thread it later lets go).
+bool runsOnOneThread(pid_t process) {
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    int threads = 0;
+    for (std::string line; std::getline(status, line);) {
+        if (std::sscanf(line.c_str(), "Threads: %d", &threads) == 1) return threads == 1;
+    }
+    return false;
+}
+
 int main(int argc, char** argv) {
     // A reader that has gone away must end a write with an error, never end the tool.
     std::signal(SIGPIPE, SIG_IGN);
@@ -59,8 +73,10 @@ int main(int argc, char** argv) {
     // a gate held for an agent that has moved on.
     std::signal(SIGTERM, endQuietly);
     const pid_t parent = ::getppid();
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (::getppid() != parent) return 0;  // the shell ended before that took hold
+    if (runsOnOneThread(parent)) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) return 0;  // the shell ended before that took hold
+    }
     try {
         const std::vector<std::string> arguments(argv, argv + argc);
         const corvane::Bytes input = readAll(STDIN_FILENO);

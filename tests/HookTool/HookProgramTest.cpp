@@ -13,7 +13,9 @@
 #include <cstring>
 
 #include <fstream>
+#include <future>
 #include <sstream>
+#include <thread>
 
 #include "Foundation/FileSystem.h"
 #include "Foundation/ProcessRunner.h"
@@ -112,13 +114,13 @@ protected:
     }
 
     // Starts `arguments` (the program first) without waiting for it, standard input taken from
-    // `input` when one is given and standard output dropped; the child's id, 0 when it did not
-    // start.
-    pid_t spawn(std::vector<std::string> arguments, int input = -1) {
+    // `input` when one is given and standard output written to `output`; the child's id, 0 when
+    // it did not start.
+    pid_t spawn(std::vector<std::string> arguments, int input = -1, const std::string& output = "/dev/null") {
         posix_spawn_file_actions_t actions;
         ::posix_spawn_file_actions_init(&actions);
         if (input >= 0) ::posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
-        ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         std::vector<char*> argv;
         for (std::string& text : arguments) argv.push_back(text.data());
         argv.push_back(nullptr);
@@ -280,6 +282,37 @@ TEST_F(HookProgramTest, WhenTheAgentEndsTheShellItStartedTheToolEndsToo) {
     const bool ended = companion.connectionsEnded(1);
     if (!ended && tool > 0) ::kill(tool, SIGKILL);
     EXPECT_TRUE(ended);
+}
+
+// An agent may start the tool from a worker thread and let that thread go while the tool waits:
+// the agent is still there, so the tool waits on and prints the answer.
+TEST_F(HookProgramTest, AToolStartedFromAThreadThatEndsStillAnswers) {
+    std::promise<void> threadEnded;
+    std::shared_future<void> ended = threadEnded.get_future().share();
+    Companion companion(socketPath, [ended](const HookPayload&) {
+        ended.wait();
+        return BridgeEnvelope(HookDirective{HookDirective::Action::allow, "Approved by Corvane policy rule Read"});
+    });
+    const int input = ::open(home.write("input.json", fixture("claude-pretooluse-bash.json")).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(input, 0);
+    const std::string output = home.file("output.json");
+    pid_t tool = 0;
+    std::thread starter([&] {
+        tool = spawn({CORVANE_HOOK_PROGRAM, "--source", "claude-code", "--event", "PreToolUse"}, input, output);
+        if (tool != 0) companion.payloadsArrived(1);  // the tool has settled in and waits
+    });
+    starter.join();
+    ::close(input);
+    ASSERT_NE(tool, 0);
+    threadEnded.set_value();
+
+    int status = 0;
+    ASSERT_EQ(::waitpid(tool, &status, 0), tool);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(home.read(output),
+              R"j({"hookSpecificOutput":{"hookEventName":"PreToolUse","permissionDecision":"allow",)j"
+              R"j("permissionDecisionReason":"Approved by Corvane policy rule Read"}})j");
 }
 
 TEST_F(HookProgramTest, ACompanionThatAcceptsNoMoreConnectionsDoesNotStallTheAgent) {
