@@ -223,18 +223,9 @@ bool climbsPastIdleStep(std::string_view path) {
 
 // The absolute, tidied path a file path names, when it can be told.
 std::optional<std::string> plainPath(const std::string& path, const PolicyRule::PathContext& context) {
-    const auto usable = [](const std::optional<std::string>& folder) { return folder && Path::isAbsolute(*folder); };
-    std::string full;
-    if (path == "~" || path.starts_with("~/")) {
-        if (!usable(context.homeFolder)) return std::nullopt;
-        full = Path::join(*context.homeFolder, std::string_view(path).substr(1));
-    } else if (Path::isAbsolute(path)) {
-        full = path;
-    } else {
-        if (path.empty() || !usable(context.workingFolder)) return std::nullopt;
-        full = Path::join(*context.workingFolder, path);
-    }
-    return Path::standardized(full);
+    const std::optional<std::string> full = context.absolute(path);
+    if (!full) return std::nullopt;
+    return Path::standardized(*full);
 }
 
 // Globs match bytes: the calling thread is switched to the C locale for the match, so a host
@@ -266,6 +257,17 @@ PolicyRule PolicyRule::parse(std::string_view text) {
     std::string pattern = normalize(std::string_view(trimmed).substr(open + 1, trimmed.size() - open - 2));
     if (pattern.empty()) throw ParseError(ParseError::EmptyPattern{std::string(text)});
     return PolicyRule{trimmed, std::move(tool), std::move(pattern)};
+}
+
+std::optional<std::string> PolicyRule::PathContext::absolute(std::string_view path) const {
+    const auto usable = [](const std::optional<std::string>& folder) { return folder && Path::isAbsolute(*folder); };
+    if (path == "~" || path.starts_with("~/")) {
+        if (!usable(homeFolder)) return std::nullopt;
+        return Path::join(*homeFolder, path.substr(1));
+    }
+    if (Path::isAbsolute(path)) return std::string(path);
+    if (path.empty() || !usable(workingFolder)) return std::nullopt;
+    return Path::join(*workingFolder, path);
 }
 
 std::string PolicyRule::canonicalText() const { return pattern ? tool + "(" + *pattern + ")" : tool; }

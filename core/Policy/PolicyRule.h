@@ -84,6 +84,11 @@ struct PolicyRule {
     struct PathContext {
         std::optional<std::string> workingFolder;
         std::optional<std::string> homeFolder;
+
+        // The absolute path a file path names for the agent ("~" in the home folder, a relative
+        // path in the working folder), as written otherwise; nothing when the folder it needs is
+        // not known as an absolute path.
+        std::optional<std::string> absolute(std::string_view path) const;
     };
 
     struct MatchInput {

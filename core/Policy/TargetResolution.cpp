@@ -37,19 +37,6 @@ bool hasParentStep(std::string_view path) {
     return false;
 }
 
-// The absolute path a file path names for the agent: "~" leads to the home folder, a relative
-// path into the working folder. Nothing when the folder it needs is not known as an absolute path.
-std::optional<std::string> absolutePath(std::string_view path, const PolicyRule::PathContext& context) {
-    const auto usable = [](const std::optional<std::string>& folder) { return folder && Path::isAbsolute(*folder); };
-    if (path == "~" || path.starts_with("~/")) {
-        if (!usable(context.homeFolder)) return std::nullopt;
-        return Path::join(*context.homeFolder, path.substr(1));
-    }
-    if (Path::isAbsolute(path)) return std::string(path);
-    if (path.empty() || !usable(context.workingFolder)) return std::nullopt;
-    return Path::join(*context.workingFolder, path);
-}
-
 }  // namespace
 
 TargetResolution::Location TargetResolution::locate(std::string_view absolutePath) {
@@ -128,7 +115,7 @@ std::optional<std::string> TargetResolution::resolvedPattern(std::string_view pa
         literal.push_back(c);
     }
     if (!cutInLiteral || *cutInLiteral == 0) return std::nullopt;  // no folder, or only the root
-    const std::optional<std::string> folder = absolutePath(std::string_view(literal).substr(0, *cutInLiteral), context);
+    const std::optional<std::string> folder = context.absolute(std::string_view(literal).substr(0, *cutInLiteral));
     if (!folder) return std::nullopt;
     std::optional<std::string> real = locate(*folder).path;
     if (!real) return std::nullopt;
@@ -145,7 +132,7 @@ std::optional<TargetResolution> TargetResolution::of(const PermissionRequest& re
     }
     TargetResolution resolution;
     resolution.toolName = request.toolName;
-    const std::optional<std::string> absolute = absolutePath(*request.target, context);
+    const std::optional<std::string> absolute = context.absolute(*request.target);
     if (!absolute) {
         // Opened relative to a folder not known here: where it leads cannot be told.
         resolution.told = false;
