@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>  // Foundation/Json.h templates need the complete type
 
-#include "BridgeCodec.h"
-#include "BridgeEnvelope.h"
+#include "Model/BridgeCodec.h"
+#include "Model/BridgeEnvelope.h"
 
 namespace corvane {
 namespace {

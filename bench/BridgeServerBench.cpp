@@ -12,8 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "BridgeCodec.h"
-#include "BridgeServer.h"
+#include "Model/BridgeCodec.h"
+#include "Bridge/BridgeServer.h"
 #include "Foundation/Json.h"
 #include "Transport/UnixSocketClient.h"
 

@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Integrations/ClaudeStyleHookDecoder.h"
-#include "ProcessSnapshot.h"
-#include "TranscriptTitles.h"
+#include "Sessions/ProcessSnapshot.h"
+#include "Sessions/TranscriptTitles.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>  // the JSON layer's templates need the complete type
 
-#include "PermissionRequest.h"
+#include "Model/PermissionRequest.h"
 #include "Policy/Policy.h"
 #include "Policy/PolicyRule.h"
 #include "Policy/RiskAssessor.h"

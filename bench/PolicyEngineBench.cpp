@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Foundation/FileSystem.h"
-#include "PermissionRequest.h"
+#include "Model/PermissionRequest.h"
 #include "Policy/GateLogStore.h"
 #include "Policy/PolicyEngine.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "SessionRegistry.h"
-#include "SessionState.h"
+#include "Sessions/SessionRegistry.h"
+#include "Sessions/SessionState.h"
 
 namespace corvane {
 namespace {

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <compare>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace corvane {
 
@@ -25,6 +28,16 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual Date now() const = 0;
+
+    // A clock that is moved by hand (in tests) calls `listener` after every move, so that a
+    // thread waiting for a deadline on it wakes; it gives a key to remove the listener with.
+    // A clock that simply runs gives none and never calls it.
+    virtual std::optional<std::uint64_t> addMoveListener(std::function<void()> listener) const {
+        (void)listener;
+        return std::nullopt;
+    }
+    // Once this returns, the listener is not running and is never called again.
+    virtual void removeMoveListener(std::uint64_t key) const { (void)key; }
 };
 
 // The system's real-time clock.

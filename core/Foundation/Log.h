@@ -79,23 +79,6 @@ private:
     const Environment& environment_;
 };
 
-// Keeps every entry in memory, for tests.
-class CapturingSink final : public Sink {
-public:
-    explicit CapturingSink(bool revealPrivate = false, bool enabled = true);
-    bool isEnabled(Level level) const override;
-    bool revealsPrivateData() const override;
-    void write(const Entry& entry) override;
-
-    std::vector<Entry> entries() const;
-
-private:
-    bool revealPrivate_;
-    bool enabled_;
-    mutable std::mutex mutex_;
-    std::vector<Entry> entries_;
-};
-
 // Routes every logger to `sink` for the guard's lifetime, then restores the previous sink.
 // The destructor waits for messages being written to the sink to finish.
 class ScopedSink {

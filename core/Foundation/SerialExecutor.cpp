@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "Foundation/Log.h"
-#include "Foundation/ManualClock.h"
 
 namespace corvane {
 
@@ -108,11 +107,9 @@ void SerialExecutor::Shared::run(const std::shared_ptr<Shared>& shared) {
 
 SerialExecutor::SerialExecutor(std::shared_ptr<const Clock> clock)
     : clock_(std::move(clock)), shared_(std::make_shared<Shared>(clock_)) {
-    if (const auto* manual = dynamic_cast<const ManualClock*>(clock_.get())) {
-        clockListener_ = manual->addListener([weak = std::weak_ptr<Shared>(shared_)] {
-            if (auto shared = weak.lock()) shared->wake();
-        });
-    }
+    clockListener_ = clock_->addMoveListener([weak = std::weak_ptr<Shared>(shared_)] {
+        if (auto shared = weak.lock()) shared->wake();
+    });
     std::lock_guard guard(shared_->joinLock);
     shared_->thread = std::thread([shared = shared_] { Shared::run(shared); });
     shared_->threadID = shared_->thread.get_id();
@@ -121,7 +118,7 @@ SerialExecutor::SerialExecutor(std::shared_ptr<const Clock> clock)
 SerialExecutor::~SerialExecutor() {
     stop();
     if (clockListener_) {
-        static_cast<const ManualClock*>(clock_.get())->removeListener(*clockListener_);
+        clock_->removeMoveListener(*clockListener_);
     }
     std::lock_guard guard(shared_->joinLock);
     if (shared_->thread.joinable()) shared_->thread.detach();  // only when destroyed from its own thread

@@ -28,7 +28,7 @@ public:
     // The longest the thread sleeps at once before it reads the clock again.
     static constexpr double longestWait = 3600;
 
-    // Starts the thread. A ManualClock wakes the thread whenever it moves.
+    // Starts the thread. A clock moved by hand wakes the thread whenever it moves.
     explicit SerialExecutor(std::shared_ptr<const Clock> clock = SystemClock::shared());
     // Stops; called from the executor's own thread, the thread is left to end by itself.
     ~SerialExecutor();

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "AgentEvent.h"
-#include "AgentKind.h"
-#include "BridgeEnvelope.h"
+#include "Model/AgentEvent.h"
+#include "Model/AgentKind.h"
+#include "Model/BridgeEnvelope.h"
 #include "Foundation/Bytes.h"
 #include "Integrations/HookContext.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "AgentKind.h"
+#include "Model/AgentKind.h"
 #include "Integrations/AgentIntegration.h"
 
 namespace corvane {

@@ -12,8 +12,8 @@
 #include "Foundation/Path.h"
 #include "Foundation/Text.h"
 #include "Foundation/Uuid.h"
-#include "QuestionPrompt.h"
-#include "ToolPhrase.h"
+#include "Model/QuestionPrompt.h"
+#include "Model/ToolPhrase.h"
 
 namespace corvane::ClaudeStyleHookDecoder {
 

@@ -11,12 +11,12 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "AgentEvent.h"
-#include "AgentKind.h"
+#include "Model/AgentEvent.h"
+#include "Model/AgentKind.h"
 #include "Foundation/Bytes.h"
 #include "Foundation/Date.h"
 #include "Integrations/HookContext.h"
-#include "PermissionRequest.h"
+#include "Model/PermissionRequest.h"
 
 namespace corvane::ClaudeStyleHookDecoder {
 

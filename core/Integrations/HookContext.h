@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Foundation/Date.h"
-#include "TerminalInfo.h"
+#include "Model/TerminalInfo.h"
 
 namespace corvane {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "AgentKind.h"
+#include "Model/AgentKind.h"
 
 namespace corvane {
 

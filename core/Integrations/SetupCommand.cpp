@@ -6,7 +6,7 @@
 #include <exception>
 #include <ostream>
 
-#include "AgentKind.h"
+#include "Model/AgentKind.h"
 #include "Foundation/FileSystem.h"
 #include "Foundation/Locations.h"
 #include "Foundation/Path.h"

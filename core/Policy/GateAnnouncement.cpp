@@ -1,7 +1,7 @@
 #include "Policy/GateAnnouncement.h"
 
 #include "Foundation/Text.h"
-#include "PermissionRequest.h"
+#include "Model/PermissionRequest.h"
 
 namespace corvane::GateAnnouncement {
 

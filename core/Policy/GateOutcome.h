@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "Foundation/RawValue.h"
-#include "PermissionRequest.h"
+#include "Model/PermissionRequest.h"
 
 namespace corvane {
 

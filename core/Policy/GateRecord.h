@@ -8,7 +8,7 @@
 #include "Foundation/Date.h"
 #include "Foundation/Json.h"
 #include "Foundation/Uuid.h"
-#include "PermissionRequest.h"
+#include "Model/PermissionRequest.h"
 #include "Policy/GateOutcome.h"
 
 namespace corvane {

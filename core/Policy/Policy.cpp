@@ -1,6 +1,6 @@
 #include "Policy/Policy.h"
 
-#include "PermissionRequest.h"
+#include "Model/PermissionRequest.h"
 #include "Policy/TargetResolution.h"
 
 namespace corvane {

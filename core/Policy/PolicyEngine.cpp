@@ -1,7 +1,7 @@
 #include "Policy/PolicyEngine.h"
 
 #include "Foundation/Log.h"
-#include "PermissionRequest.h"
+#include "Model/PermissionRequest.h"
 #include "Policy/RiskAssessor.h"
 
 namespace corvane {

@@ -8,8 +8,8 @@
 #include "Foundation/Overloaded.h"
 #include "Foundation/Path.h"
 #include "Foundation/Text.h"
-#include "PermissionRequest.h"
-#include "Voice/VoiceActionCatalog.h"
+#include "Model/PermissionRequest.h"
+#include "Model/VoiceActionCatalog.h"
 
 namespace corvane {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "PermissionRequest.h"
+#include "Model/PermissionRequest.h"
 #include "Policy/GateLog.h"
 #include "Policy/Policy.h"
 #include "Policy/RuleGeneralizer.h"

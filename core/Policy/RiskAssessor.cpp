@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "Foundation/Text.h"
-#include "PermissionRequest.h"
-#include "Voice/VoiceActionCatalog.h"
+#include "Model/PermissionRequest.h"
+#include "Model/VoiceActionCatalog.h"
 
 namespace corvane::RiskAssessor {
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "Foundation/Path.h"
-#include "PermissionRequest.h"
+#include "Model/PermissionRequest.h"
 #include "Policy/PolicyRule.h"
-#include "ToolPhrase.h"
-#include "Voice/VoiceActionCatalog.h"
+#include "Model/ToolPhrase.h"
+#include "Model/VoiceActionCatalog.h"
 
 namespace corvane::RuleGeneralizer {
 

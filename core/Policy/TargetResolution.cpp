@@ -6,9 +6,9 @@
 
 #include "Foundation/FileSystem.h"
 #include "Foundation/Path.h"
-#include "PermissionRequest.h"
+#include "Model/PermissionRequest.h"
 #include "Policy/Policy.h"
-#include "Voice/VoiceActionCatalog.h"
+#include "Model/VoiceActionCatalog.h"
 
 namespace corvane {
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <optional>
 
-#include "BridgeCodec.h"
+#include "Model/BridgeCodec.h"
 
 namespace corvane {
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <mutex>
 
-#include "BridgeEnvelope.h"
+#include "Model/BridgeEnvelope.h"
 #include "Foundation/Bytes.h"
 
 namespace corvane {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <variant>
 
-#include "BridgeEnvelope.h"
+#include "Model/BridgeEnvelope.h"
 #include "Transport/ClientConnection.h"
 #include "Transport/EventStream.h"
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "BridgeCodec.h"
+#include "Model/BridgeCodec.h"
 #include "Transport/ClientConnection.h"
 #include "Transport/SocketError.h"
 #include "Transport/SocketPath.h"

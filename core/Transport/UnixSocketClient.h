@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "BridgeEnvelope.h"
+#include "Model/BridgeEnvelope.h"
 #include "Foundation/Date.h"
 
 namespace corvane::UnixSocketClient {

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "BridgeCodec.h"
+#include "Model/BridgeCodec.h"
 #include "Foundation/FileSystem.h"
 #include "Foundation/Log.h"
 #include "Foundation/Path.h"

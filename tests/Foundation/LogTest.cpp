@@ -1,5 +1,6 @@
 #include "Foundation/Environment.h"
 #include "Foundation/Log.h"
+#include "Support/CapturingSink.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "Foundation/Log.h"
-#include "Foundation/ManualClock.h"
+#include "Support/ManualClock.h"
+#include "Support/CapturingSink.h"
 
 namespace corvane {
 namespace {
@@ -237,11 +238,11 @@ TEST_F(SerialExecutorTest, StopCalledFromATaskEndsTheThreadAfterThatTask) {
 TEST(ManualClockTest, MovesOnlyWhenToldAndTellsItsListeners) {
     ManualClock clock(Date::fromSeconds(10));
     std::vector<double> seen;
-    const auto key = clock.addListener([&] { seen.push_back(clock.now().secondsSince1970()); });
+    const auto key = clock.addMoveListener([&] { seen.push_back(clock.now().secondsSince1970()); });
     EXPECT_EQ(clock.now(), Date::fromSeconds(10));
     clock.advance(2.5);
     clock.set(Date::fromSeconds(4));
-    clock.removeListener(key);
+    clock.removeMoveListener(*key);
     clock.advance(1);
     EXPECT_EQ(seen, (std::vector<double>{12.5, 4}));
     EXPECT_EQ(clock.now(), Date::fromSeconds(5));

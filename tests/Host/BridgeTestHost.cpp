@@ -24,11 +24,11 @@
 #include <string_view>
 #include <thread>
 
-#include "BridgeServer.h"
+#include "Bridge/BridgeServer.h"
 #include "Foundation/Environment.h"
 #include "Foundation/Json.h"
 #include "Foundation/Locations.h"
-#include "Foundation/ManualClock.h"
+#include "Support/ManualClock.h"
 #include "Transport/SocketPath.h"
 
 namespace {

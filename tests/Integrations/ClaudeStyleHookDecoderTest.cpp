@@ -6,7 +6,7 @@
 
 #include "Foundation/FileSystem.h"
 #include "Foundation/Uuid.h"
-#include "ToolPhrase.h"
+#include "Model/ToolPhrase.h"
 
 namespace corvane {
 namespace {

@@ -12,6 +12,7 @@
 #include "Foundation/SystemError.h"
 #include "Integrations/ConfigFiles.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/CapturingSink.h"
 
 namespace corvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "AgentEvent.h"
+#include "Model/AgentEvent.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "AgentKind.h"
+#include "Model/AgentKind.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "BridgeCodec.h"
+#include "Model/BridgeCodec.h"
 
 #include <gtest/gtest.h>
 
-#include "BridgeEnvelope.h"
+#include "Model/BridgeEnvelope.h"
 #include "DecodeExpectations.h"
 
 namespace corvane {

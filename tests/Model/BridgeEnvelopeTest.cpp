@@ -1,8 +1,8 @@
-#include "BridgeEnvelope.h"
+#include "Model/BridgeEnvelope.h"
 
 #include <gtest/gtest.h>
 
-#include "BridgeCodec.h"
+#include "Model/BridgeCodec.h"
 #include "DecodeExpectations.h"
 
 namespace corvane {

@@ -1,4 +1,4 @@
-#include "JumpTarget.h"
+#include "Model/JumpTarget.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "PermissionRequest.h"
+#include "Model/PermissionRequest.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

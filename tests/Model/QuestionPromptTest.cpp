@@ -1,4 +1,4 @@
-#include "QuestionPrompt.h"
+#include "Model/QuestionPrompt.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

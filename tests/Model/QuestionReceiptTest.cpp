@@ -1,4 +1,4 @@
-#include "QuestionReceipt.h"
+#include "Model/QuestionReceipt.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "QuestionWalk.h"
+#include "Model/QuestionWalk.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "SessionStatus.h"
+#include "Model/SessionStatus.h"
 
 #include <gtest/gtest.h>
 

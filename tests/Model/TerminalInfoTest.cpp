@@ -1,4 +1,4 @@
-#include "TerminalInfo.h"
+#include "Model/TerminalInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ToolPhrase.h"
+#include "Model/ToolPhrase.h"
 
 #include <string>
 #include <vector>

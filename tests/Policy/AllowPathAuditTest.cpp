@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AgentEvent.h"
-#include "BridgeEnvelope.h"
+#include "Model/AgentEvent.h"
+#include "Model/BridgeEnvelope.h"
 #include "Foundation/Json.h"
 #include "Integrations/ClaudeCodeIntegration.h"
 #include "Policy/PolicyEngine.h"

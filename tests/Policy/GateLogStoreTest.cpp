@@ -13,6 +13,7 @@
 #include "Foundation/SystemError.h"
 #include "Policy/Requests.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/CapturingSink.h"
 
 namespace corvane {
 namespace {

@@ -11,6 +11,7 @@
 #include "Policy/PolicyParser.h"
 #include "Policy/Requests.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/CapturingSink.h"
 
 namespace corvane {
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "PermissionRequest.h"
+#include "Model/PermissionRequest.h"
 
 namespace corvane::testing {
 

@@ -1,4 +1,4 @@
-#include "AgentSession.h"
+#include "Sessions/AgentSession.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,4 +1,4 @@
-#include "AgentsPresence.h"
+#include "Sessions/AgentsPresence.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "LivenessTracker.h"
+#include "Sessions/LivenessTracker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ProcessSnapshot.h"
+#include "Sessions/ProcessSnapshot.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "AgentEvent.h"
-#include "PermissionRequest.h"
-#include "QuestionPrompt.h"
+#include "Model/AgentEvent.h"
+#include "Model/PermissionRequest.h"
+#include "Model/QuestionPrompt.h"
 
 namespace corvane::testing {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Foundation/Text.h"
-#include "SessionState.h"
+#include "Sessions/SessionState.h"
 
 namespace corvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "SessionNameCache.h"
+#include "Sessions/SessionNameCache.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include "Foundation/FileSystem.h"
 #include "Foundation/Log.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/CapturingSink.h"
 
 namespace corvane {
 namespace {

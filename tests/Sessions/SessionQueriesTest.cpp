@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "SessionEvents.h"
-#include "SessionState.h"
+#include "Sessions/SessionState.h"
 
 namespace corvane {
 namespace {

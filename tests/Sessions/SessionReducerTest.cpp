@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "SessionEvents.h"
-#include "SessionState.h"
+#include "Sessions/SessionState.h"
 
 namespace corvane {
 namespace {

@@ -1,7 +1,9 @@
-#include "SessionRegistry.h"
+#include "Sessions/SessionRegistry.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <sstream>
@@ -11,6 +13,7 @@
 #include "Foundation/Log.h"
 #include "Foundation/SystemError.h"
 #include "SessionEvents.h"
+#include "Support/CapturingSink.h"
 #include "Support/TemporaryFolder.h"
 
 namespace corvane {

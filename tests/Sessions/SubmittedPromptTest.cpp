@@ -1,4 +1,4 @@
-#include "SubmittedPrompt.h"
+#include "Sessions/SubmittedPrompt.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "TerminalJumpPlanner.h"
+#include "Sessions/TerminalJumpPlanner.h"
 
 #include <gtest/gtest.h>
 

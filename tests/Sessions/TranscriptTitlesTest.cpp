@@ -1,4 +1,4 @@
-#include "TranscriptTitles.h"
+#include "Sessions/TranscriptTitles.h"
 
 #include <gtest/gtest.h>
 

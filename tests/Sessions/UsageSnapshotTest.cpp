@@ -1,4 +1,4 @@
-#include "UsageSnapshot.h"
+#include "Sessions/UsageSnapshot.h"
 
 #include <gtest/gtest.h>
 

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <utility>
 
-#include "BridgeCodec.h"
-#include "BridgeEnvelope.h"
+#include "Model/BridgeCodec.h"
+#include "Model/BridgeEnvelope.h"
 #include "Foundation/Date.h"
 
 namespace corvane::testing {

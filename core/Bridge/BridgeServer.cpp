@@ -1,0 +1,452 @@
+#include "Bridge/BridgeServer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <limits>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "Foundation/Log.h"
+#include "Foundation/Overloaded.h"
+#include "Foundation/Path.h"
+#include "Foundation/SerialExecutor.h"
+#include "Integrations/HookContext.h"
+#include "Transport/ClientConnection.h"
+#include "Transport/UnixSocketServer.h"
+
+namespace corvane {
+
+namespace {
+
+using Kind = AgentEvent::Kind;
+
+constexpr std::uint64_t kLargestSequence = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t saturatingIncrement(std::uint64_t value) { return value == kLargestSequence ? value : value + 1; }
+std::uint64_t saturatingDecrement(std::uint64_t value) { return value == 0 ? value : value - 1; }
+
+// Milliseconds since 1970 truncated toward zero, held inside the unsigned range (NaN and times
+// before 1970 count as 0).
+std::uint64_t wholeMilliseconds(Date date) {
+    const double milliseconds = date.millisecondsSince1970;
+    if (!(milliseconds >= 1)) return 0;
+    if (milliseconds >= 18446744073709551616.0) return kLargestSequence;
+    return static_cast<std::uint64_t>(milliseconds);
+}
+
+// A hook call's working folder is a project root only when it names one absolutely: an empty or
+// relative folder would otherwise make the server read a project policy relative to its own
+// working folder.
+std::optional<std::string> projectRoot(const std::optional<std::string>& cwd) {
+    if (!cwd || cwd->empty() || !Path::isAbsolute(*cwd)) return std::nullopt;
+    return cwd;
+}
+
+void reply(const std::shared_ptr<ClientConnection>& connection, const BridgeEnvelope& envelope) {
+    connection->send(envelope);
+    connection->close();
+}
+
+}  // namespace
+
+struct BridgeServer::State {
+    // One held permission request and the connection on which its hook call waits.
+    struct Gate {
+        std::shared_ptr<ClientConnection> connection;
+        PermissionRequest request;
+        AgentKind agent = AgentKind::unknown;
+        std::optional<std::string> projectRoot;
+        Date arrivedAt;
+        double askTimeout = 0;
+        std::optional<SerialExecutor::TimerID> timeout;
+        // Request ids may repeat within a session; a clock and a release always name this one.
+        std::uint64_t serial = 0;
+    };
+    using Queue = std::vector<Gate>;
+
+    State(AgentRegistry registry, std::string path, PolicyEngine policy, double holdLimit,
+          std::shared_ptr<const Clock> clock)
+        : server(std::move(path)),
+          registry(std::move(registry)),
+          policy(std::move(policy)),
+          holdLimit(holdLimit),
+          executor(std::move(clock)) {}
+    ~State() {
+        // stop() has ended it already; this only guards a reader thread from outliving the state.
+        server.stop();
+    }
+
+    AgentEventStream events;
+    UnixSocketServer server;
+    const AgentRegistry registry;
+    const PolicyEngine policy;
+    const double holdLimit;
+    SerialExecutor executor;
+
+    // Touched only on the executor.
+    AutoDecisionHandler onAutoDecision;
+    std::map<std::string, Queue> gates;  // by session id, oldest first; no empty queues
+    std::map<std::string, std::uint64_t> emittedUpTo;
+    std::uint64_t nextSerial = 1;
+    bool started = false;
+    bool stopped = false;
+
+    Date now() const { return executor.clock().now(); }
+
+    void handle(TransportEvent event);
+    void ingest(const HookPayload& payload, const std::shared_ptr<ClientConnection>& connection);
+    void decide(const HookPayload& payload, const std::shared_ptr<ClientConnection>& connection,
+                const AgentEvent& requestEvent, const PermissionRequest& request);
+    void emit(const AgentEvent& event);
+    std::uint64_t stamp(const std::string& sessionID) const;
+    void reportAutoDecision(const PermissionRequest& request, GateOutcome outcome, std::string agent);
+
+    Gate* find(const std::string& sessionID, std::uint64_t serial);
+    std::optional<std::uint64_t> firstSerial(const std::string& sessionID, const std::string& requestID) const;
+    void startClock(const std::string& sessionID, std::uint64_t serial);
+    void clockRanOut(const std::string& sessionID, std::uint64_t serial);
+    void cancelClock(Gate& gate);
+    std::optional<Gate> release(const std::string& sessionID, std::uint64_t serial);
+    std::optional<Gate> releaseRequest(const std::string& sessionID, const std::string& requestID);
+    void deferGate(Gate gate, const std::string& sessionID);
+    void deferSession(const std::string& sessionID);
+    void settleByPolicy(const std::string& sessionID);
+    void forget(const ClientConnection& connection);
+    void shutDown();
+};
+
+// --- Ingestion
+
+void BridgeServer::State::handle(TransportEvent event) {
+    if (stopped) return;
+    std::visit(Overloaded{
+                   [&](const TransportEvent::Envelope& arrived) {
+                       // Only hook calls are acted on; a hello's version is not examined and its
+                       // connection stays open until the peer closes it.
+                       if (const auto* payload = std::get_if<HookPayload>(&arrived.envelope.value)) {
+                           ingest(*payload, arrived.connection);
+                       }
+                   },
+                   [&](const TransportEvent::Disconnected& ended) { forget(*ended.connection); },
+               },
+               event.value);
+}
+
+void BridgeServer::State::ingest(const HookPayload& payload, const std::shared_ptr<ClientConnection>& connection) {
+    if (stopped) return;
+    const auto adapter = registry.bySource.find(payload.source);
+    if (adapter == registry.bySource.end() || !adapter->second) {
+        reply(connection, BridgeEnvelope::Ack{});
+        return;
+    }
+
+    const HookContext context{payload.source, payload.cwd, payload.terminal, payload.agentPID, payload.receivedAt};
+    std::vector<AgentEvent> decoded;
+    try {
+        decoded = adapter->second->decodeEvents(payload.payload, context);
+    } catch (...) {
+        decoded.clear();  // hook JSON the adapter cannot read reports nothing
+    }
+
+    const bool namesTerminal = payload.terminal && payload.terminal->tty;
+    if (!decoded.empty() && (payload.agentPID || namesTerminal)) {
+        const AgentEvent& first = decoded.front();
+        JumpTarget target;
+        if (payload.terminal) {
+            target.terminalApp = payload.terminal->app;
+            target.tty = payload.terminal->tty;
+        }
+        target.agentPID = payload.agentPID;
+        decoded.insert(decoded.begin(), AgentEvent{first.sessionID, first.agent, saturatingDecrement(first.sequence),
+                                                   payload.receivedAt, Kind::JumpTargetUpdated{target}, std::nullopt});
+    }
+
+    if (payload.wantsDirective && !decoded.empty()) {
+        if (const auto* requested = std::get_if<Kind::PermissionRequested>(&decoded.back().kind.value)) {
+            for (std::size_t i = 0; i + 1 < decoded.size(); ++i) emit(decoded[i]);
+            const AgentEvent requestEvent = decoded.back();
+            decide(payload, connection, requestEvent, requested->request);
+            return;
+        }
+    }
+
+    for (const AgentEvent& event : decoded) emit(event);
+    for (const AgentEvent& event : decoded) {
+        if (std::holds_alternative<Kind::SessionEnded>(event.kind.value)) deferSession(event.sessionID);
+    }
+    reply(connection, BridgeEnvelope::Ack{});
+}
+
+void BridgeServer::State::decide(const HookPayload& payload, const std::shared_ptr<ClientConnection>& connection,
+                                 const AgentEvent& requestEvent, const PermissionRequest& request) {
+    const std::optional<std::string> root = projectRoot(payload.cwd);
+    const GateDecision decision = policy.plan(request, root);
+    const auto activity = [&](std::string summary) {
+        return AgentEvent{requestEvent.sessionID,
+                          requestEvent.agent,
+                          requestEvent.sequence,
+                          requestEvent.timestamp,
+                          Kind::Activity{std::move(summary)},
+                          std::nullopt};
+    };
+    std::visit(
+        Overloaded{
+            [&](const PolicyVerdict::Deny& deny) {
+                reply(connection, HookDirective::deniedByRule(deny.rule));
+                emit(activity("Auto-denied · " + request.refusal.value_or(request.command.value_or(request.summary))));
+                reportAutoDecision(request, GateOutcome::autoDenied, payload.source);
+            },
+            [&](const PolicyVerdict::Allow& allow) {
+                reply(connection, HookDirective::approvedByRule(allow.rule));
+                emit(activity("Auto-approved · " +
+                              request.activity.value_or(request.command.value_or(request.summary))));
+                reportAutoDecision(request, GateOutcome::autoAllowed, payload.source);
+            },
+            [&](const PolicyVerdict::Ask&) {
+                // Held before it is published, so its clock counts from when the call was
+                // taken, not from whenever a reader of the events moves on.
+                const std::uint64_t serial = nextSerial++;
+                gates[requestEvent.sessionID].push_back(Gate{connection, request, requestEvent.agent, root, now(),
+                                                             decision.askTimeout, std::nullopt, serial});
+                startClock(requestEvent.sessionID, serial);
+                emit(requestEvent);
+            },
+        },
+        decision.verdict.value());
+}
+
+void BridgeServer::State::emit(const AgentEvent& event) {
+    auto [entry, added] = emittedUpTo.try_emplace(event.sessionID, event.sequence);
+    if (!added) entry->second = std::max(entry->second, event.sequence);
+    events.yield(event);
+}
+
+std::uint64_t BridgeServer::State::stamp(const std::string& sessionID) const {
+    const std::uint64_t time = wholeMilliseconds(now());
+    const auto highest = emittedUpTo.find(sessionID);
+    if (highest == emittedUpTo.end()) return std::max<std::uint64_t>(time, 1);
+    return std::max(time, saturatingIncrement(highest->second));
+}
+
+void BridgeServer::State::reportAutoDecision(const PermissionRequest& request, GateOutcome outcome, std::string agent) {
+    if (!onAutoDecision) return;
+    try {
+        onAutoDecision(GateRecord::fromRequest(request, outcome, std::move(agent), now()));
+    } catch (const std::exception& error) {
+        Log::bridge().error("the automatic-decision handler failed: %{private}s", {Log::privateValue(error.what())});
+    } catch (...) {
+        Log::bridge().error("the automatic-decision handler failed");
+    }
+}
+
+// --- Held gates
+
+BridgeServer::State::Gate* BridgeServer::State::find(const std::string& sessionID, std::uint64_t serial) {
+    const auto queue = gates.find(sessionID);
+    if (queue == gates.end()) return nullptr;
+    for (Gate& gate : queue->second) {
+        if (gate.serial == serial) return &gate;
+    }
+    return nullptr;
+}
+
+std::optional<std::uint64_t> BridgeServer::State::firstSerial(const std::string& sessionID,
+                                                              const std::string& requestID) const {
+    const auto queue = gates.find(sessionID);
+    if (queue == gates.end()) return std::nullopt;
+    for (const Gate& gate : queue->second) {
+        if (gate.request.id == requestID) return gate.serial;
+    }
+    return std::nullopt;
+}
+
+void BridgeServer::State::startClock(const std::string& sessionID, std::uint64_t serial) {
+    Gate* gate = find(sessionID, serial);
+    if (!gate) return;
+    cancelClock(*gate);
+
+    const Date current = now();
+    // A NaN hold limit holds nothing rather than comparing false against every deadline.
+    Date deadline = std::isnan(holdLimit) ? gate->arrivedAt : gate->arrivedAt.addingSeconds(holdLimit);
+    const bool isHead = gate == &gates.at(sessionID).front();
+    if (isHead && gate->askTimeout > 0) deadline = std::min(current.addingSeconds(gate->askTimeout), deadline);
+    // The executor bounds what the system's time types cannot hold (a year-long or infinite limit).
+    const double delay = std::max(0.0, deadline.secondsSince(current));
+
+    gate->timeout = executor.schedule(delay, [this, sessionID, serial] { clockRanOut(sessionID, serial); });
+}
+
+void BridgeServer::State::clockRanOut(const std::string& sessionID, std::uint64_t serial) {
+    if (stopped) return;
+    if (auto gate = release(sessionID, serial)) deferGate(std::move(*gate), sessionID);
+}
+
+void BridgeServer::State::cancelClock(Gate& gate) {
+    if (gate.timeout) executor.cancel(*gate.timeout);
+    gate.timeout.reset();
+}
+
+std::optional<BridgeServer::State::Gate> BridgeServer::State::release(const std::string& sessionID,
+                                                                      std::uint64_t serial) {
+    const auto queue = gates.find(sessionID);
+    if (queue == gates.end()) return std::nullopt;
+    Queue& held = queue->second;
+    const auto position = std::find_if(held.begin(), held.end(), [&](const Gate& g) { return g.serial == serial; });
+    if (position == held.end()) return std::nullopt;
+
+    const bool wasHead = position == held.begin();
+    Gate gate = std::move(*position);
+    held.erase(position);
+    cancelClock(gate);
+    if (held.empty()) {
+        gates.erase(queue);
+    } else if (wasHead) {
+        startClock(sessionID, held.front().serial);
+    }
+    return gate;
+}
+
+std::optional<BridgeServer::State::Gate> BridgeServer::State::releaseRequest(const std::string& sessionID,
+                                                                             const std::string& requestID) {
+    const auto serial = firstSerial(sessionID, requestID);
+    if (!serial) return std::nullopt;
+    return release(sessionID, *serial);
+}
+
+void BridgeServer::State::deferGate(Gate gate, const std::string& sessionID) {
+    cancelClock(gate);
+    reply(gate.connection, HookDirective{HookDirective::Action::deferToAgent, std::nullopt});
+    emit(AgentEvent{sessionID, gate.agent, stamp(sessionID), now(),
+                    Kind::PermissionResolved{gate.request.id, PermissionDecision::deferred}, std::nullopt});
+}
+
+void BridgeServer::State::deferSession(const std::string& sessionID) {
+    const auto queue = gates.find(sessionID);
+    if (queue == gates.end()) return;
+    Queue held = std::move(queue->second);
+    gates.erase(queue);
+    for (Gate& gate : held) deferGate(std::move(gate), sessionID);
+}
+
+void BridgeServer::State::settleByPolicy(const std::string& sessionID) {
+    const auto queue = gates.find(sessionID);
+    if (queue == gates.end()) return;
+    const Queue snapshot = queue->second;
+    for (const Gate& candidate : snapshot) {
+        const GateDecision decision = policy.plan(candidate.request, candidate.projectRoot);
+        const auto* allow = std::get_if<PolicyVerdict::Allow>(&decision.verdict.value());
+        if (!allow) continue;
+        std::optional<Gate> gate = release(sessionID, candidate.serial);
+        if (!gate) continue;  // settled meanwhile by the handler of an earlier one
+        reply(gate->connection, HookDirective::approvedByRule(allow->rule));
+        emit(AgentEvent{sessionID, gate->agent, stamp(sessionID), now(),
+                        Kind::PermissionResolved{gate->request.id, PermissionDecision::allowOnce}, std::nullopt});
+        reportAutoDecision(gate->request, GateOutcome::autoAllowed, std::string(toString(gate->agent)));
+    }
+}
+
+void BridgeServer::State::forget(const ClientConnection& connection) {
+    std::vector<std::pair<std::string, std::uint64_t>> dropped;
+    for (const auto& [sessionID, queue] : gates) {
+        for (const Gate& gate : queue) {
+            if (gate.connection->id() == connection.id()) dropped.emplace_back(sessionID, gate.serial);
+        }
+    }
+    for (const auto& [sessionID, serial] : dropped) {
+        if (auto gate = release(sessionID, serial)) deferGate(std::move(*gate), sessionID);
+    }
+}
+
+void BridgeServer::State::shutDown() {
+    if (stopped) return;
+    stopped = true;
+    std::map<std::string, Queue> held = std::move(gates);
+    gates.clear();
+    for (auto& [sessionID, queue] : held) {
+        for (Gate& gate : queue) deferGate(std::move(gate), sessionID);
+    }
+    server.stop();
+    events.finish();
+}
+
+// --- Public operations
+
+BridgeServer::BridgeServer(AgentRegistry registry, std::string path, PolicyEngine policy, double holdLimit,
+                           std::shared_ptr<const Clock> clock)
+    : state_(std::make_unique<State>(std::move(registry), std::move(path), std::move(policy), holdLimit,
+                                     clock ? std::move(clock) : SystemClock::shared())) {}
+
+BridgeServer::~BridgeServer() { stop(); }
+
+AgentEventStream& BridgeServer::events() { return state_->events; }
+
+void BridgeServer::start() {
+    State& state = *state_;
+    const bool ran = state.executor.call([&state] {
+        if (state.started || state.stopped) throw std::logic_error("a bridge server starts only once");
+        state.started = true;
+        // The socket server's reading threads hand each arrival straight onto the executor's
+        // queue; once the server has stopped the executor refuses them (the socket server has
+        // closed their connections).
+        state.server.events().forward([&state](TransportEvent event) {
+            state.executor.post([&state, event = std::move(event)]() mutable { state.handle(std::move(event)); });
+        });
+        state.server.start();
+    });
+    if (!ran) throw std::logic_error("a bridge server starts only once");
+}
+
+void BridgeServer::setAutoDecisionHandler(AutoDecisionHandler handler) {
+    State& state = *state_;
+    state.executor.call([&state, &handler] { state.onAutoDecision = std::move(handler); });
+}
+
+bool BridgeServer::answer(const std::string& sessionID, const std::string& requestID, const std::string& choice) {
+    State& state = *state_;
+    return state.executor
+        .call([&] {
+            if (state.stopped) return false;
+            auto gate = state.releaseRequest(sessionID, requestID);
+            if (!gate) return false;
+            reply(gate->connection,
+                  HookDirective{HookDirective::Action::deny, "The user answered from Corvane: " + choice});
+            return true;
+        })
+        .value_or(false);
+}
+
+bool BridgeServer::resolve(const std::string& sessionID, const std::string& requestID, PermissionDecision decision) {
+    State& state = *state_;
+    return state.executor
+        .call([&] {
+            if (state.stopped) return false;
+            auto gate = state.releaseRequest(sessionID, requestID);
+            if (!gate) return false;
+            reply(gate->connection, HookDirective::from(decision));
+            if (decision == PermissionDecision::alwaysAllow) state.settleByPolicy(sessionID);
+            return true;
+        })
+        .value_or(false);
+}
+
+void BridgeServer::releaseSession(const std::string& sessionID) {
+    State& state = *state_;
+    state.executor.call([&] {
+        if (!state.stopped) state.deferSession(sessionID);
+    });
+}
+
+void BridgeServer::stop() {
+    State& state = *state_;
+    state.executor.call([&state] { state.shutDown(); });
+    state.executor.stop();
+}
+
+}  // namespace corvane

@@ -1,0 +1,134 @@
+#include "Bridge/HookTool.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "Model/BridgeEnvelope.h"
+#include "Foundation/Path.h"
+#include "Bridge/StatusLineBridge.h"
+#include "Transport/SocketPath.h"
+#include "Transport/UnixSocketClient.h"
+#include "Sessions/UsageSnapshot.h"
+
+namespace corvane::HookTool {
+
+namespace {
+
+std::optional<std::string> processCurrentDirectory() {
+    std::vector<char> buffer(4096);
+    while (true) {
+        if (::getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
+        if (errno != ERANGE || buffer.size() >= (1u << 20)) return std::nullopt;
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::optional<ProcessSnapshot> captureProcessTable() {
+    const std::vector<std::string> arguments(processListerArguments.begin(), processListerArguments.end());
+    return ProcessSnapshot::capture(processTableTimeout, std::string(processLister), arguments);
+}
+
+bool contains(const std::vector<std::string>& arguments, std::string_view item) {
+    return std::find(arguments.begin(), arguments.end(), item) != arguments.end();
+}
+
+Bytes statusLine(const std::vector<std::string>& arguments, const Bytes& input, const Host& host) {
+    const std::string cacheURL = UsageSnapshot::defaultCacheURL(host.environment);
+    const std::string namesURL = Path::join(Path::parent(cacheURL), namesFileName);
+    return StatusLineBridge::process(input, cacheURL, namesURL, argument(arguments, "--chain-b64"), host.clock,
+                                     host.runner);
+}
+
+Bytes relayHook(const std::vector<std::string>& arguments, const Bytes& input, const Host& host) {
+    const std::string source = argument(arguments, "--source").value_or(std::string(defaultSource));
+    const std::optional<std::string> eventName = argument(arguments, "--event");
+    const AgentRegistry::Integration integration = host.registry.integration(source);
+    const bool blocking = integration && integration->isBlocking(eventName);
+
+    std::optional<std::string> cwd = host.environment.get("PWD");
+    if (!cwd) cwd = host.currentDirectory();
+
+    const ProcessEnrichment enrichment = processEnrichment(integration.get(), host.captureProcesses(), host.processID);
+
+    HookPayload payload;
+    payload.source = source;
+    payload.eventName = eventName;
+    payload.wantsDirective = blocking;
+    payload.cwd = std::move(cwd);
+    payload.terminal = detectTerminal(enrichment.tty, host.environment);
+    payload.agentPID = enrichment.agentPID;
+    payload.payload = input;
+    payload.receivedAt = host.clock.now();
+
+    std::optional<HookDirective> directive;
+    try {
+        directive = UnixSocketClient::send(SocketPath::defaultPath(host.environment),
+                                           {BridgeEnvelope::Hello{}, std::move(payload)}, blocking,
+                                           blocking ? HookDirective::blockingWait : nonBlockingTimeout, host.clock);
+    } catch (...) {
+        return {};  // the companion is not running (or cannot be reached): the agent goes on alone
+    }
+    if (!directive || !integration) return {};
+    return integration->directiveOutput(*directive, eventName).value_or(Bytes{});
+}
+
+}  // namespace
+
+Host Host::system() {
+    return Host{
+        .environment = Environment::process(),
+        .clock = *SystemClock::shared(),
+        .registry = AgentRegistry::shared(),
+        .runner = ProcessRunner::system(),
+        .processID = static_cast<std::int32_t>(::getpid()),
+        .captureProcesses = captureProcessTable,
+        .currentDirectory = processCurrentDirectory,
+    };
+}
+
+std::optional<std::string> argument(const std::vector<std::string>& arguments, std::string_view flag) {
+    const auto found = std::find(arguments.begin(), arguments.end(), flag);
+    if (found == arguments.end() || std::next(found) == arguments.end()) return std::nullopt;
+    return *std::next(found);
+}
+
+ProcessEnrichment processEnrichment(const AgentIntegration* integration, const std::optional<ProcessSnapshot>& snapshot,
+                                    std::int32_t processID) {
+    if (!snapshot) return {};
+    std::optional<std::string> ownTTY;
+    if (auto own = snapshot->entry(processID)) ownTTY = own->tty;
+    if (!integration) return {ownTTY, std::nullopt};
+
+    const auto agent = snapshot->ancestor(processID, maxAgentHops, [integration](const ProcessSnapshot::Entry& entry) {
+        return integration->matchesProcess(entry.command);
+    });
+    if (ownTTY) return {ownTTY, agent ? std::optional(agent->pid) : std::nullopt};
+    if (agent) return {agent->tty, agent->pid};
+    return {};
+}
+
+TerminalInfo detectTerminal(const std::optional<std::string>& tty, const Environment& environment) {
+    TerminalInfo terminal;
+    terminal.app = environment.get("TERM_PROGRAM").value_or("terminal");
+    terminal.tty = tty ? tty : environment.get("TTY");
+    terminal.sessionID = environment.get("ITERM_SESSION_ID");
+    // Inside tmux the iTerm session id is only inherited from wherever the tmux server started;
+    // the pane is what a jump must reach.
+    const std::optional<std::string> pane = environment.get("TMUX_PANE");
+    if (!terminal.sessionID || (terminal.app == "tmux" && pane)) terminal.sessionID = pane;
+    return terminal;
+}
+
+Bytes run(const std::vector<std::string>& arguments, const Bytes& input, const Host& host) {
+    try {
+        if (contains(arguments, "--statusline")) return statusLine(arguments, input, host);
+        return relayHook(arguments, input, host);
+    } catch (...) {
+        return {};
+    }
+}
+
+}  // namespace corvane::HookTool

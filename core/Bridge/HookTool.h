@@ -1,0 +1,75 @@
+// What `corvane-hook` does for one run: relay an agent's hook call over the bridge socket (with
+// the agent's process and terminal) and give back the reply to print in the agent's format, or
+// relay the status line. It never fails: every problem ends with nothing to print.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Foundation/Bytes.h"
+#include "Foundation/Date.h"
+#include "Foundation/Environment.h"
+#include "Foundation/ProcessRunner.h"
+#include "Integrations/AgentRegistry.h"
+#include "Sessions/ProcessSnapshot.h"
+#include "Model/TerminalInfo.h"
+
+namespace corvane::HookTool {
+
+inline constexpr std::string_view defaultSource = "claude-code";
+inline constexpr std::string_view namesFileName = "session-names.json";
+// The process table: how it is read, and how far up from the tool the agent is looked for.
+inline constexpr std::string_view processLister = "/bin/ps";
+inline constexpr std::array<std::string_view, 2> processListerArguments{"-axo", "pid=,ppid=,tty=,command="};
+inline constexpr double processTableTimeout = 5;
+inline constexpr int maxAgentHops = 8;
+// Handed to the client for a call that does not block, which never waits on it.
+inline constexpr double nonBlockingTimeout = 2;
+
+// The tool's surroundings; the program passes the real ones, tests their own.
+struct Host {
+    const Environment& environment;
+    const Clock& clock;
+    const AgentRegistry& registry;
+    const ProcessRunner& runner;
+    std::int32_t processID;
+    std::function<std::optional<ProcessSnapshot>()> captureProcesses;
+    std::function<std::optional<std::string>()> currentDirectory;
+
+    // The running process: its environment, clock, id and working folder, the shared registry,
+    // and the process table from "/bin/ps".
+    static Host system();
+};
+
+// The item after the first item equal to `flag` (the program's name is searched too); nothing
+// when the flag is absent or last. The value is taken as it is, even when it starts with "--".
+std::optional<std::string> argument(const std::vector<std::string>& arguments, std::string_view flag);
+
+// What the process table tells about the hook call: a terminal and the agent's process id.
+struct ProcessEnrichment {
+    std::optional<std::string> tty{};
+    std::optional<std::int32_t> agentPID{};
+
+    bool operator==(const ProcessEnrichment&) const = default;
+};
+
+// The tool's own tty, else the agent's; the agent is the nearest of `maxAgentHops` ancestors of
+// `processID` whose command the adapter recognises. No adapter: the own tty and no agent.
+ProcessEnrichment processEnrichment(const AgentIntegration* integration, const std::optional<ProcessSnapshot>& snapshot,
+                                    std::int32_t processID);
+
+// The terminal as the environment describes it: "TERM_PROGRAM" (else "terminal"), the given tty
+// (else "TTY"), "ITERM_SESSION_ID" (else "TMUX_PANE"); values are taken as they are, empty ones
+// included.
+TerminalInfo detectTerminal(const std::optional<std::string>& tty, const Environment& environment);
+
+// One run of the tool on its arguments (the program's name first) and its whole standard input;
+// returns the bytes to write to standard output. Never throws.
+Bytes run(const std::vector<std::string>& arguments, const Bytes& input, const Host& host);
+
+}  // namespace corvane::HookTool

@@ -1,0 +1,147 @@
+#include "Model/AgentEvent.h"
+
+#include <array>
+#include <type_traits>
+
+namespace corvane {
+
+namespace {
+
+using Kind = AgentEvent::Kind;
+
+// --- Case payloads: each case reads and writes the members of its payload object.
+
+void readPayload(const JsonReader& r, Kind::SessionStarted& c) {
+    c.project = r.required<std::string>("project");
+    c.cwd = r.optional<std::string>("cwd");
+    c.terminal = r.optional<TerminalInfo>("terminal");
+}
+void writePayload(JsonWriter& w, const Kind::SessionStarted& c) {
+    w.field("project", c.project);
+    w.field("cwd", c.cwd);
+    w.field("terminal", c.terminal);
+}
+
+void readPayload(const JsonReader& r, Kind::PromptSubmitted& c) { c.prompt = r.required<std::string>("prompt"); }
+void writePayload(JsonWriter& w, const Kind::PromptSubmitted& c) { w.field("prompt", c.prompt); }
+
+void readPayload(const JsonReader& r, Kind::TitleChanged& c) { c.title = r.required<std::string>("title"); }
+void writePayload(JsonWriter& w, const Kind::TitleChanged& c) { w.field("title", c.title); }
+
+void readPayload(const JsonReader& r, Kind::Metadata& c) {
+    c.transcriptPath = r.required<std::string>("transcriptPath");
+}
+void writePayload(JsonWriter& w, const Kind::Metadata& c) { w.field("transcriptPath", c.transcriptPath); }
+
+void readPayload(const JsonReader& r, Kind::Activity& c) { c.summary = r.required<std::string>("summary"); }
+void writePayload(JsonWriter& w, const Kind::Activity& c) { w.field("summary", c.summary); }
+
+void readPayload(const JsonReader& r, Kind::StatusChanged& c) { c.status = r.required<SessionStatus>("_0"); }
+void writePayload(JsonWriter& w, const Kind::StatusChanged& c) { w.field("_0", c.status); }
+
+void readPayload(const JsonReader& r, Kind::TurnEnded& c) {
+    c.assistantMessage = r.optional<std::string>("assistantMessage");
+}
+void writePayload(JsonWriter& w, const Kind::TurnEnded& c) { w.field("assistantMessage", c.assistantMessage); }
+
+void readPayload(const JsonReader& r, Kind::PermissionRequested& c) {
+    c.request = r.required<PermissionRequest>("_0");
+}
+void writePayload(JsonWriter& w, const Kind::PermissionRequested& c) { w.field("_0", c.request); }
+
+void readPayload(const JsonReader& r, Kind::PermissionResolved& c) {
+    c.requestID = r.required<std::string>("requestID");
+    c.decision = r.required<PermissionDecision>("decision");
+}
+void writePayload(JsonWriter& w, const Kind::PermissionResolved& c) {
+    w.field("requestID", c.requestID);
+    w.field("decision", c.decision);
+}
+
+void readPayload(const JsonReader& r, Kind::QuestionAsked& c) { c.prompt = r.required<std::string>("prompt"); }
+void writePayload(JsonWriter& w, const Kind::QuestionAsked& c) { w.field("prompt", c.prompt); }
+
+void readPayload(const JsonReader& r, Kind::QuestionAnswered& c) { c.answer = r.required<std::string>("answer"); }
+void writePayload(JsonWriter& w, const Kind::QuestionAnswered& c) { w.field("answer", c.answer); }
+
+void readPayload(const JsonReader& r, Kind::JumpTargetUpdated& c) { c.target = r.required<JumpTarget>("_0"); }
+void writePayload(JsonWriter& w, const Kind::JumpTargetUpdated& c) { w.field("_0", c.target); }
+
+// The two cases without payload ignore whatever their object holds.
+void readPayload(const JsonReader&, Kind::SessionEnded&) {}
+void writePayload(JsonWriter&, const Kind::SessionEnded&) {}
+void readPayload(const JsonReader&, Kind::QuestionReceiptDismissed&) {}
+void writePayload(JsonWriter&, const Kind::QuestionReceiptDismissed&) {}
+
+// --- The case table, derived from the variant so a new case cannot be forgotten here.
+
+template <class... Cases>
+constexpr std::array<std::string_view, sizeof...(Cases)> caseNamesOf(std::type_identity<std::variant<Cases...>>) {
+    return {Cases::caseName...};
+}
+constexpr auto kCaseNames = caseNamesOf(std::type_identity<Kind::Value>{});
+
+// Reads the payload of the case called `name` into `out`; false when no case has that name.
+template <class... Cases>
+bool readCaseNamed(std::string_view name, const JsonReader& payload, std::variant<Cases...>& out) {
+    auto tryCase = [&]<class Case>(std::type_identity<Case>) {
+        if (name != Case::caseName) return false;
+        Case c;
+        readPayload(payload, c);
+        out = std::move(c);
+        return true;
+    };
+    return (tryCase(std::type_identity<Cases>{}) || ...);
+}
+
+}  // namespace
+
+std::string_view AgentEvent::Kind::caseName() const {
+    return std::visit([](const auto& c) { return std::remove_cvref_t<decltype(c)>::caseName; }, value);
+}
+
+bool AgentEvent::Kind::namesAGate() const {
+    return std::holds_alternative<PermissionRequested>(value) || std::holds_alternative<PermissionResolved>(value);
+}
+
+bool AgentEvent::Kind::endsTheSession() const { return std::holds_alternative<SessionEnded>(value); }
+
+void fromJson(const JsonReader& r, AgentEvent::Kind& out) {
+    const auto [name, payload] = r.variantCase(kCaseNames);
+    Kind::Value value;
+    readCaseNamed(name, payload, value);
+    out.value = std::move(value);
+}
+
+void toJson(JsonWriter& w, const AgentEvent::Kind& value) {
+    std::visit(
+        [&](const auto& c) {
+            JsonWriter payload = w.variantCase(std::remove_cvref_t<decltype(c)>::caseName);
+            payload.emptyObject();
+            writePayload(payload, c);
+        },
+        value.value);
+}
+
+void fromJson(const JsonReader& r, AgentEvent& out) {
+    AgentEvent event;
+    event.sessionID = r.required<std::string>("sessionID");
+    event.agent = r.required<AgentKind>("agent");
+    event.sequence = r.required<std::uint64_t>("sequence");
+    event.timestamp = r.required<Date>("timestamp");
+    event.kind = r.required<AgentEvent::Kind>("kind");
+    event.questionStep = r.optional<std::int64_t>("questionStep");
+    out = std::move(event);
+}
+
+void toJson(JsonWriter& w, const AgentEvent& value) {
+    w.emptyObject();
+    w.field("sessionID", value.sessionID);
+    w.field("agent", value.agent);
+    w.field("sequence", value.sequence);
+    w.field("timestamp", value.timestamp);
+    w.field("kind", value.kind);
+    w.field("questionStep", value.questionStep);
+}
+
+}  // namespace corvane

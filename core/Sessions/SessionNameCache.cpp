@@ -1,0 +1,101 @@
+#include "Sessions/SessionNameCache.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Foundation/FileSystem.h"
+#include "Foundation/Path.h"
+#include "Sessions/UsageSnapshot.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr std::string_view kFileName = "session-names.json";
+
+// Latest first; a time that is not a number sorts as the oldest, so the order stays strict.
+double recency(const SessionNameCache::Entry& entry) {
+    const double at = entry.at.millisecondsSince1970;
+    return std::isnan(at) ? -std::numeric_limits<double>::infinity() : at;
+}
+
+void keepLatest(std::map<std::string, SessionNameCache::Entry>& names, std::size_t capacity) {
+    if (names.size() <= capacity) return;
+    std::vector<std::map<std::string, SessionNameCache::Entry>::node_type> nodes;
+    nodes.reserve(names.size());
+    while (!names.empty()) nodes.push_back(names.extract(names.begin()));
+    std::sort(nodes.begin(), nodes.end(),
+              [](const auto& a, const auto& b) { return recency(a.mapped()) > recency(b.mapped()); });
+    nodes.resize(capacity);
+    for (auto& node : nodes) names.insert(std::move(node));
+}
+
+}  // namespace
+
+std::string SessionNameCache::defaultURL(const Environment& environment) {
+    return Path::join(Path::parent(UsageSnapshot::defaultCacheURL(environment)), kFileName);
+}
+
+SessionNameCache SessionNameCache::load(const std::string& path) {
+    try {
+        const auto contents = FileSystem::readFile(path);
+        if (!contents) return {};
+        return Json::decode<SessionNameCache>(*contents);
+    } catch (...) {
+        return {};
+    }
+}
+
+void SessionNameCache::record(const std::string& sessionID, const std::string& name, Date at,
+                              const std::string& path) {
+    SessionNameCache cache = load(path);
+    cache.names.insert_or_assign(sessionID, Entry{name, at});
+    keepLatest(cache.names, kCapacity);
+
+    std::string contents;
+    try {
+        contents = Json::encode(cache, JsonOutput{JsonStyle::compact, false});
+    } catch (...) {
+        return;
+    }
+    try {
+        // Missing folders are created with 0700, the file with 0600 before its first byte.
+        FileSystem::writeFileAtomically(path, contents, 0600);
+    } catch (...) {
+        // A file left from before is still narrowed to its owner; a link is never followed.
+        try {
+            if (FileSystem::isRegularFile(path) && !FileSystem::isSymbolicLink(path)) FileSystem::setFileMode(path, 0600);
+        } catch (...) {
+        }
+    }
+}
+
+void fromJson(const JsonReader& r, SessionNameCache::Entry& out) {
+    SessionNameCache::Entry value;
+    value.name = r.required<std::string>("name");
+    value.at = r.required<Date>("at");
+    out = std::move(value);
+}
+
+void toJson(JsonWriter& w, const SessionNameCache::Entry& value) {
+    w.emptyObject();
+    w.field("name", value.name);
+    w.field("at", value.at);
+}
+
+void fromJson(const JsonReader& r, SessionNameCache& out) {
+    SessionNameCache value;
+    value.names = r.required<std::map<std::string, SessionNameCache::Entry>>("names");
+    out = std::move(value);
+}
+
+void toJson(JsonWriter& w, const SessionNameCache& value) {
+    w.emptyObject();
+    w.field("names", value.names);
+}
+
+}  // namespace corvane

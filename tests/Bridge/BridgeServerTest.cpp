@@ -1,0 +1,820 @@
+#include "Bridge/BridgeServer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Support/BridgeTestSupport.h"
+#include "Foundation/Log.h"
+#include "Support/ManualClock.h"
+#include "Foundation/SerialExecutor.h"
+#include "Integrations/ClaudeCodeIntegration.h"
+#include "Support/TemporaryFolder.h"
+#include "Support/CapturingSink.h"
+
+namespace corvane {
+namespace {
+
+using testing::HookCall;
+using testing::ScriptedIntegration;
+using Kind = AgentEvent::Kind;
+
+constexpr std::string_view kPolicy =
+    "version: 1\n"
+    "ask_timeout: 300\n"
+    "allow:\n"
+    "  - Bash(git status)\n"
+    "  - Read\n"
+    "deny:\n"
+    "  - Bash(curl *)\n"
+    "  - WebFetch\n";
+
+constexpr double kStart = 1'750'000'000;  // seconds since 1970 when every test begins
+
+HookDirective deferDirective() { return HookDirective{HookDirective::Action::deferToAgent, std::nullopt}; }
+
+std::uint64_t milliseconds(Date date) { return static_cast<std::uint64_t>(date.millisecondsSince1970); }
+
+class BridgeServerTest : public ::testing::Test {
+protected:
+    struct Held {
+        std::unique_ptr<HookCall> call;
+        AgentEvent event;
+        std::string requestID;
+    };
+
+    void SetUp() override { writePolicy(kPolicy); }
+
+    void start(double holdLimit = 3600) {
+        AgentRegistry registry({std::make_shared<ClaudeCodeIntegration>(), std::make_shared<ScriptedIntegration>()});
+        server = std::make_unique<BridgeServer>(registry, socketPath, policy, holdLimit, clock);
+        server->setAutoDecisionHandler([this](const GateRecord& record) {
+            std::lock_guard guard(recordsLock);
+            records.push_back(record);
+        });
+        server->start();
+    }
+
+    void writePolicy(std::string_view text) { folder.write("home/.corvane/policy.yaml", text); }
+
+    std::vector<GateRecord> autoDecisions() {
+        std::lock_guard guard(recordsLock);
+        return records;
+    }
+
+    AgentEvent nextEvent() {
+        auto event = server->events().next(testing::kPatience);
+        if (!event) {
+            ADD_FAILURE() << "no event was published";
+            return {};
+        }
+        return *event;
+    }
+
+    // Publishes a marker event through a call of its own and gives every event published before
+    // it, so a test can tell exactly what an operation published (or that it published nothing).
+    std::vector<AgentEvent> eventsBeforeMarker() {
+        const AgentEvent marker{"marker",
+                                AgentKind::cursor,
+                                ++markers,
+                                clock->now(),
+                                Kind::Activity{"marker " + std::to_string(markers)},
+                                std::nullopt};
+        HookCall call(socketPath,
+                      testing::helloAnd(testing::hookPayload(
+                          "scripted", "Marker", false, textOf(ScriptedIntegration::script({marker})), clock->now())));
+        std::vector<AgentEvent> before;
+        while (auto event = server->events().next(testing::kPatience)) {
+            if (*event == marker) {
+                EXPECT_TRUE(testing::isAck(call.reply()));
+                return before;
+            }
+            before.push_back(*event);
+        }
+        ADD_FAILURE() << "the marker was never published";
+        return before;
+    }
+
+    // Every due gate clock has run once this returns.
+    void sync() { server->releaseSession("no such session"); }
+
+    // A Claude Code Bash call that the policy leaves to the user, held by the server.
+    Held hold(const std::string& sessionID, const std::string& command,
+              std::optional<std::string> cwd = std::string("/Users/ana/proj")) {
+        const std::string toolUseID = "toolu_01" + std::to_string(++toolUses);
+        auto call = std::make_unique<HookCall>(
+            socketPath, testing::helloAnd(testing::hookPayload("claude-code", "PreToolUse", true,
+                                                               testing::claudeBashCall(sessionID, command, toolUseID),
+                                                               clock->now(), std::move(cwd))));
+        AgentEvent event = nextEvent();
+        const auto* requested = std::get_if<Kind::PermissionRequested>(&event.kind.value);
+        if (!requested) {
+            ADD_FAILURE() << "the call was not held: " << event.kind.caseName();
+            return {std::move(call), event, ""};
+        }
+        const std::string id = requested->request.id;
+        return {std::move(call), event, id};
+    }
+
+    // A call of the scripted adapter carrying exactly these events.
+    std::unique_ptr<HookCall> script(const std::vector<AgentEvent>& events, bool wantsDirective,
+                                     std::optional<std::int32_t> agentPID = std::nullopt) {
+        HookPayload payload = testing::hookPayload("scripted", "Scripted", wantsDirective,
+                                                   textOf(ScriptedIntegration::script(events)), clock->now());
+        payload.agentPID = agentPID;
+        return std::make_unique<HookCall>(socketPath, testing::helloAnd(std::move(payload)));
+    }
+
+    static AgentEvent requestEvent(const std::string& sessionID, std::uint64_t sequence, PermissionRequest request) {
+        return AgentEvent{sessionID,
+                          AgentKind::cursor,
+                          sequence,
+                          Date::fromSeconds(kStart),
+                          Kind::PermissionRequested{std::move(request)},
+                          std::nullopt};
+    }
+
+    static PermissionRequest request(std::string id, std::string toolName, std::string summary) {
+        PermissionRequest r;
+        r.id = std::move(id);
+        r.toolName = std::move(toolName);
+        r.summary = std::move(summary);
+        r.createdAt = Date::fromSeconds(kStart);
+        return r;
+    }
+
+    static AgentEvent resolved(const std::string& sessionID, AgentKind agent, std::uint64_t sequence, Date at,
+                               const std::string& requestID, PermissionDecision decision) {
+        return AgentEvent{sessionID, agent, sequence, at, Kind::PermissionResolved{requestID, decision}, std::nullopt};
+    }
+
+    TemporaryFolder folder;
+    Log::CapturingSink logs;
+    Log::ScopedSink routedLogs{logs};
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(Date::fromSeconds(kStart));
+    std::string socketPath = folder.file("bridge.sock");
+    PolicyEngine policy{PolicyStore{folder.file("home/.corvane/policy.yaml")}};
+    std::mutex recordsLock;
+    std::vector<GateRecord> records;
+    std::uint64_t markers = 0;
+    int toolUses = 0;
+    std::unique_ptr<BridgeServer> server;  // last, so it stops before the rest goes
+};
+
+// --- Hook ingestion
+
+TEST_F(BridgeServerTest, ACallForAnUnknownSourceIsAcknowledgedAndPublishesNothing) {
+    start();
+    HookCall call(socketPath,
+                  testing::helloAnd(testing::hookPayload(
+                      "gemini", "PreToolUse", true, testing::claudeBashCall("s1", "ls", "toolu_1"), clock->now())));
+    EXPECT_TRUE(testing::isAck(call.reply()));
+    EXPECT_TRUE(eventsBeforeMarker().empty());
+}
+
+TEST_F(BridgeServerTest, HookJsonThatCannotBeDecodedIsAcknowledgedAndPublishesNothing) {
+    start();
+    for (const char* json : {"{\"session_id\": ", "", "42"}) {
+        SCOPED_TRACE(json);
+        HookPayload payload = testing::hookPayload("claude-code", "PreToolUse", true, json, clock->now());
+        payload.agentPID = 4242;
+        HookCall call(socketPath, testing::helloAnd(payload));
+        EXPECT_TRUE(testing::isAck(call.reply()));
+    }
+    EXPECT_TRUE(eventsBeforeMarker().empty());
+}
+
+TEST_F(BridgeServerTest, AJumpTargetLeadsTheEventsWhenTheCallNamesTheAgentsProcessOrTty) {
+    struct Case {
+        const char* name;
+        std::optional<std::int32_t> agentPID;
+        std::optional<TerminalInfo> terminal;
+        std::optional<JumpTarget> expected;
+    };
+    const TerminalInfo iterm{"iTerm.app", "/dev/ttys003", "w0t0p0:6B3F", std::nullopt};
+    const TerminalInfo noTty{"Apple_Terminal", std::nullopt, std::nullopt, std::nullopt};
+    const Case cases[] = {
+        {"process and tty", 4242, iterm, JumpTarget{"iTerm.app", "/dev/ttys003", std::nullopt, std::nullopt, 4242}},
+        {"tty alone", std::nullopt, iterm,
+         JumpTarget{"iTerm.app", "/dev/ttys003", std::nullopt, std::nullopt, std::nullopt}},
+        {"process alone", 4242, std::nullopt, JumpTarget{std::nullopt, std::nullopt, std::nullopt, std::nullopt, 4242}},
+        {"process, terminal without tty", 4242, noTty,
+         JumpTarget{"Apple_Terminal", std::nullopt, std::nullopt, std::nullopt, 4242}},
+        {"terminal without tty", std::nullopt, noTty, std::nullopt},
+        {"neither", std::nullopt, std::nullopt, std::nullopt},
+    };
+    start();
+    const std::string json = testing::claudeSessionCall("s1", "UserPromptSubmit");
+    const Date receivedAt = Date::fromMilliseconds(kStart * 1000 + 0.75);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HookPayload payload = testing::hookPayload("claude-code", "UserPromptSubmit", false, json, receivedAt);
+        payload.agentPID = c.agentPID;
+        payload.terminal = c.terminal;
+        HookCall call(socketPath, testing::helloAnd(payload));
+        EXPECT_TRUE(testing::isAck(call.reply()));
+
+        const HookContext context{"claude-code", payload.cwd, payload.terminal, payload.agentPID, receivedAt};
+        std::vector<AgentEvent> expected = ClaudeCodeIntegration().decodeEvents(bytesOf(json), context);
+        ASSERT_FALSE(expected.empty());
+        if (c.expected) {
+            expected.insert(expected.begin(),
+                            AgentEvent{"s1", AgentKind::claudeCode, expected.front().sequence - 1, receivedAt,
+                                       Kind::JumpTargetUpdated{*c.expected}, std::nullopt});
+        }
+        EXPECT_EQ(eventsBeforeMarker(), expected);
+    }
+}
+
+TEST_F(BridgeServerTest, AHookCallWithoutEventsNamesNoJumpTarget) {
+    start();
+    HookPayload payload = testing::hookPayload("claude-code", "PreToolUse", true, "[]", clock->now());
+    payload.agentPID = 4242;
+    payload.terminal = TerminalInfo{"iTerm.app", "/dev/ttys003", std::nullopt, std::nullopt};
+    HookCall call(socketPath, testing::helloAnd(payload));
+    EXPECT_TRUE(testing::isAck(call.reply()));
+    EXPECT_TRUE(eventsBeforeMarker().empty());
+}
+
+TEST_F(BridgeServerTest, ADenyVerdictAnswersAtOnceAndPublishesAnAutoDeniedActivityInPlaceOfTheRequest) {
+    start();
+    const std::string json = testing::claudeBashCall("s1", "curl https://example.com/install.sh", "toolu_01A");
+    HookPayload payload = testing::hookPayload("claude-code", "PreToolUse", true, json, clock->now());
+    HookCall call(socketPath, testing::helloAnd(payload));
+
+    EXPECT_EQ(
+        testing::directiveOf(call.reply()),
+        (HookDirective{HookDirective::Action::deny,
+                       "Denied by Corvane policy rule Bash(curl *). The user's policy file is .corvane/policy.yaml."}));
+
+    const HookContext context{"claude-code", payload.cwd, std::nullopt, std::nullopt, payload.receivedAt};
+    const AgentEvent requestEvent = ClaudeCodeIntegration().decodeEvents(bytesOf(json), context).back();
+    const PermissionRequest& request = std::get<Kind::PermissionRequested>(requestEvent.kind.value).request;
+    ASSERT_TRUE(request.refusal.has_value());
+    EXPECT_EQ(
+        eventsBeforeMarker(),
+        (std::vector<AgentEvent>{AgentEvent{"s1", AgentKind::claudeCode, requestEvent.sequence, requestEvent.timestamp,
+                                            Kind::Activity{"Auto-denied · " + *request.refusal}, std::nullopt}}));
+
+    const auto decisions = autoDecisions();
+    ASSERT_EQ(decisions.size(), 1u);
+    EXPECT_EQ(decisions[0].outcome, GateOutcome::autoDenied);
+    EXPECT_EQ(decisions[0].agent, std::optional<std::string>("claude-code"));
+    EXPECT_EQ(decisions[0].toolName, "Bash");
+    EXPECT_EQ(decisions[0].subject, std::optional<std::string>("curl https://example.com/install.sh"));
+    EXPECT_EQ(decisions[0].decidedAt, clock->now());
+}
+
+TEST_F(BridgeServerTest, AnAllowVerdictAnswersAtOnceAndPublishesAnAutoApprovedActivity) {
+    start();
+    const std::string json = testing::claudeBashCall("s1", "git status", "toolu_01B");
+    HookPayload payload = testing::hookPayload("claude-code", "PreToolUse", true, json, clock->now());
+    payload.agentPID = 4242;
+    HookCall call(socketPath, testing::helloAnd(payload));
+
+    EXPECT_EQ(testing::directiveOf(call.reply()),
+              (HookDirective{HookDirective::Action::allow, "Approved by Corvane policy rule Bash(git status)"}));
+
+    const HookContext context{"claude-code", payload.cwd, std::nullopt, payload.agentPID, payload.receivedAt};
+    const AgentEvent requestEvent = ClaudeCodeIntegration().decodeEvents(bytesOf(json), context).back();
+    const PermissionRequest& request = std::get<Kind::PermissionRequested>(requestEvent.kind.value).request;
+    ASSERT_TRUE(request.activity.has_value());
+    const auto published = eventsBeforeMarker();
+    ASSERT_EQ(published.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<Kind::JumpTargetUpdated>(published[0].kind.value));
+    EXPECT_EQ(published[1], (AgentEvent{"s1", AgentKind::claudeCode, requestEvent.sequence, requestEvent.timestamp,
+                                        Kind::Activity{"Auto-approved · " + *request.activity}, std::nullopt}));
+
+    const auto decisions = autoDecisions();
+    ASSERT_EQ(decisions.size(), 1u);
+    EXPECT_EQ(decisions[0].outcome, GateOutcome::autoAllowed);
+    EXPECT_EQ(decisions[0].agent, std::optional<std::string>("claude-code"));
+}
+
+TEST_F(BridgeServerTest, AnAutomaticSummaryFallsBackToTheCommandThenTheSummary) {
+    struct Case {
+        const char* name;
+        PermissionRequest request;
+        std::string summary;
+        GateOutcome outcome;
+    };
+    auto with = [](PermissionRequest r, std::optional<std::string> command, std::optional<std::string> activity,
+                   std::optional<std::string> refusal) {
+        r.command = std::move(command);
+        r.activity = std::move(activity);
+        r.refusal = std::move(refusal);
+        return r;
+    };
+    const Case cases[] = {
+        {"denied, refusal", with(request("r1", "Bash", "Run curl?"), "curl a", "Running curl", "Refused curl"),
+         "Auto-denied · Refused curl", GateOutcome::autoDenied},
+        {"denied, command", with(request("r2", "Bash", "Run curl?"), "curl b", "Running curl", std::nullopt),
+         "Auto-denied · curl b", GateOutcome::autoDenied},
+        {"denied, summary", request("r3", "WebFetch", "Fetch example.com?"), "Auto-denied · Fetch example.com?",
+         GateOutcome::autoDenied},
+        {"allowed, activity", with(request("r4", "Bash", "Run git?"), "git status", "Checking git", "No git"),
+         "Auto-approved · Checking git", GateOutcome::autoAllowed},
+        {"allowed, command", with(request("r5", "Bash", "Run git?"), "git status", std::nullopt, "No git"),
+         "Auto-approved · git status", GateOutcome::autoAllowed},
+        {"allowed, summary", request("r6", "Read", "Read notes.md?"), "Auto-approved · Read notes.md?",
+         GateOutcome::autoAllowed},
+    };
+    start();
+    std::uint64_t sequence = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto call = script({requestEvent("s1", ++sequence, c.request)}, true);
+        const auto directive = testing::directiveOf(call->reply());
+        ASSERT_TRUE(directive.has_value());
+        EXPECT_EQ(directive->action,
+                  c.outcome == GateOutcome::autoDenied ? HookDirective::Action::deny : HookDirective::Action::allow);
+        EXPECT_EQ(eventsBeforeMarker(),
+                  (std::vector<AgentEvent>{AgentEvent{"s1", AgentKind::cursor, sequence, Date::fromSeconds(kStart),
+                                                      Kind::Activity{c.summary}, std::nullopt}}));
+        const auto decisions = autoDecisions();
+        ASSERT_FALSE(decisions.empty());
+        EXPECT_EQ(decisions.back().outcome, c.outcome);
+        EXPECT_EQ(decisions.back().agent, std::optional<std::string>("scripted"));  // the payload's source
+    }
+}
+
+TEST_F(BridgeServerTest, AnAskVerdictPublishesTheRequestAndKeepsTheCallWaiting) {
+    start();
+    const std::string json = testing::claudeBashCall("s1", "npm test -- --watch=false", "toolu_01C");
+    HookPayload payload = testing::hookPayload("claude-code", "PreToolUse", true, json, clock->now());
+    HookCall call(socketPath, testing::helloAnd(payload));
+
+    const HookContext context{"claude-code", payload.cwd, std::nullopt, std::nullopt, payload.receivedAt};
+    const auto expected = ClaudeCodeIntegration().decodeEvents(bytesOf(json), context);
+    ASSERT_EQ(expected.size(), 1u);
+    EXPECT_EQ(nextEvent(), expected.front());
+    EXPECT_TRUE(eventsBeforeMarker().empty());
+    EXPECT_TRUE(call.isWaiting());
+    EXPECT_TRUE(autoDecisions().empty());
+}
+
+TEST_F(BridgeServerTest, ARequestInACallThatWantsNoDirectiveIsPublishedAcknowledgedAndNotHeld) {
+    start();
+    const std::string json = testing::claudeBashCall("s1", "npm test", "toolu_01D");
+    HookCall call(socketPath,
+                  testing::helloAnd(testing::hookPayload("claude-code", "PreToolUse", false, json, clock->now())));
+    EXPECT_TRUE(testing::isAck(call.reply()));
+    const auto published = eventsBeforeMarker();
+    ASSERT_EQ(published.size(), 1u);
+    const auto& request = std::get<Kind::PermissionRequested>(published[0].kind.value).request;
+    EXPECT_FALSE(server->resolve("s1", request.id, PermissionDecision::allowOnce));
+}
+
+TEST_F(BridgeServerTest, AHelloIsIgnoredAndLeavesTheConnectionOpen) {
+    start();
+    HookCall call(socketPath, {BridgeEnvelope::Hello{}});
+    HookCall helloOnly(socketPath, {BridgeEnvelope::Hello{}, BridgeEnvelope::Hello{}});
+    // The connection still takes a hook call after its hello, and only that call is answered.
+    call.send({BridgeEnvelope(
+        testing::hookPayload("claude-code", "Stop", false, testing::claudeSessionCall("s1", "Stop"), clock->now()))});
+    const auto replies = call.replies();
+    ASSERT_TRUE(replies.has_value());
+    ASSERT_EQ(replies->size(), 1u);
+    EXPECT_TRUE(testing::isAck(replies->front()));
+    const auto published = eventsBeforeMarker();
+    ASSERT_FALSE(published.empty());
+    EXPECT_TRUE(std::holds_alternative<Kind::TurnEnded>(published.back().kind.value));
+    EXPECT_TRUE(helloOnly.isWaiting());
+    helloOnly.hangUp();
+    EXPECT_TRUE(eventsBeforeMarker().empty());  // its end publishes nothing either
+}
+
+TEST_F(BridgeServerTest, ASessionEndDefersTheSessionsHeldGatesBeforeTheAcknowledgement) {
+    start();
+    Held first = hold("s1", "npm test");
+    Held second = hold("s1", "npm run build");
+    Held other = hold("s2", "npm test");
+
+    const std::string json = testing::claudeSessionCall("s1", "SessionEnd");
+    const Date receivedAt = clock->now();
+    HookCall end(socketPath,
+                 testing::helloAnd(testing::hookPayload("claude-code", "SessionEnd", false, json, receivedAt)));
+    EXPECT_TRUE(testing::isAck(end.reply()));
+    EXPECT_EQ(testing::directiveOf(first.call->reply()), deferDirective());
+    EXPECT_EQ(testing::directiveOf(second.call->reply()), deferDirective());
+
+    const HookContext context{"claude-code", std::string("/Users/ana/proj"), std::nullopt, std::nullopt, receivedAt};
+    auto expected = ClaudeCodeIntegration().decodeEvents(bytesOf(json), context);
+    ASSERT_EQ(expected.size(), 1u);
+    const std::uint64_t ended = expected.back().sequence;
+    // The clock has not moved, so each deferral is numbered just above what the session published.
+    expected.push_back(
+        resolved("s1", AgentKind::claudeCode, ended + 1, clock->now(), first.requestID, PermissionDecision::deferred));
+    expected.push_back(
+        resolved("s1", AgentKind::claudeCode, ended + 2, clock->now(), second.requestID, PermissionDecision::deferred));
+    EXPECT_EQ(eventsBeforeMarker(), expected);
+    EXPECT_TRUE(other.call->isWaiting());
+}
+
+// --- Held gates
+
+TEST_F(BridgeServerTest, TheHeadIsDeferredWhenItsAskTimeOutPasses) {
+    start();
+    Held gate = hold("s1", "npm test");
+    clock->advance(299.999);
+    sync();
+    EXPECT_TRUE(gate.call->isWaiting());
+
+    clock->advance(0.001);
+    EXPECT_EQ(testing::directiveOf(gate.call->reply()), deferDirective());
+    // Numbered by the clock, which is now far above the numbers the session published.
+    EXPECT_EQ(eventsBeforeMarker(),
+              (std::vector<AgentEvent>{resolved("s1", AgentKind::claudeCode, milliseconds(clock->now()), clock->now(),
+                                                gate.requestID, PermissionDecision::deferred)}));
+    EXPECT_GT(milliseconds(clock->now()), gate.event.sequence);
+    EXPECT_TRUE(autoDecisions().empty());
+}
+
+TEST_F(BridgeServerTest, APolicyThatNamesNoAskTimeOutLeavesTheHeadThreeHundredSeconds) {
+    writePolicy("version: 1\nallow:\n  - Read\n");
+    start();
+    Held gate = hold("s1", "npm test");
+    clock->advance(299.5);
+    sync();
+    EXPECT_TRUE(gate.call->isWaiting());
+    clock->advance(0.5);
+    EXPECT_EQ(testing::directiveOf(gate.call->reply()), deferDirective());
+}
+
+TEST_F(BridgeServerTest, AWaitingGateCountsItsAskTimeOutOnlyFromWhenItBecomesTheHead) {
+    start(1000);
+    Held first = hold("s1", "npm test");
+    Held second = hold("s1", "npm run build");
+    clock->advance(100);
+    EXPECT_TRUE(server->resolve("s1", first.requestID, PermissionDecision::allowOnce));
+    EXPECT_EQ(testing::directiveOf(first.call->reply()), (HookDirective{HookDirective::Action::allow, std::nullopt}));
+
+    clock->advance(299);  // past 300 seconds since it arrived, but only 299 as the head
+    sync();
+    EXPECT_TRUE(second.call->isWaiting());
+    clock->advance(1);
+    EXPECT_EQ(testing::directiveOf(second.call->reply()), deferDirective());
+}
+
+TEST_F(BridgeServerTest, TheHoldLimitBoundsTheHeadAndTheGatesBehindIt) {
+    start(120);
+    Held head = hold("s1", "npm test");
+    clock->advance(30);
+    Held behind = hold("s1", "npm run build");
+    clock->advance(89.999);
+    sync();
+    EXPECT_TRUE(head.call->isWaiting());
+    clock->advance(0.001);  // 120 seconds after the head arrived; its ask time-out is 300
+    EXPECT_EQ(testing::directiveOf(head.call->reply()), deferDirective());
+    sync();
+    EXPECT_TRUE(behind.call->isWaiting());
+    clock->advance(30);  // 120 seconds after it arrived, although it has been the head for only 30
+    EXPECT_EQ(testing::directiveOf(behind.call->reply()), deferDirective());
+}
+
+TEST_F(BridgeServerTest, AnAskTimeOutOfZeroLeavesOnlyTheHoldLimit) {
+    writePolicy("version: 1\nask_timeout: 0\n");
+    start(1000);
+    Held gate = hold("s1", "npm test");
+    clock->advance(999);
+    sync();
+    EXPECT_TRUE(gate.call->isWaiting());
+    clock->advance(1);
+    EXPECT_EQ(testing::directiveOf(gate.call->reply()), deferDirective());
+}
+
+TEST_F(BridgeServerTest, TimeLimitsBeyondTheClocksRangeAreBoundedNotOverflowed) {
+    // The largest ask time-out a policy can name: the hold limit still ends the gate.
+    writePolicy("version: 1\nask_timeout: 9223372036854775807\n");
+    start(500);
+    Held gate = hold("s1", "npm test");
+    clock->advance(499);
+    sync();
+    EXPECT_TRUE(gate.call->isWaiting());
+    clock->advance(1);
+    EXPECT_EQ(testing::directiveOf(gate.call->reply()), deferDirective());
+}
+
+TEST_F(BridgeServerTest, AnInfiniteHoldLimitHoldsUntilSomethingElseEndsTheGate) {
+    writePolicy("version: 1\nask_timeout: 0\n");
+    start(std::numeric_limits<double>::infinity());
+    Held gate = hold("s1", "npm test");
+    clock->advance(SerialExecutor::longestDelay - 1);  // about a century
+    sync();
+    EXPECT_TRUE(gate.call->isWaiting());
+    server->stop();
+    EXPECT_EQ(testing::directiveOf(gate.call->reply()), deferDirective());
+}
+
+TEST_F(BridgeServerTest, ANaNHoldLimitHoldsNothing) {
+    start(std::nan(""));
+    Held gate = hold("s1", "npm test");
+    EXPECT_EQ(testing::directiveOf(gate.call->reply()), deferDirective());
+}
+
+TEST_F(BridgeServerTest, AnAnswerIsSentAsTheReasonOfADenialAndPublishesNothing) {
+    start();
+    Held gate = hold("s1", "npm test");
+    EXPECT_TRUE(server->answer("s1", gate.requestID, "Yes"));
+    EXPECT_EQ(testing::directiveOf(gate.call->reply()),
+              (HookDirective{HookDirective::Action::deny, "The user answered from Corvane: Yes"}));
+    EXPECT_TRUE(eventsBeforeMarker().empty());
+    EXPECT_FALSE(server->answer("s1", gate.requestID, "Yes"));
+    EXPECT_FALSE(server->answer("s2", gate.requestID, "Yes"));
+    EXPECT_TRUE(autoDecisions().empty());
+}
+
+TEST_F(BridgeServerTest, EachDecisionOfTheUserGetsItsDirectiveAndPublishesNothing) {
+    struct Case {
+        PermissionDecision decision;
+        HookDirective directive;
+    };
+    const Case cases[] = {
+        {PermissionDecision::allowOnce, {HookDirective::Action::allow, std::nullopt}},
+        {PermissionDecision::alwaysAllow, {HookDirective::Action::allow, std::nullopt}},
+        {PermissionDecision::deny, {HookDirective::Action::deny, "Denied from Corvane"}},
+        {PermissionDecision::deferred, deferDirective()},
+    };
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(toString(c.decision));
+        Held gate = hold("s1", "npm test");
+        EXPECT_FALSE(server->resolve("s1", "no such request", c.decision));
+        EXPECT_TRUE(server->resolve("s1", gate.requestID, c.decision));
+        EXPECT_EQ(testing::directiveOf(gate.call->reply()), c.directive);
+        EXPECT_TRUE(eventsBeforeMarker().empty());
+        EXPECT_FALSE(server->resolve("s1", gate.requestID, c.decision));
+    }
+    EXPECT_TRUE(autoDecisions().empty());
+}
+
+TEST_F(BridgeServerTest, AlwaysAllowAsksThePolicyAgainForTheSessionsOtherGates) {
+    writePolicy("version: 1\n");
+    start();
+    Held decided = hold("s1", "npm test");
+    Held nowAllowed = hold("s1", "make build");
+    Held nowDenied = hold("s1", "npm publish");
+    Held stillAsked = hold("s1", "npm install left-pad");
+    Held otherSession = hold("s2", "make build");
+
+    // The application writes the user's standing rule before it resolves.
+    writePolicy("version: 1\nallow:\n  - Bash(make build)\ndeny:\n  - Bash(npm publish)\n");
+    clock->advance(5);
+    EXPECT_TRUE(server->resolve("s1", decided.requestID, PermissionDecision::alwaysAllow));
+
+    EXPECT_EQ(testing::directiveOf(decided.call->reply()), (HookDirective{HookDirective::Action::allow, std::nullopt}));
+    EXPECT_EQ(testing::directiveOf(nowAllowed.call->reply()),
+              (HookDirective{HookDirective::Action::allow, "Approved by Corvane policy rule Bash(make build)"}));
+    EXPECT_EQ(eventsBeforeMarker(),
+              (std::vector<AgentEvent>{resolved("s1", AgentKind::claudeCode, milliseconds(clock->now()), clock->now(),
+                                                nowAllowed.requestID, PermissionDecision::allowOnce)}));
+    EXPECT_TRUE(nowDenied.call->isWaiting());
+    EXPECT_TRUE(stillAsked.call->isWaiting());
+    EXPECT_TRUE(otherSession.call->isWaiting());
+
+    const auto decisions = autoDecisions();
+    ASSERT_EQ(decisions.size(), 1u);
+    EXPECT_EQ(decisions[0].outcome, GateOutcome::autoAllowed);
+    EXPECT_EQ(decisions[0].agent, std::optional<std::string>("claude-code"));  // the gate's agent
+    EXPECT_EQ(decisions[0].subject, std::optional<std::string>("make build"));
+    EXPECT_EQ(decisions[0].decidedAt, clock->now());
+}
+
+TEST_F(BridgeServerTest, OnlyAlwaysAllowAsksThePolicyAgainAndTheRecordNamesTheGatesAgent) {
+    writePolicy("version: 1\n");
+    start();
+    auto waiting = script({requestEvent("s1", 10, request("read", "Read", "Read notes.md?"))}, true);
+    nextEvent();
+    writePolicy("version: 1\nallow:\n  - Read\n");  // it would be allowed now, if asked again
+
+    std::uint64_t sequence = 10;
+    for (const PermissionDecision decision :
+         {PermissionDecision::allowOnce, PermissionDecision::deny, PermissionDecision::deferred}) {
+        SCOPED_TRACE(toString(decision));
+        const std::string id = "bash-" + std::to_string(++sequence);
+        auto decided = script({requestEvent("s1", sequence, request(id, "Bash", "Run make?"))}, true);
+        nextEvent();
+        EXPECT_TRUE(server->resolve("s1", id, decision));
+        EXPECT_TRUE(decided->ends());
+        EXPECT_TRUE(eventsBeforeMarker().empty());
+        EXPECT_TRUE(waiting->isWaiting());
+    }
+    EXPECT_TRUE(autoDecisions().empty());
+
+    auto decided = script({requestEvent("s1", ++sequence, request("always", "Bash", "Run make?"))}, true);
+    nextEvent();
+    clock->advance(2);
+    EXPECT_TRUE(server->resolve("s1", "always", PermissionDecision::alwaysAllow));
+    EXPECT_EQ(testing::directiveOf(waiting->reply()),
+              (HookDirective{HookDirective::Action::allow, "Approved by Corvane policy rule Read"}));
+    EXPECT_EQ(eventsBeforeMarker(),
+              (std::vector<AgentEvent>{resolved("s1", AgentKind::cursor, milliseconds(clock->now()), clock->now(),
+                                                "read", PermissionDecision::allowOnce)}));
+    const auto decisions = autoDecisions();
+    ASSERT_EQ(decisions.size(), 1u);
+    EXPECT_EQ(decisions[0].outcome, GateOutcome::autoAllowed);
+    // The raw value of the gate's agent, not the source its hook call named ("scripted").
+    EXPECT_EQ(decisions[0].agent, std::optional<std::string>("cursor"));
+}
+
+TEST_F(BridgeServerTest, ADroppedConnectionDefersOnlyItsGateAndTheNextHeadGetsAFreshAskClock) {
+    start();
+    Held dropped = hold("s1", "npm test");
+    Held kept = hold("s1", "npm run build");
+    clock->advance(100);
+    dropped.call->hangUp();
+    EXPECT_EQ(nextEvent(), resolved("s1", AgentKind::claudeCode, milliseconds(clock->now()), clock->now(),
+                                    dropped.requestID, PermissionDecision::deferred));
+    EXPECT_TRUE(kept.call->isWaiting());
+
+    clock->advance(299);  // 399 seconds after it arrived, 299 as the head
+    sync();
+    EXPECT_TRUE(kept.call->isWaiting());
+    clock->advance(1);
+    EXPECT_EQ(testing::directiveOf(kept.call->reply()), deferDirective());
+}
+
+TEST_F(BridgeServerTest, ReleasingASessionDefersItsGatesOldestFirst) {
+    start();
+    server->releaseSession("s1");
+    EXPECT_TRUE(eventsBeforeMarker().empty());
+
+    Held first = hold("s1", "npm test");
+    Held second = hold("s1", "npm run build");
+    Held other = hold("s2", "npm test");
+    clock->advance(1);
+    server->releaseSession("s1");
+    EXPECT_EQ(testing::directiveOf(first.call->reply()), deferDirective());
+    EXPECT_EQ(testing::directiveOf(second.call->reply()), deferDirective());
+    const std::uint64_t now = milliseconds(clock->now());
+    EXPECT_EQ(eventsBeforeMarker(),
+              (std::vector<AgentEvent>{resolved("s1", AgentKind::claudeCode, now, clock->now(), first.requestID,
+                                                PermissionDecision::deferred),
+                                       resolved("s1", AgentKind::claudeCode, now + 1, clock->now(), second.requestID,
+                                                PermissionDecision::deferred)}));
+    EXPECT_TRUE(other.call->isWaiting());
+    EXPECT_FALSE(server->resolve("s1", first.requestID, PermissionDecision::allowOnce));
+}
+
+TEST_F(BridgeServerTest, StopDefersEveryGateThenEndsTheStream) {
+    start();
+    Held first = hold("s1", "npm test");
+    Held second = hold("s1", "npm run build");
+    Held other = hold("s2", "npm test");
+    server->stop();
+
+    for (Held* gate : {&first, &second, &other}) EXPECT_EQ(testing::directiveOf(gate->call->reply()), deferDirective());
+    std::vector<std::string> deferred;
+    while (auto event = server->events().next(testing::kPatience)) {
+        const auto* resolution = std::get_if<Kind::PermissionResolved>(&event->kind.value);
+        ASSERT_NE(resolution, nullptr);
+        EXPECT_EQ(resolution->decision, PermissionDecision::deferred);
+        deferred.push_back(resolution->requestID);
+    }
+    EXPECT_EQ(deferred, (std::vector<std::string>{first.requestID, second.requestID, other.requestID}));
+    EXPECT_TRUE(server->events().isFinished());
+
+    EXPECT_FALSE(server->answer("s1", first.requestID, "Yes"));
+    EXPECT_FALSE(server->resolve("s1", first.requestID, PermissionDecision::allowOnce));
+    server->releaseSession("s1");
+    server->stop();
+    EXPECT_THROW(server->start(), std::logic_error);
+    EXPECT_THROW(HookCall{socketPath}, std::runtime_error);  // nobody listens any more
+}
+
+TEST_F(BridgeServerTest, StartingTwiceIsRefused) {
+    start();
+    EXPECT_THROW(server->start(), std::logic_error);
+    EXPECT_TRUE(eventsBeforeMarker().empty());  // still serving
+}
+
+TEST_F(BridgeServerTest, StartThrowsTheSocketServersErrorAndStopStillEndsEverything) {
+    AgentRegistry registry({std::make_shared<ScriptedIntegration>()});
+    const std::string tooLong = folder.file(std::string(120, 'x'));
+    server = std::make_unique<BridgeServer>(registry, tooLong, policy, 60, clock);
+    EXPECT_ANY_THROW(server->start());
+    server->stop();
+    EXPECT_FALSE(server->events().next(testing::kPatience).has_value());
+}
+
+TEST_F(BridgeServerTest, TheFirstOfTwoHeldRequestsSharingAnIdIsDecidedFirstAndEachKeepsItsOwnClock) {
+    start();
+    auto first = script({requestEvent("s1", 10, request("dup", "Bash", "Run make?"))}, true);
+    nextEvent();
+    clock->advance(200);
+    auto second = script({requestEvent("s1", 11, request("dup", "Bash", "Run make?"))}, true);
+    nextEvent();
+
+    clock->advance(100);  // the first's ask time-out, counted from its own arrival
+    EXPECT_EQ(testing::directiveOf(first->reply()), deferDirective());
+    EXPECT_EQ(nextEvent(), resolved("s1", AgentKind::cursor, milliseconds(clock->now()), clock->now(), "dup",
+                                    PermissionDecision::deferred));
+    sync();
+    EXPECT_TRUE(second->isWaiting());
+    EXPECT_TRUE(server->resolve("s1", "dup", PermissionDecision::allowOnce));
+    EXPECT_EQ(testing::directiveOf(second->reply()), (HookDirective{HookDirective::Action::allow, std::nullopt}));
+
+    auto third = script({requestEvent("s1", 12, request("dup", "Bash", "Run make?"))}, true);
+    nextEvent();
+    auto fourth = script({requestEvent("s1", 13, request("dup", "Bash", "Run make?"))}, true);
+    nextEvent();
+    EXPECT_TRUE(server->answer("s1", "dup", "No"));
+    EXPECT_EQ(testing::directiveOf(third->reply()),
+              (HookDirective{HookDirective::Action::deny, "The user answered from Corvane: No"}));
+    EXPECT_TRUE(fourth->isWaiting());
+}
+
+// --- Numbering of the events the server makes
+
+TEST_F(BridgeServerTest, ServerMadeEventsAreNumberedAboveEverythingPublishedForTheirSession) {
+    start();
+    // The session's numbers run ahead of the clock: each deferral takes the next number.
+    const std::uint64_t ahead = milliseconds(clock->now()) + 1'000'000;
+    auto first = script({requestEvent("s1", ahead, request("a", "Bash", "Run a?"))}, true);
+    nextEvent();
+    auto second = script({requestEvent("s1", ahead - 5, request("b", "Bash", "Run b?"))}, true);
+    nextEvent();
+    server->releaseSession("s1");
+    EXPECT_EQ(eventsBeforeMarker(),
+              (std::vector<AgentEvent>{
+                  resolved("s1", AgentKind::cursor, ahead + 1, clock->now(), "a", PermissionDecision::deferred),
+                  resolved("s1", AgentKind::cursor, ahead + 2, clock->now(), "b", PermissionDecision::deferred)}));
+}
+
+TEST_F(BridgeServerTest, SequenceArithmeticSaturatesAtTheEndsOfTheRange) {
+    start();
+    constexpr std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();
+    auto top = script({requestEvent("s1", largest, request("a", "Bash", "Run a?"))}, true);
+    nextEvent();
+    server->releaseSession("s1");
+    EXPECT_EQ(testing::directiveOf(top->reply()), deferDirective());
+    EXPECT_EQ(nextEvent(), resolved("s1", AgentKind::cursor, largest, clock->now(), "a", PermissionDecision::deferred));
+
+    // A first event numbered 0 puts its jump target at 0 as well.
+    const AgentEvent zero{"s2", AgentKind::cursor, 0, clock->now(), Kind::Activity{"Working…"}, std::nullopt};
+    auto call = script({zero}, false, 4242);
+    EXPECT_TRUE(testing::isAck(call->reply()));
+    const auto published = eventsBeforeMarker();
+    ASSERT_EQ(published.size(), 2u);
+    EXPECT_EQ(published[0].sequence, 0u);
+    EXPECT_TRUE(std::holds_alternative<Kind::JumpTargetUpdated>(published[0].kind.value));
+    EXPECT_EQ(published[1], zero);
+
+    // A clock before 1970 numbers by the session alone.
+    clock->set(Date::fromSeconds(-5));
+    auto early = script({requestEvent("s3", 7, request("c", "Bash", "Run c?"))}, true);
+    nextEvent();
+    server->releaseSession("s3");
+    EXPECT_EQ(nextEvent(), resolved("s3", AgentKind::cursor, 8, clock->now(), "c", PermissionDecision::deferred));
+}
+
+// --- Project roots
+
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::string& path) : previous_(::get_current_dir_name()) {
+        if (::chdir(path.c_str()) != 0) throw std::runtime_error("chdir failed");
+    }
+    ~WorkingFolder() {
+        if (::chdir(previous_) != 0) std::abort();
+        std::free(previous_);
+    }
+
+private:
+    char* previous_;
+};
+
+TEST_F(BridgeServerTest, AnEmptyOrRelativeWorkingFolderContributesNoProjectPolicy) {
+    writePolicy("version: 1\n");
+    const std::string projectPolicy = "version: 1\nallow:\n  - Bash(npm test)\n";
+    folder.write("work/.corvane/policy.yaml", projectPolicy);
+    folder.write("work/proj/.corvane/policy.yaml", projectPolicy);
+    WorkingFolder inside(folder.file("work"));
+    start();
+
+    for (const char* cwd : {"", "proj", "./proj"}) {
+        SCOPED_TRACE(cwd);
+        Held gate = hold("s1", "npm test", std::string(cwd));
+        EXPECT_TRUE(gate.call->isWaiting());
+        EXPECT_TRUE(server->resolve("s1", gate.requestID, PermissionDecision::deferred));
+    }
+
+    // The same project named absolutely does count.
+    HookCall call(socketPath,
+                  testing::helloAnd(testing::hookPayload("claude-code", "PreToolUse", true,
+                                                         testing::claudeBashCall("s1", "npm test", "toolu_abs"),
+                                                         clock->now(), folder.file("work/proj"))));
+    EXPECT_EQ(testing::directiveOf(call.reply()),
+              (HookDirective{HookDirective::Action::allow, "Approved by Corvane policy rule Bash(npm test)"}));
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,259 @@
+#include "Bridge/HookTool.h"
+
+#include <gtest/gtest.h>
+
+#include "Foundation/FileSystem.h"
+#include "Support/Companion.h"
+#include "Support/TemporaryFolder.h"
+#include "Transport/SocketPath.h"
+#include "Sessions/UsageSnapshot.h"
+
+namespace corvane {
+namespace {
+
+using testing::Companion;
+using Args = std::vector<std::string>;
+
+TEST(HookToolArgumentTest, TakesTheItemAfterTheFirstMatchingFlag) {
+    struct Case {
+        const char* name;
+        Args arguments;
+        std::string flag;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"present", {"corvane-hook", "--source", "codex", "--event", "Stop"}, "--event", "Stop"},
+        {"absent", {"corvane-hook", "--event", "Stop"}, "--source", std::nullopt},
+        {"last item", {"corvane-hook", "--event", "Stop", "--source"}, "--source", std::nullopt},
+        {"value that looks like a flag", {"corvane-hook", "--source", "--event", "Stop"}, "--source", "--event"},
+        {"first of two", {"corvane-hook", "--source", "codex", "--source", "claude-code"}, "--source", "codex"},
+        {"program name is searched too", {"--source", "codex"}, "--source", "codex"},
+        {"empty value", {"corvane-hook", "--chain-b64", ""}, "--chain-b64", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HookTool::argument(c.arguments, c.flag), c.expected);
+    }
+}
+
+// A login shell on pts/3 runs the agent, which runs a shell, which runs the hook tool (500).
+constexpr std::string_view kTable =
+    "    1     0 ?        /sbin/init\n"
+    "  100     1 ?        sshd: dev@pts/3\n"
+    "  110   100 pts/3    -bash\n"
+    "  200   110 pts/3    node /usr/local/bin/claude --resume\n"
+    "  300   200 ?        /bin/sh -c corvane-hook --source claude-code --event PreToolUse\n"
+    "  500   300 ?        /home/dev/.corvane/bin/corvane-hook --source claude-code --event PreToolUse\n"
+    "  600   110 pts/3    codex exec 'fix the build'\n"
+    "  610   600 pts/3    /home/dev/.corvane/bin/corvane-hook --source codex --event PostToolUse\n"
+    "  700     1 ?        /usr/bin/tmux\n"
+    "  710   700 ?        /bin/zsh\n"
+    "  720   710 ?        /home/dev/.corvane/bin/corvane-hook --event Stop\n";
+
+TEST(HookToolEnrichmentTest, FindsTheTerminalAndTheAgentAboveTheTool) {
+    const ProcessSnapshot table = ProcessSnapshot::parse(kTable);
+    const auto claude = AgentRegistry::shared().integration("claude-code");
+    const auto codex = AgentRegistry::shared().integration("codex");
+    struct Case {
+        const char* name;
+        const AgentIntegration* integration;
+        std::optional<ProcessSnapshot> snapshot;
+        std::int32_t processID;
+        HookTool::ProcessEnrichment expected;
+    };
+    const std::vector<Case> cases = {
+        {"no terminal of its own: the agent's", claude.get(), table, 500, {"/dev/pts/3", 200}},
+        {"own terminal and the agent", codex.get(), table, 610, {"/dev/pts/3", 600}},
+        {"no adapter: own terminal only", nullptr, table, 610, {"/dev/pts/3", std::nullopt}},
+        {"no agent and no terminal", claude.get(), table, 720, {std::nullopt, std::nullopt}},
+        {"another agent's adapter finds nothing", codex.get(), table, 500, {std::nullopt, std::nullopt}},
+        {"own entry missing", claude.get(), table, 999, {std::nullopt, std::nullopt}},
+        {"no process table", claude.get(), std::nullopt, 500, {std::nullopt, std::nullopt}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HookTool::processEnrichment(c.integration, c.snapshot, c.processID), c.expected);
+    }
+}
+
+TEST(HookToolEnrichmentTest, TheAgentIsLookedForAtMostEightStepsUp) {
+    std::string text = "  200     1 ?  claude\n";
+    for (int pid = 201; pid <= 209; ++pid) text += std::to_string(pid) + " " + std::to_string(pid - 1) + " ? sh\n";
+    const ProcessSnapshot table = ProcessSnapshot::parse(text);
+    const auto claude = AgentRegistry::shared().integration("claude-code");
+    EXPECT_EQ(HookTool::processEnrichment(claude.get(), table, 208).agentPID, 200);
+    EXPECT_EQ(HookTool::processEnrichment(claude.get(), table, 209).agentPID, std::nullopt);
+}
+
+TEST(HookToolTerminalTest, DescribesTheTerminalFromTheEnvironment) {
+    struct Case {
+        const char* name;
+        MapEnvironment environment;
+        std::optional<std::string> tty;
+        TerminalInfo expected;
+    };
+    const std::vector<Case> cases = {
+        {"nothing known", {}, std::nullopt, {"terminal", std::nullopt, std::nullopt, std::nullopt}},
+        {"iTerm", {{"TERM_PROGRAM", "iTerm.app"}, {"ITERM_SESSION_ID", "w0t1p0:9C1B"}, {"TMUX_PANE", "%3"}},
+         "/dev/ttys004", {"iTerm.app", "/dev/ttys004", "w0t1p0:9C1B", std::nullopt}},
+        {"tmux pane when iTerm names no session", {{"TERM_PROGRAM", "tmux"}, {"TMUX_PANE", "%3"}}, std::nullopt,
+         {"tmux", std::nullopt, "%3", std::nullopt}},
+        {"tmux started from iTerm: the pane, not the inherited iTerm session",
+         {{"TERM_PROGRAM", "tmux"}, {"ITERM_SESSION_ID", "w0t0p0:6A1C"}, {"TMUX_PANE", "%5"}}, std::nullopt,
+         {"tmux", std::nullopt, "%5", std::nullopt}},
+        {"TTY when the table gives none", {{"TTY", "/dev/pts/9"}}, std::nullopt,
+         {"terminal", "/dev/pts/9", std::nullopt, std::nullopt}},
+        {"the table's tty wins over TTY", {{"TTY", "/dev/pts/9"}}, "/dev/pts/3",
+         {"terminal", "/dev/pts/3", std::nullopt, std::nullopt}},
+        {"empty values are kept", {{"TERM_PROGRAM", ""}, {"ITERM_SESSION_ID", ""}, {"TMUX_PANE", "%1"}}, std::nullopt,
+         {"", std::nullopt, "", std::nullopt}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HookTool::detectTerminal(c.tty, c.environment), c.expected);
+    }
+}
+
+// Tells the time the hook call was received only once the process table has been read.
+class AfterTableClock final : public Clock {
+public:
+    explicit AfterTableClock(const bool& tableRead) : tableRead_(tableRead) {}
+    Date now() const override { return tableRead_ ? Date::fromMilliseconds(1763100000500) : Date{}; }
+
+private:
+    const bool& tableRead_;
+};
+
+class HookToolRunTest : public ::testing::Test {
+protected:
+    TemporaryFolder home;
+    MapEnvironment environment{{"HOME", home.path()}, {"PWD", "/home/dev/shop"}, {"TERM_PROGRAM", "WezTerm"}};
+    bool tableRead = false;
+    AfterTableClock clock{tableRead};
+    std::string socketPath = SocketPath::defaultPath(environment);
+
+    HookTool::Host host() {
+        return HookTool::Host{
+            .environment = environment,
+            .clock = clock,
+            .registry = AgentRegistry::shared(),
+            .runner = ProcessRunner::system(),
+            .processID = 500,
+            .captureProcesses =
+                [this] {
+                    tableRead = true;
+                    return std::optional(ProcessSnapshot::parse(kTable));
+                },
+            .currentDirectory = [] { return std::optional<std::string>("/from/getcwd"); },
+        };
+    }
+};
+
+const std::string kPreToolUse =
+    R"({"session_id":"9b2e","hook_event_name":"PreToolUse","tool_name":"Bash","tool_input":{"command":"make deploy"}})";
+
+TEST_F(HookToolRunTest, ABlockingCallCarriesEverythingAndPrintsTheAgentsReply) {
+    Companion companion(socketPath, [](const HookPayload&) {
+        return BridgeEnvelope(HookDirective{HookDirective::Action::deny, "Denied by rule Bash(make deploy)"});
+    });
+    const Bytes output = HookTool::run({"corvane-hook", "--source", "claude-code", "--event", "PreToolUse"},
+                                       bytesOf(kPreToolUse), host());
+    EXPECT_EQ(textOf(output),
+              R"({"hookSpecificOutput":{"hookEventName":"PreToolUse","permissionDecision":"deny",)"
+              R"j("permissionDecisionReason":"Denied by rule Bash(make deploy)"}})j");
+
+    const auto calls = companion.calls(1);
+    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_EQ(calls[0].envelopes.size(), 2u);
+    EXPECT_EQ(calls[0].envelopes[0], BridgeEnvelope(BridgeEnvelope::Hello{1}));
+    HookPayload expected;
+    expected.source = "claude-code";
+    expected.eventName = "PreToolUse";
+    expected.wantsDirective = true;
+    expected.cwd = "/home/dev/shop";
+    expected.terminal = TerminalInfo{"WezTerm", "/dev/pts/3", std::nullopt, std::nullopt};
+    expected.agentPID = 200;
+    expected.payload = bytesOf(kPreToolUse);
+    expected.receivedAt = Date::fromMilliseconds(1763100000500);
+    EXPECT_EQ(calls[0].envelopes[1], BridgeEnvelope(expected));
+}
+
+TEST_F(HookToolRunTest, WhatComesBackIsPrintedOnlyWhenTheAdapterHasAReply) {
+    struct Case {
+        const char* name;
+        Args arguments;
+        std::optional<BridgeEnvelope> answer;
+        bool wantsDirective;
+        std::string expected;
+    };
+    const BridgeEnvelope allow = HookDirective{HookDirective::Action::allow, std::nullopt};
+    const std::vector<Case> cases = {
+        {"allowed permission request", {"corvane-hook", "--event", "PermissionRequest"}, allow, true,
+         R"({"hookSpecificOutput":{"decision":{"behavior":"allow"},"hookEventName":"PermissionRequest"}})"},
+        {"deferred", {"corvane-hook", "--event", "PreToolUse"}, BridgeEnvelope(HookDirective{}), true, ""},
+        {"acknowledged", {"corvane-hook", "--event", "PreToolUse"}, BridgeEnvelope(BridgeEnvelope::Ack{}), true, ""},
+        {"hung up", {"corvane-hook", "--event", "PreToolUse"}, BridgeEnvelope(BridgeEnvelope::Hello{}), true, ""},
+        {"codex never waits nor prints", {"corvane-hook", "--source", "codex", "--event", "PreToolUse"}, allow, false,
+         ""},
+        {"not blocking: no wait even with nothing coming", {"corvane-hook", "--event", "PostToolUse"}, std::nullopt,
+         false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Companion companion(socketPath, [&](const HookPayload&) { return c.answer; });
+        EXPECT_EQ(textOf(HookTool::run(c.arguments, bytesOf(kPreToolUse), host())), c.expected);
+        const auto payloads = companion.payloads(1);
+        ASSERT_EQ(payloads.size(), 1u);
+        EXPECT_EQ(payloads[0].wantsDirective, c.wantsDirective);
+    }
+}
+
+TEST_F(HookToolRunTest, ASourceWithoutAnAdapterIsRelayedWithoutWaitingOrAnAgent) {
+    Companion companion(socketPath, [](const HookPayload&) {
+        return BridgeEnvelope(HookDirective{HookDirective::Action::allow, std::nullopt});
+    });
+    EXPECT_EQ(HookTool::run({"corvane-hook", "--source", "cursor", "--event", "beforeShellExecution"},
+                            bytesOf(kPreToolUse), host()),
+              Bytes{});
+    const auto payloads = companion.payloads(1);
+    ASSERT_EQ(payloads.size(), 1u);
+    EXPECT_EQ(payloads[0].source, "cursor");
+    EXPECT_FALSE(payloads[0].wantsDirective);
+    EXPECT_EQ(payloads[0].agentPID, std::nullopt);
+    EXPECT_EQ(payloads[0].terminal, (TerminalInfo{"WezTerm", std::nullopt, std::nullopt, std::nullopt}));
+}
+
+TEST_F(HookToolRunTest, DefaultsWhenFlagsAndPwdAreMissing) {
+    environment.unset("PWD");
+    Companion companion(socketPath, [](const HookPayload&) { return std::nullopt; });
+    HookTool::run({"corvane-hook", "--source"}, bytesOf("{}"), host());
+    const auto payloads = companion.payloads(1);
+    ASSERT_EQ(payloads.size(), 1u);
+    EXPECT_EQ(payloads[0].source, "claude-code");
+    EXPECT_EQ(payloads[0].eventName, std::nullopt);
+    EXPECT_FALSE(payloads[0].wantsDirective);
+    EXPECT_EQ(payloads[0].cwd, "/from/getcwd");
+}
+
+TEST_F(HookToolRunTest, WithoutACompanionNothingIsPrinted) {
+    for (const Args& arguments : {Args{"corvane-hook", "--event", "PreToolUse"}, Args{"corvane-hook", "--event", "Stop"}}) {
+        EXPECT_EQ(HookTool::run(arguments, bytesOf(kPreToolUse), host()), Bytes{});
+    }
+}
+
+TEST_F(HookToolRunTest, TheStatusLineFlagAnywhereSelectsStatusLineMode) {
+    environment.set("CORVANE_STATE_HOME", home.file("state"));
+    Companion companion(socketPath, [](const HookPayload&) { return std::nullopt; });
+    const std::string input = R"({"session_id":"9b2e","session_name":"Deploy","rate_limits":{"seven_day":{"used_percentage":5}}})";
+    const Bytes output = HookTool::run({"corvane-hook", "--source", "codex", "--statusline", "--chain-b64",
+                                        Base64::encode(std::string_view("printf '%s' \"$(cat)\" | wc -c"))},
+                                       bytesOf(input), host());
+    EXPECT_EQ(textOf(output), std::to_string(input.size()) + "\n");
+    EXPECT_TRUE(home.exists("state/usage.json"));
+    EXPECT_TRUE(home.exists("state/session-names.json"));
+    companion.stop();
+    EXPECT_TRUE(companion.calls(0).empty());
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,408 @@
+// The real corvane-hook program, run as an agent runs it, against a real bridge socket server.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <thread>
+
+#include "Foundation/FileSystem.h"
+#include "Foundation/ProcessRunner.h"
+#include "Support/Companion.h"
+#include "Sessions/SessionNameCache.h"
+#include "Support/TemporaryFolder.h"
+#include "Transport/SocketPath.h"
+#include "Sessions/UsageSnapshot.h"
+
+namespace corvane {
+namespace {
+
+using testing::Companion;
+
+std::string fixture(std::string_view name) {
+    std::ifstream file(std::string(CORVANE_FIXTURES_DIR) + "/HookTool/" + std::string(name), std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    if (text.str().empty()) throw std::runtime_error("missing fixture " + std::string(name));
+    return text.str();
+}
+
+std::string shellQuoted(std::string_view text) {
+    std::string result = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            result += "'\\''";
+        } else {
+            result += c;
+        }
+    }
+    return result + "'";
+}
+
+// Whether the process is blocked in poll() right now; false while it runs or once it has ended.
+bool waitsInPoll(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    if (!(file >> number)) return false;  // "running", or gone
+#ifdef SYS_poll
+    if (number == SYS_poll) return true;
+#endif
+    return number == SYS_ppoll;
+}
+
+struct ToolRun {
+    ProcessResult result;
+    std::optional<std::int32_t> agentPID;  // when run under an agent-named shell
+    std::string output;
+};
+
+class HookProgramTest : public ::testing::Test {
+protected:
+    TemporaryFolder home;
+    std::string shop = home.file("shop");
+    std::vector<std::string> environment{"HOME=" + home.path(), "PATH=/usr/bin:/bin", "PWD=" + shop,
+                                         "TERM_PROGRAM=Apple_Terminal"};
+    std::string socketPath = home.file(".local/share/Corvane/bridge.sock");
+
+    void SetUp() override { FileSystem::createDirectories(shop); }
+
+    // Runs the tool in a session of its own, so it has no controlling terminal however the tests
+    // are started. With `agent`, it runs under a shell whose name is the agent's, as an agent runs
+    // its hook commands.
+    ToolRun run(const std::vector<std::string>& arguments, std::string_view input,
+                std::optional<std::string> agent = std::nullopt) {
+        ProcessRequest request;
+        request.executable = "/usr/bin/setsid";
+        request.environment = environment;
+        request.standardInput = bytesOf(input);
+        request.timeoutSeconds = 60;
+        if (agent) {
+            const std::string shell = home.file("agents/" + *agent);
+            if (!home.exists(shell)) {
+                FileSystem::createDirectories(home.file("agents"));
+                if (::symlink("/bin/sh", shell.c_str()) != 0) throw std::runtime_error("cannot link the agent shell");
+            }
+            std::string script = "echo $$; PWD=" + shellQuoted(shop) + " " + shellQuoted(CORVANE_HOOK_PROGRAM);
+            for (const std::string& argument : arguments) script += " " + shellQuoted(argument);
+            script += "; exit $?";
+            request.arguments = {"-w", shell, "-c", script};
+        } else {
+            request.arguments = {"-w", CORVANE_HOOK_PROGRAM};
+            request.arguments.insert(request.arguments.end(), arguments.begin(), arguments.end());
+        }
+        ToolRun run;
+        run.result = ProcessRunner::system().run(request);
+        run.output = textOf(run.result.standardOutput);
+        if (agent) {
+            const std::size_t newline = run.output.find('\n');
+            if (newline == std::string::npos) throw std::runtime_error("the agent shell printed no id");
+            run.agentPID = std::stoi(run.output.substr(0, newline));
+            run.output.erase(0, newline + 1);
+        }
+        return run;
+    }
+
+    // Starts `arguments` (the program first) without waiting for it, standard input taken from
+    // `input` when one is given and standard output written to `output`; the child's id, 0 when
+    // it did not start.
+    pid_t spawn(std::vector<std::string> arguments, int input = -1, const std::string& output = "/dev/null") {
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        if (input >= 0) ::posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+        ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<char*> argv;
+        for (std::string& text : arguments) argv.push_back(text.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& text : environment) envp.push_back(text.data());
+        envp.push_back(nullptr);
+        pid_t child = 0;
+        const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+        ::posix_spawn_file_actions_destroy(&actions);
+        return spawned == 0 ? child : 0;
+    }
+
+    static void expectCleanExit(const ToolRun& run) {
+        EXPECT_TRUE(run.result.started);
+        EXPECT_FALSE(run.result.timedOut);
+        EXPECT_EQ(run.result.exitStatus, 0);
+    }
+};
+
+TEST_F(HookProgramTest, AClaudeCodePermissionCheckCrossesTheSocketAndTheReplyComesBack) {
+    Companion companion(socketPath, [](const HookPayload&) {
+        return BridgeEnvelope(HookDirective{HookDirective::Action::allow, "Approved by Corvane policy rule Bash(npm ci)"});
+    });
+    const std::string input = fixture("claude-pretooluse-bash.json");
+    const Date before = SystemClock().now();
+    const ToolRun run = this->run({"--source", "claude-code", "--event", "PreToolUse"}, input, "claude");
+    const Date after = SystemClock().now();
+
+    expectCleanExit(run);
+    EXPECT_EQ(run.output, R"j({"hookSpecificOutput":{"hookEventName":"PreToolUse","permissionDecision":"allow",)j"
+                          R"j("permissionDecisionReason":"Approved by Corvane policy rule Bash(npm ci)"}})j");
+
+    const auto calls = companion.calls(1);
+    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_EQ(calls[0].envelopes.size(), 2u);
+    EXPECT_EQ(calls[0].envelopes[0], BridgeEnvelope(BridgeEnvelope::Hello{1}));
+    const HookPayload& payload = std::get<HookPayload>(calls[0].envelopes[1].value);
+    EXPECT_EQ(payload.payload, bytesOf(input));
+    EXPECT_EQ(payload.source, "claude-code");
+    EXPECT_EQ(payload.eventName, "PreToolUse");
+    EXPECT_TRUE(payload.wantsDirective);
+    EXPECT_EQ(payload.cwd, shop);
+    EXPECT_EQ(payload.terminal, (TerminalInfo{"Apple_Terminal", std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_EQ(payload.agentPID, run.agentPID);
+    EXPECT_GE(payload.receivedAt, before);
+    EXPECT_LE(payload.receivedAt, after);
+}
+
+TEST_F(HookProgramTest, ADeniedPermissionRequestIsAnsweredInClaudeCodesFormat) {
+    Companion companion(socketPath, [](const HookPayload&) {
+        return BridgeEnvelope(HookDirective{HookDirective::Action::deny, std::nullopt});
+    });
+    const ToolRun run = this->run({"--source", "claude-code", "--event", "PermissionRequest"},
+                                  fixture("claude-permissionrequest-write.json"));
+    expectCleanExit(run);
+    EXPECT_EQ(run.output,
+              R"({"hookSpecificOutput":{"decision":{"behavior":"deny","message":"Denied from Corvane"},)"
+              R"("hookEventName":"PermissionRequest"}})");
+}
+
+TEST_F(HookProgramTest, ACodexCallNamesItsAgentButNeverWaitsNorPrints) {
+    Companion companion(socketPath, [](const HookPayload&) {
+        return BridgeEnvelope(HookDirective{HookDirective::Action::deny, "no"});
+    });
+    const std::string input = fixture("codex-pretooluse-bash.json");
+    const ToolRun run = this->run({"--source", "codex", "--event", "PreToolUse"}, input, "codex");
+    expectCleanExit(run);
+    EXPECT_EQ(run.output, "");
+    const auto payloads = companion.payloads(1);
+    ASSERT_EQ(payloads.size(), 1u);
+    EXPECT_EQ(payloads[0].source, "codex");
+    EXPECT_FALSE(payloads[0].wantsDirective);
+    EXPECT_EQ(payloads[0].agentPID, run.agentPID);
+    EXPECT_EQ(payloads[0].payload, bytesOf(input));
+}
+
+TEST_F(HookProgramTest, ANonBlockingCallDoesNotWaitForACompanionThatSaysNothing) {
+    Companion companion(socketPath, [](const HookPayload&) { return std::nullopt; });
+    const ToolRun run = this->run({"--source", "claude-code", "--event", "PostToolUse"},
+                                  fixture("claude-posttooluse-edit.json"), "claude");
+    expectCleanExit(run);
+    EXPECT_EQ(run.output, "");
+    const auto payloads = companion.payloads(1);
+    ASSERT_EQ(payloads.size(), 1u);
+    EXPECT_FALSE(payloads[0].wantsDirective);
+    EXPECT_EQ(payloads[0].agentPID, run.agentPID);
+}
+
+TEST_F(HookProgramTest, WithoutACompanionItPrintsNothingAndExitsAtOnce) {
+    for (const char* event : {"PreToolUse", "PermissionRequest", "PostToolUse"}) {
+        SCOPED_TRACE(event);
+        const ToolRun run = this->run({"--source", "claude-code", "--event", event}, fixture("claude-pretooluse-bash.json"));
+        expectCleanExit(run);
+        EXPECT_EQ(run.output, "");
+    }
+}
+
+TEST_F(HookProgramTest, AStandardInputThatNeverBlocksIsStillReadToItsEnd) {
+    Companion companion(socketPath, [](const HookPayload&) { return std::nullopt; });
+    const std::string input = fixture("claude-posttooluse-edit.json");
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+    const int readEnd = pipeEnds[0];
+    const int writeEnd = pipeEnds[1];
+    // The agent may hand over a pipe whose reads never wait: an empty one then reads as EAGAIN.
+    ASSERT_EQ(::fcntl(readEnd, F_SETFL, O_NONBLOCK), 0);
+
+    const pid_t child = spawn({CORVANE_HOOK_PROGRAM, "--source", "claude-code", "--event", "PostToolUse"}, readEnd);
+    ASSERT_NE(child, 0);
+
+    // Half the input, taken by the tool before the rest is written.
+    const std::size_t half = input.size() / 2;
+    ASSERT_EQ(::write(writeEnd, input.data(), half), static_cast<ssize_t>(half));
+    for (int unread = 1; unread > 0;) {
+        ASSERT_EQ(::ioctl(readEnd, FIONREAD, &unread), 0);
+        if (unread > 0) ::sched_yield();
+    }
+    // The rest comes only once the tool has found the pipe empty: it then either waits in poll()
+    // or has moved on (to the process table's poll, or to its end) with half the input.
+    int status = 0;
+    bool ended = false;
+    while (!ended && !waitsInPoll(child)) {
+        ended = ::waitpid(child, &status, WNOHANG) == child;
+        ::sched_yield();
+    }
+    ASSERT_EQ(::write(writeEnd, input.data() + half, input.size() - half), static_cast<ssize_t>(input.size() - half));
+    ::close(writeEnd);
+    ::close(readEnd);
+
+    if (!ended) {
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const auto payloads = companion.payloads(1);
+    ASSERT_EQ(payloads.size(), 1u);
+    EXPECT_EQ(textOf(payloads[0].payload), input);
+}
+
+// An agent gives up on a hook by ending the shell it started; the tool, left waiting for the
+// companion's word, must end with it rather than keep the gate held.
+TEST_F(HookProgramTest, WhenTheAgentEndsTheShellItStartedTheToolEndsToo) {
+    Companion companion(socketPath, [](const HookPayload&) { return std::nullopt; });
+    const std::string input = home.write("input.json", fixture("claude-pretooluse-bash.json"));
+    const std::string script = "exec < " + shellQuoted(input) + "; " + shellQuoted(CORVANE_HOOK_PROGRAM) +
+                               " --source claude-code --event PreToolUse";
+    const pid_t shell = spawn({"/bin/sh", "-c", script});
+    ASSERT_NE(shell, 0);
+    ASSERT_TRUE(companion.payloadsArrived(1));
+
+    // The tool, when the shell did not hand its own process over to it.
+    std::ifstream childrenFile("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) + "/children");
+    pid_t tool = 0;
+    childrenFile >> tool;
+    ASSERT_EQ(::kill(shell, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(shell, &status, 0), shell);
+
+    const bool ended = companion.connectionsEnded(1);
+    if (!ended && tool > 0) ::kill(tool, SIGKILL);
+    EXPECT_TRUE(ended);
+}
+
+// An agent may start the tool from a worker thread and let that thread go while the tool waits:
+// the agent is still there, so the tool waits on and prints the answer.
+TEST_F(HookProgramTest, AToolStartedFromAThreadThatEndsStillAnswers) {
+    std::promise<void> threadEnded;
+    std::shared_future<void> ended = threadEnded.get_future().share();
+    Companion companion(socketPath, [ended](const HookPayload&) {
+        ended.wait();
+        return BridgeEnvelope(HookDirective{HookDirective::Action::allow, "Approved by Corvane policy rule Read"});
+    });
+    const int input = ::open(home.write("input.json", fixture("claude-pretooluse-bash.json")).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(input, 0);
+    const std::string output = home.file("output.json");
+    pid_t tool = 0;
+    std::thread starter([&] {
+        tool = spawn({CORVANE_HOOK_PROGRAM, "--source", "claude-code", "--event", "PreToolUse"}, input, output);
+        if (tool != 0) companion.payloadsArrived(1);  // the tool has settled in and waits
+    });
+    starter.join();
+    ::close(input);
+    ASSERT_NE(tool, 0);
+    threadEnded.set_value();
+
+    int status = 0;
+    ASSERT_EQ(::waitpid(tool, &status, 0), tool);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(home.read(output),
+              R"j({"hookSpecificOutput":{"hookEventName":"PreToolUse","permissionDecision":"allow",)j"
+              R"j("permissionDecisionReason":"Approved by Corvane policy rule Read"}})j");
+}
+
+TEST_F(HookProgramTest, ACompanionThatAcceptsNoMoreConnectionsDoesNotStallTheAgent) {
+    // A listener that never accepts, its queue of waiting connections already full.
+    FileSystem::createDirectories(home.file(".local/share/Corvane"));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    std::vector<int> queued;
+    while (true) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd);
+            break;
+        }
+        queued.push_back(fd);
+    }
+
+    const ToolRun run = this->run({"--source", "claude-code", "--event", "PreToolUse"}, fixture("claude-pretooluse-bash.json"));
+    expectCleanExit(run);
+    EXPECT_EQ(run.output, "");
+    for (int fd : queued) ::close(fd);
+    ::close(listener);
+}
+
+TEST_F(HookProgramTest, TheTerminalComesFromTheEnvironmentWhenTheProcessTableHasNone) {
+    environment = {"HOME=" + home.path(), "PATH=/usr/bin:/bin", "PWD=/home/dev/shop", "TTY=/dev/ttys009",
+                   "TMUX_PANE=%7"};
+    Companion companion(socketPath, [](const HookPayload&) { return std::nullopt; });
+    expectCleanExit(this->run({"--event", "Stop"}, R"({"session_id":"9b2e","hook_event_name":"Stop"})"));
+    const auto payloads = companion.payloads(1);
+    ASSERT_EQ(payloads.size(), 1u);
+    EXPECT_EQ(payloads[0].source, "claude-code");
+    EXPECT_EQ(payloads[0].cwd, "/home/dev/shop");
+    EXPECT_EQ(payloads[0].terminal, (TerminalInfo{"terminal", "/dev/ttys009", "%7", std::nullopt}));
+    EXPECT_EQ(payloads[0].agentPID, std::nullopt);
+}
+
+TEST_F(HookProgramTest, TheStatusLineIsPassedThroughAndItsUsageAndNameAreKept) {
+    environment.push_back("CORVANE_STATE_HOME=" + home.file("state"));
+    Companion companion(socketPath, [](const HookPayload&) { return std::nullopt; });
+    const std::string input = fixture("statusline.json");
+    const std::string chained = R"sh(cat >/dev/null; printf '\033[2m%s\033[0m \377\001' "$TERM_PROGRAM")sh";
+    const ToolRun run = this->run({"--statusline", "--chain-b64", Base64::encode(std::string_view(chained))}, input);
+
+    expectCleanExit(run);
+    EXPECT_EQ(run.output, "\033[2mApple_Terminal\033[0m \377\001");
+    const auto usage = UsageSnapshot::load(home.file("state/usage.json"));
+    ASSERT_TRUE(usage);
+    EXPECT_EQ(usage->fiveHour, (RateLimitWindow{63.5, Date::fromSeconds(1763110800)}));
+    EXPECT_EQ(usage->sevenDay, (RateLimitWindow{21, Date::fromSeconds(1763596800)}));
+    const auto names = SessionNameCache::load(home.file("state/session-names.json")).names;
+    ASSERT_EQ(names.count("9b2e4f61-3c7a-4d18-8e25-6a0f1c9d7b34"), 1u);
+    EXPECT_EQ(names.at("9b2e4f61-3c7a-4d18-8e25-6a0f1c9d7b34").name, "Checkout totals");
+    companion.stop();
+    EXPECT_TRUE(companion.calls(0).empty());  // the status line never talks to the companion
+}
+
+TEST_F(HookProgramTest, WithoutAStateHomeTheCachesSitBesideTheSocket) {
+    const ToolRun run = this->run({"--statusline"}, fixture("statusline.json"));
+    expectCleanExit(run);
+    EXPECT_EQ(run.output, "");
+    EXPECT_TRUE(home.exists(".local/share/Corvane/usage.json"));
+    EXPECT_TRUE(home.exists(".local/share/Corvane/session-names.json"));
+}
+
+TEST_F(HookProgramTest, AChainedCommandThatMisbehavesStillEndsWithStatusZero) {
+    struct Case {
+        const char* name;
+        std::string chain;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"fails", Base64::encode(std::string_view("printf 'no git'; exit 2")), "no git"},
+        {"never reads its input", Base64::encode(std::string_view("printf ok")), "ok"},
+        {"not base64", "%%%", ""},
+        {"cannot be found", Base64::encode(std::string_view("/nonexistent/statusline")), ""},
+        // Ignores the polite request and leaves a pipeline behind: the whole group is ended.
+        {"runs forever", Base64::encode(std::string_view("trap '' TERM; printf partial; sleep 600 | cat")), "partial"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun run = this->run({"--statusline", "--chain-b64", c.chain}, fixture("statusline.json"));
+        expectCleanExit(run);
+        EXPECT_EQ(run.output, c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace corvane
