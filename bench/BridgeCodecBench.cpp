@@ -2,9 +2,8 @@
 // long line that arrives in socket-sized chunks or many small lines at once.
 #include <benchmark/benchmark.h>
 
-#include <string>
-
 #include <nlohmann/json.hpp>  // Foundation/Json.h templates need the complete type
+#include <string>
 
 #include "Model/BridgeCodec.h"
 #include "Model/BridgeEnvelope.h"
@@ -14,8 +13,9 @@ namespace {
 
 // Hook input of about `size` bytes, shaped like a Write call with a file body full of paths.
 Bytes hookInput(std::size_t size) {
-    std::string json = R"({"session_id":"5f1c2a9e-6b7d-4c1e-9a0f-3d2b1c4e5f60","hook_event_name":"PreToolUse",)"
-                       R"("cwd":"/Users/ada/src/corvane","tool_name":"Write","tool_input":{"file_path":"/Users/ada/src/corvane/notes.md","content":")";
+    std::string json =
+        R"({"session_id":"5f1c2a9e-6b7d-4c1e-9a0f-3d2b1c4e5f60","hook_event_name":"PreToolUse",)"
+        R"("cwd":"/Users/ada/src/corvane","tool_name":"Write","tool_input":{"file_path":"/Users/ada/src/corvane/notes.md","content":")";
     const std::string line = "See /usr/local/include/corvane/core.h and ../bench/run.sh for details.\\n";
     while (json.size() + line.size() + 3 < size) json += line;
     json += "\"}}";

@@ -1,20 +1,18 @@
 // The bridge server through its real socket: hook calls per second for inputs of several sizes,
 // and the time from connecting to holding the directive for a request the policy allows.
 #include <benchmark/benchmark.h>
-
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 
-#include <nlohmann/json.hpp>
-
-#include "Model/BridgeCodec.h"
 #include "Bridge/BridgeServer.h"
 #include "Foundation/Json.h"
+#include "Model/BridgeCodec.h"
 #include "Transport/UnixSocketClient.h"
 
 namespace {
@@ -43,7 +41,8 @@ private:
                                                  BridgeServer::longestHold);
         server_->start();
         reader_ = std::thread([this] {
-            while (server_->events().next()) {}
+            while (server_->events().next()) {
+            }
         });
     }
     ~Bridge() {

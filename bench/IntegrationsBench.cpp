@@ -1,15 +1,13 @@
 // The hook path's per-call costs: decoding a large hook payload, reading the process table,
 // and finding the title of a long transcript.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "Integrations/ClaudeStyleHookDecoder.h"
 #include "Sessions/ProcessSnapshot.h"
@@ -86,14 +84,18 @@ public:
         ::close(fd);
         path_ = pattern;
         const std::string line =
-            R"({"type":"assistant","message":{"role":"assistant","content":[{"type":"text","text":"Working"}]}})" "\n";
+            R"({"type":"assistant","message":{"role":"assistant","content":[{"type":"text","text":"Working"}]}})"
+            "\n";
         std::string chunk;
         while (chunk.size() < 2 * kMiB) chunk += line;
         std::ofstream file(path_, std::ios::binary | std::ios::trunc);
         file << chunk;
         const std::string tail = chunk.substr(0, kMiB / 2);
         file.seekp(static_cast<std::streamoff>(200 * 1000 * 1000 - tail.size() - 200));
-        file << "\n" << R"({"type":"summary","summary":"Fix the login bug","leafUuid":"2b4c6d8e"})" << "\n" << tail;
+        file << "\n"
+             << R"({"type":"summary","summary":"Fix the login bug","leafUuid":"2b4c6d8e"})"
+             << "\n"
+             << tail;
     }
     ~LongTranscript() { ::unlink(path_.c_str()); }
     const std::string& path() const { return path_; }

@@ -2,9 +2,8 @@
 // text, and the rule lists of a 200-rule policy against a 10 KB command.
 #include <benchmark/benchmark.h>
 
-#include <string>
-
 #include <nlohmann/json.hpp>  // the JSON layer's templates need the complete type
+#include <string>
 
 #include "Model/PermissionRequest.h"
 #include "Policy/Policy.h"

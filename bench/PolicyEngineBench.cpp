@@ -44,7 +44,8 @@ PermissionRequest bashRequest(const std::string& command) {
 void BM_PlanWith200Rules(benchmark::State& state) {
     ScratchFolder folder;
     std::string global = "version: 1\nask_timeout: 120\n\nallow:\n";
-    for (int i = 0; i < 120; ++i) global += "  - Bash(tool" + std::to_string(i) + " run *)   # rule " + std::to_string(i) + "\n";
+    for (int i = 0; i < 120; ++i)
+        global += "  - Bash(tool" + std::to_string(i) + " run *)   # rule " + std::to_string(i) + "\n";
     global += "deny:\n";
     for (int i = 0; i < 30; ++i) global += "  - Bash(*secret" + std::to_string(i) + "*)\n";
     std::string project = "allow:\n";

@@ -1,7 +1,6 @@
 // How fast the session list follows the agents: the reducer over a long event stream, the
 // display line of a very long reply, and the session store with large pending diffs.
 #include <benchmark/benchmark.h>
-
 #include <stdlib.h>
 
 #include <filesystem>
@@ -30,7 +29,8 @@ PermissionRequest bashRequest(std::string id) {
 
 PermissionRequest editRequest(std::string id, std::string diff) {
     return PermissionRequest(std::move(id), "Edit", "Edit src/session/store.ts", std::nullopt, std::nullopt,
-                             std::nullopt, std::move(diff), "src/session/store.ts", std::nullopt, Date{1718000000000.5});
+                             std::nullopt, std::move(diff), "src/session/store.ts", std::nullopt,
+                             Date{1718000000000.5});
 }
 
 // A turn of one session: a prompt, activity, a gate and its decision, the reply.
@@ -45,8 +45,9 @@ K turnStep(std::size_t step, std::size_t turn) {
         case 5: return K::PermissionResolved{request + "b", PermissionDecision::deny};
         case 6: return K::Activity{"Running npm test"};
         default:
-            return K::TurnEnded{"## Done\n\nThe store now flushes before the redirect.\n\n- 214 tests pass\n- no lint "
-                                "warnings\n\n```ts\nawait store.flush();\n```\n"};
+            return K::TurnEnded{
+                "## Done\n\nThe store now flushes before the redirect.\n\n- 214 tests pass\n- no lint "
+                "warnings\n\n```ts\nawait store.flush();\n```\n"};
     }
 }
 
@@ -56,8 +57,8 @@ std::vector<AgentEvent> eventStream(std::size_t count, std::size_t sessions) {
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t session = i % sessions;
         const std::size_t step = i / sessions;
-        AgentEvent event{"session-" + std::to_string(session), AgentKind::claudeCode,
-                         1718000000000 + i, Date{1718000000000.0 + static_cast<double>(i)}, turnStep(step, step / 8)};
+        AgentEvent event{"session-" + std::to_string(session), AgentKind::claudeCode, 1718000000000 + i,
+                         Date{1718000000000.0 + static_cast<double>(i)}, turnStep(step, step / 8)};
         if (step == 0) {
             event.kind = K::SessionStarted{"corvane", "/Users/dev/src/corvane",
                                            TerminalInfo{"iTerm.app", "/dev/ttys0" + std::to_string(session % 10)}};

@@ -1,10 +1,10 @@
 // Costs of the text rules on the long texts agents send: cuts must cost what the kept prefix
 // costs, and searches over a long command must stay linear unless a work limit bounds them.
-#include "Foundation/Text.h"
-
 #include <benchmark/benchmark.h>
 
 #include <string>
+
+#include "Foundation/Text.h"
 
 namespace {
 
@@ -57,8 +57,7 @@ BENCHMARK(BM_Folded);
 
 void BM_CanonicallyLess(benchmark::State& state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            Text::canonicallyLess("session-\u00E9t\u00E9-2", "session-e\u0301te\u0301-1"));
+        benchmark::DoNotOptimize(Text::canonicallyLess("session-\u00E9t\u00E9-2", "session-e\u0301te\u0301-1"));
     }
 }
 BENCHMARK(BM_CanonicallyLess);
@@ -78,17 +77,11 @@ BENCHMARK(BM_ReplaceHeadings);
 // A search that restarts at every "curl" and scans to the end from each: quadratic in the
 // text's size (the argument, in KiB).
 void BM_SearchHostileUnbounded(benchmark::State& state) {
-    const Text::Regex pattern("(curl|wget)[^|;]*\\|\\s*(sudo\\s+)?\\w*sh\\b",
-                              {.caseInsensitive = true});
+    const Text::Regex pattern("(curl|wget)[^|;]*\\|\\s*(sudo\\s+)?\\w*sh\\b", {.caseInsensitive = true});
     const std::string text = repeated("curl ", static_cast<std::size_t>(state.range(0)) * 1024);
     for (auto _ : state) benchmark::DoNotOptimize(pattern.search(text));
 }
-BENCHMARK(BM_SearchHostileUnbounded)
-    ->Arg(5)
-    ->Arg(10)
-    ->Arg(20)
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchHostileUnbounded)->Arg(5)->Arg(10)->Arg(20)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_SearchHostileBounded(benchmark::State& state) {
     const Text::Regex pattern("(curl|wget)[^|;]*\\|\\s*(sudo\\s+)?\\w*sh\\b",

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "Bridge/HookTool.h"
 #include "Foundation/Bytes.h"
-#include "HookTool.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "Model/AgentEvent.h"
-#include "Model/BridgeEnvelope.h"
 #include "Foundation/Date.h"
 #include "Integrations/AgentRegistry.h"
+#include "Model/AgentEvent.h"
+#include "Model/BridgeEnvelope.h"
 #include "Model/PermissionRequest.h"
 #include "Policy/GateRecord.h"
 #include "Policy/PolicyEngine.h"

@@ -6,12 +6,12 @@
 #include <cerrno>
 #include <utility>
 
-#include "Model/BridgeEnvelope.h"
-#include "Foundation/Path.h"
 #include "Bridge/StatusLineBridge.h"
+#include "Foundation/Path.h"
+#include "Model/BridgeEnvelope.h"
+#include "Sessions/UsageSnapshot.h"
 #include "Transport/SocketPath.h"
 #include "Transport/UnixSocketClient.h"
-#include "Sessions/UsageSnapshot.h"
 
 namespace corvane::HookTool {
 

@@ -16,8 +16,8 @@
 #include "Foundation/Environment.h"
 #include "Foundation/ProcessRunner.h"
 #include "Integrations/AgentRegistry.h"
-#include "Sessions/ProcessSnapshot.h"
 #include "Model/TerminalInfo.h"
+#include "Sessions/ProcessSnapshot.h"
 
 namespace corvane::HookTool {
 

@@ -1,7 +1,6 @@
 #include "Bridge/StatusLineBridge.h"
 
 #include <nlohmann/json.hpp>
-
 #include <string_view>
 
 #include "Foundation/Json.h"

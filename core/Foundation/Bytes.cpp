@@ -63,7 +63,8 @@ std::optional<Bytes> decode(std::string_view text) {
             v[k] = kDecodeTable[c];
             if (v[k] < 0) return std::nullopt;
         }
-        const std::uint32_t n = (std::uint32_t(v[0]) << 18) | (std::uint32_t(v[1]) << 12) | (std::uint32_t(v[2]) << 6) | std::uint32_t(v[3]);
+        const std::uint32_t n = (std::uint32_t(v[0]) << 18) | (std::uint32_t(v[1]) << 12) | (std::uint32_t(v[2]) << 6) |
+                                std::uint32_t(v[3]);
         // Bits beyond the encoded bytes must be zero, so every byte string has one encoding.
         if (padding == 2 && (n & 0xFFFF) != 0) return std::nullopt;
         if (padding == 1 && (n & 0xFF) != 0) return std::nullopt;

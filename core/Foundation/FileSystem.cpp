@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <limits>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <random>
 #include <utility>
@@ -155,8 +155,7 @@ std::optional<std::string> readFile(const std::string& path) {
 }
 
 std::optional<std::string> readFileRange(const std::string& path, std::uint64_t offset, std::size_t length) {
-    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
-        throwSystemError(EINVAL, "read", path);
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) throwSystemError(EINVAL, "read", path);
     auto fd = openForReading(path);
     if (!fd) return std::nullopt;
     Descriptor file(*fd);
@@ -211,16 +210,15 @@ void createDirectories(const std::string& path, mode_t mode) {
         std::size_t end = slash == std::string::npos ? path.size() : slash;
         std::string_view component(path.data() + position, end - position);
         // "." and ".." exist whenever the folder holding them does.
-        if (!component.empty() && component != "." && component != "..")
-            createOneDirectory(path.substr(0, end), mode);
+        if (!component.empty() && component != "." && component != "..") createOneDirectory(path.substr(0, end), mode);
         position = end + 1;
     }
 }
 
 void createFileExclusively(const std::string& path, std::string_view contents, std::optional<mode_t> mode) {
     // O_EXCL never follows a link, so nothing outside the folder can be written through one.
-    int fd = openWithRetry(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY,
-                           mode ? (*mode & 07777) : 0666);
+    int fd =
+        openWithRetry(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, mode ? (*mode & 07777) : 0666);
     if (fd < 0) throwSystemError(errno, "open", path);
     Descriptor file(fd);
     try {
@@ -260,9 +258,8 @@ std::string writeTemporaryBeside(const std::string& path, std::string_view conte
     const std::string name = Path::lastComponent(path);
     if (name == "/" || name == "." || name == "..") throwSystemError(EISDIR, "write", path);
     createDirectories(Path::parent(path), 0700);
-    return createTemporaryBeside(path, [&](const std::string& temporary) {
-        createFileExclusively(temporary, contents, mode);
-    });
+    return createTemporaryBeside(
+        path, [&](const std::string& temporary) { createFileExclusively(temporary, contents, mode); });
 }
 
 // Names the finished temporary file `path` only when nothing is there, in one step, and drops
@@ -336,8 +333,7 @@ void copyFile(const std::string& from, const std::string& to) {
 }
 
 bool copyFileIfAbsent(const std::string& from, const std::string& to) {
-    const std::string temporary =
-        createTemporaryBeside(to, [&](const std::string& name) { copyFile(from, name); });
+    const std::string temporary = createTemporaryBeside(to, [&](const std::string& name) { copyFile(from, name); });
     return linkIntoPlace(temporary, to);
 }
 

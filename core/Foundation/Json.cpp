@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <limits>
-
 #include <nlohmann/json.hpp>
 
 namespace corvane {
@@ -43,15 +42,20 @@ bool nestingWithinLimit(std::string_view text, int limit) {
     bool escaped = false;
     for (const char c : text) {
         if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
             continue;
         }
-        if (c == '"') inString = true;
+        if (c == '"')
+            inString = true;
         else if (c == '[' || c == '{') {
             if (++depth > limit) return false;
-        } else if (c == ']' || c == '}') --depth;
+        } else if (c == ']' || c == '}')
+            --depth;
     }
     return true;
 }
@@ -137,12 +141,12 @@ nlohmann::json sortedCopy(const OrderedJson& value) {
             for (const auto& element : value) array.push_back(sortedCopy(element));
             return array;
         }
-        default:
-            return nlohmann::json(value);
+        default: return nlohmann::json(value);
     }
 }
 
-template <class J> std::string dumpValue(const J& value, JsonOutput output) {
+template <class J>
+std::string dumpValue(const J& value, JsonOutput output) {
     const int indent = output.style == JsonStyle::prettySorted ? 2 : -1;
     std::string text = value.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
     return output.escapeSlashes ? escapingSlashes(std::move(text)) : text;
@@ -186,7 +190,8 @@ void JsonReader::fail(DecodeError::Kind kind, std::string description) const {
 }
 
 void JsonReader::failTypeMismatch(std::string_view expected) const {
-    if (value_->is_null()) fail(DecodeError::Kind::valueNotFound, "Expected " + std::string(expected) + " but found null instead.");
+    if (value_->is_null())
+        fail(DecodeError::Kind::valueNotFound, "Expected " + std::string(expected) + " but found null instead.");
     fail(DecodeError::Kind::typeMismatch,
          "Expected to decode " + std::string(expected) + " but found " + typeName(*value_) + " instead.");
 }
@@ -209,7 +214,8 @@ double JsonReader::number() const {
 namespace {
 
 // A JSON number as an integer in [low, high], accepting floating-point values that are exactly whole.
-template <class T> T readInteger(const JsonReader& reader, const nlohmann::json& value, std::string_view name) {
+template <class T>
+T readInteger(const JsonReader& reader, const nlohmann::json& value, std::string_view name) {
     constexpr auto low = std::numeric_limits<T>::min();
     constexpr auto high = std::numeric_limits<T>::max();
     auto outOfRange = [&](const std::string& shown) {
@@ -227,7 +233,8 @@ template <class T> T readInteger(const JsonReader& reader, const nlohmann::json&
             if (v < 0) outOfRange(std::to_string(v));
             if (static_cast<std::uint64_t>(v) > static_cast<std::uint64_t>(high)) outOfRange(std::to_string(v));
         } else {
-            if (v < static_cast<std::int64_t>(low) || v > static_cast<std::int64_t>(high)) outOfRange(std::to_string(v));
+            if (v < static_cast<std::int64_t>(low) || v > static_cast<std::int64_t>(high))
+                outOfRange(std::to_string(v));
         }
         return static_cast<T>(v);
     }
@@ -332,7 +339,8 @@ void JsonWriter::string(std::string_view text) { *value_ = std::string(text); }
 void JsonWriter::boolean(bool flag) { *value_ = flag; }
 
 void JsonWriter::number(double value) {
-    if (!std::isfinite(value)) throw EncodeError("Unable to encode " + std::to_string(value) + " directly in JSON.", path_);
+    if (!std::isfinite(value))
+        throw EncodeError("Unable to encode " + std::to_string(value) + " directly in JSON.", path_);
     *value_ = value;
 }
 
@@ -342,7 +350,8 @@ void JsonWriter::uint64(std::uint64_t value) { *value_ = value; }
 void JsonWriter::date(Date date) {
     const double ms = date.millisecondsSince1970;
     // Whole milliseconds are written without a fraction; the value reads back bit for bit.
-    if (std::isfinite(ms) && std::trunc(ms) == ms && std::fabs(ms) < 9007199254740992.0 && !(ms == 0 && std::signbit(ms))) {
+    if (std::isfinite(ms) && std::trunc(ms) == ms && std::fabs(ms) < 9007199254740992.0 &&
+        !(ms == 0 && std::signbit(ms))) {
         *value_ = static_cast<std::int64_t>(ms);
     } else {
         number(ms);
@@ -407,17 +416,21 @@ namespace Json {
 
 nlohmann::json parse(std::string_view text) {
     if (!nestingWithinLimit(text, kMaxDepth)) {
-        throw DecodeError(DecodeError::Kind::dataCorrupted, {}, "The given data nests deeper than " + std::to_string(kMaxDepth) + " levels.");
+        throw DecodeError(DecodeError::Kind::dataCorrupted, {},
+                          "The given data nests deeper than " + std::to_string(kMaxDepth) + " levels.");
     }
     // The parser takes a NUL byte for the end of the input; no JSON text holds one.
     if (text.find('\0') != std::string_view::npos) {
-        throw DecodeError(DecodeError::Kind::dataCorrupted, {}, "The given data was not valid JSON. It holds a NUL byte.");
+        throw DecodeError(DecodeError::Kind::dataCorrupted, {},
+                          "The given data was not valid JSON. It holds a NUL byte.");
     }
     try {
-        if (const auto fixed = replacingLoneSurrogates(text)) return nlohmann::json::parse(fixed->begin(), fixed->end());
+        if (const auto fixed = replacingLoneSurrogates(text))
+            return nlohmann::json::parse(fixed->begin(), fixed->end());
         return nlohmann::json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::exception& error) {
-        throw DecodeError(DecodeError::Kind::dataCorrupted, {}, std::string("The given data was not valid JSON. ") + error.what());
+        throw DecodeError(DecodeError::Kind::dataCorrupted, {},
+                          std::string("The given data was not valid JSON. ") + error.what());
     }
 }
 

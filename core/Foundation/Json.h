@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -15,8 +16,6 @@
 #include <utility>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "Foundation/Bytes.h"
 #include "Foundation/Date.h"
@@ -111,9 +110,14 @@ public:
     [[noreturn]] void fail(DecodeError::Kind kind, std::string description) const;
     [[noreturn]] void failTypeMismatch(std::string_view expected) const;
 
-    template <class T> T read() const;
-    template <class T> T required(std::string_view key) const { return member(key).template read<T>(); }
-    template <class T> std::optional<T> optional(std::string_view key) const {
+    template <class T>
+    T read() const;
+    template <class T>
+    T required(std::string_view key) const {
+        return member(key).template read<T>();
+    }
+    template <class T>
+    std::optional<T> optional(std::string_view key) const {
         auto m = optionalMember(key);
         if (!m) return std::nullopt;
         return m->template read<T>();
@@ -149,9 +153,14 @@ public:
     // A new element at the end of this array.
     JsonWriter element();
 
-    template <class T> void write(const T& value);
-    template <class T> void field(std::string_view key, const T& value) { member(key).write(value); }
-    template <class T> void field(std::string_view key, const std::optional<T>& value) {
+    template <class T>
+    void write(const T& value);
+    template <class T>
+    void field(std::string_view key, const T& value) {
+        member(key).write(value);
+    }
+    template <class T>
+    void field(std::string_view key, const std::optional<T>& value) {
         if (value) member(key).write(*value);
     }
     // A tagged-variant case: {"name": {...}}; returns the payload object's writer.
@@ -191,46 +200,52 @@ void toJson(JsonWriter& w, const nlohmann::json& value);
 
 // Raw-value enumerations: the raw value's string, matched exactly (dataCorrupted otherwise).
 template <class E>
-    requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 void fromJson(const JsonReader& r, E& out) {
     const std::string text = r.string();
     auto value = fromString<E>(text);
-    if (!value) r.fail(DecodeError::Kind::dataCorrupted, "Cannot initialize enumeration from invalid raw value \"" + text + "\"");
+    if (!value)
+        r.fail(DecodeError::Kind::dataCorrupted,
+               "Cannot initialize enumeration from invalid raw value \"" + text + "\"");
     out = *value;
 }
 template <class E>
-    requires std::is_enum_v<E>
-void toJson(JsonWriter& w, E value) {
-    w.string(toString(value));
-}
+requires std::is_enum_v<E>
+void toJson(JsonWriter& w, E value) { w.string(toString(value)); }
 
-template <class T> void fromJson(const JsonReader& r, std::vector<T>& out) {
+template <class T>
+void fromJson(const JsonReader& r, std::vector<T>& out) {
     std::vector<T> result;
     for (const auto& element : r.elements()) result.push_back(element.template read<T>());
     out = std::move(result);
 }
-template <class T> void toJson(JsonWriter& w, const std::vector<T>& values) {
+template <class T>
+void toJson(JsonWriter& w, const std::vector<T>& values) {
     w.emptyArray();
     for (const auto& v : values) w.element().write(v);
 }
 
-template <class T> void fromJson(const JsonReader& r, std::map<std::string, T>& out) {
+template <class T>
+void fromJson(const JsonReader& r, std::map<std::string, T>& out) {
     std::map<std::string, T> result;
     for (const auto& [key, value] : r.members()) result.emplace(key, value.template read<T>());
     out = std::move(result);
 }
-template <class T> void toJson(JsonWriter& w, const std::map<std::string, T>& values) {
+template <class T>
+void toJson(JsonWriter& w, const std::map<std::string, T>& values) {
     w.emptyObject();
     for (const auto& [key, value] : values) w.member(key).write(value);
 }
 
-template <class T> T JsonReader::read() const {
+template <class T>
+T JsonReader::read() const {
     T value{};
     fromJson(*this, value);
     return value;
 }
 
-template <class T> void JsonWriter::write(const T& value) {
+template <class T>
+void JsonWriter::write(const T& value) {
     toJson(*this, value);
 }
 
@@ -278,18 +293,21 @@ private:
 };
 
 // Decodes a typed value from a parsed document.
-template <class T> T decodeValue(const nlohmann::json& value) {
+template <class T>
+T decodeValue(const nlohmann::json& value) {
     return JsonReader(value, {}).template read<T>();
 }
 
 // Decodes a typed value from JSON text; every failure is a DecodeError.
-template <class T> T decode(std::string_view text) {
+template <class T>
+T decode(std::string_view text) {
     const ParsedDocument document(text);
     return document.root().template read<T>();
 }
 
 // Encodes a typed value as JSON text.
-template <class T> std::string encode(const T& value, JsonOutput output) {
+template <class T>
+std::string encode(const T& value, JsonOutput output) {
     Document document;
     document.root().write(value);
     return document.dump(output);

@@ -10,8 +10,7 @@ std::optional<std::string> homeFolder(const Environment& environment) {
 }
 
 std::string applicationSupportFolder(const Environment& environment) {
-    if (auto dataHome = environment.get("XDG_DATA_HOME"); dataHome && Path::isAbsolute(*dataHome))
-        return *dataHome;
+    if (auto dataHome = environment.get("XDG_DATA_HOME"); dataHome && Path::isAbsolute(*dataHome)) return *dataHome;
     if (auto home = homeFolder(environment)) return Path::join(*home, ".local/share");
     return "Library/Application Support";
 }

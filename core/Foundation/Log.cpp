@@ -1,10 +1,11 @@
 #include "Foundation/Log.h"
 
-#include "Foundation/Environment.h"
+#include <syslog.h>
 
 #include <shared_mutex>
-#include <syslog.h>
 #include <utility>
+
+#include "Foundation/Environment.h"
 
 namespace corvane::Log {
 
@@ -63,9 +64,7 @@ std::string render(std::string_view format, std::span<const LogValue> values, bo
     return out;
 }
 
-bool isPrivateDataEnabled(const Environment& environment) {
-    return environment.get("CORVANE_LOG_PRIVATE") == "1";
-}
+bool isPrivateDataEnabled(const Environment& environment) { return environment.get("CORVANE_LOG_PRIVATE") == "1"; }
 
 // --- SyslogSink
 
@@ -73,9 +72,9 @@ SyslogSink::SyslogSink(const Environment& environment) : environment_(environmen
 
 bool SyslogSink::isEnabled(Level level) const {
     switch (level) {
-    case Level::error:
-        // setlogmask(0) reads the mask without changing it.
-        return (setlogmask(0) & LOG_MASK(LOG_ERR)) != 0;
+        case Level::error:
+            // setlogmask(0) reads the mask without changing it.
+            return (setlogmask(0) & LOG_MASK(LOG_ERR)) != 0;
     }
     return false;
 }

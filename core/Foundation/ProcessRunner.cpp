@@ -1,10 +1,5 @@
 #include "Foundation/ProcessRunner.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <cmath>
-#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -12,6 +7,12 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
 #include <utility>
 
 extern char** environ;
@@ -250,8 +251,8 @@ std::optional<pid_t> spawn(const ProcessRequest& request, const Descriptor& inpu
                     ::posix_spawn_file_actions_adddup2(&actions, output.get(), STDOUT_FILENO) == 0 &&
                     ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0 &&
                     ::posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0 &&
-                    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
-                                                                POSIX_SPAWN_SETSIGDEF) == 0 &&
+                    ::posix_spawnattr_setflags(
+                        &attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0 &&
                     ::posix_spawnattr_setpgroup(&attributes, 0) == 0 &&
                     ::posix_spawnattr_setsigmask(&attributes, &noSignals) == 0 &&
                     ::posix_spawnattr_setsigdefault(&attributes, &allSignals) == 0;
@@ -344,7 +345,8 @@ bool exchange(Child& child, Descriptor& input, Descriptor& output, const Process
             if (n > 0) {
                 std::size_t keep = static_cast<std::size_t>(n);
                 if (request.maxOutputBytes) {
-                    keep = std::min(keep, *request.maxOutputBytes - std::min(*request.maxOutputBytes, collected.size()));
+                    keep =
+                        std::min(keep, *request.maxOutputBytes - std::min(*request.maxOutputBytes, collected.size()));
                 }
                 collected.insert(collected.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(keep));
             } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {

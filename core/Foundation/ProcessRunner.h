@@ -3,12 +3,12 @@
 // the caller.
 #pragma once
 
-#include "Foundation/Bytes.h"
-
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "Foundation/Bytes.h"
 
 namespace corvane {
 

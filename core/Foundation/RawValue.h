@@ -7,6 +7,7 @@
 
 namespace corvane {
 
-template <class E> std::optional<E> fromString(std::string_view rawValue);
+template <class E>
+std::optional<E> fromString(std::string_view rawValue);
 
 }  // namespace corvane

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "Foundation/Bytes.h"
+#include "Integrations/HookContext.h"
 #include "Model/AgentEvent.h"
 #include "Model/AgentKind.h"
 #include "Model/BridgeEnvelope.h"
-#include "Foundation/Bytes.h"
-#include "Integrations/HookContext.h"
 
 namespace corvane {
 

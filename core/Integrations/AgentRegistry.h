@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Model/AgentKind.h"
 #include "Integrations/AgentIntegration.h"
+#include "Model/AgentKind.h"
 
 namespace corvane {
 

@@ -1,7 +1,6 @@
 #include "Integrations/ClaudeCodeIntegration.h"
 
 #include <memory>
-
 #include <nlohmann/json.hpp>
 
 #include "Foundation/Json.h"
@@ -34,15 +33,12 @@ std::optional<nlohmann::json> preToolUseReply(const HookDirective& directive) {
 std::optional<nlohmann::json> permissionRequestReply(const HookDirective& directive) {
     nlohmann::json decision;
     switch (directive.action) {
-        case HookDirective::Action::allow:
-            decision = {{"behavior", "allow"}};
-            break;
+        case HookDirective::Action::allow: decision = {{"behavior", "allow"}}; break;
         case HookDirective::Action::deny:
             decision = {{"behavior", "deny"}, {"message", directive.reason.value_or("Denied from Corvane")}};
             break;
         case HookDirective::Action::ask:
-        case HookDirective::Action::deferToAgent:
-            return std::nullopt;
+        case HookDirective::Action::deferToAgent: return std::nullopt;
     }
     return nlohmann::json{{"hookSpecificOutput", {{"decision", decision}, {"hookEventName", "PermissionRequest"}}}};
 }

@@ -1,7 +1,6 @@
 #include "Integrations/ClaudeHookInstaller.h"
 
 #include <algorithm>
-
 #include <nlohmann/json.hpp>
 
 #include "Integrations/ClaudeCodeIntegration.h"

@@ -4,12 +4,11 @@
 #pragma once
 
 #include <array>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "Foundation/Environment.h"
 #include "Integrations/HookInstaller.h"
@@ -19,9 +18,9 @@ namespace corvane {
 class ClaudeHookInstaller final : public HookInstaller {
 public:
     // The hook events that get a managed group, in the order they are written.
-    static constexpr std::array<std::string_view, 8> events = {
-        "SessionStart", "UserPromptSubmit", "PreToolUse", "PermissionRequest",
-        "PostToolUse",  "Stop",             "SessionEnd", "Notification"};
+    static constexpr std::array<std::string_view, 8> events = {"SessionStart",      "UserPromptSubmit", "PreToolUse",
+                                                               "PermissionRequest", "PostToolUse",      "Stop",
+                                                               "SessionEnd",        "Notification"};
     // The events on which Claude Code waits for a directive; their hooks get the long time-out.
     static constexpr std::array<std::string_view, 2> blockingEvents = {"PreToolUse", "PermissionRequest"};
     static constexpr int kBlockingTimeoutSeconds = 86400;

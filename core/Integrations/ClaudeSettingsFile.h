@@ -2,9 +2,8 @@
 // object by both installers that edit it.
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json_fwd.hpp>
+#include <string>
 
 #include "Foundation/Environment.h"
 

@@ -38,7 +38,8 @@ std::optional<std::string> decodedChain(std::string_view command) {
 
 }  // namespace
 
-ClaudeStatusLineInstaller::ClaudeStatusLineInstaller(std::optional<std::string> configPath, const Environment& environment)
+ClaudeStatusLineInstaller::ClaudeStatusLineInstaller(std::optional<std::string> configPath,
+                                                     const Environment& environment)
     : configPath_(configPath ? std::move(*configPath) : ClaudeSettingsFile::defaultPath(environment)) {}
 
 void ClaudeStatusLineInstaller::install(const std::string& bridgeBinaryPath) const {
@@ -63,7 +64,8 @@ void ClaudeStatusLineInstaller::uninstall() const {
     auto entry = settings.find(kKey);
     if (entry == settings.end() || !entry->is_object() || entry->empty()) return;
     auto command = entry->find("command");
-    if (command == entry->end() || !command->is_string() || !isOurCommand(command->get_ref<const std::string&>())) return;
+    if (command == entry->end() || !command->is_string() || !isOurCommand(command->get_ref<const std::string&>()))
+        return;
 
     if (auto previous = decodedChain(command->get_ref<const std::string&>()))
         *command = *previous;

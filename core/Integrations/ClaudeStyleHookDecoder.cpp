@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-
 #include <nlohmann/json.hpp>
 
 #include "Foundation/Json.h"
@@ -54,8 +53,8 @@ std::uint64_t wholeMilliseconds(Date date) {
 // 12 -> "12.0", 12.25 -> "12.25".
 std::string shortestDecimal(double value) {
     std::array<char, 400> buffer{};
-    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                            std::chars_format::fixed);
+    const auto [end, error] =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
     std::string text = error == std::errc{} ? std::string(buffer.data(), end) : std::string("0");
     if (std::isfinite(value) && text.find('.') == std::string::npos) text += ".0";
     return text;
@@ -83,9 +82,7 @@ struct Call {
     }
 };
 
-std::string activityOrSummary(const PermissionRequest& request) {
-    return request.activity.value_or(request.summary);
-}
+std::string activityOrSummary(const PermissionRequest& request) { return request.activity.value_or(request.summary); }
 
 void appendSessionStart(const Call& call, std::vector<Kind>& kinds) {
     std::optional<std::string> cwd = stringMember(call.hook, "cwd");
@@ -112,15 +109,15 @@ void appendPermissionPrompt(const Call& call, std::vector<Kind>& kinds) {
     } else if (tool == "AskUserQuestion") {
         return;
     } else if (call.inNonGatingMode()) {
-        kinds.push_back(
-            Kind::PermissionRequested{permissionRequest(tool, call.toolInput(), call.context.receivedAt, std::nullopt)});
+        kinds.push_back(Kind::PermissionRequested{
+            permissionRequest(tool, call.toolInput(), call.context.receivedAt, std::nullopt)});
     }
 }
 
 void appendToolCall(const Call& call, std::vector<Kind>& kinds) {
     const std::string tool = call.tool("Tool");
-    PermissionRequest request = permissionRequest(tool, call.toolInput(), call.context.receivedAt,
-                                                  stringMember(call.hook, "tool_use_id"));
+    PermissionRequest request =
+        permissionRequest(tool, call.toolInput(), call.context.receivedAt, stringMember(call.hook, "tool_use_id"));
     if (call.inNonGatingMode() && tool != "AskUserQuestion") {
         std::string line = activityOrSummary(request);
         if (call.permissionMode() == "plan") line = "Planning · " + line;
@@ -139,7 +136,8 @@ void appendToolCall(const Call& call, std::vector<Kind>& kinds) {
 
 void appendToolFinished(const Call& call, std::vector<Kind>& kinds) {
     if (!call.gatesPermissions) kinds.push_back(Kind::QuestionAnswered{""});
-    kinds.push_back(Kind::Activity{ToolPhrase::phrase(call.tool("tool"), call.toolInput(), ToolPhrase::Moment::finished)});
+    kinds.push_back(
+        Kind::Activity{ToolPhrase::phrase(call.tool("tool"), call.toolInput(), ToolPhrase::Moment::finished)});
 }
 
 void appendNotification(const Call& call, std::vector<Kind>& kinds) {
@@ -234,8 +232,7 @@ std::vector<AgentEvent> decode(const Bytes& payload, const HookContext& context,
     }
     if (!hook.is_object()) return {};
 
-    const Call call{hook, context, gatesPermissions,
-                    stringMember(hook, "hook_event_name").value_or(context.source)};
+    const Call call{hook, context, gatesPermissions, stringMember(hook, "hook_event_name").value_or(context.source)};
     const std::string sessionID =
         stringMember(hook, "session_id").value_or(fallbackSessionID(agent, context.receivedAt));
     std::uint64_t sequence = wholeMilliseconds(context.receivedAt);

@@ -3,19 +3,18 @@
 #pragma once
 
 #include <functional>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
-#include "Model/AgentEvent.h"
-#include "Model/AgentKind.h"
 #include "Foundation/Bytes.h"
 #include "Foundation/Date.h"
 #include "Integrations/HookContext.h"
+#include "Model/AgentEvent.h"
+#include "Model/AgentKind.h"
 #include "Model/PermissionRequest.h"
 
 namespace corvane::ClaudeStyleHookDecoder {

@@ -78,8 +78,10 @@ std::vector<std::string> keyParts(std::string_view key) {
     char quote = 0;
     for (char c : key) {
         if (quote != 0) {
-            if (c == quote) quote = 0;
-            else part += c;
+            if (c == quote)
+                quote = 0;
+            else
+                part += c;
         } else if (c == '"' || c == '\'') {
             quote = c;
         } else if (c == '.') {
@@ -95,7 +97,8 @@ std::vector<std::string> keyParts(std::string_view key) {
 
 std::size_t occurrences(std::string_view text, std::string_view part) {
     std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++count;
+    for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size()))
+        ++count;
     return count;
 }
 

@@ -28,8 +28,6 @@ bool CodexIntegration::matchesProcess(std::string_view command) const {
     return (names[0] == "node" || names[0] == "bun" || names[0] == "deno") && names[1] == "codex";
 }
 
-std::unique_ptr<HookInstaller> CodexIntegration::installer() const {
-    return std::make_unique<CodexHookInstaller>();
-}
+std::unique_ptr<HookInstaller> CodexIntegration::installer() const { return std::make_unique<CodexHookInstaller>(); }
 
 }  // namespace corvane

@@ -31,9 +31,9 @@ struct HookInstallStatus {
     HookInstallStatus() = default;
     // Any case converts to a status: `HookInstallStatus status = HookInstallStatus::Installed{};`
     template <class Case>
-        requires std::constructible_from<Value, Case&&> &&
-                 (!std::same_as<std::remove_cvref_t<Case>, HookInstallStatus>)
-    HookInstallStatus(Case&& c) : value(std::forward<Case>(c)) {}
+    requires std::constructible_from<Value, Case&&> &&
+        (!std::same_as<std::remove_cvref_t<Case>, HookInstallStatus>)HookInstallStatus(Case&& c)
+        : value(std::forward<Case>(c)) {}
 
     bool isInstalled() const { return std::holds_alternative<Installed>(value); }
     bool isNotInstalled() const { return std::holds_alternative<NotInstalled>(value); }

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <exception>
-
 #include <nlohmann/json.hpp>
 
 #include "Foundation/FileSystem.h"
@@ -35,8 +34,7 @@ int copyTree(const std::string& from, const std::string& to, FileManager& fileMa
             if (fileManager.exists(to)) return 0;
             fileManager.copyFile(from, to);
             return 1;
-        case FileManager::EntryType::other:
-            return 0;
+        case FileManager::EntryType::other: return 0;
     }
     return 0;
 }
@@ -78,7 +76,8 @@ std::vector<Move> standardCandidates(const std::string& home, const std::string&
     };
 }
 
-Plan plan(const std::vector<Move>& candidates, bool hasLegacyHooks, const std::function<bool(const std::string&)>& exists) {
+Plan plan(const std::vector<Move>& candidates, bool hasLegacyHooks,
+          const std::function<bool(const std::string&)>& exists) {
     Plan result;
     for (const Move& move : candidates)
         if (exists(move.from)) result.copies.push_back(move);

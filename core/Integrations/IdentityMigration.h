@@ -72,7 +72,8 @@ public:
 std::vector<Move> standardCandidates(const std::string& home, const std::string& applicationSupport);
 
 // The candidates whose former place exists, in order.
-Plan plan(const std::vector<Move>& candidates, bool hasLegacyHooks, const std::function<bool(const std::string&)>& exists);
+Plan plan(const std::vector<Move>& candidates, bool hasLegacyHooks,
+          const std::function<bool(const std::string&)>& exists);
 
 // Performs every copy of the plan; gives the moves that copied at least one file. A move that
 // fails is logged and left out, and the next one follows. Never throws.

@@ -6,7 +6,6 @@
 #include <exception>
 #include <ostream>
 
-#include "Model/AgentKind.h"
 #include "Foundation/FileSystem.h"
 #include "Foundation/Locations.h"
 #include "Foundation/Path.h"
@@ -17,6 +16,7 @@
 #include "Integrations/ConfigFileWriter.h"
 #include "Integrations/HookBinaryStager.h"
 #include "Integrations/HookInstaller.h"
+#include "Model/AgentKind.h"
 #include "Policy/PolicyStore.h"
 
 namespace corvane::SetupCommand {
@@ -63,8 +63,8 @@ int install(const std::vector<std::string>& arguments, const AgentIntegration& a
             std::ostream& out, std::ostream& err, const Services& services) {
     const auto source = sourceHook(arguments, services);
     if (!source) {
-        err << HookBinaryStager::binaryName << " was not found next to this tool; name it with "
-            << kHookPathOption << " PATH.\n";
+        err << HookBinaryStager::binaryName << " was not found next to this tool; name it with " << kHookPathOption
+            << " PATH.\n";
         return 1;
     }
     try {
@@ -157,9 +157,15 @@ std::string usage(std::string_view agent) {
     return "corvane-setup — wire a coding agent's hooks to the notch\n"
            "\n"
            "USAGE:\n"
-           "  corvane-setup install     [--agent " + a + "] [--hook-path PATH]\n"
-           "  corvane-setup status      [--agent " + a + "]\n"
-           "  corvane-setup uninstall   [--agent " + a + "]\n"
+           "  corvane-setup install     [--agent " +
+           a +
+           "] [--hook-path PATH]\n"
+           "  corvane-setup status      [--agent " +
+           a +
+           "]\n"
+           "  corvane-setup uninstall   [--agent " +
+           a +
+           "]\n"
            "  corvane-setup init-policy   write a starter ~/.corvane/policy.yaml\n";
 }
 

@@ -12,7 +12,8 @@ UsageConnection::State UsageConnection::state() const {
     return statusLine.isInstalled() ? State::connected : State::replaced;
 }
 
-UsageConnection::Change UsageConnection::sync(bool wantsUsage, const std::optional<std::string>& bridgeBinaryPath) const {
+UsageConnection::Change UsageConnection::sync(bool wantsUsage,
+                                              const std::optional<std::string>& bridgeBinaryPath) const {
     if (!hooks.status().isInstalled()) return {Change::None{}};
     const bool ours = statusLine.isInstalled();
     try {

@@ -1,7 +1,6 @@
 #include "Integrations/UserDefaultsStore.h"
 
 #include <map>
-
 #include <nlohmann/json.hpp>
 
 #include "Foundation/FileSystem.h"
@@ -40,13 +39,9 @@ void InMemoryUserDefaults::set(std::string_view key, const nlohmann::json& value
     domains_->domain(domain_)[std::string(key)] = value;
 }
 
-void InMemoryUserDefaults::remove(std::string_view key) {
-    domains_->domain(domain_).erase(std::string(key));
-}
+void InMemoryUserDefaults::remove(std::string_view key) { domains_->domain(domain_).erase(std::string(key)); }
 
-nlohmann::json InMemoryUserDefaults::persistentDomain() const {
-    return domains_->domain(domain_);
-}
+nlohmann::json InMemoryUserDefaults::persistentDomain() const { return domains_->domain(domain_); }
 
 std::unique_ptr<UserDefaultsStore> InMemoryUserDefaults::openDomain(std::string_view name) const {
     return std::unique_ptr<UserDefaultsStore>(new InMemoryUserDefaults(domains_, std::string(name)));
@@ -62,7 +57,8 @@ nlohmann::json load(const std::string& path) {
     const std::optional<std::string> contents = FileSystem::readFile(path);
     if (!contents) return nlohmann::json::object();
     nlohmann::json values = Json::parse(*contents);
-    if (!values.is_object()) throw DecodeError(DecodeError::Kind::typeMismatch, {}, path + " does not hold a JSON object");
+    if (!values.is_object())
+        throw DecodeError(DecodeError::Kind::typeMismatch, {}, path + " does not hold a JSON object");
     return values;
 }
 

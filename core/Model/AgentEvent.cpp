@@ -44,9 +44,7 @@ void readPayload(const JsonReader& r, Kind::TurnEnded& c) {
 }
 void writePayload(JsonWriter& w, const Kind::TurnEnded& c) { w.field("assistantMessage", c.assistantMessage); }
 
-void readPayload(const JsonReader& r, Kind::PermissionRequested& c) {
-    c.request = r.required<PermissionRequest>("_0");
-}
+void readPayload(const JsonReader& r, Kind::PermissionRequested& c) { c.request = r.required<PermissionRequest>("_0"); }
 void writePayload(JsonWriter& w, const Kind::PermissionRequested& c) { w.field("_0", c.request); }
 
 void readPayload(const JsonReader& r, Kind::PermissionResolved& c) {

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <variant>
 
-#include "Model/AgentKind.h"
 #include "Foundation/Date.h"
 #include "Foundation/Json.h"
+#include "Model/AgentKind.h"
 #include "Model/JumpTarget.h"
 #include "Model/PermissionRequest.h"
 #include "Model/SessionStatus.h"
@@ -116,15 +116,15 @@ struct AgentEvent {
         using QuestionReceiptDismissed = AgentEventCase::QuestionReceiptDismissed;
 
         using Value = std::variant<SessionStarted, PromptSubmitted, TitleChanged, Metadata, Activity, StatusChanged,
-                                   TurnEnded, PermissionRequested, PermissionResolved, QuestionAsked,
-                                   QuestionAnswered, JumpTargetUpdated, SessionEnded, QuestionReceiptDismissed>;
+                                   TurnEnded, PermissionRequested, PermissionResolved, QuestionAsked, QuestionAnswered,
+                                   JumpTargetUpdated, SessionEnded, QuestionReceiptDismissed>;
         Value value;
 
         Kind() = default;
         // Any case converts to a kind: `event.kind = AgentEvent::Kind::Activity{"Reading main.cpp"};`
         template <class Case>
-            requires std::constructible_from<Value, Case&&> && (!std::same_as<std::remove_cvref_t<Case>, Kind>)
-        Kind(Case&& c) : value(std::forward<Case>(c)) {}
+        requires std::constructible_from<Value, Case&&> &&(!std::same_as<std::remove_cvref_t<Case>, Kind>)Kind(Case&& c)
+            : value(std::forward<Case>(c)) {}
 
         // The case's own JSON key, such as "statusChanged".
         std::string_view caseName() const;

@@ -17,7 +17,8 @@ std::string_view toString(AgentKind kind) {
     return "unknown";
 }
 
-template <> std::optional<AgentKind> fromString<AgentKind>(std::string_view rawValue) {
+template <>
+std::optional<AgentKind> fromString<AgentKind>(std::string_view rawValue) {
     for (AgentKind kind : kAllKinds) {
         if (toString(kind) == rawValue) return kind;
     }

@@ -14,7 +14,8 @@ namespace corvane {
 enum class AgentKind { claudeCode, codex, cursor, unknown };
 
 std::string_view toString(AgentKind kind);
-template <> std::optional<AgentKind> fromString<AgentKind>(std::string_view rawValue);
+template <>
+std::optional<AgentKind> fromString<AgentKind>(std::string_view rawValue);
 
 // The name shown to the user ("Claude Code", "Codex", "Cursor", "Agent").
 std::string_view displayName(AgentKind kind);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-
 #include <nlohmann/json.hpp>
 
 namespace corvane::BridgeCodec {
@@ -64,7 +63,8 @@ Bytes LineBuffer::take() {
 std::optional<std::span<const std::uint8_t>> LineBuffer::nextLine() {
     while (true) {
         const std::size_t from = std::max(start_, scanned_);
-        const void* found = from < bytes_.size() ? std::memchr(bytes_.data() + from, '\n', bytes_.size() - from) : nullptr;
+        const void* found =
+            from < bytes_.size() ? std::memchr(bytes_.data() + from, '\n', bytes_.size() - from) : nullptr;
         if (!found) {
             scanned_ = bytes_.size();
             return std::nullopt;

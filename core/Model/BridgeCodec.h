@@ -74,14 +74,16 @@ void readText(std::string_view text, const std::function<void(const JsonReader&)
 
 // The value's compact JSON in declaration order, "/" written as "\/", then one newline byte.
 // An encoding failure is thrown unchanged.
-template <class T> Bytes encodeLine(const T& value) {
+template <class T>
+Bytes encodeLine(const T& value) {
     Json::Document document;
     document.root().write(value);
     return detail::finishLine(document);
 }
 
 // Decodes one value from JSON bytes; every failure is thrown unchanged (DecodeError).
-template <class T> T decode(std::span<const std::uint8_t> bytes) {
+template <class T>
+T decode(std::span<const std::uint8_t> bytes) {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     std::optional<T> value;
     detail::readText(text, [&](const JsonReader& root) { value = root.template read<T>(); });
@@ -92,7 +94,8 @@ template <class T> T decode(std::span<const std::uint8_t> bytes) {
 // and an unfinished line stays for the next call. Each line is consumed before it is checked,
 // so after a throw the failing line is gone, the lines before it are lost with the result, and
 // the bytes after it stay.
-template <class T> std::vector<T> drainLines(LineBuffer& buffer) {
+template <class T>
+std::vector<T> drainLines(LineBuffer& buffer) {
     std::vector<T> values;
     try {
         while (auto line = buffer.nextLine()) {
@@ -108,7 +111,8 @@ template <class T> std::vector<T> drainLines(LineBuffer& buffer) {
 
 // The same over a plain byte buffer, for a caller that drains once; a reader that appends
 // chunks and drains after each keeps a LineBuffer so long lines are not searched again.
-template <class T> std::vector<T> drainLines(Bytes& buffer) {
+template <class T>
+std::vector<T> drainLines(Bytes& buffer) {
     LineBuffer lines(std::move(buffer));
     try {
         auto values = drainLines<T>(lines);

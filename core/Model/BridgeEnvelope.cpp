@@ -26,7 +26,8 @@ std::string_view toString(HookDirective::Action action) {
     return "defer";
 }
 
-template <> std::optional<HookDirective::Action> fromString<HookDirective::Action>(std::string_view rawValue) {
+template <>
+std::optional<HookDirective::Action> fromString<HookDirective::Action>(std::string_view rawValue) {
     using Action = HookDirective::Action;
     for (Action action : {Action::allow, Action::deny, Action::ask, Action::deferToAgent}) {
         if (toString(action) == rawValue) return action;

@@ -58,7 +58,8 @@ struct HookDirective {
 };
 
 std::string_view toString(HookDirective::Action action);
-template <> std::optional<HookDirective::Action> fromString<HookDirective::Action>(std::string_view rawValue);
+template <>
+std::optional<HookDirective::Action> fromString<HookDirective::Action>(std::string_view rawValue);
 
 // The cases of BridgeEnvelope without a type of their own, kept at namespace scope so their
 // members can carry default initializers; use them as BridgeEnvelope::Hello and ::Ack.
@@ -88,8 +89,9 @@ struct BridgeEnvelope {
     BridgeEnvelope() = default;
     // Any case converts to an envelope: `BridgeEnvelope ack = BridgeEnvelope::Ack{};`
     template <class Case>
-        requires std::constructible_from<Value, Case&&> && (!std::same_as<std::remove_cvref_t<Case>, BridgeEnvelope>)
-    BridgeEnvelope(Case&& c) : value(std::forward<Case>(c)) {}
+    requires std::constructible_from<Value, Case&&> &&
+        (!std::same_as<std::remove_cvref_t<Case>, BridgeEnvelope>)BridgeEnvelope(Case&& c)
+        : value(std::forward<Case>(c)) {}
 
     bool operator==(const BridgeEnvelope&) const = default;
 };

@@ -15,7 +15,8 @@ std::string_view toString(PermissionDecision decision) {
     return "deferred";
 }
 
-template <> std::optional<PermissionDecision> fromString<PermissionDecision>(std::string_view rawValue) {
+template <>
+std::optional<PermissionDecision> fromString<PermissionDecision>(std::string_view rawValue) {
     constexpr std::array<PermissionDecision, 4> all = {PermissionDecision::allowOnce, PermissionDecision::deny,
                                                        PermissionDecision::alwaysAllow, PermissionDecision::deferred};
     for (PermissionDecision decision : all) {

@@ -18,7 +18,8 @@ namespace corvane {
 enum class PermissionDecision { allowOnce, deny, alwaysAllow, deferred };
 
 std::string_view toString(PermissionDecision decision);
-template <> std::optional<PermissionDecision> fromString<PermissionDecision>(std::string_view rawValue);
+template <>
+std::optional<PermissionDecision> fromString<PermissionDecision>(std::string_view rawValue);
 
 // A request is identified by `id`; two requests with the same id are still equal only when
 // every field is.
@@ -26,12 +27,12 @@ class PermissionRequest {
 public:
     std::string id{};
     std::string toolName{};
-    std::string summary{};                  // what is asked, one line for the gate card
-    std::optional<std::string> activity{};  // shown while the call runs once allowed
-    std::optional<std::string> refusal{};   // shown when the call is refused
-    std::optional<std::string> command{};   // the shell command of a command-running tool
-    std::optional<std::string> diff{};      // the new text a file-changing call would write
-    std::optional<std::string> target{};    // the file it would change, or a voice action's subject
+    std::string summary{};                     // what is asked, one line for the gate card
+    std::optional<std::string> activity{};     // shown while the call runs once allowed
+    std::optional<std::string> refusal{};      // shown when the call is refused
+    std::optional<std::string> command{};      // the shell command of a command-running tool
+    std::optional<std::string> diff{};         // the new text a file-changing call would write
+    std::optional<std::string> target{};       // the file it would change, or a voice action's subject
     std::optional<QuestionPrompt> question{};  // the first (or only) question
     Date createdAt{};
 

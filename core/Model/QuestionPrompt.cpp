@@ -14,7 +14,8 @@ std::optional<QuestionOption> parseOption(const nlohmann::json& object) {
     option.label = label->get<std::string>();
     if (option.label.empty()) return std::nullopt;
     auto description = object.find("description");
-    if (description != object.end() && description->is_string() && !description->get_ref<const std::string&>().empty()) {
+    if (description != object.end() && description->is_string() &&
+        !description->get_ref<const std::string&>().empty()) {
         option.detail = description->get<std::string>();
     }
     return option;

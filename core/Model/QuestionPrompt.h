@@ -2,11 +2,10 @@
 // the tool's input and as carried in permission requests, the session store and the bridge.
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "Foundation/Json.h"
 

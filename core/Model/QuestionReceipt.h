@@ -29,7 +29,8 @@ struct QuestionReceipt {
 };
 
 std::string_view toString(QuestionReceipt::Reason reason);
-template <> std::optional<QuestionReceipt::Reason> fromString<QuestionReceipt::Reason>(std::string_view rawValue);
+template <>
+std::optional<QuestionReceipt::Reason> fromString<QuestionReceipt::Reason>(std::string_view rawValue);
 
 void fromJson(const JsonReader& r, QuestionReceipt& out);
 void toJson(JsonWriter& w, const QuestionReceipt& value);

@@ -17,10 +17,11 @@ std::string_view toString(SessionStatus status) {
     return "error";
 }
 
-template <> std::optional<SessionStatus> fromString<SessionStatus>(std::string_view rawValue) {
+template <>
+std::optional<SessionStatus> fromString<SessionStatus>(std::string_view rawValue) {
     constexpr std::array<SessionStatus, 7> all = {
-        SessionStatus::starting, SessionStatus::running, SessionStatus::needsAttention,
-        SessionStatus::waitingQuestion, SessionStatus::idle, SessionStatus::done, SessionStatus::error,
+        SessionStatus::starting, SessionStatus::running, SessionStatus::needsAttention, SessionStatus::waitingQuestion,
+        SessionStatus::idle,     SessionStatus::done,    SessionStatus::error,
     };
     for (SessionStatus status : all) {
         if (toString(status) == rawValue) return status;

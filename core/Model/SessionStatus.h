@@ -11,7 +11,8 @@ namespace corvane {
 enum class SessionStatus { starting, running, needsAttention, waitingQuestion, idle, done, error };
 
 std::string_view toString(SessionStatus status);
-template <> std::optional<SessionStatus> fromString<SessionStatus>(std::string_view rawValue);
+template <>
+std::optional<SessionStatus> fromString<SessionStatus>(std::string_view rawValue);
 
 // Ascending rank orders sessions for display: the two attention states share rank 0 and come
 // first; ties are left to the caller.

@@ -1,11 +1,10 @@
 #include "Model/ToolPhrase.h"
 
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <unordered_map>
 #include <utility>
-
-#include <nlohmann/json.hpp>
 
 #include "Foundation/Path.h"
 #include "Foundation/Text.h"
@@ -26,13 +25,10 @@ struct Verb {
 
     std::string_view form(Moment moment) const {
         switch (moment) {
-        case Moment::asking:
-        case Moment::refused:
-            return base;
-        case Moment::running:
-            return ongoing;
-        case Moment::finished:
-            return past;
+            case Moment::asking:
+            case Moment::refused: return base;
+            case Moment::running: return ongoing;
+            case Moment::finished: return past;
         }
         return base;
     }
@@ -131,10 +127,9 @@ const Verb* commonVerb(std::string_view word) {
 // Lower-case words shown in their usual spelling.
 const std::unordered_map<std::string_view, std::string_view>& acronyms() {
     static const std::unordered_map<std::string_view, std::string_view> map{
-        {"ai", "AI"},     {"api", "API"},   {"csv", "CSV"}, {"db", "DB"},   {"html", "HTML"},
-        {"id", "ID"},     {"ids", "IDs"},   {"ios", "iOS"}, {"json", "JSON"}, {"mcp", "MCP"},
-        {"pdf", "PDF"},   {"pr", "PR"},     {"prs", "PRs"}, {"sql", "SQL"}, {"ui", "UI"},
-        {"url", "URL"},   {"urls", "URLs"},
+        {"ai", "AI"},   {"api", "API"}, {"csv", "CSV"},   {"db", "DB"},   {"html", "HTML"}, {"id", "ID"},
+        {"ids", "IDs"}, {"ios", "iOS"}, {"json", "JSON"}, {"mcp", "MCP"}, {"pdf", "PDF"},   {"pr", "PR"},
+        {"prs", "PRs"}, {"sql", "SQL"}, {"ui", "UI"},     {"url", "URL"}, {"urls", "URLs"},
     };
     return map;
 }
@@ -173,9 +168,7 @@ std::optional<std::string> lastPathComponent(const nlohmann::json& input, const 
     return Path::lastComponent(*path);
 }
 
-std::string curlyQuoted(std::string_view text) {
-    return "“" + Text::truncated(text, kShownCharacters) + "”";
-}
+std::string curlyQuoted(std::string_view text) { return "“" + Text::truncated(text, kShownCharacters) + "”"; }
 
 // A pattern shown to the user only when it reads as plain words, not as a regular expression.
 std::optional<std::string> plainSearch(std::string_view pattern) {
@@ -229,13 +222,16 @@ std::optional<std::string> verbPhrase(std::string_view tool, const nlohmann::jso
     static constexpr Verb stop{"stop", "stopping", "stopped"};
 
     if (tool == "Read") return read.line(moment, orElse(lastPathComponent(input, "file_path"), "a file"));
-    if (tool == "NotebookRead") return read.line(moment, orElse(lastPathComponent(input, "notebook_path"), "a notebook"));
+    if (tool == "NotebookRead")
+        return read.line(moment, orElse(lastPathComponent(input, "notebook_path"), "a notebook"));
     if (tool == "Write") {
         const Verb& verb = moment == Moment::asking ? edit : write;
         return verb.line(moment, orElse(lastPathComponent(input, "file_path"), "file"));
     }
-    if (tool == "Edit" || tool == "MultiEdit") return edit.line(moment, orElse(lastPathComponent(input, "file_path"), "file"));
-    if (tool == "NotebookEdit") return edit.line(moment, orElse(lastPathComponent(input, "notebook_path"), "a notebook"));
+    if (tool == "Edit" || tool == "MultiEdit")
+        return edit.line(moment, orElse(lastPathComponent(input, "file_path"), "file"));
+    if (tool == "NotebookEdit")
+        return edit.line(moment, orElse(lastPathComponent(input, "notebook_path"), "a notebook"));
     if (tool == "Glob") return lookFor.line(moment, "files");
     if (tool == "Grep") {
         auto pattern = text(input, "pattern");
@@ -273,10 +269,10 @@ struct FixedTexts {
 
     std::string_view at(Moment moment) const {
         switch (moment) {
-        case Moment::asking: return asking;
-        case Moment::running: return running;
-        case Moment::finished: return finished;
-        case Moment::refused: return refused;
+            case Moment::asking: return asking;
+            case Moment::running: return running;
+            case Moment::finished: return finished;
+            case Moment::refused: return refused;
         }
         return asking;
     }
@@ -289,10 +285,10 @@ std::string bashPhrase(const nlohmann::json& input, Moment moment) {
     std::optional<std::string> shown;
     if (command) shown = Text::graphemePrefix(*command, kShownCharacters);
     switch (moment) {
-    case Moment::asking: return "Run shell command";
-    case Moment::running: return shown ? "Running: " + *shown : "Running a command";
-    case Moment::finished: return shown ? "Ran: " + *shown : "Ran command";
-    case Moment::refused: return shown ? *shown : "a shell command";
+        case Moment::asking: return "Run shell command";
+        case Moment::running: return shown ? "Running: " + *shown : "Running a command";
+        case Moment::finished: return shown ? "Ran: " + *shown : "Ran command";
+        case Moment::refused: return shown ? *shown : "a shell command";
     }
     return "Run shell command";
 }
@@ -300,7 +296,8 @@ std::string bashPhrase(const nlohmann::json& input, Moment moment) {
 std::optional<std::string> fixedPhrase(std::string_view tool, const nlohmann::json& input, Moment moment) {
     static constexpr FixedTexts helper{"Start a helper", "Starting a helper", "Helper finished", "starting a helper"};
     static constexpr FixedTexts plan{"Approve the plan", "Sharing the plan", "Shared the plan", "the plan"};
-    static constexpr FixedTexts question{"Answer a question", "Asking you a question", "Asked you a question", "a question"};
+    static constexpr FixedTexts question{"Answer a question", "Asking you a question", "Asked you a question",
+                                         "a question"};
 
     if (tool == "Bash") return bashPhrase(input, moment);
     if (tool == "Task" || tool == "Agent") {
@@ -334,7 +331,8 @@ std::optional<std::string> MCPTool::serviceFrom(std::string_view server) {
         server.remove_prefix(7);
         // "plugin_" plugin "_" server: the server's own name is what the user knows.
         std::size_t underscore = server.find('_');
-        if (underscore != std::string_view::npos && underscore + 1 < server.size()) server.remove_prefix(underscore + 1);
+        if (underscore != std::string_view::npos && underscore + 1 < server.size())
+            server.remove_prefix(underscore + 1);
     }
     if (server.starts_with("claude_ai_")) server.remove_prefix(10);
     std::vector<std::string> parts = words(server, false);
@@ -359,7 +357,8 @@ std::optional<MCPTool> MCPTool::parse(std::string_view name) {
         for (const std::string& word : words(*tool.service, false)) serviceWords.insert(Text::lowercased(word));
         // Dropped in one go: erasing word by word would be quadratic in a long hostile name.
         std::size_t dropped = 0;
-        while (tool.action.size() - dropped >= 2 && serviceWords.contains(Text::lowercased(tool.action[dropped]))) ++dropped;
+        while (tool.action.size() - dropped >= 2 && serviceWords.contains(Text::lowercased(tool.action[dropped])))
+            ++dropped;
         tool.action.erase(tool.action.begin(), tool.action.begin() + static_cast<std::ptrdiff_t>(dropped));
     } else if (tool.action.size() >= 2 && !commonVerb(tool.action[0]) && commonVerb(tool.action[1])) {
         // "notion_create_page": the word before the verb names the service.
@@ -424,7 +423,8 @@ std::vector<std::string> words(std::string_view name, bool splittingCase) {
             // The current word is not empty, so the character before this one belongs to it.
             char32_t before = firstScalar(characters[i - 1]);
             bool lowerAfter = i + 1 < characters.size() && Text::isLowercase(firstScalar(characters[i + 1]));
-            if (Text::isLowercase(before) || Text::isNumber(before) || (Text::isUppercase(before) && lowerAfter)) endWord();
+            if (Text::isLowercase(before) || Text::isNumber(before) || (Text::isUppercase(before) && lowerAfter))
+                endWord();
         }
         current += character;
     }
@@ -445,15 +445,16 @@ std::string named(std::string_view tool, Moment moment) {
     std::vector<std::string> parts = mcp ? mcp->action : words(base, true);
 
     if ((!mcp || !mcp->service) && parts.size() >= 2) {
-        if (const Verb* verb = commonVerb(parts.front())) return verb->line(moment, joined(parts.begin() + 1, parts.end()));
+        if (const Verb* verb = commonVerb(parts.front()))
+            return verb->line(moment, joined(parts.begin() + 1, parts.end()));
     }
 
     std::string label = mcp ? MCPTool::label(mcp->service, mcp->action, tool) : Text::uppercasingFirst(joined(parts));
     switch (moment) {
-    case Moment::asking: return "Allow " + label + "?";
-    case Moment::running: return "Using " + label;
-    case Moment::finished: return "Used " + label;
-    case Moment::refused: return label;
+        case Moment::asking: return "Allow " + label + "?";
+        case Moment::running: return "Using " + label;
+        case Moment::finished: return "Used " + label;
+        case Moment::refused: return label;
     }
     return label;
 }

@@ -2,12 +2,11 @@
 // for the agent's own tools and for any other tool (MCP tools included) from its name alone.
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 namespace corvane::ToolPhrase {
 

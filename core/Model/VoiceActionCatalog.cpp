@@ -6,7 +6,8 @@ const std::vector<VoiceAction>& all() {
     static const std::vector<VoiceAction> actions{
         {"Voice.Clipboard", std::nullopt, "Anything copied from this app"},
         {"Voice.AudioOutput", std::nullopt, "Only sound moving to this device"},
-        {"Voice.Agent", "sends a spoken instruction to a coding agent", std::string(VoiceAction::defaultExactRuleSummary)},
+        {"Voice.Agent", "sends a spoken instruction to a coding agent",
+         std::string(VoiceAction::defaultExactRuleSummary)},
         {"Voice.Shortcut", "runs a Shortcut, and a Shortcut's steps can be changed after you allow it",
          "Only this exact Shortcut, whatever it is changed to"},
         {"Voice.Open", std::nullopt, "Opening this, any time"},

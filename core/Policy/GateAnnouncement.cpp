@@ -34,8 +34,8 @@ std::string opening(std::string_view agent, const PermissionRequest& request) {
 
 }  // namespace
 
-std::string text(std::string_view agent, const PermissionRequest& request, const std::optional<RiskAssessor::Risk>& risk,
-                 const std::optional<std::string>& hotkey) {
+std::string text(std::string_view agent, const PermissionRequest& request,
+                 const std::optional<RiskAssessor::Risk>& risk, const std::optional<std::string>& hotkey) {
     std::string sentence = Text::trimSeparatorsAndLineBreaks(opening(agent, request));
     if (!sentence.empty() && sentence.back() != '.' && sentence.back() != '?' && sentence.back() != '!') {
         sentence += ".";

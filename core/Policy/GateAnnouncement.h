@@ -19,8 +19,8 @@ inline constexpr std::size_t clampLimit = 100;
 
 // E.g. "Claude Code needs permission: Run git push --force. Risky — force push. Press ⌥Space to
 // answer."
-std::string text(std::string_view agent, const PermissionRequest& request, const std::optional<RiskAssessor::Risk>& risk,
-                 const std::optional<std::string>& hotkey);
+std::string text(std::string_view agent, const PermissionRequest& request,
+                 const std::optional<RiskAssessor::Risk>& risk, const std::optional<std::string>& hotkey);
 
 }  // namespace GateAnnouncement
 }  // namespace corvane

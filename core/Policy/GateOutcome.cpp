@@ -22,7 +22,8 @@ std::string_view toString(GateOutcome outcome) {
     return "deferred";
 }
 
-template <> std::optional<GateOutcome> fromString<GateOutcome>(std::string_view rawValue) {
+template <>
+std::optional<GateOutcome> fromString<GateOutcome>(std::string_view rawValue) {
     for (GateOutcome outcome : kAllOutcomes) {
         if (toString(outcome) == rawValue) return outcome;
     }

@@ -13,7 +13,8 @@ namespace corvane {
 enum class GateOutcome { allowedOnce, denied, alwaysAllowed, deferred, autoAllowed, autoDenied };
 
 std::string_view toString(GateOutcome outcome);
-template <> std::optional<GateOutcome> fromString<GateOutcome>(std::string_view rawValue);
+template <>
+std::optional<GateOutcome> fromString<GateOutcome>(std::string_view rawValue);
 
 // "Allowed once", "Denied", "Always allowed", "Deferred to terminal", "Auto-approved", "Auto-denied".
 std::string_view label(GateOutcome outcome);

@@ -14,10 +14,10 @@
 namespace corvane {
 
 struct GateRecord {
-    Uuid id{};                                // the record's own identity, not the request's
+    Uuid id{};  // the record's own identity, not the request's
     std::string toolName{};
-    std::optional<std::string> subject{};     // target (else command), white space collapsed
-    std::string ruleText{};                   // PolicyRule::exactRuleText of the request
+    std::optional<std::string> subject{};  // target (else command), white space collapsed
+    std::string ruleText{};                // PolicyRule::exactRuleText of the request
     GateOutcome outcome = GateOutcome::deferred;
     std::optional<std::string> riskReason{};  // the risk floor's reason, whatever the outcome
     std::optional<std::string> agent{};       // as the caller names it, e.g. "claude-code"

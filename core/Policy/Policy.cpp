@@ -42,8 +42,7 @@ const PolicyRule* Policy::firstDenyMatch(const PermissionRequest& request, const
     return firstMatch(deny, request, PolicyRule::Use::deny, context, resolution);
 }
 
-const PolicyRule* Policy::firstAllowMatch(const PermissionRequest& request,
-                                          const TargetResolution* resolution) const {
+const PolicyRule* Policy::firstAllowMatch(const PermissionRequest& request, const TargetResolution* resolution) const {
     return firstMatch(allow, request, PolicyRule::Use::allow, {}, resolution);
 }
 

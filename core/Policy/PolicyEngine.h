@@ -36,8 +36,8 @@ public:
 
     PolicyVerdict(Case value);  // NOLINT(google-explicit-constructor): a case is a verdict
     template <class C>
-        requires std::is_constructible_v<Case, C> && (!std::is_same_v<std::decay_t<C>, Case>)
-    PolicyVerdict(C value) : PolicyVerdict(Case(std::move(value))) {}  // NOLINT(google-explicit-constructor)
+    requires std::is_constructible_v<Case, C> &&(!std::is_same_v<std::decay_t<C>, Case>)PolicyVerdict(C value)
+        : PolicyVerdict(Case(std::move(value))) {}  // NOLINT(google-explicit-constructor)
 
     const Case& value() const { return value_; }
 

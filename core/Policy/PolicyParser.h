@@ -62,9 +62,8 @@ public:
     // Each case converts to its error, so a case can be thrown or compared as it is.
     ParseError(Case value);
     template <class C>
-        requires(std::is_constructible_v<Case, C &&> && !std::is_same_v<std::remove_cvref_t<C>, Case> &&
-                 !std::is_same_v<std::remove_cvref_t<C>, ParseError>)
-    ParseError(C&& value)
+    requires(std::is_constructible_v<Case, C&&> && !std::is_same_v<std::remove_cvref_t<C>, Case> &&
+             !std::is_same_v<std::remove_cvref_t<C>, ParseError>) ParseError(C&& value)
         : ParseError(Case(std::forward<C>(value))) {}
 
     const Case& value() const { return value_; }

@@ -131,9 +131,8 @@ PolicyRule::MarkerCounts markersIn(std::string_view text, bool pattern = false) 
             if (c == '|') {
                 countRun(counts, end - i, kPipe, kOrList);
             } else {
-                const bool afterOperator =
-                    i > 0 && (text[i - 1] == '<' || text[i - 1] == '>' || text[i - 1] == '|') &&
-                    !quoted(text, i - 1, pattern);
+                const bool afterOperator = i > 0 && (text[i - 1] == '<' || text[i - 1] == '>' || text[i - 1] == '|') &&
+                                           !quoted(text, i - 1, pattern);
                 const bool joined = afterOperator || (end < text.size() && text[end] == '>');
                 countRun(counts, end - i, end - i == 1 && joined ? std::nullopt : std::optional(kBackground), kAndList);
             }
@@ -141,19 +140,19 @@ PolicyRule::MarkerCounts markersIn(std::string_view text, bool pattern = false) 
             continue;
         }
         switch (c) {
-        case ';': ++counts[kSemicolon]; break;
-        case '`': ++counts[kBackQuote]; break;
-        case '>':
-        case '<':
-            ++counts[c == '>' ? kOutput : kInput];
-            if (i + 1 < text.size() && text[i + 1] == '(') ++counts[kProcessSubstitution];
-            break;
-        case '$':
-            if (i + 1 < text.size() && text[i + 1] == '(') ++counts[kSubstitution];
-            if (i + 1 < text.size() && text[i + 1] == '{') ++counts[kParameterExpansion];
-            if (i + 1 < text.size() && text[i + 1] == '[') ++counts[kArithmetic];
-            break;
-        default: break;
+            case ';': ++counts[kSemicolon]; break;
+            case '`': ++counts[kBackQuote]; break;
+            case '>':
+            case '<':
+                ++counts[c == '>' ? kOutput : kInput];
+                if (i + 1 < text.size() && text[i + 1] == '(') ++counts[kProcessSubstitution];
+                break;
+            case '$':
+                if (i + 1 < text.size() && text[i + 1] == '(') ++counts[kSubstitution];
+                if (i + 1 < text.size() && text[i + 1] == '{') ++counts[kParameterExpansion];
+                if (i + 1 < text.size() && text[i + 1] == '[') ++counts[kArithmetic];
+                break;
+            default: break;
         }
         ++i;
     }

@@ -39,9 +39,8 @@ struct PolicyRule {
         // Each case converts to its error, so a case can be thrown or compared as it is.
         ParseError(Case value);
         template <class C>
-            requires(std::is_constructible_v<Case, C &&> && !std::is_same_v<std::remove_cvref_t<C>, Case> &&
-                     !std::is_same_v<std::remove_cvref_t<C>, ParseError>)
-        ParseError(C&& value)
+        requires(std::is_constructible_v<Case, C&&> && !std::is_same_v<std::remove_cvref_t<C>, Case> &&
+                 !std::is_same_v<std::remove_cvref_t<C>, ParseError>) ParseError(C&& value)
             : ParseError(Case(std::forward<C>(value))) {}
 
         const Case& value() const { return value_; }
@@ -101,11 +100,11 @@ struct PolicyRule {
         // of its path, so "/home/me/./.ssh/id_rsa" cannot slip past "Read(/home/me/.ssh/*)".
         // A shell command is no path and has none.
         std::optional<std::string> plainTarget;
-        MarkerCounts compoundMarkers{};      // how often each shell operator stands in the request
-        bool severalLines = false;           // the request's command text holds a line break
-        bool blankInsideAWord = false;       // ... or white space the shell does not split words at
-        std::size_t parentSteps = 0;         // how many ".." steps the request's target path takes
-        bool climbsPastIdle = false;         // one of them follows a "." or an empty step
+        MarkerCounts compoundMarkers{};  // how often each shell operator stands in the request
+        bool severalLines = false;       // the request's command text holds a line break
+        bool blankInsideAWord = false;   // ... or white space the shell does not split words at
+        std::size_t parentSteps = 0;     // how many ".." steps the request's target path takes
+        bool climbsPastIdle = false;     // one of them follows a "." or an empty step
     };
 
     bool matches(const PermissionRequest& request, Use use) const;

@@ -10,7 +10,8 @@ std::string_view toString(PolicyRuleKind kind) {
     return "allow";
 }
 
-template <> std::optional<PolicyRuleKind> fromString<PolicyRuleKind>(std::string_view rawValue) {
+template <>
+std::optional<PolicyRuleKind> fromString<PolicyRuleKind>(std::string_view rawValue) {
     for (PolicyRuleKind kind : allPolicyRuleKinds) {
         if (toString(kind) == rawValue) return kind;
     }

@@ -12,7 +12,8 @@ namespace corvane {
 enum class PolicyRuleKind { allow, deny };
 
 std::string_view toString(PolicyRuleKind kind);
-template <> std::optional<PolicyRuleKind> fromString<PolicyRuleKind>(std::string_view rawValue);
+template <>
+std::optional<PolicyRuleKind> fromString<PolicyRuleKind>(std::string_view rawValue);
 
 // "Allow" or "Deny".
 std::string_view label(PolicyRuleKind kind);

@@ -25,8 +25,8 @@ public:
 
     PolicyScope(Case value);  // NOLINT(google-explicit-constructor): a case is a scope
     template <class C>
-        requires std::is_constructible_v<Case, C> && (!std::is_same_v<std::decay_t<C>, Case>)
-    PolicyScope(C value) : PolicyScope(Case(std::move(value))) {}  // NOLINT(google-explicit-constructor)
+    requires std::is_constructible_v<Case, C> &&(!std::is_same_v<std::decay_t<C>, Case>)PolicyScope(C value)
+        : PolicyScope(Case(std::move(value))) {}  // NOLINT(google-explicit-constructor)
 
     static PolicyScope everywhere() { return PolicyScope(Everywhere{}); }
 
@@ -43,7 +43,8 @@ public:
 
     // The project scopes to offer: the selected one, the remembered root, then the sessions'
     // folders, each kept once in order of first appearance, invalid ones dropped.
-    static std::vector<PolicyScope> candidates(const PolicyScope& selected, const std::optional<std::string>& remembered,
+    static std::vector<PolicyScope> candidates(const PolicyScope& selected,
+                                               const std::optional<std::string>& remembered,
                                                const std::vector<std::string>& sessions, std::string_view globalFile);
 
     bool operator==(const PolicyScope&) const = default;

@@ -34,9 +34,7 @@ void writeText(const std::string& path, std::string_view text) {
 
 // Anything at the path, a link that leads nowhere included: a user's link is never replaced by
 // a starter file.
-bool somethingAt(const std::string& path) {
-    return FileSystem::fileExists(path) || FileSystem::isSymbolicLink(path);
-}
+bool somethingAt(const std::string& path) { return FileSystem::fileExists(path) || FileSystem::isSymbolicLink(path); }
 
 }  // namespace
 

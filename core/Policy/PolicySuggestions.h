@@ -19,7 +19,7 @@ struct Policy;
 struct PolicySuggestion {
     std::string ruleText;  // the exact rule text shared by the group's records
     PolicyRuleKind kind = PolicyRuleKind::allow;
-    std::string toolName;  // of the group's newest record
+    std::string toolName;   // of the group's newest record
     std::size_t count = 0;  // human decisions in the group
     Date lastSeen{};
     std::optional<std::string> riskReason;  // deny suggestions only: the newest reason found

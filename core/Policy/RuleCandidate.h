@@ -6,8 +6,8 @@
 namespace corvane {
 
 struct RuleCandidate {
-    std::string text;     // in the rule syntax, e.g. "Bash(git diff *)"
-    std::string summary;  // e.g. "Any `git diff` command"
+    std::string text;      // in the rule syntax, e.g. "Bash(git diff *)"
+    std::string summary;   // e.g. "Any `git diff` command"
     bool isExact = false;  // true only for the rule that covers this very request
 
     bool operator==(const RuleCandidate&) const = default;

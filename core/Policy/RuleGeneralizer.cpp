@@ -5,9 +5,9 @@
 
 #include "Foundation/Path.h"
 #include "Model/PermissionRequest.h"
-#include "Policy/PolicyRule.h"
 #include "Model/ToolPhrase.h"
 #include "Model/VoiceActionCatalog.h"
+#include "Policy/PolicyRule.h"
 
 namespace corvane::RuleGeneralizer {
 
@@ -34,7 +34,8 @@ std::vector<RuleCandidate> commandCandidates(std::string_view tool, std::string_
     std::size_t start = 0;
     for (;;) {
         const std::size_t space = command.find(' ', start);
-        words.push_back(command.substr(start, space == std::string_view::npos ? std::string_view::npos : space - start));
+        words.push_back(
+            command.substr(start, space == std::string_view::npos ? std::string_view::npos : space - start));
         if (space == std::string_view::npos) break;
         start = space + 1;
     }

@@ -17,7 +17,7 @@ namespace RuleGeneralizer {
 
 // Texts that make a shell command compound (chained, piped, redirected, substituted, sent to
 // the background or spread over lines); such a command is only ever offered exactly.
-inline constexpr std::array<std::string_view, 10> compoundMarkers = {"&&", "||", ";", "|", "$(",
+inline constexpr std::array<std::string_view, 10> compoundMarkers = {"&&", "||", ";", "|",  "$(",
                                                                      "`",  ">",  "<", "\n", "&"};
 
 // The most word-prefix candidates one command gets (the longest ones are kept).

@@ -11,9 +11,7 @@ std::map<std::string, RuleProvenance> RuleProvenance::index(const GateLog& log) 
     for (const GateRecord& record : log.records) {
         switch (record.outcome) {
             case GateOutcome::autoAllowed:
-            case GateOutcome::autoDenied:
-                ++result[record.ruleText].matches;
-                break;
+            case GateOutcome::autoDenied: ++result[record.ruleText].matches; break;
             case GateOutcome::alwaysAllowed: {
                 std::optional<Date>& authored = result[record.ruleText].authoredAt;
                 authored = authored ? std::min(*authored, record.decidedAt) : record.decidedAt;
@@ -21,8 +19,7 @@ std::map<std::string, RuleProvenance> RuleProvenance::index(const GateLog& log) 
             }
             case GateOutcome::allowedOnce:
             case GateOutcome::denied:
-            case GateOutcome::deferred:
-                break;
+            case GateOutcome::deferred: break;
         }
     }
     return result;

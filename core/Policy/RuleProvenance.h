@@ -14,8 +14,8 @@ namespace corvane {
 struct GateLog;
 
 struct RuleProvenance {
-    std::size_t matches = 0;          // automatic decisions under this rule text
-    std::optional<Date> authoredAt;   // earliest always-allow of this rule text
+    std::size_t matches = 0;         // automatic decisions under this rule text
+    std::optional<Date> authoredAt;  // earliest always-allow of this rule text
 
     bool operator==(const RuleProvenance&) const = default;
 

@@ -7,8 +7,8 @@
 #include "Foundation/FileSystem.h"
 #include "Foundation/Path.h"
 #include "Model/PermissionRequest.h"
-#include "Policy/Policy.h"
 #include "Model/VoiceActionCatalog.h"
+#include "Policy/Policy.h"
 
 namespace corvane {
 
@@ -120,7 +120,8 @@ std::optional<std::string> TargetResolution::resolvedPattern(std::string_view pa
     std::optional<std::string> real = locate(*folder).path;
     if (!real) return std::nullopt;
     if (real->ends_with('/')) real->pop_back();  // the root: the rest starts with its own "/"
-    std::string resolved = PolicyRule::normalize(PolicyRule::quotingGlob(*real) + std::string(pattern.substr(cutInPattern)));
+    std::string resolved =
+        PolicyRule::normalize(PolicyRule::quotingGlob(*real) + std::string(pattern.substr(cutInPattern)));
     if (resolved == pattern) return std::nullopt;
     return resolved;
 }

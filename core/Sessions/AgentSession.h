@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Model/AgentKind.h"
 #include "Foundation/Date.h"
 #include "Foundation/Json.h"
+#include "Model/AgentKind.h"
 #include "Model/JumpTarget.h"
 #include "Model/PermissionRequest.h"
 #include "Model/QuestionReceipt.h"

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <vector>
-
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "Foundation/FileSystem.h"
 #include "Foundation/Path.h"
@@ -50,8 +49,7 @@ SessionNameCache SessionNameCache::load(const std::string& path) {
     }
 }
 
-void SessionNameCache::record(const std::string& sessionID, const std::string& name, Date at,
-                              const std::string& path) {
+void SessionNameCache::record(const std::string& sessionID, const std::string& name, Date at, const std::string& path) {
     SessionNameCache cache = load(path);
     cache.names.insert_or_assign(sessionID, Entry{name, at});
     keepLatest(cache.names, kCapacity);
@@ -68,7 +66,8 @@ void SessionNameCache::record(const std::string& sessionID, const std::string& n
     } catch (...) {
         // A file left from before is still narrowed to its owner; a link is never followed.
         try {
-            if (FileSystem::isRegularFile(path) && !FileSystem::isSymbolicLink(path)) FileSystem::setFileMode(path, 0600);
+            if (FileSystem::isRegularFile(path) && !FileSystem::isSymbolicLink(path))
+                FileSystem::setFileMode(path, 0600);
         } catch (...) {
         }
     }

@@ -152,7 +152,8 @@ void mutate(AgentSession& s, const AgentEvent& event) {
                        // A corrupt store may hold the largest count already; it stays there.
                        if (s.turns < std::numeric_limits<std::int64_t>::max()) ++s.turns;
                        if (ended.assistantMessage) {
-                           std::string line = SessionState::displayLine(*ended.assistantMessage, SessionState::lineLimit);
+                           std::string line =
+                               SessionState::displayLine(*ended.assistantMessage, SessionState::lineLimit);
                            if (!line.empty()) s.lastResponse = std::move(line);
                        }
                        s.status = SessionStatus::idle;

@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "Model/AgentEvent.h"
-#include "Sessions/AgentSession.h"
 #include "Foundation/Date.h"
 #include "Foundation/Json.h"
+#include "Model/AgentEvent.h"
 #include "Model/PermissionRequest.h"
+#include "Sessions/AgentSession.h"
 
 namespace corvane {
 

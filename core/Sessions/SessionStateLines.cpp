@@ -1,12 +1,11 @@
 // The one-line forms of agent text. Replies can be hundreds of kilobytes while the line keeps
 // 200 characters, so each function first works on a head of the text, cut where the rest
 // cannot change the kept characters, and reads the whole text only when the head falls short.
-#include "Sessions/SessionState.h"
-
 #include <algorithm>
 #include <array>
 
 #include "Foundation/Text.h"
+#include "Sessions/SessionState.h"
 
 namespace corvane {
 
@@ -28,8 +27,8 @@ std::string collapsedHead(std::string_view text, std::size_t clusters) {
     if (clusters >= text.size()) return Text::collapseWhiteSpace(text);
     for (std::size_t window = std::max(kFirstWindow, clusters * kWindowGrowth); window < text.size();
          window *= kWindowGrowth) {
-        const auto cut = std::find_if(text.begin() + static_cast<std::ptrdiff_t>(window), text.end(),
-                                      isAsciiWhiteSpaceByte);
+        const auto cut =
+            std::find_if(text.begin() + static_cast<std::ptrdiff_t>(window), text.end(), isAsciiWhiteSpaceByte);
         if (cut == text.end()) break;
         std::string head = Text::collapseWhiteSpace(text.substr(0, static_cast<std::size_t>(cut - text.begin())));
         if (Text::graphemeCount(head, clusters + 1) > clusters) return head;

@@ -76,8 +76,7 @@ std::vector<AgentSession> SessionState::ttlEvictionCandidates(Date now, double o
         if (wantsAttention(session.status) || session.status == SessionStatus::done) continue;
         if (!isOlder(session, now, olderThan)) continue;
         const auto& target = session.jumpTarget;
-        const bool watchable =
-            target && target->agentPID && target->tty && sessionsPerAgent[*target->agentPID] < 2;
+        const bool watchable = target && target->agentPID && target->tty && sessionsPerAgent[*target->agentPID] < 2;
         if (!watchable) candidates.push_back(session);
     }
     return candidates;

@@ -145,9 +145,9 @@ SubmittedPrompt::TaskOutcome outcome(std::string_view notification) {
 
 const std::set<std::string, std::less<>>& SubmittedPrompt::hostTags() {
     static const std::set<std::string, std::less<>> tags = {
-        "task-notification",    "system-reminder", "local-command-stdout",     "local-command-stderr",
-        "local-command-caveat", "command-name",    "command-message",          "command-args",
-        "bash-input",           "bash-stdout",     "bash-stderr",              "user-prompt-submit-hook",
+        "task-notification",    "system-reminder", "local-command-stdout", "local-command-stderr",
+        "local-command-caveat", "command-name",    "command-message",      "command-args",
+        "bash-input",           "bash-stdout",     "bash-stderr",          "user-prompt-submit-hook",
         "ide_selection",        "ide_opened_file",
     };
     return tags;

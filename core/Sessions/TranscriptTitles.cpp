@@ -1,10 +1,9 @@
 #include "Sessions/TranscriptTitles.h"
 
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "Foundation/FileSystem.h"
 #include "Foundation/Json.h"

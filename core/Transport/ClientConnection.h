@@ -9,8 +9,8 @@
 #include <functional>
 #include <mutex>
 
-#include "Model/BridgeEnvelope.h"
 #include "Foundation/Bytes.h"
+#include "Model/BridgeEnvelope.h"
 
 namespace corvane {
 
@@ -58,7 +58,8 @@ inline bool writeAll(int fd, const Bytes& bytes) { return writeAll(fd, bytes.dat
 
 }  // namespace corvane
 
-template <> struct std::hash<corvane::ClientConnection> {
+template <>
+struct std::hash<corvane::ClientConnection> {
     std::size_t operator()(const corvane::ClientConnection& connection) const noexcept {
         return std::hash<std::size_t>{}(connection.id());
     }

@@ -12,7 +12,8 @@
 
 namespace corvane {
 
-template <class T> class EventStream {
+template <class T>
+class EventStream {
 public:
     EventStream() = default;
     EventStream(const EventStream&) = delete;
@@ -66,7 +67,8 @@ public:
 
     // The next event, waiting at most `timeout`; nothing when none came in time or the stream
     // has ended.
-    template <class Rep, class Period> std::optional<T> next(std::chrono::duration<Rep, Period> timeout) {
+    template <class Rep, class Period>
+    std::optional<T> next(std::chrono::duration<Rep, Period> timeout) {
         std::unique_lock lock(mutex_);
         ready_.wait_for(lock, timeout, [&] { return !queue_.empty() || finished_; });
         return takeLocked();

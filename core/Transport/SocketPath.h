@@ -3,12 +3,12 @@
 // companion always meet at the same path.
 #pragma once
 
+#include <sys/socket.h>
+#include <sys/un.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
-
-#include <sys/socket.h>
-#include <sys/un.h>
 
 #include "Foundation/Environment.h"
 

@@ -5,9 +5,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -90,8 +90,7 @@ std::optional<HookDirective> readDirective(int fd, double timeout, const Clock& 
 }  // namespace
 
 std::optional<HookDirective> send(const std::string& path, const std::vector<BridgeEnvelope>& envelopes,
-                                  bool awaitDirective, double timeout, const Clock& clock,
-                                  double connectTimeout) {
+                                  bool awaitDirective, double timeout, const Clock& clock, double connectTimeout) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) throw SocketError(SocketError::Create{errno});
     const Socket socket(fd);

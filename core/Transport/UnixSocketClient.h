@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Model/BridgeEnvelope.h"
 #include "Foundation/Date.h"
+#include "Model/BridgeEnvelope.h"
 
 namespace corvane::UnixSocketClient {
 

@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
-#include "Model/BridgeCodec.h"
 #include "Foundation/FileSystem.h"
 #include "Foundation/Log.h"
 #include "Foundation/Path.h"
+#include "Model/BridgeCodec.h"
 #include "Transport/SocketError.h"
 #include "Transport/SocketPath.h"
 
@@ -40,10 +40,8 @@ bool isTransientAcceptError(int code) {
         case ENFILE:
         case ENOBUFS:
         case ENOMEM:
-        case ECONNABORTED:
-            return true;
-        default:
-            return false;
+        case ECONNABORTED: return true;
+        default: return false;
     }
 }
 

@@ -1,5 +1,3 @@
-#include "Bridge/BridgeServer.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,13 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "Support/BridgeTestSupport.h"
+#include "Bridge/BridgeServer.h"
 #include "Foundation/Log.h"
-#include "Support/ManualClock.h"
 #include "Foundation/SerialExecutor.h"
 #include "Integrations/ClaudeCodeIntegration.h"
-#include "Support/TemporaryFolder.h"
+#include "Support/BridgeTestSupport.h"
 #include "Support/CapturingSink.h"
+#include "Support/ManualClock.h"
+#include "Support/TemporaryFolder.h"
 
 namespace corvane {
 namespace {

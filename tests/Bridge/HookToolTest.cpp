@@ -1,12 +1,11 @@
-#include "Bridge/HookTool.h"
-
 #include <gtest/gtest.h>
 
+#include "Bridge/HookTool.h"
 #include "Foundation/FileSystem.h"
+#include "Sessions/UsageSnapshot.h"
 #include "Support/Companion.h"
 #include "Support/TemporaryFolder.h"
 #include "Transport/SocketPath.h"
-#include "Sessions/UsageSnapshot.h"
 
 namespace corvane {
 namespace {
@@ -94,18 +93,29 @@ TEST(HookToolTerminalTest, DescribesTheTerminalFromTheEnvironment) {
     };
     const std::vector<Case> cases = {
         {"nothing known", {}, std::nullopt, {"terminal", std::nullopt, std::nullopt, std::nullopt}},
-        {"iTerm", {{"TERM_PROGRAM", "iTerm.app"}, {"ITERM_SESSION_ID", "w0t1p0:9C1B"}, {"TMUX_PANE", "%3"}},
-         "/dev/ttys004", {"iTerm.app", "/dev/ttys004", "w0t1p0:9C1B", std::nullopt}},
-        {"tmux pane when iTerm names no session", {{"TERM_PROGRAM", "tmux"}, {"TMUX_PANE", "%3"}}, std::nullopt,
+        {"iTerm",
+         {{"TERM_PROGRAM", "iTerm.app"}, {"ITERM_SESSION_ID", "w0t1p0:9C1B"}, {"TMUX_PANE", "%3"}},
+         "/dev/ttys004",
+         {"iTerm.app", "/dev/ttys004", "w0t1p0:9C1B", std::nullopt}},
+        {"tmux pane when iTerm names no session",
+         {{"TERM_PROGRAM", "tmux"}, {"TMUX_PANE", "%3"}},
+         std::nullopt,
          {"tmux", std::nullopt, "%3", std::nullopt}},
         {"tmux started from iTerm: the pane, not the inherited iTerm session",
-         {{"TERM_PROGRAM", "tmux"}, {"ITERM_SESSION_ID", "w0t0p0:6A1C"}, {"TMUX_PANE", "%5"}}, std::nullopt,
+         {{"TERM_PROGRAM", "tmux"}, {"ITERM_SESSION_ID", "w0t0p0:6A1C"}, {"TMUX_PANE", "%5"}},
+         std::nullopt,
          {"tmux", std::nullopt, "%5", std::nullopt}},
-        {"TTY when the table gives none", {{"TTY", "/dev/pts/9"}}, std::nullopt,
+        {"TTY when the table gives none",
+         {{"TTY", "/dev/pts/9"}},
+         std::nullopt,
          {"terminal", "/dev/pts/9", std::nullopt, std::nullopt}},
-        {"the table's tty wins over TTY", {{"TTY", "/dev/pts/9"}}, "/dev/pts/3",
+        {"the table's tty wins over TTY",
+         {{"TTY", "/dev/pts/9"}},
+         "/dev/pts/3",
          {"terminal", "/dev/pts/3", std::nullopt, std::nullopt}},
-        {"empty values are kept", {{"TERM_PROGRAM", ""}, {"ITERM_SESSION_ID", ""}, {"TMUX_PANE", "%1"}}, std::nullopt,
+        {"empty values are kept",
+         {{"TERM_PROGRAM", ""}, {"ITERM_SESSION_ID", ""}, {"TMUX_PANE", "%1"}},
+         std::nullopt,
          {"", std::nullopt, "", std::nullopt}},
     };
     for (const Case& c : cases) {
@@ -158,9 +168,8 @@ TEST_F(HookToolRunTest, ABlockingCallCarriesEverythingAndPrintsTheAgentsReply) {
     });
     const Bytes output = HookTool::run({"corvane-hook", "--source", "claude-code", "--event", "PreToolUse"},
                                        bytesOf(kPreToolUse), host());
-    EXPECT_EQ(textOf(output),
-              R"({"hookSpecificOutput":{"hookEventName":"PreToolUse","permissionDecision":"deny",)"
-              R"j("permissionDecisionReason":"Denied by rule Bash(make deploy)"}})j");
+    EXPECT_EQ(textOf(output), R"({"hookSpecificOutput":{"hookEventName":"PreToolUse","permissionDecision":"deny",)"
+                              R"j("permissionDecisionReason":"Denied by rule Bash(make deploy)"}})j");
 
     const auto calls = companion.calls(1);
     ASSERT_EQ(calls.size(), 1u);
@@ -188,15 +197,24 @@ TEST_F(HookToolRunTest, WhatComesBackIsPrintedOnlyWhenTheAdapterHasAReply) {
     };
     const BridgeEnvelope allow = HookDirective{HookDirective::Action::allow, std::nullopt};
     const std::vector<Case> cases = {
-        {"allowed permission request", {"corvane-hook", "--event", "PermissionRequest"}, allow, true,
+        {"allowed permission request",
+         {"corvane-hook", "--event", "PermissionRequest"},
+         allow,
+         true,
          R"({"hookSpecificOutput":{"decision":{"behavior":"allow"},"hookEventName":"PermissionRequest"}})"},
         {"deferred", {"corvane-hook", "--event", "PreToolUse"}, BridgeEnvelope(HookDirective{}), true, ""},
         {"acknowledged", {"corvane-hook", "--event", "PreToolUse"}, BridgeEnvelope(BridgeEnvelope::Ack{}), true, ""},
         {"hung up", {"corvane-hook", "--event", "PreToolUse"}, BridgeEnvelope(BridgeEnvelope::Hello{}), true, ""},
-        {"codex never waits nor prints", {"corvane-hook", "--source", "codex", "--event", "PreToolUse"}, allow, false,
+        {"codex never waits nor prints",
+         {"corvane-hook", "--source", "codex", "--event", "PreToolUse"},
+         allow,
+         false,
          ""},
-        {"not blocking: no wait even with nothing coming", {"corvane-hook", "--event", "PostToolUse"}, std::nullopt,
-         false, ""},
+        {"not blocking: no wait even with nothing coming",
+         {"corvane-hook", "--event", "PostToolUse"},
+         std::nullopt,
+         false,
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,7 +254,8 @@ TEST_F(HookToolRunTest, DefaultsWhenFlagsAndPwdAreMissing) {
 }
 
 TEST_F(HookToolRunTest, WithoutACompanionNothingIsPrinted) {
-    for (const Args& arguments : {Args{"corvane-hook", "--event", "PreToolUse"}, Args{"corvane-hook", "--event", "Stop"}}) {
+    for (const Args& arguments :
+         {Args{"corvane-hook", "--event", "PreToolUse"}, Args{"corvane-hook", "--event", "Stop"}}) {
         EXPECT_EQ(HookTool::run(arguments, bytesOf(kPreToolUse), host()), Bytes{});
     }
 }
@@ -244,7 +263,8 @@ TEST_F(HookToolRunTest, WithoutACompanionNothingIsPrinted) {
 TEST_F(HookToolRunTest, TheStatusLineFlagAnywhereSelectsStatusLineMode) {
     environment.set("CORVANE_STATE_HOME", home.file("state"));
     Companion companion(socketPath, [](const HookPayload&) { return std::nullopt; });
-    const std::string input = R"({"session_id":"9b2e","session_name":"Deploy","rate_limits":{"seven_day":{"used_percentage":5}}})";
+    const std::string input =
+        R"({"session_id":"9b2e","session_name":"Deploy","rate_limits":{"seven_day":{"used_percentage":5}}})";
     const Bytes output = HookTool::run({"corvane-hook", "--source", "codex", "--statusline", "--chain-b64",
                                         Base64::encode(std::string_view("printf '%s' \"$(cat)\" | wc -c"))},
                                        bytesOf(input), host());

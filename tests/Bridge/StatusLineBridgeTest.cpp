@@ -1,11 +1,10 @@
-#include "Bridge/StatusLineBridge.h"
-
 #include <gtest/gtest.h>
 
+#include "Bridge/StatusLineBridge.h"
 #include "Foundation/FileSystem.h"
 #include "Sessions/SessionNameCache.h"
-#include "Support/TemporaryFolder.h"
 #include "Sessions/UsageSnapshot.h"
+#include "Support/TemporaryFolder.h"
 
 namespace corvane {
 namespace {
@@ -34,7 +33,8 @@ private:
 };
 
 // What Claude Code hands its status-line command (abridged to the keys around the ones read).
-constexpr std::string_view kStatusLine = R"({"hook_event_name":"Status","session_id":"3c5e1f2a-77b0-4d5e-9a51-0c9d2b1e8f44",)"
+constexpr std::string_view kStatusLine =
+    R"({"hook_event_name":"Status","session_id":"3c5e1f2a-77b0-4d5e-9a51-0c9d2b1e8f44",)"
     R"("session_name":"Fix login redirect","transcript_path":"/home/dev/.claude/projects/app/3c5e.jsonl",)"
     R"("cwd":"/home/dev/app","model":{"id":"claude-opus-4-1","display_name":"Opus"},)"
     R"("workspace":{"current_dir":"/home/dev/app","project_dir":"/home/dev/app"},"version":"1.0.80",)"
@@ -70,7 +70,8 @@ TEST_F(StatusLineBridgeTest, WithoutAChainedCommandItCachesUsageAndNameAndPrints
 
     const auto names = SessionNameCache::load(namesURL).names;
     ASSERT_EQ(names.size(), 1u);
-    EXPECT_EQ(names.at("3c5e1f2a-77b0-4d5e-9a51-0c9d2b1e8f44"), (SessionNameCache::Entry{"Fix login redirect", clock.now()}));
+    EXPECT_EQ(names.at("3c5e1f2a-77b0-4d5e-9a51-0c9d2b1e8f44"),
+              (SessionNameCache::Entry{"Fix login redirect", clock.now()}));
 }
 
 TEST_F(StatusLineBridgeTest, ANameIsRecordedOnlyFromATextSessionIdAndANonEmptyTextName) {

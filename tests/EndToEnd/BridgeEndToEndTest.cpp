@@ -4,16 +4,15 @@
 
 #include <chrono>
 #include <future>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "EndToEnd/HostProcess.h"
-#include "Support/BridgeTestSupport.h"
 #include "Foundation/Json.h"
 #include "Foundation/ProcessRunner.h"
+#include "Support/BridgeTestSupport.h"
 #include "Support/TemporaryFolder.h"
 
 namespace corvane {

@@ -32,8 +32,7 @@ constexpr int kCallsPerCaller = 10;
 class Collector {
 public:
     explicit Collector(BridgeServer& server)
-        : server_(server),
-          thread_([this, &server] {
+        : server_(server), thread_([this, &server] {
               while (auto event = server.events().next()) {
                   std::lock_guard guard(lock_);
                   if (std::holds_alternative<Kind::PermissionRequested>(event->kind.value)) ++requests_;

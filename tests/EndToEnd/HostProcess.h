@@ -14,15 +14,14 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "Support/BridgeTestSupport.h"
 #include "Foundation/Json.h"
+#include "Support/BridgeTestSupport.h"
 
 extern char** environ;
 

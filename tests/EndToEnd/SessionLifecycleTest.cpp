@@ -6,18 +6,17 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "Model/AgentEvent.h"
 #include "EndToEnd/HostProcess.h"
-#include "Support/BridgeTestSupport.h"
 #include "Foundation/Json.h"
 #include "Foundation/ProcessRunner.h"
+#include "Model/AgentEvent.h"
 #include "Sessions/SessionState.h"
+#include "Support/BridgeTestSupport.h"
 #include "Support/TemporaryFolder.h"
 
 namespace corvane {
@@ -158,10 +157,11 @@ TEST_F(SessionLifecycleTest, AClaudeSessionWithGatesEndsIdleWithNoCardLeft) {
     nlohmann::json failed = bash("s-a", "PostToolUse", "npm test", "toolu_test");
     failed["tool_response"] = {{"stdout", ""}, {"stderr", "1 failing"}, {"interrupted", false}};
     run("claude-code", failed);
-    run("claude-code", claude("s-a", "Notification", {{"message", "Claude needs your permission to use Bash"},
-                                                       {"notification_type", "permission_prompt"}}));
-    run("claude-code", claude("s-a", "Stop", {{"stop_hook_active", false},
-                                              {"last_assistant_message", "The login test passes now."}}));
+    run("claude-code",
+        claude("s-a", "Notification",
+               {{"message", "Claude needs your permission to use Bash"}, {"notification_type", "permission_prompt"}}));
+    run("claude-code",
+        claude("s-a", "Stop", {{"stop_hook_active", false}, {"last_assistant_message", "The login test passes now."}}));
     settle();
 
     const AgentSession& a = session("s-a");
@@ -175,7 +175,6 @@ TEST_F(SessionLifecycleTest, AClaudeSessionWithGatesEndsIdleWithNoCardLeft) {
     EXPECT_TRUE(state.shownCards().empty());
     EXPECT_EQ(state.attentionCount(), 0);
 }
-
 
 TEST_F(SessionLifecycleTest, TwoSessionsInOneProjectKeepTheirOwnCardsAndEndingOneDefersOnlyItsGate) {
     run("claude-code", claude("s-a", "SessionStart", {{"source", "startup"}}));
@@ -211,7 +210,8 @@ TEST_F(SessionLifecycleTest, TwoSessionsInOneProjectKeepTheirOwnCardsAndEndingOn
 TEST_F(SessionLifecycleTest, ClearingAndResumingKeepEachSessionWhereItBelongs) {
     run("claude-code", claude("s-old", "SessionStart", {{"source", "startup"}}));
     run("claude-code", claude("s-old", "UserPromptSubmit", {{"prompt", "Explain the pricing module"}}));
-    run("claude-code", claude("s-old", "Stop", {{"stop_hook_active", false}, {"last_assistant_message", "It sums line items."}}));
+    run("claude-code",
+        claude("s-old", "Stop", {{"stop_hook_active", false}, {"last_assistant_message", "It sums line items."}}));
     // "/clear": the old session ends and a new one starts in the same agent.
     run("claude-code", claude("s-old", "SessionEnd", {{"reason", "clear"}}));
     run("claude-code", claude("s-new", "SessionStart", {{"source", "clear"}}));
@@ -248,7 +248,8 @@ TEST_F(SessionLifecycleTest, ACodexSessionAsksInItsTerminalAndEndsItsTurnIdle) {
     };
     codex("SessionStart", {{"source", "startup"}});
     codex("UserPromptSubmit", {{"prompt", "Bump the version"}});
-    const nlohmann::json shell{{"tool_name", "Bash"}, {"tool_input", {{"command", "cargo test"}}}, {"tool_use_id", "call_1"}};
+    const nlohmann::json shell{
+        {"tool_name", "Bash"}, {"tool_input", {{"command", "cargo test"}}}, {"tool_use_id", "call_1"}};
     EXPECT_EQ(codex("PreToolUse", shell), "");
     waitFor([](const nlohmann::json& e) { return e["kind"].contains("questionAsked"); });
     EXPECT_EQ(session("c-1").status, SessionStatus::waitingQuestion);

@@ -1,10 +1,10 @@
-#include "Foundation/Environment.h"
-
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
+
+#include "Foundation/Environment.h"
 
 namespace corvane {
 namespace {

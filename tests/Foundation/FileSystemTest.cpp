@@ -1,5 +1,3 @@
-#include "Foundation/FileSystem.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -11,6 +9,7 @@
 #include <csignal>
 #include <string>
 
+#include "Foundation/FileSystem.h"
 #include "Foundation/SystemError.h"
 #include "Support/TemporaryFolder.h"
 
@@ -352,7 +351,9 @@ TEST(FileSystemTest, RemoveFileIgnoresMissingAndRemovesLinksNotTargets) {
 TEST(FileSystemTest, CopyKeepsBytesAndPermissionBits) {
     TemporaryFolder folder;
     UmaskScope mask(077);
-    const std::string source = folder.write("corvane-hook", std::string("\x7f" "ELF\0tool", 9));
+    const std::string source = folder.write("corvane-hook", std::string("\x7f"
+                                                                        "ELF\0tool",
+                                                                        9));
     ASSERT_EQ(::chmod(source.c_str(), 0755), 0);
     const std::string destination = folder.file("staged");
 
@@ -380,8 +381,9 @@ TEST(FileSystemTest, CopyIfAbsentNamesOnlyAFinishedCopyAndNeverReplaces) {
     folder.write("Corvane/state.json", "newer");
     EXPECT_FALSE(FileSystem::copyFileIfAbsent(source, destination));
     EXPECT_EQ(folder.read(destination), "newer");
-    EXPECT_EQ(systemErrorCode([&] { FileSystem::copyFileIfAbsent(folder.file("missing"), folder.file("Corvane/other")); }),
-              ENOENT);
+    EXPECT_EQ(
+        systemErrorCode([&] { FileSystem::copyFileIfAbsent(folder.file("missing"), folder.file("Corvane/other")); }),
+        ENOENT);
     EXPECT_EQ(FileSystem::listFolder(folder.file("Corvane")), std::vector<std::string>{"state.json"});
 }
 
@@ -424,7 +426,8 @@ TEST(FileSystemTest, LinksRealPathsAndListing) {
 
     const std::string canonicalFolder = *FileSystem::realPath(folder.path());
     EXPECT_EQ(FileSystem::realPath(link), canonicalFolder + "/real/settings.json");
-    EXPECT_EQ(FileSystem::realPath(folder.file("real/../real/./settings.json")), canonicalFolder + "/real/settings.json");
+    EXPECT_EQ(FileSystem::realPath(folder.file("real/../real/./settings.json")),
+              canonicalFolder + "/real/settings.json");
     EXPECT_EQ(FileSystem::realPath(folder.file("missing.json")), std::nullopt);
 
     EXPECT_EQ(FileSystem::listFolder(folder.file("real")), (std::vector<std::string>{".hidden", "settings.json"}));

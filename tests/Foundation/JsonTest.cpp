@@ -1,13 +1,12 @@
-#include "Foundation/Json.h"
-
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <limits>
-
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include "Foundation/Json.h"
 
 namespace corvane {
 namespace {
@@ -19,7 +18,8 @@ enum class Colour { red, darkBlue };
 
 }  // namespace
 
-template <> std::optional<Colour> fromString<Colour>(std::string_view raw) {
+template <>
+std::optional<Colour> fromString<Colour>(std::string_view raw) {
     if (raw == "red") return Colour::red;
     if (raw == "darkBlue") return Colour::darkBlue;
     return std::nullopt;
@@ -229,16 +229,33 @@ TEST(JsonTest, FailuresCarryKindAndPath) {
         {"optional of wrong type", "step", "3", false, K::typeMismatch, "step"},
         {"list element of wrong type", "tags", nlohmann::json::array({"a", 1}), false, K::typeMismatch, "tags[1]"},
         {"variant without known key", "shape", {{"square", nlohmann::json::object()}}, false, K::typeMismatch, "shape"},
-        {"variant with two known keys", "shape", {{"empty", nlohmann::json::object()}, {"tinted", {{"_0", "red"}}}}, false, K::typeMismatch, "shape"},
+        {"variant with two known keys",
+         "shape",
+         {{"empty", nlohmann::json::object()}, {"tinted", {{"_0", "red"}}}},
+         false,
+         K::typeMismatch,
+         "shape"},
         {"variant case not an object", "shape", {{"empty", nullptr}}, false, K::valueNotFound, "shape.empty"},
-        {"variant payload missing", "shape", {{"tinted", nlohmann::json::object()}}, false, K::keyNotFound, "shape.tinted._0"},
-        {"variant payload raw value", "shape", {{"tinted", {{"_0", "green"}}}}, false, K::dataCorrupted, "shape.tinted._0"},
+        {"variant payload missing",
+         "shape",
+         {{"tinted", nlohmann::json::object()}},
+         false,
+         K::keyNotFound,
+         "shape.tinted._0"},
+        {"variant payload raw value",
+         "shape",
+         {{"tinted", {{"_0", "green"}}}},
+         false,
+         K::dataCorrupted,
+         "shape.tinted._0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         nlohmann::json value = nlohmann::json::parse(kSampleJson);
-        if (c.remove) value.erase(c.key);
-        else value[c.key] = c.value;
+        if (c.remove)
+            value.erase(c.key);
+        else
+            value[c.key] = c.value;
         try {
             (void)Json::decodeValue<Record>(value);
             ADD_FAILURE() << "decoded";
@@ -297,10 +314,14 @@ TEST(JsonTest, IntegersAcceptExactlyWholeNumbers) {
             EXPECT_FALSE(c.int64 || c.uint32);  // a number the reader cannot hold is no number
             continue;
         }
-        if (c.int64) EXPECT_EQ(Json::decodeValue<std::int64_t>(value), *c.int64);
-        else EXPECT_THROW(Json::decodeValue<std::int64_t>(value), DecodeError);
-        if (c.uint32) EXPECT_EQ(Json::decodeValue<std::uint32_t>(value), *c.uint32);
-        else EXPECT_THROW(Json::decodeValue<std::uint32_t>(value), DecodeError);
+        if (c.int64)
+            EXPECT_EQ(Json::decodeValue<std::int64_t>(value), *c.int64);
+        else
+            EXPECT_THROW(Json::decodeValue<std::int64_t>(value), DecodeError);
+        if (c.uint32)
+            EXPECT_EQ(Json::decodeValue<std::uint32_t>(value), *c.uint32);
+        else
+            EXPECT_THROW(Json::decodeValue<std::uint32_t>(value), DecodeError);
     }
 }
 
@@ -314,7 +335,8 @@ TEST(JsonTest, HostileTextFailsCleanly) {
     // Brackets inside strings do not count as nesting.
     EXPECT_NO_THROW(Json::parse("\"" + deep + "\""));
     for (const std::string& text : {std::string("{\"a\":\"\xff\"}"), std::string("{\"a\":"), std::string(""),
-                                   std::string("{\"a\":1}x"), std::string("{\"ack\":{}}\0garbage", 18), std::string("\0", 1), std::string("[1,]"), std::string("{'a':1}")}) {
+                                    std::string("{\"a\":1}x"), std::string("{\"ack\":{}}\0garbage", 18),
+                                    std::string("\0", 1), std::string("[1,]"), std::string("{'a':1}")}) {
         SCOPED_TRACE(text);
         try {
             (void)Json::parse(text);
@@ -350,7 +372,8 @@ TEST(JsonTest, EscapedLoneSurrogatesReadAsReplacementCharacters) {
 TEST(JsonTest, UntypedDumpReplacesInvalidUtf8AndEscapesSlashesOnRequest) {
     nlohmann::json value = {{"path", "/tmp/x"}, {"bad", std::string("a\xff")}};
     EXPECT_EQ(Json::dump(value, {JsonStyle::compactSorted, false}), "{\"bad\":\"a\xEF\xBF\xBD\",\"path\":\"/tmp/x\"}");
-    EXPECT_EQ(Json::dump(value, {JsonStyle::compactSorted, true}), "{\"bad\":\"a\xEF\xBF\xBD\",\"path\":\"\\/tmp\\/x\"}");
+    EXPECT_EQ(Json::dump(value, {JsonStyle::compactSorted, true}),
+              "{\"bad\":\"a\xEF\xBF\xBD\",\"path\":\"\\/tmp\\/x\"}");
 }
 
 TEST(Base64Test, StrictStandardAlphabetWithPadding) {
@@ -358,14 +381,15 @@ TEST(Base64Test, StrictStandardAlphabetWithPadding) {
         std::string bytes;
         std::string text;
     };
-    const Case cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-                          {std::string("\xfb\xff\xbf", 3), "+/+/"}};
+    const Case cases[] = {{"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
+                          {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {std::string("\xfb\xff\xbf", 3), "+/+/"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(Base64::encode(c.bytes), c.text);
         EXPECT_EQ(Base64::decode(c.text), bytesOf(c.bytes));
     }
-    for (const char* bad : {"Zg", "Zg=", "Zg===", "Z===", "Zm9v\n", "Zm-v", "Zm_v", "=Zm9", "Zg==Zg==", "Zh==", "Zm9=", " Zm9v"}) {
+    for (const char* bad :
+         {"Zg", "Zg=", "Zg===", "Z===", "Zm9v\n", "Zm-v", "Zm_v", "=Zm9", "Zg==Zg==", "Zh==", "Zm9=", " Zm9v"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(Base64::decode(bad));
     }

@@ -1,7 +1,6 @@
-#include "Foundation/Locations.h"
-
 #include <gtest/gtest.h>
 
+#include "Foundation/Locations.h"
 #include "Foundation/Path.h"
 
 namespace corvane {
@@ -21,38 +20,37 @@ TEST(LocationsTest, HomeApplicationSupportAndStateFolder) {
         return environment;
     };
     const LocationCase cases[] = {
-        {"HOME names the home folder", MapEnvironment{{"HOME", "/home/dev"}}, "/home/dev",
-         "/home/dev/.local/share", "/home/dev/.local/share/Corvane"},
+        {"HOME names the home folder", MapEnvironment{{"HOME", "/home/dev"}}, "/home/dev", "/home/dev/.local/share",
+         "/home/dev/.local/share/Corvane"},
         {"HOME wins over the user database", withDatabase(MapEnvironment{{"HOME", "/home/dev"}}, "/var/db/dev"),
          "/home/dev", "/home/dev/.local/share", "/home/dev/.local/share/Corvane"},
         {"empty HOME falls back to the user database", withDatabase(MapEnvironment{{"HOME", ""}}, "/var/db/dev"),
          "/var/db/dev", "/var/db/dev/.local/share", "/var/db/dev/.local/share/Corvane"},
         {"unset HOME falls back to the user database", withDatabase(MapEnvironment{}, "/var/db/dev"), "/var/db/dev",
          "/var/db/dev/.local/share", "/var/db/dev/.local/share/Corvane"},
-        {"HOME with a trailing slash", MapEnvironment{{"HOME", "/home/dev/"}}, "/home/dev/",
-         "/home/dev/.local/share", "/home/dev/.local/share/Corvane"},
+        {"HOME with a trailing slash", MapEnvironment{{"HOME", "/home/dev/"}}, "/home/dev/", "/home/dev/.local/share",
+         "/home/dev/.local/share/Corvane"},
         {"no home at all", MapEnvironment{{"HOME", ""}}, std::nullopt, "Library/Application Support",
          "Library/Application Support/Corvane"},
-        {"absolute XDG_DATA_HOME", MapEnvironment{{"HOME", "/home/dev"}, {"XDG_DATA_HOME", "/data/xdg"}},
-         "/home/dev", "/data/xdg", "/data/xdg/Corvane"},
+        {"absolute XDG_DATA_HOME", MapEnvironment{{"HOME", "/home/dev"}, {"XDG_DATA_HOME", "/data/xdg"}}, "/home/dev",
+         "/data/xdg", "/data/xdg/Corvane"},
         {"absolute XDG_DATA_HOME without any home", MapEnvironment{{"XDG_DATA_HOME", "/data/xdg"}}, std::nullopt,
          "/data/xdg", "/data/xdg/Corvane"},
         {"relative XDG_DATA_HOME is ignored", MapEnvironment{{"HOME", "/home/dev"}, {"XDG_DATA_HOME", "data/xdg"}},
          "/home/dev", "/home/dev/.local/share", "/home/dev/.local/share/Corvane"},
-        {"empty XDG_DATA_HOME is ignored", MapEnvironment{{"HOME", "/home/dev"}, {"XDG_DATA_HOME", ""}},
-         "/home/dev", "/home/dev/.local/share", "/home/dev/.local/share/Corvane"},
+        {"empty XDG_DATA_HOME is ignored", MapEnvironment{{"HOME", "/home/dev"}, {"XDG_DATA_HOME", ""}}, "/home/dev",
+         "/home/dev/.local/share", "/home/dev/.local/share/Corvane"},
         {"CORVANE_STATE_HOME names the state folder itself",
          MapEnvironment{{"HOME", "/home/dev"}, {"CORVANE_STATE_HOME", "/tmp/state"}}, "/home/dev",
          "/home/dev/.local/share", "/tmp/state"},
         {"empty CORVANE_STATE_HOME is the current folder",
-         MapEnvironment{{"HOME", "/home/dev"}, {"CORVANE_STATE_HOME", ""}}, "/home/dev", "/home/dev/.local/share",
-         ""},
+         MapEnvironment{{"HOME", "/home/dev"}, {"CORVANE_STATE_HOME", ""}}, "/home/dev", "/home/dev/.local/share", ""},
         {"relative CORVANE_STATE_HOME is kept relative",
-         MapEnvironment{{"HOME", "/home/dev"}, {"CORVANE_STATE_HOME", "state"}}, "/home/dev",
-         "/home/dev/.local/share", "state"},
+         MapEnvironment{{"HOME", "/home/dev"}, {"CORVANE_STATE_HOME", "state"}}, "/home/dev", "/home/dev/.local/share",
+         "state"},
         {"CORVANE_POLICY_HOME and CORVANE_WORKSPACE do not move the state folder",
-         MapEnvironment{{"HOME", "/home/dev"}, {"CORVANE_POLICY_HOME", "/p"}, {"CORVANE_WORKSPACE", "/w"}},
-         "/home/dev", "/home/dev/.local/share", "/home/dev/.local/share/Corvane"},
+         MapEnvironment{{"HOME", "/home/dev"}, {"CORVANE_POLICY_HOME", "/p"}, {"CORVANE_WORKSPACE", "/w"}}, "/home/dev",
+         "/home/dev/.local/share", "/home/dev/.local/share/Corvane"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

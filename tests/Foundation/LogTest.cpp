@@ -1,19 +1,19 @@
-#include "Foundation/Environment.h"
-#include "Foundation/Log.h"
-#include "Support/CapturingSink.h"
-
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <cstdio>
-#include <fcntl.h>
 #include <latch>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
+
+#include "Foundation/Environment.h"
+#include "Foundation/Log.h"
+#include "Support/CapturingSink.h"
 
 namespace corvane {
 namespace {
@@ -27,9 +27,8 @@ TEST(LogTest, SharedLoggersCarryTheSubsystemAndTheirCategory) {
         const char* category;
     };
     const Case cases[] = {
-        {Log::bridge, "bridge"},       {Log::session, "session"}, {Log::policy, "policy"},
-        {Log::migration, "migration"}, {Log::widgets, "widgets"}, {Log::notch, "notch"},
-        {Log::app, "app"},
+        {Log::bridge, "bridge"},   {Log::session, "session"}, {Log::policy, "policy"}, {Log::migration, "migration"},
+        {Log::widgets, "widgets"}, {Log::notch, "notch"},     {Log::app, "app"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.category);
@@ -106,7 +105,8 @@ TEST(LogTest, PrivateDataIsEnabledOnlyByTheValueOne) {
 TEST(LogTest, SyslogLineNamesSubsystemAndCategory) {
     const Log::Entry entry{"com.corvane.app", "policy", Log::Level::error,
                            "ignoring corrupt gate log at <private>: <private>", "unused"};
-    EXPECT_EQ(Log::SyslogSink::line(entry), "[com.corvane.app:policy] ignoring corrupt gate log at <private>: <private>");
+    EXPECT_EQ(Log::SyslogSink::line(entry),
+              "[com.corvane.app:policy] ignoring corrupt gate log at <private>: <private>");
 }
 
 TEST(LogTest, RenderingPlaceholders) {
@@ -125,7 +125,10 @@ TEST(LogTest, RenderingPlaceholders) {
         {"percent escape", "100%% of %{public}s", {Log::publicValue("rules")}, false, "100% of rules"},
         {"other directives stay literal", "%d %s %{private}d", {}, false, "%d %s %{private}d"},
         {"missing value renders nothing", "a %{private}s b", {}, false, "a  b"},
-        {"extra values dropped", "only %{public}s", {Log::publicValue("one"), Log::publicValue("two")}, false,
+        {"extra values dropped",
+         "only %{public}s",
+         {Log::publicValue("one"), Log::publicValue("two")},
+         false,
          "only one"},
         {"values are not formats", "%{public}s", {Log::publicValue("%{private}s %%")}, false, "%{private}s %%"},
         {"message alone", "%{private}s", {Log::privateValue("bad rule on line 3")}, false, "<private>"},

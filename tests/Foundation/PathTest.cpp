@@ -1,9 +1,9 @@
-#include "Foundation/Path.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+
+#include "Foundation/Path.h"
 
 namespace corvane {
 namespace {
@@ -54,20 +54,13 @@ TEST(PathTest, JoinPutsExactlyOneSlashBetweenNonEmptyParts) {
         std::string base, component, joined;
     };
     const Case cases[] = {
-        {"/a", "b", "/a/b"},
-        {"/a/", "b", "/a/b"},
-        {"/a//", "/b", "/a/b"},
-        {"/", "b", "/b"},
-        {"//", "b", "/b"},
-        {"/a", "b/c.json", "/a/b/c.json"},
-        {"/a", "b/", "/a/b/"},
-        {"", "gates.json", "gates.json"},
-        {"", "/b", "/b"},
-        {"/a", "", "/a"},
-        {"/a/", "", "/a/"},
-        {"/a", "/", "/a"},
-        {"", "", ""},
-        {"rel", "x", "rel/x"},
+        {"/a", "b", "/a/b"},    {"/a/", "b", "/a/b"},
+        {"/a//", "/b", "/a/b"}, {"/", "b", "/b"},
+        {"//", "b", "/b"},      {"/a", "b/c.json", "/a/b/c.json"},
+        {"/a", "b/", "/a/b/"},  {"", "gates.json", "gates.json"},
+        {"", "/b", "/b"},       {"/a", "", "/a"},
+        {"/a/", "", "/a/"},     {"/a", "/", "/a"},
+        {"", "", ""},           {"rel", "x", "rel/x"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("join \"" + c.base + "\" + \"" + c.component + "\"");

@@ -1,14 +1,14 @@
-#include "Foundation/ProcessRunner.h"
-
-#include <gtest/gtest.h>
-
-#include <csignal>
 #include <fcntl.h>
-#include <string>
+#include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <string>
+
+#include "Foundation/ProcessRunner.h"
 
 namespace corvane {
 namespace {
@@ -188,9 +188,11 @@ TEST_F(ProcessRunnerTest, OutputHeldByAGrandchildAfterTheChildExitedIsAwaitedWit
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(textOf(result.standardOutput), "early late");
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-    const double processorSeconds = seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) -
-                                    seconds(before.ru_stime);
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    const double processorSeconds =
+        seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_stime);
     EXPECT_LT(processorSeconds, 0.5);
 }
 
@@ -223,8 +225,8 @@ TEST_F(ProcessRunnerTest, OutputBeyondTheCapIsDroppedWithoutStallingTheChild) {
 TEST_F(ProcessRunnerTest, ChildGetsOnlyItsThreeStandardDescriptors) {
     const int stray = ::open("/dev/null", O_RDONLY);  // deliberately without close-on-exec
     ASSERT_GE(stray, 0);
-    const std::string command = "test -e /proc/$$/fd/" + std::to_string(stray) +
-                                " && echo leaked || echo closed; readlink /proc/$$/fd/2";
+    const std::string command =
+        "test -e /proc/$$/fd/" + std::to_string(stray) + " && echo leaked || echo closed; readlink /proc/$$/fd/2";
     const ProcessResult result = run(shell(command));
     ::close(stray);
     EXPECT_EQ(textOf(result.standardOutput), "closed\n/dev/null\n");

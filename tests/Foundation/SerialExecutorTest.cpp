@@ -1,5 +1,3 @@
-#include "Foundation/SerialExecutor.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,8 +12,9 @@
 #include <vector>
 
 #include "Foundation/Log.h"
-#include "Support/ManualClock.h"
+#include "Foundation/SerialExecutor.h"
 #include "Support/CapturingSink.h"
+#include "Support/ManualClock.h"
 
 namespace corvane {
 namespace {

@@ -1,10 +1,10 @@
-#include "Foundation/Text.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "Foundation/Text.h"
 
 namespace corvane::Text {
 namespace {
@@ -115,8 +115,7 @@ TEST(TextWhiteSpace, TrimsKeepTheirOwnClass) {
 }
 
 TEST(TextWhiteSpace, Words) {
-    EXPECT_EQ(words("  git   status\t--short\n"),
-              (std::vector<std::string>{"git", "status", "--short"}));
+    EXPECT_EQ(words("  git   status\t--short\n"), (std::vector<std::string>{"git", "status", "--short"}));
     EXPECT_EQ(words("a\u200Bb\u00A0c"), (std::vector<std::string>{"a\u200Bb", "c"}));
     EXPECT_TRUE(words("").empty());
     EXPECT_TRUE(words(" \u3000\n").empty());
@@ -131,9 +130,7 @@ TEST(TextWhiteSpace, Lines) {
         {"a\r\nb\nc", {"a", "b", "c"}, {"a", "", "b", "c"}},
         {"a\n", {"a", ""}, {"a", ""}},
         {"", {""}, {""}},
-        {"x\u2028y\u0085z\rw\u2029v\vu\ft",
-         {"x", "y", "z", "w", "v", "u", "t"},
-         {"x", "y", "z", "w", "v", "u", "t"}},
+        {"x\u2028y\u0085z\rw\u2029v\vu\ft", {"x", "y", "z", "w", "v", "u", "t"}, {"x", "y", "z", "w", "v", "u", "t"}},
         {"\r\r\n", {"", "", ""}, {"", "", "", ""}},
         {"\n\r", {"", "", ""}, {"", "", ""}},  // LF CR is two breaks
     };
@@ -172,8 +169,7 @@ TEST(TextGraphemes, CountsUserPerceivedCharacters) {
         EXPECT_EQ(graphemeCount(c.text), c.count);
         EXPECT_EQ(graphemes(c.text).size(), c.count);
     }
-    EXPECT_EQ(graphemes("e\u0301" + kFamily + "x"),
-              (std::vector<std::string>{"e\u0301", kFamily, "x"}));
+    EXPECT_EQ(graphemes("e\u0301" + kFamily + "x"), (std::vector<std::string>{"e\u0301", kFamily, "x"}));
 }
 
 TEST(TextGraphemes, CountStopsAtTheLimit) {
@@ -290,8 +286,8 @@ TEST(TextCase, FoldingRemovesCaseAndDiacritics) {
         {"CAF\u00C9", "cafe"},
         {"Cafe\u0301", "cafe"},
         {"Stra\u00DFe", "strasse"},
-        {"\uFB01le", "file"},               // ligature fi
-        {"\u212B", "a"},                    // angstrom sign
+        {"\uFB01le", "file"},  // ligature fi
+        {"\u212B", "a"},       // angstrom sign
         {"AirPods", "airpods"},
         // Hangul decomposes into jamo, which are not marks, and composes back.
         {"\uD55C\uAD6D\uC5B4", "\uD55C\uAD6D\uC5B4"},
@@ -376,8 +372,7 @@ TEST(TextRegex, ReplaceAll) {
 TEST(TextRegex, FirstMatchGroups) {
     const auto match = Regex("(\\w+)@(\\w+)").firstMatch("mail: j\u00F6rg@ex\u00E4mple, x@y");
     ASSERT_TRUE(match);
-    EXPECT_EQ(*match,
-              (std::vector<std::string>{"j\u00F6rg@ex\u00E4mple", "j\u00F6rg", "ex\u00E4mple"}));
+    EXPECT_EQ(*match, (std::vector<std::string>{"j\u00F6rg@ex\u00E4mple", "j\u00F6rg", "ex\u00E4mple"}));
     const auto optional = Regex("a(b)?(c)").firstMatch("xac");
     ASSERT_TRUE(optional);
     EXPECT_EQ(*optional, (std::vector<std::string>{"ac", "", "c"}));
@@ -399,8 +394,7 @@ std::string repeated(std::string_view unit, std::size_t size) {
 TEST(TextRegex, WorkLimitStopsAHostileSearch) {
     // Every "prod" is a fresh start whose scan runs to the end of the text: quadratic work.
     const std::string hostile = repeated("prod", 100 * 1024);
-    const Regex bounded("(deploy[^;|&]*prod|prod[^;|&]*deploy)",
-                        {.caseInsensitive = true, .timeLimit = 100});
+    const Regex bounded("(deploy[^;|&]*prod|prod[^;|&]*deploy)", {.caseInsensitive = true, .timeLimit = 100});
     EXPECT_THROW(bounded.search(hostile), RegexError);
     EXPECT_TRUE(bounded.search("npm run deploy:prod"));
     // A linear search over a long text stays well within the same bound.
@@ -450,7 +444,10 @@ TEST(TextUtf8, SanitizedReplacesMaximalSubparts) {
     } cases[] = {
         {"valid", "caf\u00E9 " + kFamily, "caf\u00E9 " + kFamily},
         {"embedded NUL", std::string("a\0b", 3), std::string("a\0b", 3)},
-        {"stray byte", "a\xFF" "b", "a" + kFFFD + "b"},
+        {"stray byte",
+         "a\xFF"
+         "b",
+         "a" + kFFFD + "b"},
         {"lone continuation", "\x80", kFFFD},
         {"truncated sequence", "\xE2\x82", kFFFD},
         {"truncated at the end", "ok\xF0\x9F\x98", "ok" + kFFFD},
@@ -476,15 +473,22 @@ TEST(TextUtf8, ScalarsRoundTrip) {
 }
 
 TEST(TextUtf8, EveryRuleAcceptsInvalidInput) {
-    const std::string bad = "\xFF" "sudo \xE2\x82 x\xC0";
+    const std::string bad =
+        "\xFF"
+        "sudo \xE2\x82 x\xC0";
     EXPECT_EQ(collapseWhiteSpace(bad), kFFFD + "sudo " + kFFFD + " x" + kFFFD);
     EXPECT_EQ(words(bad).size(), 3u);
     EXPECT_EQ(trimWhiteSpace(" \xFF "), kFFFD);
     EXPECT_EQ(lines("\xFF\n\xFE"), (std::vector<std::string>{kFFFD, kFFFD}));
-    EXPECT_EQ(graphemeCount("a\xFF\xFE" "b"), 4u);
+    EXPECT_EQ(graphemeCount("a\xFF\xFE"
+                            "b"),
+              4u);
     EXPECT_EQ(graphemes("\xF0\x80\x80x"), (std::vector<std::string>{kFFFD, kFFFD, kFFFD, "x"}));
     EXPECT_EQ(graphemePrefix("ab\xE2\x82", 3), "ab" + kFFFD);
-    EXPECT_EQ(graphemePrefix("\xE2\x82" "a", 1), kFFFD);
+    EXPECT_EQ(graphemePrefix("\xE2\x82"
+                             "a",
+                             1),
+              kFFFD);
     EXPECT_EQ(truncated("\xFF\xFF\xFF", 2), kFFFD + kFFFD + "…");
     EXPECT_EQ(truncatedWithin("\xFF\xFF\xFF", 2), kFFFD + "…");
     EXPECT_EQ(uppercased("a\xFF"), "A" + kFFFD);

@@ -1,9 +1,9 @@
-#include "Foundation/Url.h"
+#include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include <gtest/gtest.h>
+#include "Foundation/Url.h"
 
 namespace corvane {
 namespace {

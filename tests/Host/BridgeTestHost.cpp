@@ -113,8 +113,7 @@ int main(int argc, char** argv) {
         corvane::AgentRegistry::shared(), corvane::SocketPath::defaultPath(environment),
         corvane::PolicyEngine{corvane::PolicyStore{corvane::PolicyStore::defaultGlobalFileURL(environment)},
                               corvane::Locations::homeFolder(environment)},
-        holdLimit,
-        clock);
+        holdLimit, clock);
     server.setAutoDecisionHandler([](const corvane::GateRecord& record) {
         writeLine(STDOUT_FILENO, corvane::Json::encode(record, corvane::JsonOutput{corvane::JsonStyle::compactSorted}));
     });
@@ -129,7 +128,8 @@ int main(int argc, char** argv) {
         server.start();
         status("ready");
         std::string line;
-        while (std::getline(std::cin, line) && perform(line, server, manualClock.get())) {}
+        while (std::getline(std::cin, line) && perform(line, server, manualClock.get())) {
+        }
     } catch (const std::exception& error) {
         status(std::string("could not run the bridge server: ") + error.what());
         result = 1;

@@ -1,7 +1,6 @@
-#include "Integrations/AgentRegistry.h"
-
 #include <gtest/gtest.h>
 
+#include "Integrations/AgentRegistry.h"
 #include "Integrations/ClaudeCodeIntegration.h"
 #include "Integrations/CodexIntegration.h"
 #include "Integrations/HookInstaller.h"

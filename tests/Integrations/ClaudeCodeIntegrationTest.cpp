@@ -1,7 +1,6 @@
-#include "Integrations/ClaudeCodeIntegration.h"
-
 #include <gtest/gtest.h>
 
+#include "Integrations/ClaudeCodeIntegration.h"
 #include "Integrations/ClaudeStyleHookDecoder.h"
 
 namespace corvane {
@@ -9,7 +8,8 @@ namespace {
 
 using Action = HookDirective::Action;
 
-std::optional<std::string> reply(Action action, std::optional<std::string> reason, std::optional<std::string> eventName) {
+std::optional<std::string> reply(Action action, std::optional<std::string> reason,
+                                 std::optional<std::string> eventName) {
     const auto bytes = ClaudeCodeIntegration().directiveOutput(HookDirective{action, std::move(reason)}, eventName);
     if (!bytes) return std::nullopt;
     return textOf(*bytes);
@@ -23,8 +23,14 @@ TEST(ClaudeCodeIntegration, Identity) {
 
 TEST(ClaudeCodeIntegration, BlocksOnToolUseAndPermissionRequestOnly) {
     const std::pair<std::optional<std::string>, bool> rows[] = {
-        {"PreToolUse", true},   {"PermissionRequest", true}, {"pretooluse", false}, {"permissionrequest", false},
-        {"PostToolUse", false}, {"Stop", false},             {"", false},           {std::nullopt, false},
+        {"PreToolUse", true},
+        {"PermissionRequest", true},
+        {"pretooluse", false},
+        {"permissionrequest", false},
+        {"PostToolUse", false},
+        {"Stop", false},
+        {"", false},
+        {std::nullopt, false},
     };
     for (const auto& [name, blocks] : rows) {
         SCOPED_TRACE(name.value_or("(none)"));
@@ -111,7 +117,8 @@ TEST(ClaudeCodeIntegration, MatchesTheClaudeProcess) {
 
 TEST(ClaudeCodeIntegration, DecodesWithGating) {
     const HookContext context{"claude-code", std::nullopt, std::nullopt, std::nullopt, Date::fromMilliseconds(1000)};
-    const Bytes payload = bytesOf(R"({"hook_event_name":"PreToolUse","tool_name":"Bash","tool_input":{"command":"ls"},"tool_use_id":"t1"})");
+    const Bytes payload = bytesOf(
+        R"({"hook_event_name":"PreToolUse","tool_name":"Bash","tool_input":{"command":"ls"},"tool_use_id":"t1"})");
     EXPECT_EQ(ClaudeCodeIntegration().decodeEvents(payload, context).at(0).kind.caseName(), "permissionRequested");
     EXPECT_EQ(ClaudeCodeIntegration().decodeEvents(payload, context).at(0).agent, AgentKind::claudeCode);
     EXPECT_THROW(ClaudeCodeIntegration().decodeEvents(bytesOf("nope"), context), DecodeError);

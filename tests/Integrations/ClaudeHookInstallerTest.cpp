@@ -1,12 +1,11 @@
-#include "Integrations/ClaudeHookInstaller.h"
-
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "Foundation/Json.h"
+#include "Integrations/ClaudeHookInstaller.h"
 #include "Integrations/ClaudeSettingsFile.h"
 #include "Integrations/ConfigFiles.h"
 
@@ -56,9 +55,10 @@ TEST_F(ClaudeHookInstallerTest, InstallWithoutASettingsFileWritesOneGroupPerEven
         SCOPED_TRACE(name);
         const std::string event(name);
         const bool blocking = event == "PreToolUse" || event == "PermissionRequest";
-        const json expected = json::array(
-            {{{"matcher", ""},
-              {"hooks", json::array({{{"type", "command"}, {"command", managedCommand(event)}, {"timeout", blocking ? 86400 : 5}}})}}});
+        const json expected = json::array({{{"matcher", ""},
+                                            {"hooks", json::array({{{"type", "command"},
+                                                                    {"command", managedCommand(event)},
+                                                                    {"timeout", blocking ? 86400 : 5}}})}}});
         EXPECT_EQ(written.at(event), expected);
     }
     EXPECT_TRUE(hooks.status().isInstalled());
@@ -83,10 +83,11 @@ TEST_F(ClaudeHookInstallerTest, InstallingTwiceKeepsOneManagedGroupAfterTheUsers
 }
 
 TEST_F(ClaudeHookInstallerTest, GroupsOfTheFormerToolNameCountAsManagedButGiveNoInvocation) {
-    const json legacy = {{"matcher", ""},
-                         {"hooks", json::array({{{"type", "command"},
-                                                 {"command", "'/Users/a/.quenfold/bin/quenfold-hook' --source claude-code --event Stop"},
-                                                 {"timeout", 5}}})}};
+    const json legacy = {
+        {"matcher", ""},
+        {"hooks", json::array({{{"type", "command"},
+                                {"command", "'/Users/a/.quenfold/bin/quenfold-hook' --source claude-code --event Stop"},
+                                {"timeout", 5}}})}};
     writeSettings({{"hooks", {{"Stop", json::array({legacy})}}}});
     auto hooks = installer();
 
@@ -186,7 +187,8 @@ TEST_F(ClaudeHookInstallerTest, UpgradeAddsTheEventsAnOlderInstallLacks) {
     EXPECT_EQ(hooks.upgrade(), (std::vector<std::string>{"PermissionRequest", "Notification"}));
 
     const json settings = readSettings(home.settingsPath());
-    EXPECT_EQ(settings["hooks"]["PermissionRequest"], json::array({ClaudeHookInstaller::entry("PermissionRequest", invocation)}));
+    EXPECT_EQ(settings["hooks"]["PermissionRequest"],
+              json::array({ClaudeHookInstaller::entry("PermissionRequest", invocation)}));
     EXPECT_EQ(settings["hooks"]["PermissionRequest"][0]["hooks"][0]["timeout"], 86400);
     EXPECT_EQ(settings["hooks"]["Notification"][0]["hooks"][0]["timeout"], 5);
     EXPECT_EQ(settings["model"], "opus");
@@ -198,7 +200,8 @@ TEST_F(ClaudeHookInstallerTest, UpgradeAddsTheEventsAnOlderInstallLacks) {
 
 TEST_F(ClaudeHookInstallerTest, TheInstalledInvocationEndsBeforeTheLastEventFlag) {
     const std::string tool = "/Users/a/odd --event dir/corvane-hook";
-    const json hooksObject = {{"Stop", json::array({ClaudeHookInstaller::entry("Stop", ClaudeHookInstaller::invocation(tool))})}};
+    const json hooksObject = {
+        {"Stop", json::array({ClaudeHookInstaller::entry("Stop", ClaudeHookInstaller::invocation(tool))})}};
 
     EXPECT_EQ(ClaudeHookInstaller::installedInvocation(hooksObject), "'" + tool + "' --source claude-code");
 }
@@ -241,7 +244,8 @@ TEST_F(ClaudeHookInstallerTest, APathWithASingleQuoteIsQuotedAndStillManaged) {
     installer().install(tool);
 
     const json group = readSettings(home.settingsPath())["hooks"]["Stop"][0];
-    EXPECT_EQ(group["hooks"][0]["command"], "'/Users/o'\\''brien/.corvane/bin/corvane-hook' --source claude-code --event Stop");
+    EXPECT_EQ(group["hooks"][0]["command"],
+              "'/Users/o'\\''brien/.corvane/bin/corvane-hook' --source claude-code --event Stop");
     EXPECT_TRUE(ClaudeHookInstaller::isManaged(group));
     EXPECT_EQ(ClaudeHookInstaller::installedInvocation(readSettings(home.settingsPath())["hooks"]),
               "'/Users/o'\\''brien/.corvane/bin/corvane-hook' --source claude-code");

@@ -1,8 +1,6 @@
-#include "Integrations/ClaudeStatusLineInstaller.h"
-
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -10,6 +8,7 @@
 #include "Foundation/Json.h"
 #include "Foundation/SystemError.h"
 #include "Integrations/ClaudeSettingsFile.h"
+#include "Integrations/ClaudeStatusLineInstaller.h"
 #include "Integrations/ConfigFileWriter.h"
 #include "Integrations/ConfigFiles.h"
 
@@ -47,7 +46,8 @@ TEST_F(ClaudeStatusLineInstallerTest, WithoutASettingsFileInstallWritesOnlyTheEn
 
 TEST_F(ClaudeStatusLineInstallerTest, TheUsersCommandIsChainedWithItsPaddingAndGivenBack) {
     const std::string user = "~/.claude/statusline.sh \"$(git branch --show-current)\"";
-    writeSettings({{"statusLine", {{"type", "command"}, {"command", user}, {"padding", 2}, {"refresh", 5}}}, {"model", "opus"}});
+    writeSettings(
+        {{"statusLine", {{"type", "command"}, {"command", user}, {"padding", 2}, {"refresh", 5}}}, {"model", "opus"}});
     auto statusLine = installer();
 
     statusLine.install(kTool);
@@ -55,7 +55,8 @@ TEST_F(ClaudeStatusLineInstallerTest, TheUsersCommandIsChainedWithItsPaddingAndG
               json({{"type", "command"}, {"command", kOurs + " --chain-b64 " + Base64::encode(user)}, {"padding", 2}}));
 
     statusLine.uninstall();
-    EXPECT_EQ(settings(), json({{"statusLine", {{"type", "command"}, {"command", user}, {"padding", 2}}}, {"model", "opus"}}));
+    EXPECT_EQ(settings(),
+              json({{"statusLine", {{"type", "command"}, {"command", user}, {"padding", 2}}}, {"model", "opus"}}));
 }
 
 TEST_F(ClaudeStatusLineInstallerTest, InstallingTwiceKeepsTheFirstChain) {
@@ -73,7 +74,9 @@ TEST_F(ClaudeStatusLineInstallerTest, InstallingTwiceKeepsTheFirstChain) {
 
 TEST_F(ClaudeStatusLineInstallerTest, AStatusLineOfTheFormerToolNameIsOurs) {
     const std::string chain = Base64::encode(std::string("echo hi"));
-    writeSettings({{"statusLine", {{"type", "command"}, {"command", "'/Users/a/.quenfold/bin/quenfold-hook' --statusline --chain-b64 " + chain}}}});
+    writeSettings({{"statusLine",
+                    {{"type", "command"},
+                     {"command", "'/Users/a/.quenfold/bin/quenfold-hook' --statusline --chain-b64 " + chain}}}});
     auto statusLine = installer();
     EXPECT_TRUE(statusLine.isInstalled());
 
@@ -130,7 +133,9 @@ TEST_F(ClaudeStatusLineInstallerTest, AChainThatNoLongerDecodesRemovesTheEntry) 
     const std::vector<std::string> chains = {"not*base64", "ZWNobw", Base64::encode(std::string("\xff\xfe"))};
     for (const std::string& chain : chains) {
         SCOPED_TRACE(chain);
-        writeSettings({{"statusLine", {{"type", "command"}, {"command", kOurs + " --chain-b64 " + chain}, {"padding", 1}}}, {"model", "opus"}});
+        writeSettings(
+            {{"statusLine", {{"type", "command"}, {"command", kOurs + " --chain-b64 " + chain}, {"padding", 1}}},
+             {"model", "opus"}});
         installer().uninstall();
         EXPECT_EQ(settings(), json({{"model", "opus"}}));
     }
@@ -150,12 +155,14 @@ TEST_F(ClaudeStatusLineInstallerTest, SettingsWithCommentsAreNotTouched) {
 }
 
 TEST_F(ClaudeStatusLineInstallerTest, KeysAreSortedAndSlashesUnescaped) {
-    writeSettings({{"statusLine", {{"type", "command"}, {"command", "/usr/bin/env bash ~/s.sh"}, {"padding", 0}}}, {"env", {{"B", "1"}, {"A", "2"}}}});
+    writeSettings({{"statusLine", {{"type", "command"}, {"command", "/usr/bin/env bash ~/s.sh"}, {"padding", 0}}},
+                   {"env", {{"B", "1"}, {"A", "2"}}}});
     installer().install(kTool);
 
     const std::string text = home.folder.read(home.settingsPath());
     EXPECT_EQ(text, ClaudeSettingsFile::serialized(Json::parse(text)));
-    EXPECT_NE(text.find("\"command\": \"'/Users/a/.corvane/bin/corvane-hook' --statusline --chain-b64 "), std::string::npos);
+    EXPECT_NE(text.find("\"command\": \"'/Users/a/.corvane/bin/corvane-hook' --statusline --chain-b64 "),
+              std::string::npos);
     EXPECT_EQ(text.find("\\/"), std::string::npos);
     EXPECT_LT(text.find("\"command\""), text.find("\"padding\""));
     EXPECT_LT(text.find("\"padding\""), text.find("\"type\""));
@@ -211,8 +218,8 @@ TEST(ClaudeSettingsFileTest, ReadsAnObjectAndTreatsMissingOrEmptyAsEmpty) {
 
 TEST(ClaudeSettingsFileTest, RefusesWhatIsNotAJsonObject) {
     TemporaryFolder folder;
-    for (const std::string text : {"[1, 2]", "null", "{\"a\": 1} trailing", "{'a': 1}", "/* note */ {}",
-                                   "{\"a\": \"\\udc00 lone\"}"}) {
+    for (const std::string text :
+         {"[1, 2]", "null", "{\"a\": 1} trailing", "{'a': 1}", "/* note */ {}", "{\"a\": \"\\udc00 lone\"}"}) {
         SCOPED_TRACE(text);
         const std::string path = folder.write("settings.json", text);
         try {

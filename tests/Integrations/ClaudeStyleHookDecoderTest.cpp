@@ -1,11 +1,10 @@
-#include "Integrations/ClaudeStyleHookDecoder.h"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "Foundation/FileSystem.h"
 #include "Foundation/Uuid.h"
+#include "Integrations/ClaudeStyleHookDecoder.h"
 #include "Model/ToolPhrase.h"
 
 namespace corvane {
@@ -41,7 +40,8 @@ std::vector<std::string> caseNames(const std::vector<AgentEvent>& events) {
     return names;
 }
 
-template <class Case> const Case& as(const AgentEvent& event) {
+template <class Case>
+const Case& as(const AgentEvent& event) {
     const Case* value = std::get_if<Case>(&event.kind.value);
     if (value == nullptr) throw std::runtime_error("event is a " + std::string(event.kind.caseName()));
     return *value;
@@ -95,8 +95,7 @@ TEST(ClaudeStyleHookDecoder, SessionStartGivesMetadataStartAndTitle) {
                                 {"session_title", "Fix login"}},
                                true, ctx);
     ASSERT_EQ(caseNames(events), (std::vector<std::string>{"metadata", "sessionStarted", "titleChanged"}));
-    EXPECT_EQ(as<Kind::SessionStarted>(events[1]),
-              (Kind::SessionStarted{"proj", "/Users/a/proj", ctx.terminal}));
+    EXPECT_EQ(as<Kind::SessionStarted>(events[1]), (Kind::SessionStarted{"proj", "/Users/a/proj", ctx.terminal}));
     EXPECT_EQ(as<Kind::TitleChanged>(events[2]).title, "Fix login");
     EXPECT_EQ(events[0].sequence, 1001u);
     EXPECT_EQ(events[1].sequence, 1002u);
@@ -136,8 +135,8 @@ TEST(ClaudeStyleHookDecoder, TranscriptEventOnlyForStartPromptAndStop) {
         std::string event;
         bool metadata;
     };
-    const Row rows[] = {{"SessionStart", true}, {"UserPromptSubmit", true}, {"Stop", true},
-                        {"SubagentStop", false}, {"PreToolUse", false}, {"Notification", false},
+    const Row rows[] = {{"SessionStart", true},  {"UserPromptSubmit", true}, {"Stop", true},
+                        {"SubagentStop", false}, {"PreToolUse", false},      {"Notification", false},
                         {"SessionEnd", false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.event);
@@ -178,9 +177,11 @@ TEST(ClaudeStyleHookDecoder, ToolCallInANonGatingModeIsOnlyActivity) {
     for (const bool gates : {true, false}) {
         for (const Row& row : rows) {
             SCOPED_TRACE(row.mode + (gates ? " gating" : " not gating"));
-            const auto events = decode(
-                {{"hook_event_name", "PreToolUse"}, {"tool_name", "Bash"}, {"tool_input", input}, {"permission_mode", row.mode}},
-                gates);
+            const auto events = decode({{"hook_event_name", "PreToolUse"},
+                                        {"tool_name", "Bash"},
+                                        {"tool_input", input},
+                                        {"permission_mode", row.mode}},
+                                       gates);
             ASSERT_EQ(events.size(), 1u);
             EXPECT_EQ(events[0].kind, (Kind::Activity{row.prefix + running("Bash", input)}));
         }
@@ -225,8 +226,8 @@ TEST(ClaudeStyleHookDecoder, GatingPermissionRequestIsGatedOnlyWhereTheAgentWoul
                                  {"tool_name", "Bash"},
                                  {"tool_input", {{"command", "rm -rf build"}}},
                                  {"tool_use_id", "t9"}};
-    for (const nlohmann::json& mode : {nlohmann::json("default"), nlohmann::json("acceptEdits"), nlohmann::json(),
-                                       nlohmann::json(true)}) {
+    for (const nlohmann::json& mode :
+         {nlohmann::json("default"), nlohmann::json("acceptEdits"), nlohmann::json(), nlohmann::json(true)}) {
         SCOPED_TRACE(mode.dump());
         nlohmann::json hook = base;
         if (!mode.is_null()) hook["permission_mode"] = mode;
@@ -256,8 +257,10 @@ TEST(ClaudeStyleHookDecoder, PlanReadyWhateverTheMode) {
 
 TEST(ClaudeStyleHookDecoder, GatingExitPlanModeToolCallIsActivity) {
     const nlohmann::json input = {{"plan", "1. Fix it"}};
-    const auto events = decode(
-        {{"hook_event_name", "PreToolUse"}, {"tool_name", "ExitPlanMode"}, {"tool_input", input}, {"permission_mode", "default"}});
+    const auto events = decode({{"hook_event_name", "PreToolUse"},
+                                {"tool_name", "ExitPlanMode"},
+                                {"tool_input", input},
+                                {"permission_mode", "default"}});
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].kind, (Kind::Activity{running("ExitPlanMode", input)}));
 }
@@ -281,7 +284,8 @@ TEST(ClaudeStyleHookDecoder, QuestionToolIsGatedOnPreToolUseOnly) {
 }
 
 TEST(ClaudeStyleHookDecoder, QuestionToolWithoutUsableQuestionsHasTheDefaultSummary) {
-    for (const nlohmann::json& input : {nlohmann::json(), nlohmann::json::object(), nlohmann::json{{"questions", "?"}}}) {
+    for (const nlohmann::json& input :
+         {nlohmann::json(), nlohmann::json::object(), nlohmann::json{{"questions", "?"}}}) {
         SCOPED_TRACE(input.dump());
         const PermissionRequest request =
             ClaudeStyleHookDecoder::permissionRequest("AskUserQuestion", input, Date{}, std::string("c"));
@@ -312,7 +316,8 @@ TEST(ClaudeStyleHookDecoder, NonGatingToolCallAsksForApprovalInTheTerminal) {
     }
     // A question in a non-gating mode is still put to the terminal.
     const auto question = decode(
-        {{"hook_event_name", "PermissionRequest"}, {"tool_name", "AskUserQuestion"}, {"permission_mode", "plan"}}, false);
+        {{"hook_event_name", "PermissionRequest"}, {"tool_name", "AskUserQuestion"}, {"permission_mode", "plan"}},
+        false);
     ASSERT_EQ(question.size(), 1u);
     EXPECT_EQ(question[0].kind.caseName(), "questionAsked");
 }
@@ -383,7 +388,8 @@ TEST(ClaudeStyleHookDecoder, SessionIDFallsBackToAgentAndReceiveTime) {
 TEST(ClaudeStyleHookDecoder, TimesOutsideTheRangeNumberWithoutFailing) {
     for (const double ms : {-5000.0, 1e30, std::numeric_limits<double>::quiet_NaN()}) {
         SCOPED_TRACE(ms);
-        const auto events = decode({{"hook_event_name", "Stop"}, {"transcript_path", "/t"}}, true, context("claude-code", ms));
+        const auto events =
+            decode({{"hook_event_name", "Stop"}, {"transcript_path", "/t"}}, true, context("claude-code", ms));
         ASSERT_EQ(events.size(), 2u);
         EXPECT_EQ(events[1].sequence, events[0].sequence + 1);
     }
@@ -408,7 +414,8 @@ TEST(ClaudeStyleHookDecoder, BadInput) {
     const PermissionRequest& request = as<Kind::PermissionRequested>(events[0]).request;
     EXPECT_TRUE(endsWithUuid(request.id, "Tool-1000-"));
 
-    const auto bash = decodeText(R"({"hook_event_name":"PreToolUse","tool_name":"Bash","tool_input":{"command":["ls"]}})");
+    const auto bash =
+        decodeText(R"({"hook_event_name":"PreToolUse","tool_name":"Bash","tool_input":{"command":["ls"]}})");
     EXPECT_EQ(as<Kind::PermissionRequested>(bash.at(0)).request.command, std::nullopt);
 }
 
@@ -429,7 +436,8 @@ TEST(ClaudeStyleHookDecoder, WrongTypedKeysCountAsAbsentForEveryEvent) {
          {Kind::Activity{ToolPhrase::phrase("tool", nullptr, Moment::finished)}}},
         {R"({"hook_event_name":"PermissionRequest","tool_name":"Bash","permission_mode":["bypassPermissions"]})", {}},
         {R"({"hook_event_name":"PreToolUse","tool_name":"Bash","permission_mode":{"plan":true},"tool_use_id":"t"})",
-         {Kind::PermissionRequested{ClaudeStyleHookDecoder::permissionRequest("Bash", nullptr, Date::fromMilliseconds(kReceivedMs), "t")}}},
+         {Kind::PermissionRequested{
+             ClaudeStyleHookDecoder::permissionRequest("Bash", nullptr, Date::fromMilliseconds(kReceivedMs), "t")}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.json);
@@ -451,19 +459,26 @@ TEST(ClaudeStyleHookDecoder, RequestFieldsByTool) {
         {"Edit", {{"file_path", "/p/a.ts"}, {"old_string", "a"}, {"new_string", "b"}}, std::nullopt, "/p/a.ts", "b"},
         {"Write", {{"file_path", "/p/b.md"}, {"content", "# B"}}, std::nullopt, "/p/b.md", "# B"},
         {"Write", {{"file_path", "/p/b.md"}, {"new_string", 3}, {"content", "# B"}}, std::nullopt, "/p/b.md", "# B"},
-        {"MultiEdit", {{"file_path", "/p/c.ts"}, {"edits", {{{"old_string", "a"}, {"new_string", "b"}}}}}, std::nullopt,
-         "/p/c.ts", std::nullopt},
+        {"MultiEdit",
+         {{"file_path", "/p/c.ts"}, {"edits", {{{"old_string", "a"}, {"new_string", "b"}}}}},
+         std::nullopt,
+         "/p/c.ts",
+         std::nullopt},
         // File-reading tools name their file, so a rule such as a deny of "Read(*.env)" can match.
         {"Read", {{"file_path", "/p/.env"}}, std::nullopt, "/p/.env", std::nullopt},
         {"Read", nlohmann::json::object(), std::nullopt, std::nullopt, std::nullopt},
-        {"NotebookEdit", {{"notebook_path", "/p/n.ipynb"}, {"new_source", "x = 1"}}, std::nullopt, "/p/n.ipynb", std::nullopt},
+        {"NotebookEdit",
+         {{"notebook_path", "/p/n.ipynb"}, {"new_source", "x = 1"}},
+         std::nullopt,
+         "/p/n.ipynb",
+         std::nullopt},
         {"Grep", {{"pattern", "TODO"}, {"path", "/p"}}, std::nullopt, std::nullopt, std::nullopt},
         {"mcp__github__create_issue", {{"title", "Bug"}}, std::nullopt, std::nullopt, std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.tool + " " + row.input.dump());
-        const PermissionRequest request =
-            ClaudeStyleHookDecoder::permissionRequest(row.tool, row.input, Date::fromMilliseconds(1'762'000'000'999.5), "c1");
+        const PermissionRequest request = ClaudeStyleHookDecoder::permissionRequest(
+            row.tool, row.input, Date::fromMilliseconds(1'762'000'000'999.5), "c1");
         EXPECT_EQ(request.id, row.tool + "-1762000000999-c1");
         EXPECT_EQ(request.command, row.command);
         EXPECT_EQ(request.target, row.target);
@@ -498,8 +513,8 @@ TEST(ClaudeStyleHookDecoder, RealPayloads) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file);
-        const auto events = ClaudeStyleHookDecoder::decode(fixture(row.file), context(),
-                                                           row.gates ? AgentKind::claudeCode : AgentKind::codex, row.gates);
+        const auto events = ClaudeStyleHookDecoder::decode(
+            fixture(row.file), context(), row.gates ? AgentKind::claudeCode : AgentKind::codex, row.gates);
         EXPECT_EQ(caseNames(events), row.kinds);
         for (std::size_t i = 0; i < events.size(); ++i) {
             EXPECT_EQ(events[i].sequence, 1001u + i);
@@ -525,9 +540,11 @@ TEST(ClaudeStyleHookDecoder, RealPayloadDetails) {
     EXPECT_EQ(prompt.at(1).sessionID, "5f1d2c3e-8a9b-4c7d-9e0f-123456789abc");
 
     const auto stop = first("stop.json");
-    EXPECT_EQ(as<Kind::TurnEnded>(stop.at(1)).assistantMessage, "Fixed the null check in src/login.ts; all 4 tests pass.");
+    EXPECT_EQ(as<Kind::TurnEnded>(stop.at(1)).assistantMessage,
+              "Fixed the null check in src/login.ts; all 4 tests pass.");
 
-    const auto codex = ClaudeStyleHookDecoder::decode(fixture("codex-pretooluse.json"), context("codex"), AgentKind::codex, false);
+    const auto codex =
+        ClaudeStyleHookDecoder::decode(fixture("codex-pretooluse.json"), context("codex"), AgentKind::codex, false);
     EXPECT_EQ(codex.at(0).kind, (Kind::QuestionAsked{"Approve in terminal · cargo build --release"}));
 }
 

@@ -1,8 +1,5 @@
-#include "Integrations/CodexHookInstaller.h"
-
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -10,6 +7,7 @@
 #include "Foundation/FileSystem.h"
 #include "Foundation/ProcessRunner.h"
 #include "Foundation/SystemError.h"
+#include "Integrations/CodexHookInstaller.h"
 #include "Integrations/ConfigFileWriter.h"
 #include "Integrations/ConfigFiles.h"
 
@@ -25,9 +23,11 @@ constexpr const char* kTool = "/Users/a/.corvane/bin/corvane-hook";
 const std::string kBlock =
     "# >>> corvane hooks (managed block — do not edit)\n"
     "[[hooks.SessionStart]]\n"
-    "hooks = [{ type = \"command\", command = \"'/Users/a/.corvane/bin/corvane-hook' --source codex --event SessionStart\" }]\n"
+    "hooks = [{ type = \"command\", command = \"'/Users/a/.corvane/bin/corvane-hook' --source codex --event "
+    "SessionStart\" }]\n"
     "[[hooks.UserPromptSubmit]]\n"
-    "hooks = [{ type = \"command\", command = \"'/Users/a/.corvane/bin/corvane-hook' --source codex --event UserPromptSubmit\" }]\n"
+    "hooks = [{ type = \"command\", command = \"'/Users/a/.corvane/bin/corvane-hook' --source codex --event "
+    "UserPromptSubmit\" }]\n"
     "[[hooks.Stop]]\n"
     "hooks = [{ type = \"command\", command = \"'/Users/a/.corvane/bin/corvane-hook' --source codex --event Stop\" }]\n"
     "# <<< corvane hooks\n";
@@ -35,7 +35,9 @@ const std::string kBlock =
 std::string legacyBlock(const std::string& tool) {
     return "# >>> quenfold hooks (managed block — do not edit)\n"
            "[[hooks.Stop]]\n"
-           "hooks = [{ type = \"command\", command = \"" + tool + " --source codex --event Stop\" }]\n"
+           "hooks = [{ type = \"command\", command = \"" +
+           tool +
+           " --source codex --event Stop\" }]\n"
            "# <<< quenfold hooks\n";
 }
 
@@ -130,7 +132,9 @@ TEST_F(CodexHookInstallerTest, BlankLinesLeftAtTheEndGoAndLinesAfterTheBlockStay
 }
 
 TEST_F(CodexHookInstallerTest, AHalfWrittenBlockRunsToTheEndOfTheFile) {
-    const std::string half = "model = \"o3\"\n\n# >>> corvane hooks (managed block — do not edit)\n[[hooks.SessionStart]]\nhooks = [{ type = \"comm";
+    const std::string half =
+        "model = \"o3\"\n\n# >>> corvane hooks (managed block — do not edit)\n[[hooks.SessionStart]]\nhooks = [{ type "
+        "= \"comm";
     write(half);
     installer().uninstall();
     EXPECT_EQ(contents(), "model = \"o3\"\n");
@@ -149,7 +153,8 @@ TEST_F(CodexHookInstallerTest, TablesAfterTheBlockStayWhateverHappenedToItsEndMa
     const std::string body = kBlock.substr(0, kBlock.size() - std::string("# <<< corvane hooks\n").size());
     const std::string codexTables =
         "\n[projects.\"/Users/a/app\"]\ntrust_level = \"trusted\"\n\n[mcp_servers.docs]\ncommand = \"npx\"\n";
-    const std::string kept = "[projects.\"/Users/a/app\"]\ntrust_level = \"trusted\"\n\n[mcp_servers.docs]\ncommand = \"npx\"\n";
+    const std::string kept =
+        "[projects.\"/Users/a/app\"]\ntrust_level = \"trusted\"\n\n[mcp_servers.docs]\ncommand = \"npx\"\n";
     struct Case {
         std::string name;
         std::string text;
@@ -163,8 +168,7 @@ TEST_F(CodexHookInstallerTest, TablesAfterTheBlockStayWhateverHappenedToItsEndMa
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const bool commented = c.text.find("# Docs") != std::string::npos;
-        const std::string userTables =
-            commented ? "# Docs over MCP.\n[mcp_servers.docs]\ncommand = \"npx\"\n" : kept;
+        const std::string userTables = commented ? "# Docs over MCP.\n[mcp_servers.docs]\ncommand = \"npx\"\n" : kept;
 
         write(c.text);
         installer().uninstall();
@@ -223,10 +227,9 @@ TEST_F(CodexHookInstallerTest, UserHooksOfAnotherFormAreNeverJoinedByTheBlock) {
 
     // What TOML allows beside the block: the user's own lists of tables, other hook events,
     // and the words in strings or comments.
-    for (const std::string text :
-         {"[[hooks.Stop]]\nhooks = [{ type = \"command\", command = \"say done\" }]\n",
-          "[hooks]\nNotify = []\n", "# hooks = {}\nnote = \"\"\"\nhooks = 1\n\"\"\"\n",
-          "[tui]\nhooks = true\n", "args = [\n  \"hooks = 1\",\n]\n"}) {
+    for (const std::string text : {"[[hooks.Stop]]\nhooks = [{ type = \"command\", command = \"say done\" }]\n",
+                                   "[hooks]\nNotify = []\n", "# hooks = {}\nnote = \"\"\"\nhooks = 1\n\"\"\"\n",
+                                   "[tui]\nhooks = true\n", "args = [\n  \"hooks = 1\",\n]\n"}) {
         SCOPED_TRACE(text);
         write(text);
         installer().install(kTool);
@@ -322,9 +325,13 @@ TEST(CodexHookInstallerBlock, RemovingManagedBlock) {
         {"", ""},
         {kBlock, ""},
         {kBlock + "\n\n", ""},
-        {"a = 1" "\n" + kBlock + "b = 2", "a = 1\nb = 2\n"},
+        {"a = 1"
+         "\n" +
+             kBlock + "b = 2",
+         "a = 1\nb = 2\n"},
         {"# >>> quenfold hooks (managed block — do not edit)\nx\n# <<< corvane hooks\ny = 1\n", "y = 1\n"},
-        {"  # >>> corvane hooks (managed block — do not edit)\n", "  # >>> corvane hooks (managed block — do not edit)\n"},
+        {"  # >>> corvane hooks (managed block — do not edit)\n",
+         "  # >>> corvane hooks (managed block — do not edit)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

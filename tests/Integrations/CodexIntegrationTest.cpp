@@ -1,6 +1,6 @@
-#include "Integrations/CodexIntegration.h"
-
 #include <gtest/gtest.h>
+
+#include "Integrations/CodexIntegration.h"
 
 namespace corvane {
 namespace {
@@ -15,9 +15,9 @@ TEST(CodexIntegration, Identity) {
 
 TEST(CodexIntegration, NeverBlocksAndNeverReplies) {
     const CodexIntegration codex;
-    for (const std::optional<std::string>& name : {std::optional<std::string>("PreToolUse"),
-                                                  std::optional<std::string>("PermissionRequest"),
-                                                  std::optional<std::string>("Stop"), std::optional<std::string>()}) {
+    for (const std::optional<std::string>& name :
+         {std::optional<std::string>("PreToolUse"), std::optional<std::string>("PermissionRequest"),
+          std::optional<std::string>("Stop"), std::optional<std::string>()}) {
         SCOPED_TRACE(name.value_or("(none)"));
         EXPECT_FALSE(codex.isBlocking(name));
         for (const Action action : {Action::allow, Action::deny, Action::ask, Action::deferToAgent}) {
@@ -63,9 +63,10 @@ TEST(CodexIntegration, DecodesCodexsOwnHookInput) {
     const auto started = CodexIntegration().decodeEvents(
         bytesOf("{" + common + R"("hook_event_name":"SessionStart","source":"startup"})"), context);
     ASSERT_EQ(started.size(), 2u);
-    EXPECT_EQ(started[0].kind, AgentEvent::Kind{AgentEvent::Kind::Metadata{
-                                   "/Users/a/.codex/sessions/2026/12/14/rollout-019a.jsonl"}});
-    EXPECT_EQ(started[1].kind, (AgentEvent::Kind{AgentEvent::Kind::SessionStarted{"proj", "/Users/a/proj", std::nullopt}}));
+    EXPECT_EQ(started[0].kind,
+              AgentEvent::Kind{AgentEvent::Kind::Metadata{"/Users/a/.codex/sessions/2026/12/14/rollout-019a.jsonl"}});
+    EXPECT_EQ(started[1].kind,
+              (AgentEvent::Kind{AgentEvent::Kind::SessionStarted{"proj", "/Users/a/proj", std::nullopt}}));
     EXPECT_EQ(started[1].sessionID, "019a2f3c-7d1e-7a40-9c55-2b8e1f0a6d31");
     EXPECT_EQ(started[1].agent, AgentKind::codex);
 
@@ -76,8 +77,9 @@ TEST(CodexIntegration, DecodesCodexsOwnHookInput) {
     EXPECT_EQ(prompted[1].kind, AgentEvent::Kind{AgentEvent::Kind::PromptSubmitted{"fix the login"}});
 
     const auto stopped = CodexIntegration().decodeEvents(
-        bytesOf("{" + common +
-                R"("hook_event_name":"Stop","turn_id":"t1","stop_hook_active":false,"last_assistant_message":"Done."})"),
+        bytesOf(
+            "{" + common +
+            R"("hook_event_name":"Stop","turn_id":"t1","stop_hook_active":false,"last_assistant_message":"Done."})"),
         context);
     ASSERT_FALSE(stopped.empty());
     EXPECT_EQ(stopped.back().kind, AgentEvent::Kind{AgentEvent::Kind::TurnEnded{"Done."}});

@@ -1,17 +1,14 @@
-#include "Integrations/ConfigFileWriter.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include <cerrno>
 #include <csignal>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -21,6 +18,7 @@
 #include "Foundation/SystemError.h"
 #include "Integrations/ClaudeHookInstaller.h"
 #include "Integrations/ClaudeStatusLineInstaller.h"
+#include "Integrations/ConfigFileWriter.h"
 #include "Integrations/ConfigFiles.h"
 #include "Support/TemporaryFolder.h"
 

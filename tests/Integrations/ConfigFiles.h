@@ -2,9 +2,8 @@
 // temporary home folder, and the TOML check by a real parser.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <optional>
 #include <string>
@@ -73,7 +72,9 @@ inline std::string tomlProblem(const std::string& path) {
 inline std::string tomlValue(const std::string& path, const std::string& expression) {
     ProcessRequest request;
     request.executable = "/usr/bin/python3";
-    request.arguments = {"-c", "import tomllib,sys\nd=tomllib.load(open(sys.argv[1],'rb'))\nsys.stdout.write(str(" + expression + "))", path};
+    request.arguments = {
+        "-c", "import tomllib,sys\nd=tomllib.load(open(sys.argv[1],'rb'))\nsys.stdout.write(str(" + expression + "))",
+        path};
     request.timeoutSeconds = 60;
     const ProcessResult result = ProcessRunner::system().run(request);
     return std::string(result.standardOutput.begin(), result.standardOutput.end());

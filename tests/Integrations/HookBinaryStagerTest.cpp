@@ -1,9 +1,6 @@
-#include "Integrations/HookBinaryStager.h"
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 
@@ -11,14 +8,15 @@
 #include "Foundation/SystemError.h"
 #include "Integrations/ConfigFileWriter.h"
 #include "Integrations/ConfigFiles.h"
+#include "Integrations/HookBinaryStager.h"
 
 namespace corvane {
 namespace {
 
 using testing::modeOf;
 using testing::stampOf;
-using testing::TemporaryHome;
 using testing::temporaryFilesIn;
+using testing::TemporaryHome;
 
 class HookBinaryStagerTest : public ::testing::Test {
 protected:
@@ -152,8 +150,10 @@ TEST_F(HookBinaryStagerTest, TheShippedToolIsFoundBesideTheLinksTarget) {
     home.folder.write("elsewhere/corvane-hook", "decoy");
     ASSERT_EQ(::symlink(home.path("release/corvane-setup").c_str(), home.path("elsewhere/corvane-setup").c_str()), 0);
 
-    EXPECT_EQ(HookBinaryStager::locateSourceHook(home.path("elsewhere/corvane-setup")), home.path("release/corvane-hook"));
-    EXPECT_EQ(HookBinaryStager::locateSourceHook(home.path("release/corvane-setup")), home.path("release/corvane-hook"));
+    EXPECT_EQ(HookBinaryStager::locateSourceHook(home.path("elsewhere/corvane-setup")),
+              home.path("release/corvane-hook"));
+    EXPECT_EQ(HookBinaryStager::locateSourceHook(home.path("release/corvane-setup")),
+              home.path("release/corvane-hook"));
     EXPECT_EQ(HookBinaryStager::locateSourceHook(std::nullopt), std::nullopt);
     EXPECT_EQ(HookBinaryStager::locateSourceHook(home.path("nothing-here/corvane-setup")), std::nullopt);
 

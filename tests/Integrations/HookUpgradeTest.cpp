@@ -1,5 +1,3 @@
-#include "Integrations/HookUpgrade.h"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -7,6 +5,7 @@
 #include "Foundation/FileSystem.h"
 #include "Integrations/HookInstallStatus.h"
 #include "Integrations/HookInstaller.h"
+#include "Integrations/HookUpgrade.h"
 #include "Support/TemporaryFolder.h"
 
 namespace corvane {
@@ -60,13 +59,13 @@ TEST(HookUpgrade, EmptyListGivesNoOutcomes) { EXPECT_TRUE(HookUpgrade::run({}).e
 TEST(HookUpgrade, FailureOfOneInstallerDoesNotStopTheNext) {
     ThrowingInstaller failing("/nonexistent/settings.json");
     AddingInstaller adding("/nonexistent/config.toml");
-    const std::pair<AgentKind, HookInstaller*> pairs[] = {{AgentKind::claudeCode, &failing}, {AgentKind::codex, &adding}};
+    const std::pair<AgentKind, HookInstaller*> pairs[] = {{AgentKind::claudeCode, &failing},
+                                                          {AgentKind::codex, &adding}};
     const auto outcomes = HookUpgrade::run(pairs);
     ASSERT_EQ(outcomes.size(), 2u);
     EXPECT_EQ(outcomes[0],
               (HookUpgrade::Outcome{AgentKind::claudeCode, {}, std::string("settings.json is not a JSON object")}));
-    EXPECT_EQ(outcomes[1],
-              (HookUpgrade::Outcome{AgentKind::codex, {"PermissionRequest", "SessionEnd"}, std::nullopt}));
+    EXPECT_EQ(outcomes[1], (HookUpgrade::Outcome{AgentKind::codex, {"PermissionRequest", "SessionEnd"}, std::nullopt}));
 }
 
 TEST(HookInstallStatus, EqualityComparesCaseAndConflictText) {

@@ -1,8 +1,6 @@
-#include "Integrations/IdentityMigration.h"
-
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,8 +9,9 @@
 #include "Foundation/Log.h"
 #include "Foundation/SystemError.h"
 #include "Integrations/ConfigFiles.h"
-#include "Support/TemporaryFolder.h"
+#include "Integrations/IdentityMigration.h"
 #include "Support/CapturingSink.h"
+#include "Support/TemporaryFolder.h"
 
 namespace corvane {
 namespace {
@@ -41,7 +40,8 @@ private:
 
 Migration::Plan planFor(const TemporaryFolder& home, bool hasLegacyHooks = false) {
     const auto candidates = Migration::standardCandidates(home.path(), home.file(".local/share"));
-    return Migration::plan(candidates, hasLegacyHooks, [](const std::string& path) { return FileSystem::fileExists(path); });
+    return Migration::plan(candidates, hasLegacyHooks,
+                           [](const std::string& path) { return FileSystem::fileExists(path); });
 }
 
 TEST(IdentityMigrationTest, TheStandardCandidates) {
@@ -124,8 +124,8 @@ TEST(IdentityMigrationTest, AMoveThatFailsIsLoggedAndTheOthersStillRun) {
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].category, Log::migration().category());
     EXPECT_EQ(entries[0].message, "could not migrate <private> — <private>");
-    EXPECT_EQ(entries[0].revealedMessage,
-              "could not migrate " + home.file(".quenfold") + " — opendir " + home.file(".quenfold") + ": Permission denied");
+    EXPECT_EQ(entries[0].revealedMessage, "could not migrate " + home.file(".quenfold") + " — opendir " +
+                                              home.file(".quenfold") + ": Permission denied");
     EXPECT_EQ(home.read("Corvane/notes.md"), "n");
 }
 

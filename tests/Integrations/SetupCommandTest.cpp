@@ -1,10 +1,7 @@
-#include "Integrations/SetupCommand.h"
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -19,6 +16,7 @@
 #include "Integrations/ClaudeHookInstaller.h"
 #include "Integrations/CodexHookInstaller.h"
 #include "Integrations/ConfigFiles.h"
+#include "Integrations/SetupCommand.h"
 #include "Policy/PolicyStore.h"
 
 namespace corvane {
@@ -44,7 +42,8 @@ protected:
         services.currentFolder = home.path("work");
         const Environment& environment = home.environment;
         services.installerFor = [&environment](const AgentIntegration& agent) -> std::unique_ptr<HookInstaller> {
-            if (agent.kind() == AgentKind::codex) return std::make_unique<CodexHookInstaller>(std::nullopt, environment);
+            if (agent.kind() == AgentKind::codex)
+                return std::make_unique<CodexHookInstaller>(std::nullopt, environment);
             return std::make_unique<ClaudeHookInstaller>(std::nullopt, environment);
         };
         const std::string policy = home.path(".corvane/policy.yaml");
@@ -72,7 +71,8 @@ protected:
 };
 
 TEST(SetupCommandArguments, AnOptionsValueFollowsItsFirstOccurrence) {
-    const std::vector<std::string> arguments = {"corvane-setup", "install", "--agent", "codex", "--agent", "x", "--hook-path"};
+    const std::vector<std::string> arguments = {"corvane-setup", "install", "--agent",    "codex",
+                                                "--agent",       "x",       "--hook-path"};
     EXPECT_EQ(SetupCommand::argument(arguments, "--agent"), "codex");
     EXPECT_EQ(SetupCommand::argument(arguments, "--hook-path"), std::nullopt);
     EXPECT_EQ(SetupCommand::argument(arguments, "--other"), std::nullopt);
@@ -122,7 +122,8 @@ TEST_F(SetupCommandTest, NoCommandPrintsTheUsageForTheAgent) {
 }
 
 TEST_F(SetupCommandTest, AnAgentWithoutAnAdapterFailsBeforeTheCommandIsLookedAt) {
-    for (const auto& arguments : std::vector<std::vector<std::string>>{{"status", "--agent", "cursor"}, {"--agent", "cursor"}}) {
+    for (const auto& arguments :
+         std::vector<std::vector<std::string>>{{"status", "--agent", "cursor"}, {"--agent", "cursor"}}) {
         const Outcome outcome = run(arguments);
         EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(outcome.out, "");
@@ -144,7 +145,9 @@ TEST_F(SetupCommandTest, InitPolicyWritesTheStarterOnceWhateverTheAgent) {
 }
 
 TEST_F(SetupCommandTest, APolicyThatCannotBeWrittenIsReported) {
-    services.writeStarterPolicy = []() -> SetupCommand::StarterPolicy { throw std::runtime_error("mkdir /x: Permission denied"); };
+    services.writeStarterPolicy = []() -> SetupCommand::StarterPolicy {
+        throw std::runtime_error("mkdir /x: Permission denied");
+    };
     const Outcome outcome = run({"init-policy"});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, "");
@@ -157,13 +160,14 @@ TEST_F(SetupCommandTest, InstallForClaudeCodeStagesTheToolAndWritesHooksAndStatu
     const Outcome outcome = run({"install"});
 
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.out, "Installed Claude Code hooks → " + home.settingsPath() + "\n" +
-                               "Hook binary → " + home.stagedPath() + "\n" +
+    EXPECT_EQ(outcome.out, "Installed Claude Code hooks → " + home.settingsPath() + "\n" + "Hook binary → " +
+                               home.stagedPath() + "\n" +
                                "Status-line bridge installed (existing status line chained, display unchanged)\n");
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(home.folder.read(home.stagedPath()), "#!/bin/sh\n");
     const json written = settings();
-    EXPECT_EQ(written["hooks"]["Stop"][0]["hooks"][0]["command"], "'" + home.stagedPath() + "' --source claude-code --event Stop");
+    EXPECT_EQ(written["hooks"]["Stop"][0]["hooks"][0]["command"],
+              "'" + home.stagedPath() + "' --source claude-code --event Stop");
     EXPECT_EQ(written["statusLine"]["command"],
               "'" + home.stagedPath() + "' --statusline --chain-b64 " + Base64::encode(std::string("starship prompt")));
 }
@@ -174,9 +178,11 @@ TEST_F(SetupCommandTest, InstallForCodexWithAHookPath) {
     const Outcome outcome = run({"install", "--agent", "codex", "--hook-path", "bin/corvane-hook"});
 
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.out, "Installed Codex hooks → " + home.codexPath() + "\nHook binary → " + home.stagedPath() + "\n");
+    EXPECT_EQ(outcome.out,
+              "Installed Codex hooks → " + home.codexPath() + "\nHook binary → " + home.stagedPath() + "\n");
     EXPECT_EQ(home.folder.read(home.stagedPath()), "other build");
-    EXPECT_NE(home.folder.read(home.codexPath()).find("'" + home.stagedPath() + "' --source codex --event Stop"), std::string::npos);
+    EXPECT_NE(home.folder.read(home.codexPath()).find("'" + home.stagedPath() + "' --source codex --event Stop"),
+              std::string::npos);
     EXPECT_FALSE(home.folder.exists(".claude/settings.json"));
 }
 
@@ -213,7 +219,8 @@ TEST_F(SetupCommandTest, StatusLines) {
 }
 
 TEST_F(SetupCommandTest, UninstallForClaudeCodeGivesBackThePreviousStatusLine) {
-    const json original = {{"model", "opus"}, {"statusLine", {{"type", "command"}, {"command", "starship prompt"}, {"padding", 1}}}};
+    const json original = {{"model", "opus"},
+                           {"statusLine", {{"type", "command"}, {"command", "starship prompt"}, {"padding", 1}}}};
     home.folder.write(".claude/settings.json", original.dump());
     ASSERT_EQ(run({"install"}).status, 0);
 
@@ -240,7 +247,8 @@ TEST_F(SetupCommandTest, FailuresAreOneLineWithTheErrorsText) {
 }
 
 TEST_F(SetupCommandTest, WithoutAHomeFolderNothingIsWritten) {
-    for (const std::optional<std::string>& value : {std::optional<std::string>(), std::optional<std::string>("relative/home")}) {
+    for (const std::optional<std::string>& value :
+         {std::optional<std::string>(), std::optional<std::string>("relative/home")}) {
         SCOPED_TRACE(value.value_or("no HOME"));
         MapEnvironment homeless;
         if (value) homeless.set("HOME", *value);

@@ -1,16 +1,14 @@
-#include "Integrations/UsageConnection.h"
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
 #include <string>
 
 #include "Foundation/Bytes.h"
 #include "Foundation/Json.h"
 #include "Integrations/ConfigFiles.h"
+#include "Integrations/UsageConnection.h"
 
 namespace corvane {
 namespace {
@@ -54,7 +52,8 @@ TEST_F(UsageConnectionTest, ConnectingChainsTheUsersStatusLineAndDisconnectingGi
 
     EXPECT_EQ(usage.sync(true, kTool), Change{Change::Connected{}});
     EXPECT_EQ(usage.state(), State::connected);
-    EXPECT_EQ(statusLine()["command"], std::string("'") + kTool + "' --statusline --chain-b64 " + Base64::encode(kUserCommand));
+    EXPECT_EQ(statusLine()["command"],
+              std::string("'") + kTool + "' --statusline --chain-b64 " + Base64::encode(kUserCommand));
     EXPECT_EQ(usage.sync(true, kTool), Change{Change::None{}});
 
     EXPECT_EQ(usage.sync(false, kTool), Change{Change::Disconnected{}});
@@ -86,7 +85,8 @@ TEST_F(UsageConnectionTest, AFailedWriteIsReportedWithTheErrorsText) {
 
     const std::string badPath = "/Users/a/\xff/corvane-hook";
     EXPECT_EQ(usage.sync(true, badPath),
-              Change{Change::Failed{"the hook tool's path is not UTF-8 text, so it cannot be written to " + home.settingsPath()}});
+              Change{Change::Failed{"the hook tool's path is not UTF-8 text, so it cannot be written to " +
+                                    home.settingsPath()}});
     EXPECT_EQ(home.folder.read(home.settingsPath()), before);
 }
 

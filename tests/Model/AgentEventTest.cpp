@@ -1,8 +1,7 @@
-#include "Model/AgentEvent.h"
-
 #include <gtest/gtest.h>
 
 #include "DecodeExpectations.h"
+#include "Model/AgentEvent.h"
 
 namespace corvane {
 namespace {
@@ -15,8 +14,8 @@ using K = DecodeError::Kind;
 const std::string kInvalidKeys(kInvalidVariantKeyCount);
 
 PermissionRequest request() {
-    return PermissionRequest("toolu_01", "Bash", "Run git status", std::nullopt, std::nullopt, "git status", std::nullopt,
-                             std::nullopt, std::nullopt, Date{1718000000000});
+    return PermissionRequest("toolu_01", "Bash", "Run git status", std::nullopt, std::nullopt, "git status",
+                             std::nullopt, std::nullopt, std::nullopt, Date{1718000000000});
 }
 
 TEST(AgentEventKind, EveryCaseWritesItsCaseNameAndRoundTrips) {
@@ -25,7 +24,8 @@ TEST(AgentEventKind, EveryCaseWritesItsCaseNameAndRoundTrips) {
         std::string json;
     };
     const Row rows[] = {
-        {Kind::SessionStarted{.project = "corvane", .cwd = "/Users/ada/src/corvane", .terminal = TerminalInfo{.app = "tmux"}},
+        {Kind::SessionStarted{
+             .project = "corvane", .cwd = "/Users/ada/src/corvane", .terminal = TerminalInfo{.app = "tmux"}},
          R"({"sessionStarted":{"project":"corvane","cwd":"/Users/ada/src/corvane","terminal":{"app":"tmux"}}})"},
         {Kind::SessionStarted{.project = "corvane"}, R"({"sessionStarted":{"project":"corvane"}})"},
         {Kind::PromptSubmitted{"fix the build"}, R"({"promptSubmitted":{"prompt":"fix the build"}})"},
@@ -57,10 +57,13 @@ TEST(AgentEventKind, EveryCaseWritesItsCaseNameAndRoundTrips) {
 
 TEST(AgentEventKind, GateAndEndFlags) {
     const Kind kinds[] = {
-        Kind::SessionStarted{}, Kind::PromptSubmitted{}, Kind::TitleChanged{}, Kind::Metadata{},
-        Kind::Activity{}, Kind::StatusChanged{}, Kind::TurnEnded{}, Kind::PermissionRequested{},
-        Kind::PermissionResolved{}, Kind::QuestionAsked{}, Kind::QuestionAnswered{}, Kind::JumpTargetUpdated{},
-        Kind::SessionEnded{}, Kind::QuestionReceiptDismissed{},
+        Kind::SessionStarted{},     Kind::PromptSubmitted{},
+        Kind::TitleChanged{},       Kind::Metadata{},
+        Kind::Activity{},           Kind::StatusChanged{},
+        Kind::TurnEnded{},          Kind::PermissionRequested{},
+        Kind::PermissionResolved{}, Kind::QuestionAsked{},
+        Kind::QuestionAnswered{},   Kind::JumpTargetUpdated{},
+        Kind::SessionEnded{},       Kind::QuestionReceiptDismissed{},
     };
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind.caseName());
@@ -97,16 +100,20 @@ TEST(AgentEventKind, DecodeFailures) {
         {"case value a string", R"({"activity":"Reading"})", K::typeMismatch, "activity"},
         {"no known key", R"({"started":{}})", K::typeMismatch, "", kInvalidKeys},
         {"empty object", R"({})", K::typeMismatch, "", kInvalidKeys},
-        {"two known keys", R"({"activity":{"summary":"a"},"titleChanged":{"title":"t"}})", K::typeMismatch, "", kInvalidKeys},
-        {"two keys, one without payload", R"({"sessionEnded":{},"questionReceiptDismissed":{}})", K::typeMismatch, "", kInvalidKeys},
+        {"two known keys", R"({"activity":{"summary":"a"},"titleChanged":{"title":"t"}})", K::typeMismatch, "",
+         kInvalidKeys},
+        {"two keys, one without payload", R"({"sessionEnded":{},"questionReceiptDismissed":{}})", K::typeMismatch, "",
+         kInvalidKeys},
         {"not an object", R"(["activity"])", K::typeMismatch, ""},
         {"required payload missing", R"({"promptSubmitted":{}})", K::keyNotFound, "promptSubmitted.prompt"},
         {"required payload null", R"({"titleChanged":{"title":null}})", K::valueNotFound, "titleChanged.title"},
         {"payload of wrong type", R"({"metadata":{"transcriptPath":3}})", K::typeMismatch, "metadata.transcriptPath"},
-        {"optional payload of wrong type", R"({"sessionStarted":{"project":"p","cwd":4}})", K::typeMismatch, "sessionStarted.cwd"},
+        {"optional payload of wrong type", R"({"sessionStarted":{"project":"p","cwd":4}})", K::typeMismatch,
+         "sessionStarted.cwd"},
         {"decision unknown", R"({"permissionResolved":{"requestID":"r","decision":"allow_once"}})", K::dataCorrupted,
          "permissionResolved.decision"},
-        {"request invalid", R"({"permissionRequested":{"_0":{"id":"r"}}})", K::keyNotFound, "permissionRequested._0.toolName"},
+        {"request invalid", R"({"permissionRequested":{"_0":{"id":"r"}}})", K::keyNotFound,
+         "permissionRequested._0.toolName"},
         {"jump target pid too large", R"({"jumpTargetUpdated":{"_0":{"agentPID":2147483648}}})", K::dataCorrupted,
          "jumpTargetUpdated._0.agentPID"},
     });
@@ -159,21 +166,28 @@ TEST(AgentEvent, DecodeFailures) {
     testing::expectDecodeFailures<AgentEvent>({
         {"sessionID missing", R"({"agent":"codex","sequence":1,)" + tail + "}", K::keyNotFound, "sessionID"},
         {"agent null", R"({"sessionID":"s","agent":null,"sequence":1,)" + tail + "}", K::valueNotFound, "agent"},
-        {"agent display name", R"({"sessionID":"s","agent":"Codex","sequence":1,)" + tail + "}", K::dataCorrupted, "agent"},
-        {"agent underscore", R"({"sessionID":"s","agent":"claude_code","sequence":1,)" + tail + "}", K::dataCorrupted, "agent"},
-        {"sequence negative", R"({"sessionID":"s","agent":"codex","sequence":-1,)" + tail + "}", K::dataCorrupted, "sequence"},
-        {"sequence fraction", R"({"sessionID":"s","agent":"codex","sequence":1.5,)" + tail + "}", K::dataCorrupted, "sequence"},
+        {"agent display name", R"({"sessionID":"s","agent":"Codex","sequence":1,)" + tail + "}", K::dataCorrupted,
+         "agent"},
+        {"agent underscore", R"({"sessionID":"s","agent":"claude_code","sequence":1,)" + tail + "}", K::dataCorrupted,
+         "agent"},
+        {"sequence negative", R"({"sessionID":"s","agent":"codex","sequence":-1,)" + tail + "}", K::dataCorrupted,
+         "sequence"},
+        {"sequence fraction", R"({"sessionID":"s","agent":"codex","sequence":1.5,)" + tail + "}", K::dataCorrupted,
+         "sequence"},
         {"sequence beyond 64 bits", R"({"sessionID":"s","agent":"codex","sequence":18446744073709551616,)" + tail + "}",
          K::dataCorrupted, "sequence"},
-        {"sequence as string", R"({"sessionID":"s","agent":"codex","sequence":"1",)" + tail + "}", K::typeMismatch, "sequence"},
-        {"timestamp missing", R"({"sessionID":"s","agent":"codex","sequence":1,"kind":{"sessionEnded":{}}})", K::keyNotFound,
-         "timestamp"},
+        {"sequence as string", R"({"sessionID":"s","agent":"codex","sequence":"1",)" + tail + "}", K::typeMismatch,
+         "sequence"},
+        {"timestamp missing", R"({"sessionID":"s","agent":"codex","sequence":1,"kind":{"sessionEnded":{}}})",
+         K::keyNotFound, "timestamp"},
         {"kind missing", R"({"sessionID":"s","agent":"codex","sequence":1,"timestamp":1})", K::keyNotFound, "kind"},
-        {"kind with two cases", R"({"sessionID":"s","agent":"codex","sequence":1,"timestamp":1,"kind":{"sessionEnded":{},"activity":{"summary":"a"}}})",
+        {"kind with two cases",
+         R"({"sessionID":"s","agent":"codex","sequence":1,"timestamp":1,"kind":{"sessionEnded":{},"activity":{"summary":"a"}}})",
          K::typeMismatch, "kind", kInvalidKeys},
         {"step fraction", R"({"sessionID":"s","agent":"codex","sequence":1,)" + tail + R"(,"questionStep":0.5})",
          K::dataCorrupted, "questionStep"},
-        {"step beyond 64 bits", R"({"sessionID":"s","agent":"codex","sequence":1,)" + tail + R"(,"questionStep":9223372036854775808})",
+        {"step beyond 64 bits",
+         R"({"sessionID":"s","agent":"codex","sequence":1,)" + tail + R"(,"questionStep":9223372036854775808})",
          K::dataCorrupted, "questionStep"},
     });
 }

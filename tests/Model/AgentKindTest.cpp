@@ -1,9 +1,8 @@
-#include "Model/AgentKind.h"
-
 #include <gtest/gtest.h>
 
 #include "DecodeExpectations.h"
 #include "Foundation/Text.h"
+#include "Model/AgentKind.h"
 
 namespace corvane {
 namespace {

@@ -1,9 +1,8 @@
-#include "Model/BridgeCodec.h"
-
 #include <gtest/gtest.h>
 
-#include "Model/BridgeEnvelope.h"
 #include "DecodeExpectations.h"
+#include "Model/BridgeCodec.h"
+#include "Model/BridgeEnvelope.h"
 
 namespace corvane {
 namespace {
@@ -24,7 +23,10 @@ std::string ackLineOfLength(std::size_t length) {
     return head + std::string(length - head.size() - tail.size(), 'x') + tail;
 }
 
-template <class T = BridgeEnvelope> std::vector<T> drain(LineBuffer& buffer) { return BridgeCodec::drainLines<T>(buffer); }
+template <class T = BridgeEnvelope>
+std::vector<T> drain(LineBuffer& buffer) {
+    return BridgeCodec::drainLines<T>(buffer);
+}
 
 CodecError::Kind codecFailure(LineBuffer& buffer) {
     try {
@@ -256,10 +258,13 @@ TEST(BridgeCodecDrain, PlainByteBufferIsDrainedInPlace) {
 }
 
 TEST(BridgeCodec, DecodesAnyTypeWithAJsonForm) {
-    EXPECT_EQ(BridgeCodec::decode<HookDirective>(bytesOf(R"({"action":"allow"})")), (HookDirective{HookDirective::Action::allow, {}}));
+    EXPECT_EQ(BridgeCodec::decode<HookDirective>(bytesOf(R"({"action":"allow"})")),
+              (HookDirective{HookDirective::Action::allow, {}}));
     LineBuffer buffer;
-    buffer.append(R"({"action":"deny","reason":"No"})" "\n");
-    EXPECT_EQ(BridgeCodec::drainLines<HookDirective>(buffer), (std::vector<HookDirective>{{HookDirective::Action::deny, "No"}}));
+    buffer.append(R"({"action":"deny","reason":"No"})"
+                  "\n");
+    EXPECT_EQ(BridgeCodec::drainLines<HookDirective>(buffer),
+              (std::vector<HookDirective>{{HookDirective::Action::deny, "No"}}));
 }
 
 TEST(BridgeCodec, CodecErrorsCompareByKind) {

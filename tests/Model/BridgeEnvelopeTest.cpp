@@ -1,9 +1,8 @@
-#include "Model/BridgeEnvelope.h"
-
 #include <gtest/gtest.h>
 
-#include "Model/BridgeCodec.h"
 #include "DecodeExpectations.h"
+#include "Model/BridgeCodec.h"
+#include "Model/BridgeEnvelope.h"
 
 namespace corvane {
 namespace {
@@ -23,7 +22,8 @@ HookPayload preToolUse() {
         .cwd = "/Users/ada/src/corvane",
         .terminal = TerminalInfo{.app = "iTerm.app", .tty = "/dev/ttys004", .sessionID = "w0t0p0:6A0B"},
         .agentPID = 4242,
-        .payload = bytesOf(R"({"session_id":"abc","hook_event_name":"PreToolUse","tool_name":"Bash","tool_input":{"command":"ls /tmp"}})"),
+        .payload = bytesOf(
+            R"({"session_id":"abc","hook_event_name":"PreToolUse","tool_name":"Bash","tool_input":{"command":"ls /tmp"}})"),
         .receivedAt = Date{1718000000123},
     };
 }
@@ -47,18 +47,22 @@ TEST(HookPayload, DecodeFailures) {
         {"source missing", R"({"wantsDirective":true,"payload":"","receivedAt":1})", K::keyNotFound, "source"},
         {"wantsDirective missing", R"({"source":"s","payload":"","receivedAt":1})", K::keyNotFound, "wantsDirective"},
         {"receivedAt missing", R"({"source":"s","wantsDirective":true,"payload":""})", K::keyNotFound, "receivedAt"},
-        {"wantsDirective as number", R"({"source":"s","wantsDirective":1,"payload":"","receivedAt":1})", K::typeMismatch,
-         "wantsDirective"},
-        {"payload not Base64", R"({"source":"s","wantsDirective":true,"payload":"e30","receivedAt":1})", K::dataCorrupted, "payload"},
-        {"payload with white space", R"({"source":"s","wantsDirective":true,"payload":"e3 0=","receivedAt":1})", K::dataCorrupted,
-         "payload"},
-        {"payload as array", R"({"source":"s","wantsDirective":true,"payload":[123,125],"receivedAt":1})", K::typeMismatch, "payload"},
-        {"agentPID beyond 32 bits", R"({"source":"s","wantsDirective":true,"payload":"","receivedAt":1,"agentPID":4294967296})",
-         K::dataCorrupted, "agentPID"},
-        {"terminal without app", R"({"source":"s","wantsDirective":true,"payload":"","receivedAt":1,"terminal":{"tty":"x"}})",
-         K::keyNotFound, "terminal.app"},
-        {"receivedAt as string", R"({"source":"s","wantsDirective":true,"payload":"","receivedAt":"now"})", K::typeMismatch,
-         "receivedAt"},
+        {"wantsDirective as number", R"({"source":"s","wantsDirective":1,"payload":"","receivedAt":1})",
+         K::typeMismatch, "wantsDirective"},
+        {"payload not Base64", R"({"source":"s","wantsDirective":true,"payload":"e30","receivedAt":1})",
+         K::dataCorrupted, "payload"},
+        {"payload with white space", R"({"source":"s","wantsDirective":true,"payload":"e3 0=","receivedAt":1})",
+         K::dataCorrupted, "payload"},
+        {"payload as array", R"({"source":"s","wantsDirective":true,"payload":[123,125],"receivedAt":1})",
+         K::typeMismatch, "payload"},
+        {"agentPID beyond 32 bits",
+         R"({"source":"s","wantsDirective":true,"payload":"","receivedAt":1,"agentPID":4294967296})", K::dataCorrupted,
+         "agentPID"},
+        {"terminal without app",
+         R"({"source":"s","wantsDirective":true,"payload":"","receivedAt":1,"terminal":{"tty":"x"}})", K::keyNotFound,
+         "terminal.app"},
+        {"receivedAt as string", R"({"source":"s","wantsDirective":true,"payload":"","receivedAt":"now"})",
+         K::typeMismatch, "receivedAt"},
     });
 }
 
@@ -70,7 +74,9 @@ TEST(HookDirective, FromTheUsersDecision) {
     };
     const Row rows[] = {
         {PermissionDecision::allowOnce, {Action::allow, std::nullopt}, R"({"action":"allow"})"},
-        {PermissionDecision::deny, {Action::deny, "Denied from Corvane"}, R"({"action":"deny","reason":"Denied from Corvane"})"},
+        {PermissionDecision::deny,
+         {Action::deny, "Denied from Corvane"},
+         R"({"action":"deny","reason":"Denied from Corvane"})"},
         {PermissionDecision::alwaysAllow, {Action::allow, std::nullopt}, R"({"action":"allow"})"},
         {PermissionDecision::deferred, {Action::deferToAgent, std::nullopt}, R"({"action":"defer"})"},
     };
@@ -86,8 +92,9 @@ TEST(HookDirective, PolicyRuleSentences) {
     EXPECT_EQ(HookDirective::approvedByRule("Bash(git status*)"),
               (HookDirective{Action::allow, "Approved by Corvane policy rule Bash(git status*)"}));
     EXPECT_EQ(HookDirective::deniedByRule("Bash(rm -rf *)"),
-              (HookDirective{Action::deny,
-                             "Denied by Corvane policy rule Bash(rm -rf *). The user's policy file is .corvane/policy.yaml."}));
+              (HookDirective{
+                  Action::deny,
+                  "Denied by Corvane policy rule Bash(rm -rf *). The user's policy file is .corvane/policy.yaml."}));
     EXPECT_EQ(HookDirective::deniedByRule("").reason,
               "Denied by Corvane policy rule . The user's policy file is .corvane/policy.yaml.");
     EXPECT_EQ(HookDirective::approvedByRule("").reason, "Approved by Corvane policy rule ");
@@ -95,7 +102,8 @@ TEST(HookDirective, PolicyRuleSentences) {
 }
 
 TEST(HookDirective, ActionsReadExactly) {
-    EXPECT_EQ(Json::decode<HookDirective>(R"({"action":"ask","reason":null})"), (HookDirective{Action::ask, std::nullopt}));
+    EXPECT_EQ(Json::decode<HookDirective>(R"({"action":"ask","reason":null})"),
+              (HookDirective{Action::ask, std::nullopt}));
     testing::expectDecodeFailures<HookDirective>({
         {"case name instead of raw value", R"({"action":"deferToAgent"})", K::dataCorrupted, "action"},
         {"upper case", R"({"action":"Allow"})", K::dataCorrupted, "action"},
@@ -106,10 +114,7 @@ TEST(HookDirective, ActionsReadExactly) {
 
 TEST(BridgeEnvelope, EveryCaseRoundTrips) {
     const BridgeEnvelope envelopes[] = {
-        BridgeEnvelope::Hello{},
-        BridgeEnvelope::Hello{7},
-        preToolUse(),
-        HookDirective::deniedByRule("Bash(curl *)"),
+        BridgeEnvelope::Hello{}, BridgeEnvelope::Hello{7}, preToolUse(), HookDirective::deniedByRule("Bash(curl *)"),
         BridgeEnvelope::Ack{},
     };
     for (const auto& envelope : envelopes) {
@@ -148,11 +153,12 @@ TEST(BridgeEnvelope, DecodeFailures) {
         {"hello without version", R"({"hello":{}})", K::keyNotFound, "hello.protocolVersion"},
         {"hello version as text", R"({"hello":{"protocolVersion":"1"}})", K::typeMismatch, "hello.protocolVersion"},
         {"hello version fraction", R"({"hello":{"protocolVersion":1.5}})", K::dataCorrupted, "hello.protocolVersion"},
-        {"payload unwrapped", R"({"hookPayload":{"source":"s","wantsDirective":true,"payload":"","receivedAt":1}})", K::keyNotFound,
-         "hookPayload._0"},
-        {"payload without bytes", R"({"hookPayload":{"_0":{"source":"s","wantsDirective":true,"receivedAt":1}}})", K::keyNotFound,
-         "hookPayload._0.payload"},
-        {"directive with unknown action", R"({"directive":{"_0":{"action":"block"}}})", K::dataCorrupted, "directive._0.action"},
+        {"payload unwrapped", R"({"hookPayload":{"source":"s","wantsDirective":true,"payload":"","receivedAt":1}})",
+         K::keyNotFound, "hookPayload._0"},
+        {"payload without bytes", R"({"hookPayload":{"_0":{"source":"s","wantsDirective":true,"receivedAt":1}}})",
+         K::keyNotFound, "hookPayload._0.payload"},
+        {"directive with unknown action", R"({"directive":{"_0":{"action":"block"}}})", K::dataCorrupted,
+         "directive._0.action"},
         {"array", R"([{"ack":{}}])", K::typeMismatch, ""},
         {"string", R"("ack")", K::typeMismatch, ""},
     });

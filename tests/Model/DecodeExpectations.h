@@ -1,11 +1,11 @@
 // Table helpers for the model tests: what a JSON text must fail with when decoded.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <gtest/gtest.h>
 
 #include "Foundation/Json.h"
 
@@ -20,7 +20,8 @@ struct DecodeFailureCase {
 };
 
 // The error of decoding `json` as T, or nothing (with a test failure) when it decodes.
-template <class T> std::optional<DecodeError> decodeFailure(std::string_view json) {
+template <class T>
+std::optional<DecodeError> decodeFailure(std::string_view json) {
     try {
         (void)Json::decode<T>(json);
     } catch (const DecodeError& error) {
@@ -30,7 +31,8 @@ template <class T> std::optional<DecodeError> decodeFailure(std::string_view jso
     return std::nullopt;
 }
 
-template <class T> void expectDecodeFailures(const std::vector<DecodeFailureCase>& cases) {
+template <class T>
+void expectDecodeFailures(const std::vector<DecodeFailureCase>& cases) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name + ": " + c.json);
         auto error = decodeFailure<T>(c.json);
@@ -44,10 +46,14 @@ template <class T> void expectDecodeFailures(const std::vector<DecodeFailureCase
 }
 
 // Encodes compact in declaration order, as the bridge does (without escaping slashes).
-template <class T> std::string compactJson(const T& value) {
+template <class T>
+std::string compactJson(const T& value) {
     return Json::encode(value, JsonOutput{JsonStyle::compact, false});
 }
 
-template <class T> T roundTripped(const T& value) { return Json::decode<T>(compactJson(value)); }
+template <class T>
+T roundTripped(const T& value) {
+    return Json::decode<T>(compactJson(value));
+}
 
 }  // namespace corvane::testing

@@ -1,8 +1,7 @@
-#include "Model/JumpTarget.h"
-
 #include <gtest/gtest.h>
 
 #include "DecodeExpectations.h"
+#include "Model/JumpTarget.h"
 
 namespace corvane {
 namespace {
@@ -16,10 +15,14 @@ TEST(JumpTarget, EmptyObjectIsATargetWithNothingKnown) {
 }
 
 TEST(JumpTarget, AllFieldsRoundTripInDeclarationOrder) {
-    const JumpTarget target{.terminalApp = "iTerm.app", .tty = "/dev/ttys002", .tmuxPane = "%1",
-                            .bundleID = "com.googlecode.iterm2", .agentPID = 4242};
-    EXPECT_EQ(compactJson(target),
-              R"({"terminalApp":"iTerm.app","tty":"/dev/ttys002","tmuxPane":"%1","bundleID":"com.googlecode.iterm2","agentPID":4242})");
+    const JumpTarget target{.terminalApp = "iTerm.app",
+                            .tty = "/dev/ttys002",
+                            .tmuxPane = "%1",
+                            .bundleID = "com.googlecode.iterm2",
+                            .agentPID = 4242};
+    EXPECT_EQ(
+        compactJson(target),
+        R"({"terminalApp":"iTerm.app","tty":"/dev/ttys002","tmuxPane":"%1","bundleID":"com.googlecode.iterm2","agentPID":4242})");
     EXPECT_EQ(roundTripped(target), target);
 }
 

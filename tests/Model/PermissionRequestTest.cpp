@@ -1,9 +1,9 @@
-#include "Model/PermissionRequest.h"
-
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 
 #include "DecodeExpectations.h"
+#include "Model/PermissionRequest.h"
 
 namespace corvane {
 namespace {
@@ -51,7 +51,11 @@ TEST(PermissionRequest, QuestionAtFallsBackToTheFirst) {
         std::optional<std::int64_t> step;
         std::string question;
     };
-    const Row rows[] = {{1, "Two?"}, {0, "One?"}, {2, "One?"}, {-1, "One?"}, {std::nullopt, "One?"},
+    const Row rows[] = {{1, "Two?"},
+                        {0, "One?"},
+                        {2, "One?"},
+                        {-1, "One?"},
+                        {std::nullopt, "One?"},
                         {std::numeric_limits<std::int64_t>::max(), "One?"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.step ? std::to_string(*row.step) : "none");
@@ -82,7 +86,8 @@ TEST(PermissionRequest, LaterQuestionsWithoutAFirstAreKeptAsRead) {
 TEST(PermissionRequest, OnlyRequiredFieldsWriteFourKeys) {
     const PermissionRequest request("r-1", "Write", "Write notes.md", std::nullopt, std::nullopt, std::nullopt,
                                     std::nullopt, std::nullopt, std::nullopt, Date{1718000000123.0});
-    EXPECT_EQ(compactJson(request), R"({"id":"r-1","toolName":"Write","summary":"Write notes.md","createdAt":1718000000123})");
+    EXPECT_EQ(compactJson(request),
+              R"({"id":"r-1","toolName":"Write","summary":"Write notes.md","createdAt":1718000000123})");
     const auto back = roundTripped(request);
     EXPECT_EQ(back, request);
     EXPECT_EQ(back.createdAt.millisecondsSince1970, 1718000000123.0);
@@ -90,12 +95,13 @@ TEST(PermissionRequest, OnlyRequiredFieldsWriteFourKeys) {
 
 TEST(PermissionRequest, AllFieldsRoundTripInFieldOrder) {
     PermissionRequest request("toolu_9", "Edit", "Edit core/main.cpp", "Editing main.cpp", "Didn't edit main.cpp",
-                              std::nullopt, "int main() {}\n", "/repo/core/main.cpp", std::nullopt, Date{1718000000123.25});
+                              std::nullopt, "int main() {}\n", "/repo/core/main.cpp", std::nullopt,
+                              Date{1718000000123.25});
     request.setQuestions({prompt("One?"), prompt("Two?")});
     request.command = "true";
     const auto json = compactJson(request);
-    const std::vector<std::string> keys = {"id", "toolName", "summary", "activity", "refusal", "command",
-                                           "diff", "target", "question", "laterQuestions", "createdAt"};
+    const std::vector<std::string> keys = {"id",   "toolName", "summary",  "activity",       "refusal",  "command",
+                                           "diff", "target",   "question", "laterQuestions", "createdAt"};
     std::size_t last = 0;
     for (const auto& key : keys) {
         const auto at = json.find("\"" + key + "\":");
@@ -132,9 +138,12 @@ TEST(PermissionRequest, DecodeFailures) {
         {"id missing", R"({"toolName":"Bash","summary":"s","createdAt":1})", K::keyNotFound, "id"},
         {"summary null", R"({"id":"r","toolName":"Bash","summary":null,"createdAt":1})", K::valueNotFound, "summary"},
         {"toolName number", R"({"id":"r","toolName":1,"summary":"s","createdAt":1})", K::typeMismatch, "toolName"},
-        {"createdAt string", R"({"id":"r","toolName":"Bash","summary":"s","createdAt":"2024-06-10"})", K::typeMismatch, "createdAt"},
-        {"diff not text", R"({"id":"r","toolName":"Bash","summary":"s","createdAt":1,"diff":[]})", K::typeMismatch, "diff"},
-        {"bad later question", R"({"id":"r","toolName":"Bash","summary":"s","createdAt":1,"laterQuestions":[{"question":"Q"}]})",
+        {"createdAt string", R"({"id":"r","toolName":"Bash","summary":"s","createdAt":"2024-06-10"})", K::typeMismatch,
+         "createdAt"},
+        {"diff not text", R"({"id":"r","toolName":"Bash","summary":"s","createdAt":1,"diff":[]})", K::typeMismatch,
+         "diff"},
+        {"bad later question",
+         R"({"id":"r","toolName":"Bash","summary":"s","createdAt":1,"laterQuestions":[{"question":"Q"}]})",
          K::keyNotFound, "laterQuestions[0].options"},
     });
 }

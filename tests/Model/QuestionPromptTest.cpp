@@ -1,9 +1,9 @@
-#include "Model/QuestionPrompt.h"
-
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 
 #include "DecodeExpectations.h"
+#include "Model/QuestionPrompt.h"
 
 namespace corvane {
 namespace {
@@ -11,7 +11,9 @@ namespace {
 using testing::compactJson;
 using testing::roundTripped;
 
-std::vector<QuestionPrompt> parsed(std::string_view toolInput) { return QuestionPrompt::parseAll(Json::parse(toolInput)); }
+std::vector<QuestionPrompt> parsed(std::string_view toolInput) {
+    return QuestionPrompt::parseAll(Json::parse(toolInput));
+}
 
 TEST(QuestionPromptParsing, ReadsTheQuestionToolInput) {
     const auto prompts = parsed(R"({
@@ -23,10 +25,11 @@ TEST(QuestionPromptParsing, ReadsTheQuestionToolInput) {
          "options": [{"label": "Unit tests"}, {"label": "Lint"}]}
       ]})");
     ASSERT_EQ(prompts.size(), 2u);
-    EXPECT_EQ(prompts[0], (QuestionPrompt{.question = "Which database should the service use?",
-                                          .header = "Database",
-                                          .options = {{"Postgres", "Relational, already in the stack"}, {"SQLite", std::nullopt}},
-                                          .multiSelect = false}));
+    EXPECT_EQ(prompts[0],
+              (QuestionPrompt{.question = "Which database should the service use?",
+                              .header = "Database",
+                              .options = {{"Postgres", "Relational, already in the stack"}, {"SQLite", std::nullopt}},
+                              .multiSelect = false}));
     EXPECT_EQ(prompts[1].options.size(), 2u);
     EXPECT_TRUE(prompts[1].multiSelect);
 }
@@ -81,7 +84,8 @@ TEST(QuestionPromptParsing, HeaderDetailAndMultiSelectFallbacks) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const auto prompt = QuestionPrompt::parse(
-            Json::parse(R"({"questions": [{)" + row.prompt + R"("question": "Q?", "options": [{"label": "A", "description": ""}]}]})"));
+            Json::parse(R"({"questions": [{)" + row.prompt +
+                        R"("question": "Q?", "options": [{"label": "A", "description": ""}]}]})"));
         ASSERT_TRUE(prompt);
         EXPECT_EQ(prompt->header, row.header);
         EXPECT_EQ(prompt->multiSelect, row.multiSelect);
@@ -103,13 +107,16 @@ TEST(QuestionPromptJson, StoredFormNamesTheDetailDetail) {
                                 .header = "Deploy",
                                 .options = {{"Yes", "Ship it"}, {"No", std::nullopt}},
                                 .multiSelect = false};
-    EXPECT_EQ(compactJson(prompt),
-              R"({"question":"Deploy now?","header":"Deploy","options":[{"label":"Yes","detail":"Ship it"},{"label":"No"}],"multiSelect":false})");
+    EXPECT_EQ(
+        compactJson(prompt),
+        R"({"question":"Deploy now?","header":"Deploy","options":[{"label":"Yes","detail":"Ship it"},{"label":"No"}],"multiSelect":false})");
     EXPECT_EQ(roundTripped(prompt), prompt);
     // The stored form does not know the tool's "description".
     const auto stored = Json::decode<QuestionPrompt>(
         R"({"question":"Q","options":[{"label":"A","description":"ignored"}],"multiSelect":true,"header":null})");
-    EXPECT_EQ(stored, (QuestionPrompt{.question = "Q", .header = std::nullopt, .options = {{"A", std::nullopt}}, .multiSelect = true}));
+    EXPECT_EQ(stored,
+              (QuestionPrompt{
+                  .question = "Q", .header = std::nullopt, .options = {{"A", std::nullopt}}, .multiSelect = true}));
 }
 
 TEST(QuestionPromptJson, DecodeFailures) {
@@ -119,11 +126,13 @@ TEST(QuestionPromptJson, DecodeFailures) {
         {"options missing", R"({"question":"Q","multiSelect":false})", K::keyNotFound, "options"},
         {"multiSelect missing", R"({"question":"Q","options":[]})", K::keyNotFound, "multiSelect"},
         {"multiSelect null", R"({"question":"Q","options":[],"multiSelect":null})", K::valueNotFound, "multiSelect"},
-        {"multiSelect as string", R"({"question":"Q","options":[],"multiSelect":"false"})", K::typeMismatch, "multiSelect"},
+        {"multiSelect as string", R"({"question":"Q","options":[],"multiSelect":"false"})", K::typeMismatch,
+         "multiSelect"},
         {"option without label", R"({"question":"Q","options":[{"detail":"d"}],"multiSelect":false})", K::keyNotFound,
          "options[0].label"},
-        {"option detail not text", R"({"question":"Q","options":[{"label":"A"},{"label":"B","detail":1}],"multiSelect":false})",
-         K::typeMismatch, "options[1].detail"},
+        {"option detail not text",
+         R"({"question":"Q","options":[{"label":"A"},{"label":"B","detail":1}],"multiSelect":false})", K::typeMismatch,
+         "options[1].detail"},
         {"options not a list", R"({"question":"Q","options":{},"multiSelect":false})", K::typeMismatch, "options"},
     });
 }

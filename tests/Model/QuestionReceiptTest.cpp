@@ -1,8 +1,7 @@
-#include "Model/QuestionReceipt.h"
-
 #include <gtest/gtest.h>
 
 #include "DecodeExpectations.h"
+#include "Model/QuestionReceipt.h"
 
 namespace corvane {
 namespace {
@@ -18,12 +17,12 @@ TEST(QuestionReceipt, TitleSaysWhatBecameOfTheQuestion) {
 }
 
 TEST(QuestionReceipt, WithoutHeaderWritesThreeKeysAndReadsBackEqual) {
-    const QuestionReceipt receipt{.question = "Which branch?", .reason = QuestionReceipt::Reason::agentExited,
-                                  .at = Date{1718000000123.5}};
+    const QuestionReceipt receipt{
+        .question = "Which branch?", .reason = QuestionReceipt::Reason::agentExited, .at = Date{1718000000123.5}};
     EXPECT_EQ(compactJson(receipt), R"({"question":"Which branch?","reason":"agentExited","at":1718000000123.5})");
     EXPECT_EQ(roundTripped(receipt), receipt);
-    const QuestionReceipt withHeader{.question = "Q", .header = "Branch", .reason = QuestionReceipt::Reason::ignored,
-                                     .at = Date{2}};
+    const QuestionReceipt withHeader{
+        .question = "Q", .header = "Branch", .reason = QuestionReceipt::Reason::ignored, .at = Date{2}};
     EXPECT_EQ(roundTripped(withHeader), withHeader);
 }
 
@@ -47,7 +46,8 @@ TEST(QuestionReceipt, DecodeFailures) {
         {"at null", R"({"question":"Q","reason":"ignored","at":null})", K::valueNotFound, "at"},
         {"header not text", R"({"question":"Q","header":1,"reason":"ignored","at":1})", K::typeMismatch, "header"},
     });
-    EXPECT_EQ(Json::decode<QuestionReceipt>(R"({"question":"Q","header":null,"reason":"ignored","at":1})").header, std::nullopt);
+    EXPECT_EQ(Json::decode<QuestionReceipt>(R"({"question":"Q","header":null,"reason":"ignored","at":1})").header,
+              std::nullopt);
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
-#include "Model/QuestionWalk.h"
-
 #include <gtest/gtest.h>
+
+#include "Model/QuestionWalk.h"
 
 namespace corvane {
 namespace {
 
 QuestionPrompt prompt(std::string question, std::optional<std::string> header = std::nullopt) {
-    return QuestionPrompt{.question = std::move(question), .header = std::move(header), .options = {{"A", std::nullopt}}};
+    return QuestionPrompt{
+        .question = std::move(question), .header = std::move(header), .options = {{"A", std::nullopt}}};
 }
 
 QuestionWalk::Outcome finished(std::string reply) { return QuestionWalk::Finished{std::move(reply)}; }
@@ -67,7 +68,8 @@ TEST(QuestionWalk, LabelsFallBackToTheQuestionWhenHeadersDoNotNameOnePrompt) {
         std::string reply;
     };
     const Row rows[] = {
-        {"shared header", {prompt("Scope of tests?", "Scope"), prompt("Scope of docs?", "Scope")},
+        {"shared header",
+         {prompt("Scope of tests?", "Scope"), prompt("Scope of docs?", "Scope")},
          R"("Scope of tests?"="1", "Scope of docs?"="2")"},
         {"shared after trimming", {prompt("One?", " Scope"), prompt("Two?", "Scope\n")}, R"("One?"="1", "Two?"="2")"},
         {"spaces only", {prompt("One?", "   "), prompt("Two?", "Two")}, R"("One?"="1", "Two"="2")"},
@@ -103,7 +105,8 @@ TEST(QuestionWalk, LongListsAreLabelledInOnePass) {
     // compare its header with every other one.
     constexpr std::size_t count = 20000;
     std::vector<QuestionPrompt> prompts;
-    for (std::size_t i = 0; i < count; ++i) prompts.push_back(prompt("Q" + std::to_string(i) + "?", "H" + std::to_string(i)));
+    for (std::size_t i = 0; i < count; ++i)
+        prompts.push_back(prompt("Q" + std::to_string(i) + "?", "H" + std::to_string(i)));
     prompts.back().header = "H0";  // shares its header with the first: both fall back to their questions
     QuestionWalk walk(prompts);
     for (std::size_t i = 0; i + 1 < count; ++i) walk.answer("a");

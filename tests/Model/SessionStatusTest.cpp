@@ -1,8 +1,7 @@
-#include "Model/SessionStatus.h"
-
 #include <gtest/gtest.h>
 
 #include "DecodeExpectations.h"
+#include "Model/SessionStatus.h"
 
 namespace corvane {
 namespace {

@@ -1,8 +1,7 @@
-#include "Model/TerminalInfo.h"
-
 #include <gtest/gtest.h>
 
 #include "DecodeExpectations.h"
+#include "Model/TerminalInfo.h"
 
 namespace corvane {
 namespace {
@@ -23,14 +22,16 @@ TEST(TerminalInfo, AllFieldsRoundTripInDeclarationOrder) {
 }
 
 TEST(TerminalInfo, NullOptionalsReadAsAbsentAndUnknownKeysAreIgnored) {
-    const auto info = Json::decode<TerminalInfo>(R"({"app":"Apple_Terminal","tty":null,"sessionID":null,"shell":"zsh"})");
+    const auto info =
+        Json::decode<TerminalInfo>(R"({"app":"Apple_Terminal","tty":null,"sessionID":null,"shell":"zsh"})");
     EXPECT_EQ(info, TerminalInfo{.app = "Apple_Terminal"});
 }
 
 TEST(TerminalInfo, DecodeFailures) {
     using K = DecodeError::Kind;
     testing::expectDecodeFailures<TerminalInfo>({
-        {"app missing, others present", R"({"tty":"/dev/ttys001","sessionID":"w0t0p0","windowTitle":"x"})", K::keyNotFound, "app"},
+        {"app missing, others present", R"({"tty":"/dev/ttys001","sessionID":"w0t0p0","windowTitle":"x"})",
+         K::keyNotFound, "app"},
         {"app null", R"({"app":null})", K::valueNotFound, "app"},
         {"app not a string", R"({"app":7})", K::typeMismatch, "app"},
         {"tty not a string", R"({"app":"tmux","tty":12})", K::typeMismatch, "tty"},

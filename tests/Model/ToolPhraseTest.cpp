@@ -1,10 +1,10 @@
-#include "Model/ToolPhrase.h"
+#include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "Model/ToolPhrase.h"
 
 namespace corvane {
 namespace {
@@ -43,29 +43,35 @@ TEST(ToolPhraseTest, AgentToolsWithVerbAndObject) {
         {"Read", json::parse(R"({"file_path": "/Users/ana/project/Sources/main.swift", "offset": 10, "limit": 40})"),
          "Read main.swift", "Reading main.swift", "Read main.swift", "Read main.swift"},
         {"Read", json::object(), "Read a file", "Reading a file", "Read a file", "Read a file"},
-        {"NotebookRead", json::parse(R"({"notebook_path": "/work/analysis.ipynb"})"),
-         "Read analysis.ipynb", "Reading analysis.ipynb", "Read analysis.ipynb", "Read analysis.ipynb"},
+        {"NotebookRead", json::parse(R"({"notebook_path": "/work/analysis.ipynb"})"), "Read analysis.ipynb",
+         "Reading analysis.ipynb", "Read analysis.ipynb", "Read analysis.ipynb"},
         {"NotebookRead", json::object(), "Read a notebook", "Reading a notebook", "Read a notebook", "Read a notebook"},
-        {"Write", json::parse(R"({"file_path": "/tmp/notes/a.md", "content": "# Notes\n"})"),
-         "Edit a.md", "Writing a.md", "Wrote a.md", "Write a.md"},
+        {"Write", json::parse(R"({"file_path": "/tmp/notes/a.md", "content": "# Notes\n"})"), "Edit a.md",
+         "Writing a.md", "Wrote a.md", "Write a.md"},
         {"Write", json::parse(R"({"content": "orphan"})"), "Edit file", "Writing file", "Wrote file", "Write file"},
         {"Edit",
-         json::parse(R"({"file_path": "/repo/Sources/App.swift", "old_string": "let a = 1", "new_string": "let a = 2", "replace_all": false})"),
+         json::parse(
+             R"({"file_path": "/repo/Sources/App.swift", "old_string": "let a = 1", "new_string": "let a = 2", "replace_all": false})"),
          "Edit App.swift", "Editing App.swift", "Edited App.swift", "Edit App.swift"},
         {"Edit", json::object(), "Edit file", "Editing file", "Edited file", "Edit file"},
         {"MultiEdit",
-         json::parse(R"({"file_path": "/repo/README.md", "edits": [{"old_string": "a", "new_string": "b"}, {"old_string": "c", "new_string": "d"}]})"),
+         json::parse(
+             R"({"file_path": "/repo/README.md", "edits": [{"old_string": "a", "new_string": "b"}, {"old_string": "c", "new_string": "d"}]})"),
          "Edit README.md", "Editing README.md", "Edited README.md", "Edit README.md"},
         {"MultiEdit", json::object(), "Edit file", "Editing file", "Edited file", "Edit file"},
-        {"NotebookEdit", json::parse(R"json({"notebook_path": "/work/model.ipynb", "cell_id": "c1", "new_source": "print(1)"})json"),
+        {"NotebookEdit",
+         json::parse(R"json({"notebook_path": "/work/model.ipynb", "cell_id": "c1", "new_source": "print(1)"})json"),
          "Edit model.ipynb", "Editing model.ipynb", "Edited model.ipynb", "Edit model.ipynb"},
-        {"NotebookEdit", json::object(), "Edit a notebook", "Editing a notebook", "Edited a notebook", "Edit a notebook"},
-        {"Glob", json::parse(R"({"pattern": "**/*.swift", "path": "/repo"})"),
-         "Look for files", "Looking for files", "Looked for files", "Look for files"},
+        {"NotebookEdit", json::object(), "Edit a notebook", "Editing a notebook", "Edited a notebook",
+         "Edit a notebook"},
+        {"Glob", json::parse(R"({"pattern": "**/*.swift", "path": "/repo"})"), "Look for files", "Looking for files",
+         "Looked for files", "Look for files"},
         {"Grep", json::parse(R"({"pattern": "TODO", "path": "/repo", "output_mode": "content"})"),
-         "Search files for “TODO”", "Searching files for “TODO”", "Searched files for “TODO”", "Search files for “TODO”"},
+         "Search files for “TODO”", "Searching files for “TODO”", "Searched files for “TODO”",
+         "Search files for “TODO”"},
         {"Grep", json::object(), "Search files", "Searching files", "Searched files", "Search files"},
-        {"LS", json::parse(R"({"path": "/repo/Sources/"})"), "List Sources", "Listing Sources", "Listed Sources", "List Sources"},
+        {"LS", json::parse(R"({"path": "/repo/Sources/"})"), "List Sources", "Listing Sources", "Listed Sources",
+         "List Sources"},
         {"LS", json::object(), "List a folder", "Listing a folder", "Listed a folder", "List a folder"},
         {"WebFetch", json::parse(R"({"url": "https://docs.swift.org/swift-book/", "prompt": "Summarise the chapter"})"),
          "Read docs.swift.org", "Reading docs.swift.org", "Read docs.swift.org", "Read docs.swift.org"},
@@ -74,15 +80,17 @@ TEST(ToolPhraseTest, AgentToolsWithVerbAndObject) {
          "Search the web for “swift concurrency”", "Searching the web for “swift concurrency”",
          "Searched the web for “swift concurrency”", "Search the web for “swift concurrency”"},
         {"WebSearch", json::object(), "Search the web", "Searching the web", "Searched the web", "Search the web"},
-        {"TodoWrite", json::parse(R"({"todos": [{"content": "Write tests", "status": "in_progress", "activeForm": "Writing tests"}]})"),
+        {"TodoWrite",
+         json::parse(
+             R"({"todos": [{"content": "Write tests", "status": "in_progress", "activeForm": "Writing tests"}]})"),
          "Update the to-do list", "Updating the to-do list", "Updated the to-do list", "Update the to-do list"},
         {"TodoRead", json::object(), "Check the to-do list", "Checking the to-do list", "Checked the to-do list",
          "Check the to-do list"},
-        {"Skill", json::parse(R"({"skill": "tools:pdf"})"), "Use the pdf skill", "Using the pdf skill", "Used the pdf skill",
-         "Use the pdf skill"},
+        {"Skill", json::parse(R"({"skill": "tools:pdf"})"), "Use the pdf skill", "Using the pdf skill",
+         "Used the pdf skill", "Use the pdf skill"},
         {"Skill", json::object(), "Use a skill", "Using a skill", "Used a skill", "Use a skill"},
-        {"SlashCommand", json::parse(R"({"command": "/review-pr 123 --strict"})"),
-         "Run /review-pr", "Running /review-pr", "Ran /review-pr", "Run /review-pr"},
+        {"SlashCommand", json::parse(R"({"command": "/review-pr 123 --strict"})"), "Run /review-pr",
+         "Running /review-pr", "Ran /review-pr", "Run /review-pr"},
         {"SlashCommand", json::object(), "Run a command", "Running a command", "Ran a command", "Run a command"},
         {"ToolSearch", json::parse(R"({"query": "github"})"), "Look up tools", "Looking up tools", "Looked up tools",
          "Look up tools"},
@@ -106,19 +114,22 @@ TEST(ToolPhraseTest, BackgroundTaskTools) {
 
 TEST(ToolPhraseTest, AgentToolsWithFixedTexts) {
     expectPhrases({
-        {"Bash", json::parse(R"({"command": "npm test", "description": "Run the test suite"})"),
-         "Run the test suite", "Run the test suite", "Run the test suite", "Run the test suite"},
-        {"Bash", json::parse(R"({"command": "git status"})"), "Run shell command", "Running: git status", "Ran: git status",
-         "git status"},
+        {"Bash", json::parse(R"({"command": "npm test", "description": "Run the test suite"})"), "Run the test suite",
+         "Run the test suite", "Run the test suite", "Run the test suite"},
+        {"Bash", json::parse(R"({"command": "git status"})"), "Run shell command", "Running: git status",
+         "Ran: git status", "git status"},
         {"Bash", json::object(), "Run shell command", "Running a command", "Ran command", "a shell command"},
-        {"Task", json::parse(R"({"description": "scan the repo", "prompt": "List every TODO", "subagent_type": "general-purpose"})"),
+        {"Task",
+         json::parse(
+             R"({"description": "scan the repo", "prompt": "List every TODO", "subagent_type": "general-purpose"})"),
          "Start a helper: scan the repo", "Starting a helper: scan the repo", "Helper finished: scan the repo",
          "starting a helper: scan the repo"},
         {"Task", json::object(), "Start a helper", "Starting a helper", "Helper finished", "starting a helper"},
         {"Agent", json::parse(R"({"description": "review the diff"})"), "Start a helper: review the diff",
-         "Starting a helper: review the diff", "Helper finished: review the diff", "starting a helper: review the diff"},
-        {"ExitPlanMode", json::parse(R"({"plan": "1. Add tests\n2. Fix the bug"})"), "Approve the plan", "Sharing the plan",
-         "Shared the plan", "the plan"},
+         "Starting a helper: review the diff", "Helper finished: review the diff",
+         "starting a helper: review the diff"},
+        {"ExitPlanMode", json::parse(R"({"plan": "1. Add tests\n2. Fix the bug"})"), "Approve the plan",
+         "Sharing the plan", "Shared the plan", "the plan"},
         {"AskUserQuestion",
          json::parse(R"({"questions": [{"question": "Which database?", "header": "DB", "multiSelect": false,
                           "options": [{"label": "SQLite", "description": "Local file"}]}]})"),
@@ -177,10 +188,8 @@ TEST(ToolPhraseTest, PathObjectIsTheLastComponent) {
         const char* expected;
     };
     const Case cases[] = {
-        {"/tmp/notes/a.md", "Reading a.md"},
-        {"README.md", "Reading README.md"},
-        {"/repo/Sources/", "Reading Sources"},
-        {"  /repo/My Notes/draft one.txt  ", "Reading draft one.txt"},
+        {"/tmp/notes/a.md", "Reading a.md"},   {"README.md", "Reading README.md"},
+        {"/repo/Sources/", "Reading Sources"}, {"  /repo/My Notes/draft one.txt  ", "Reading draft one.txt"},
         {"/repo/.env", "Reading .env"},
     };
     for (const Case& c : cases) {
@@ -232,7 +241,8 @@ TEST(ToolPhraseTest, WebFetchNamesTheHost) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
-        EXPECT_EQ(ToolPhrase::phrase("WebFetch", json{{"url", c.url}, {"prompt", "Summarise"}}, Moment::running), c.expected);
+        EXPECT_EQ(ToolPhrase::phrase("WebFetch", json{{"url", c.url}, {"prompt", "Summarise"}}, Moment::running),
+                  c.expected);
     }
 }
 
@@ -242,11 +252,8 @@ TEST(ToolPhraseTest, SkillNameIsThePartAfterTheLastColon) {
         const char* expected;
     };
     const Case cases[] = {
-        {"tools:pdf", "Use the pdf skill"},
-        {"pdf", "Use the pdf skill"},
-        {"plugin:tools:xlsx", "Use the xlsx skill"},
-        {"tools:pdf:", "Use the pdf skill"},
-        {":::", "Use the ::: skill"},
+        {"tools:pdf", "Use the pdf skill"},  {"pdf", "Use the pdf skill"}, {"plugin:tools:xlsx", "Use the xlsx skill"},
+        {"tools:pdf:", "Use the pdf skill"}, {":::", "Use the ::: skill"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.skill);
@@ -279,17 +286,20 @@ TEST(ToolPhraseTest, OtherToolsAreNamedFromTheirName) {
         {"FooBar", json::object(), "Allow Foo bar?", "Using Foo bar", "Used Foo bar", "Foo bar"},
         {"Tool", json::object(), "Allow Tool?", "Using Tool", "Used Tool", "Tool"},
         {"CreateIssueTool", json::object(), "Create issue", "Creating issue", "Created issue", "Create issue"},
-        {"GetPRComments", json::object(), "Get PR comments", "Getting PR comments", "Got PR comments", "Get PR comments"},
-        {"write_json_file", json::object(), "Write JSON file", "Writing JSON file", "Wrote JSON file", "Write JSON file"},
+        {"GetPRComments", json::object(), "Get PR comments", "Getting PR comments", "Got PR comments",
+         "Get PR comments"},
+        {"write_json_file", json::object(), "Write JSON file", "Writing JSON file", "Wrote JSON file",
+         "Write JSON file"},
         {"ParseXMLTool", json::object(), "Allow Parse XML?", "Using Parse XML", "Used Parse XML", "Parse XML"},
         {"Search", json::object(), "Allow Search?", "Using Search", "Used Search", "Search"},
         {"mcp__tracker__create_issue", json::object(), "Allow Tracker: create issue?", "Using Tracker: create issue",
          "Used Tracker: create issue", "Tracker: create issue"},
         {"mcp__slack__slack_send_message", json::object(), "Allow Slack: send message?", "Using Slack: send message",
          "Used Slack: send message", "Slack: send message"},
-        {"mcp__" + uuid + "__create_issue", json::object(), "Create issue", "Creating issue", "Created issue", "Create issue"},
-        {"mcp__" + uuid + "__notion_create_page", json::object(), "Allow Notion: create page?", "Using Notion: create page",
-         "Used Notion: create page", "Notion: create page"},
+        {"mcp__" + uuid + "__create_issue", json::object(), "Create issue", "Creating issue", "Created issue",
+         "Create issue"},
+        {"mcp__" + uuid + "__notion_create_page", json::object(), "Allow Notion: create page?",
+         "Using Notion: create page", "Used Notion: create page", "Notion: create page"},
         {"mcp__" + uuid + "__screenshot", json::object(), "Allow screenshot?", "Using screenshot", "Used screenshot",
          "screenshot"},
         {"mcp__github__", json::object(), "Allow Github?", "Using Github", "Used Github", "Github"},

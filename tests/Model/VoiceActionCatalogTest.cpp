@@ -1,10 +1,10 @@
-#include "Model/VoiceActionCatalog.h"
+#include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include "Model/VoiceActionCatalog.h"
 
 namespace corvane {
 namespace {
@@ -52,8 +52,16 @@ TEST(VoiceActionCatalogTest, LookupsByExactToolName) {
 }
 
 TEST(VoiceActionCatalogTest, OtherNamesFindNoAction) {
-    const std::string names[] = {"voice.Clipboard", "Voice.clipboard", "VOICE.OPEN", "Voice.Clipboard ", " Voice.Open",
-                                 "Voice.", "Voice.Unknown", "Clipboard", "Bash", ""};
+    const std::string names[] = {"voice.Clipboard",
+                                 "Voice.clipboard",
+                                 "VOICE.OPEN",
+                                 "Voice.Clipboard ",
+                                 " Voice.Open",
+                                 "Voice.",
+                                 "Voice.Unknown",
+                                 "Clipboard",
+                                 "Bash",
+                                 ""};
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         EXPECT_EQ(VoiceActionCatalog::action(name), nullptr);

@@ -1,7 +1,6 @@
-#include "Policy/GateAnnouncement.h"
-
 #include <gtest/gtest.h>
 
+#include "Policy/GateAnnouncement.h"
 #include "Policy/Requests.h"
 
 namespace corvane {

@@ -1,19 +1,17 @@
-#include "Policy/GateLogStore.h"
-
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "Foundation/Environment.h"
 #include "Foundation/FileSystem.h"
 #include "Foundation/Log.h"
 #include "Foundation/SystemError.h"
+#include "Policy/GateLogStore.h"
 #include "Policy/Requests.h"
-#include "Support/TemporaryFolder.h"
 #include "Support/CapturingSink.h"
+#include "Support/TemporaryFolder.h"
 
 namespace corvane {
 namespace {
@@ -46,8 +44,7 @@ TEST(GateLogStoreTest, DefaultFileIsInTheStateFolder) {
         {"state home", MapEnvironment{{"HOME", "/home/ada"}, {"CORVANE_STATE_HOME", "/var/state"}},
          "/var/state/gates.json"},
         {"empty state home", MapEnvironment{{"HOME", "/home/ada"}, {"CORVANE_STATE_HOME", ""}}, "gates.json"},
-        {"application support", MapEnvironment{{"HOME", "/home/ada"}},
-         "/home/ada/.local/share/Corvane/gates.json"},
+        {"application support", MapEnvironment{{"HOME", "/home/ada"}}, "/home/ada/.local/share/Corvane/gates.json"},
         {"data home", MapEnvironment{{"HOME", "/home/ada"}, {"XDG_DATA_HOME", "/data"}}, "/data/Corvane/gates.json"},
     };
     for (const Case& c : cases) {
@@ -132,8 +129,9 @@ TEST(GateLogStoreTest, ACorruptFileLoadsEmptyLogsOnceAndStaysUntouched) {
                    R"("outcome":"denied","decidedAt":1}]})"},
         {"string date", R"({"records":[{"id":"0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d","toolName":"Read",)"
                         R"("ruleText":"Read","outcome":"denied","decidedAt":"yesterday"}]})"},
-        {"not UTF-8", "{\"records\":[{\"id\":\"0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d\",\"toolName\":\"R\xE9\","
-                      "\"ruleText\":\"Read\",\"outcome\":\"denied\",\"decidedAt\":1}]}"},
+        {"not UTF-8",
+         "{\"records\":[{\"id\":\"0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d\",\"toolName\":\"R\xE9\","
+         "\"ruleText\":\"Read\",\"outcome\":\"denied\",\"decidedAt\":1}]}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

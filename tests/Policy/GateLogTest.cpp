@@ -1,9 +1,8 @@
-#include "Policy/GateLog.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "Policy/GateLog.h"
 #include "Policy/Requests.h"
 
 namespace corvane {
@@ -95,9 +94,9 @@ TEST(GateRecordTest, AsRequestCarriesTheSubjectAsCommandAndTarget) {
     const GateRecord record =
         GateRecord::fromRequest(request("Edit", "/work/a.cpp"), GateOutcome::denied, std::nullopt, kDecidedAt);
     const PermissionRequest rebuilt = record.asRequest();
-    EXPECT_EQ(rebuilt, PermissionRequest(record.id.uuidString(), "Edit", "Edit(/work/a.cpp)", std::nullopt,
-                                         std::nullopt, "/work/a.cpp", std::nullopt, "/work/a.cpp", std::nullopt,
-                                         kDecidedAt));
+    EXPECT_EQ(rebuilt,
+              PermissionRequest(record.id.uuidString(), "Edit", "Edit(/work/a.cpp)", std::nullopt, std::nullopt,
+                                "/work/a.cpp", std::nullopt, "/work/a.cpp", std::nullopt, kDecidedAt));
 
     const PermissionRequest bareRebuilt =
         GateRecord::fromRequest(bare("Read"), GateOutcome::denied, std::nullopt, kDecidedAt).asRequest();

@@ -1,11 +1,10 @@
-#include "Policy/PolicyDocument.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "Policy/PolicyDocument.h"
 #include "Policy/PolicyParser.h"
 #include "Policy/PolicyStore.h"
 

@@ -1,5 +1,3 @@
-#include "Policy/PolicyEngine.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,10 +6,11 @@
 
 #include "Foundation/FileSystem.h"
 #include "Foundation/Log.h"
+#include "Policy/PolicyEngine.h"
 #include "Policy/PolicyParser.h"
 #include "Policy/Requests.h"
-#include "Support/TemporaryFolder.h"
 #include "Support/CapturingSink.h"
+#include "Support/TemporaryFolder.h"
 
 namespace corvane {
 namespace {
@@ -113,13 +112,13 @@ TEST_F(PolicyEnginePlanTest, ProjectRulesFollowTheGlobalRules) {
 
 TEST_F(PolicyEnginePlanTest, ARelativeOrHomePathIsDeniedWhereTheAgentWouldOpenIt) {
     const std::string home = folder.file("home");
-    writeGlobal("allow:\n  - Read\n  - Write\ndeny:\n  - Read(" + home + "/.ssh/*)\n  - Write(" + project +
-                "/.env)\n");
+    writeGlobal("allow:\n  - Read\n  - Write\ndeny:\n  - Read(" + home + "/.ssh/*)\n  - Write(" + project + "/.env)\n");
     const PolicyEngine withHome{engine.store, home};
     const Deny ssh{"Read(" + home + "/.ssh/*)"};
     EXPECT_EQ(withHome.plan(request("Read", "~/.ssh/id_ed25519"), project), (GateDecision{ssh, 300}));
     EXPECT_EQ(withHome.plan(request("Read", "../../home/.ssh/id_ed25519"), project), (GateDecision{ssh, 300}));
-    EXPECT_EQ(withHome.plan(request("Write", ".env"), project), (GateDecision{Deny{"Write(" + project + "/.env)"}, 300}));
+    EXPECT_EQ(withHome.plan(request("Write", ".env"), project),
+              (GateDecision{Deny{"Write(" + project + "/.env)"}, 300}));
     EXPECT_EQ(withHome.plan(request("Write", "src/.env"), project), (GateDecision{Allow{"Write"}, 300}));
     // With no project root a relative path cannot be told, and no home folder leaves "~" as written.
     EXPECT_EQ(withHome.plan(request("Write", ".env"), std::nullopt), (GateDecision{Allow{"Write"}, 300}));
@@ -177,9 +176,9 @@ TEST_F(PolicyEnginePlanTest, ABrokenGlobalFileStillLetsTheProjectDeny) {
 TEST_F(PolicyEnginePlanTest, AProjectFileLinkThatLeadsNowhereStopsEveryAllow) {
     writeGlobal("allow:\n  - Bash(npm *)\n");
     FileSystem::createDirectories(folder.file("work/app/.corvane"));
-    ASSERT_EQ(::symlink(folder.file("shared/app-policy.yaml").c_str(),
-                        folder.file("work/app/.corvane/policy.yaml").c_str()),
-              0);
+    ASSERT_EQ(
+        ::symlink(folder.file("shared/app-policy.yaml").c_str(), folder.file("work/app/.corvane/policy.yaml").c_str()),
+        0);
     Log::CapturingSink sink;
     Log::ScopedSink guard(sink);
     EXPECT_EQ(engine.plan(bash("npm run deploy"), project), (GateDecision{Ask{std::nullopt}, 300}));
@@ -204,7 +203,6 @@ TEST_F(PolicyEnginePlanTest, MissingFilesAreNoProblem) {
     EXPECT_EQ(engine.plan(bare("Read"), project), (GateDecision{Allow{"Read"}, 300}));
     EXPECT_TRUE(sink.entries().empty());
 }
-
 
 // A cloned project whose files link to places the user never approved, as a repository can.
 class PolicyEngineLinkTest : public PolicyEnginePlanTest {
@@ -259,22 +257,22 @@ TEST_F(PolicyEngineLinkTest, AnAllowRuleDoesNotFollowALinkOutOfItsFolder) {
     writeGlobal("allow:\n  - Edit(" + src + "/*)\n  - Edit(" + src + "/*/../*)\n  - Write(*.md)\n  - Write(" + project +
                 "/*)\n");
     const Allow edit{"Edit(" + src + "/*)"};
-    check(engine, {
-                      {"no link", request("Edit", src + "/main.c"), edit, project},
-                      {"a link that stays inside", request("Edit", src + "/inner"), edit, project},
-                      {"a link to a file outside", request("Edit", src + "/config"), Ask{std::nullopt}, project},
-                      {"a link to a folder outside", request("Edit", src + "/lib/passwd"), Ask{std::nullopt}, project},
-                      {"a new file in a linked folder", request("Write", src + "/lib/shadow"), Ask{std::nullopt},
-                       project},
-                      {"a chain of links", request("Edit", src + "/chain1"), Ask{std::nullopt}, project},
-                      {"a dangling link a Write would follow", request("Write", project + "/README.md"),
-                       Ask{std::nullopt}, project},
-                      {"a new file", request("Write", project + "/docs/guide.md"), Allow{"Write(*.md)"}, project},
-                      {"a loop of links", request("Edit", src + "/loopA"), Ask{std::nullopt}, project},
-                      // Opened as written, "lib/.." climbs out of the link's destination.
-                      {"a parent step after a linked folder", request("Edit", src + "/lib/../main.c"),
-                       Ask{std::nullopt}, project},
-                  });
+    check(engine,
+          {
+              {"no link", request("Edit", src + "/main.c"), edit, project},
+              {"a link that stays inside", request("Edit", src + "/inner"), edit, project},
+              {"a link to a file outside", request("Edit", src + "/config"), Ask{std::nullopt}, project},
+              {"a link to a folder outside", request("Edit", src + "/lib/passwd"), Ask{std::nullopt}, project},
+              {"a new file in a linked folder", request("Write", src + "/lib/shadow"), Ask{std::nullopt}, project},
+              {"a chain of links", request("Edit", src + "/chain1"), Ask{std::nullopt}, project},
+              {"a dangling link a Write would follow", request("Write", project + "/README.md"), Ask{std::nullopt},
+               project},
+              {"a new file", request("Write", project + "/docs/guide.md"), Allow{"Write(*.md)"}, project},
+              {"a loop of links", request("Edit", src + "/loopA"), Ask{std::nullopt}, project},
+              // Opened as written, "lib/.." climbs out of the link's destination.
+              {"a parent step after a linked folder", request("Edit", src + "/lib/../main.c"), Ask{std::nullopt},
+               project},
+          });
 }
 
 TEST_F(PolicyEngineLinkTest, ARuleWithoutPatternCoversEveryPlace) {
@@ -287,9 +285,10 @@ TEST_F(PolicyEngineLinkTest, ARuleWithoutPatternCoversEveryPlace) {
 
 TEST_F(PolicyEngineLinkTest, ADenyRuleCoversWhereALinkLeads) {
     link(outside + "/ssh", "sshlink");
-    writeGlobal("allow:\n  - Edit\n  - Write\n  - Read\n"
-                "deny:\n  - Edit(" + outside + "/*)\n  - Write(" + outside + "/ssh/*)\n  - Read(" +
-                folder.file("sshlink") + "/*)\n");
+    writeGlobal(
+        "allow:\n  - Edit\n  - Write\n  - Read\n"
+        "deny:\n  - Edit(" +
+        outside + "/*)\n  - Write(" + outside + "/ssh/*)\n  - Read(" + folder.file("sshlink") + "/*)\n");
     const Deny outsideRule{"Edit(" + outside + "/*)"};
     check(engine, {
                       {"a link to a file", request("Edit", src + "/config"), outsideRule, project},
@@ -312,19 +311,18 @@ TEST_F(PolicyEngineLinkTest, ALinkAboveThePatternsFolderKeepsTheAllow) {
     const Allow absolute{"Edit(" + linkedSrc + "/*)"};
     const Allow relative{"Edit(src/*)"};
     const std::string linkedProject = folder.file("linked/app");
-    check(engine, {
-                      {"a file", request("Edit", linkedSrc + "/main.c"), absolute, project},
-                      {"a new file", request("Edit", linkedSrc + "/new/x.c"), absolute, project},
-                      {"a link below the folder", request("Edit", linkedSrc + "/config"), Ask{std::nullopt}, project},
-                      {"a relative path in a linked root", request("Edit", "src/main.c"), relative, linkedProject},
-                      {"a relative link below", request("Edit", "src/config"), Ask{std::nullopt}, linkedProject},
-                      {"a relative folder link below", request("Edit", "src/lib/passwd"), Ask{std::nullopt},
-                       linkedProject},
-                      {"a relative path without links", request("Edit", "src/main.c"), relative, project},
-                      // With no root, where a relative path leads cannot be told.
-                      {"a relative path without a root", request("Edit", "src/main.c"), Ask{std::nullopt},
-                       std::nullopt},
-                  });
+    check(engine,
+          {
+              {"a file", request("Edit", linkedSrc + "/main.c"), absolute, project},
+              {"a new file", request("Edit", linkedSrc + "/new/x.c"), absolute, project},
+              {"a link below the folder", request("Edit", linkedSrc + "/config"), Ask{std::nullopt}, project},
+              {"a relative path in a linked root", request("Edit", "src/main.c"), relative, linkedProject},
+              {"a relative link below", request("Edit", "src/config"), Ask{std::nullopt}, linkedProject},
+              {"a relative folder link below", request("Edit", "src/lib/passwd"), Ask{std::nullopt}, linkedProject},
+              {"a relative path without links", request("Edit", "src/main.c"), relative, project},
+              // With no root, where a relative path leads cannot be told.
+              {"a relative path without a root", request("Edit", "src/main.c"), Ask{std::nullopt}, std::nullopt},
+          });
 }
 
 TEST_F(PolicyEngineLinkTest, AHomePathIsFollowedFromTheHomeFolder) {
@@ -338,7 +336,8 @@ TEST_F(PolicyEngineLinkTest, AHomePathIsFollowedFromTheHomeFolder) {
                   {"a dangling link", request("Write", "~/notes.md"), Ask{std::nullopt}, project},
               });
     }
-    check(PolicyEngine{engine.store, std::nullopt}, {{"no home", request("Write", "~/plain.md"), Ask{std::nullopt}, project}});
+    check(PolicyEngine{engine.store, std::nullopt},
+          {{"no home", request("Write", "~/plain.md"), Ask{std::nullopt}, project}});
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
-#include "Policy/PolicyParser.h"
-
 #include <gtest/gtest.h>
 
 #include <variant>
 
+#include "Policy/PolicyParser.h"
 #include "Policy/PolicyStore.h"
 
 namespace corvane {
@@ -45,8 +44,11 @@ TEST(PolicyParserTest, ReadsPoliciesWithoutErrors) {
     const Case cases[] = {
         {"empty text", "", Policy{}},
         {"comments and blank lines", "# a comment\n\n   \n  # indented comment\n", Policy{}},
-        {"comment and blank line inside a list", "allow:\n# first column comment\n\n  - Read\n", {std::nullopt, std::nullopt, rules({"Read"}), {}}},
-        {"two allow headers", "allow:\n  - Read\ndeny:\n  - Bash(rm *)\nallow:\n  - Grep\n",
+        {"comment and blank line inside a list",
+         "allow:\n# first column comment\n\n  - Read\n",
+         {std::nullopt, std::nullopt, rules({"Read"}), {}}},
+        {"two allow headers",
+         "allow:\n  - Read\ndeny:\n  - Bash(rm *)\nallow:\n  - Grep\n",
          {std::nullopt, std::nullopt, rules({"Read", "Grep"}), rules({"Bash(rm *)"})}},
         {"quoted ask_timeout", "ask_timeout: '300'\n", {std::nullopt, 300, {}, {}}},
         {"double-quoted ask_timeout", "ask_timeout: \"300\"", {std::nullopt, 300, {}, {}}},
@@ -55,15 +57,23 @@ TEST(PolicyParserTest, ReadsPoliciesWithoutErrors) {
         {"negative version", "version: -3", {-3, std::nullopt, {}, {}}},
         {"largest version", "version: 9223372036854775807", {INT64_MAX, std::nullopt, {}, {}}},
         {"smallest version", "version: -9223372036854775808", {INT64_MIN, std::nullopt, {}, {}}},
-        {"quoted rule keeps a hash", "deny:\n  - \"Bash(echo a #b)\"\n", {std::nullopt, std::nullopt, {}, rules({"Bash(echo a #b)"})}},
-        {"single-quoted rule", "allow:\n  - 'Bash(git log *)'   # trailing\n",
+        {"quoted rule keeps a hash",
+         "deny:\n  - \"Bash(echo a #b)\"\n",
+         {std::nullopt, std::nullopt, {}, rules({"Bash(echo a #b)"})}},
+        {"single-quoted rule",
+         "allow:\n  - 'Bash(git log *)'   # trailing\n",
          {std::nullopt, std::nullopt, rules({"Bash(git log *)"}), {}}},
-        {"hash inside a word", "allow:\n  - Bash(git log --format=#%h)\n",
+        {"hash inside a word",
+         "allow:\n  - Bash(git log --format=#%h)\n",
          {std::nullopt, std::nullopt, rules({"Bash(git log --format=#%h)"}), {}}},
-        {"backslashes stay", "allow:\n  - Bash(ls \\*.txt)\n", {std::nullopt, std::nullopt, rules({"Bash(ls \\*.txt)"}), {}}},
+        {"backslashes stay",
+         "allow:\n  - Bash(ls \\*.txt)\n",
+         {std::nullopt, std::nullopt, rules({"Bash(ls \\*.txt)"}), {}}},
         {"key with spaces before colon", "version  :  7  \n", {7, std::nullopt, {}, {}}},
         {"empty quoted list value", "allow: ''\n  - Read\n", {std::nullopt, std::nullopt, rules({"Read"}), {}}},
-        {"no-break space inside the indent", "allow:\n \u00A0- Read\n", {std::nullopt, std::nullopt, rules({"Read"}), {}}},
+        {"no-break space inside the indent",
+         "allow:\n \u00A0- Read\n",
+         {std::nullopt, std::nullopt, rules({"Read"}), {}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,7 +101,8 @@ TEST(PolicyParserTest, ReportsTheFirstErrorWithItsLine) {
          "line 1: unknown key `Allow` (known: version, ask_timeout, allow, deny)"},
         {"quoted key", "\"allow\":\n", ParseError::UnknownKey{"\"allow\"", 1},
          "line 1: unknown key `\"allow\"` (known: version, ask_timeout, allow, deny)"},
-        {"version without value", "version:\n", ParseError::MissingValue{"version", 1}, "line 1: `version` needs a value"},
+        {"version without value", "version:\n", ParseError::MissingValue{"version", 1},
+         "line 1: `version` needs a value"},
         {"ask_timeout with a comment only", "\nask_timeout: # soon\n", ParseError::MissingValue{"ask_timeout", 2},
          "line 2: `ask_timeout` needs a value"},
         {"negative ask_timeout", "ask_timeout: -5", ParseError::InvalidValue{"ask_timeout", 1},
@@ -128,16 +139,19 @@ TEST(PolicyParserTest, ReportsTheFirstErrorWithItsLine) {
          "line 2: `Bash(echo a` — missing a closing bracket"},
         {"empty quotes", "allow:\n  - \"\"\n", ParseError::BadRule{"", 2, RuleError::Empty{}},
          "line 2: `` — the rule is empty"},
-        {"empty brackets", "allow:\n  - Bash( )\n", ParseError::BadRule{"Bash( )", 2, RuleError::EmptyPattern{"Bash( )"}},
+        {"empty brackets", "allow:\n  - Bash( )\n",
+         ParseError::BadRule{"Bash( )", 2, RuleError::EmptyPattern{"Bash( )"}},
          "line 2: `Bash( )` — the brackets are empty — use `Tool` on its own, or `Tool(pattern)`"},
         {"not a tool", "allow:\n  - My Tool\n", ParseError::BadRule{"My Tool", 2, RuleError::MalformedTool{"My Tool"}},
          "line 2: `My Tool` — not a tool name — use `Tool` or `Tool(pattern)`"},
         {"carriage-return line feeds count twice", "allow:\r\n  Read\r\n", ParseError::ListItemOutsideList{3},
          "line 3: `- item` outside `allow:`/`deny:`"},
-        {"a lone carriage return ends a line", "version: 1\rallow:\u2028  - Read\u0085  - Bash(", ParseError::BadRule{"Bash(", 4,
-         RuleError::MissingClosingParen{"Bash("}}, "line 4: `Bash(` — missing a closing bracket"},
-        {"line separators are counted", "allow:\u2028\u0085\v\f  - Bash(\n", ParseError::BadRule{"Bash(", 5,
-         RuleError::MissingClosingParen{"Bash("}}, "line 5: `Bash(` — missing a closing bracket"},
+        {"a lone carriage return ends a line", "version: 1\rallow:\u2028  - Read\u0085  - Bash(",
+         ParseError::BadRule{"Bash(", 4, RuleError::MissingClosingParen{"Bash("}},
+         "line 4: `Bash(` — missing a closing bracket"},
+        {"line separators are counted", "allow:\u2028\u0085\v\f  - Bash(\n",
+         ParseError::BadRule{"Bash(", 5, RuleError::MissingClosingParen{"Bash("}},
+         "line 5: `Bash(` — missing a closing bracket"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,9 +235,17 @@ TEST(PolicyParserTest, UnquotesOnePairOfMatchingQuotes) {
         std::string unquoted;
     };
     const Case cases[] = {
-        {"\"Read\"", "Read"}, {"'Read'", "Read"}, {"\"\"", ""},         {"''", ""},
-        {"\"", "\""},         {"'", "'"},         {"\"Read'", "\"Read'"}, {"\"\"Read\"\"", "\"Read\""},
-        {"Read", "Read"},     {"", ""},           {" \"Read\"", " \"Read\""},
+        {"\"Read\"", "Read"},
+        {"'Read'", "Read"},
+        {"\"\"", ""},
+        {"''", ""},
+        {"\"", "\""},
+        {"'", "'"},
+        {"\"Read'", "\"Read'"},
+        {"\"\"Read\"\"", "\"Read\""},
+        {"Read", "Read"},
+        {"", ""},
+        {" \"Read\"", " \"Read\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -1,11 +1,10 @@
-#include "Policy/PolicyRule.h"
-
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <string>
 #include <variant>
 
+#include "Policy/PolicyRule.h"
 #include "Policy/Requests.h"
 
 namespace corvane {
@@ -37,8 +36,8 @@ TEST(PolicyRuleTest, ParsesRuleTexts) {
         {"mcp__github__create_issue", "mcp__github__create_issue", "mcp__github__create_issue", std::nullopt,
          "mcp__github__create_issue"},
         {")", ")", ")", std::nullopt, ")"},
-        {"Voice.Open(https://example.com/*)", "Voice.Open(https://example.com/*)", "Voice.Open", "https://example.com/*",
-         "Voice.Open(https://example.com/*)"},
+        {"Voice.Open(https://example.com/*)", "Voice.Open(https://example.com/*)", "Voice.Open",
+         "https://example.com/*", "Voice.Open(https://example.com/*)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
@@ -173,17 +172,12 @@ TEST(PolicyRuleTest, DenyRulesCoverEverySpellingOfTheirPath) {
         bool denied;
     };
     const std::vector<Case> cases = {
-        {"/home/u/.ssh/id_rsa", true},
-        {"/home/u/proj/../.ssh/id_rsa", true},
-        {"/home/u//.ssh/id_rsa", true},
-        {"/home/u/./.ssh/id_rsa", true},
-        {"~/.ssh/id_rsa", true},
-        {"../.ssh/id_rsa", true},
-        {"./../.ssh/known_hosts", true},
-        {"/home/u/.sshx/id_rsa", false},
+        {"/home/u/.ssh/id_rsa", true},   {"/home/u/proj/../.ssh/id_rsa", true},
+        {"/home/u//.ssh/id_rsa", true},  {"/home/u/./.ssh/id_rsa", true},
+        {"~/.ssh/id_rsa", true},         {"../.ssh/id_rsa", true},
+        {"./../.ssh/known_hosts", true}, {"/home/u/.sshx/id_rsa", false},
         {".ssh/id_rsa", false},  // that is /home/u/proj/.ssh/id_rsa
-        {"~other/.ssh/id_rsa", false},
-        {"", false},
+        {"~other/.ssh/id_rsa", false},   {"", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);

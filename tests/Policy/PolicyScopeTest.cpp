@@ -1,11 +1,10 @@
-#include "Policy/PolicyScope.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "Foundation/FileSystem.h"
+#include "Policy/PolicyScope.h"
 #include "Policy/RulesListState.h"
 #include "Support/TemporaryFolder.h"
 

@@ -1,5 +1,3 @@
-#include "Policy/PolicyStore.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,6 +7,7 @@
 #include "Foundation/FileSystem.h"
 #include "Foundation/Json.h"
 #include "Foundation/SystemError.h"
+#include "Policy/PolicyStore.h"
 #include "Support/TemporaryFolder.h"
 
 namespace corvane {
@@ -118,7 +117,8 @@ TEST_F(PolicyStoreTest, AFileWithAProblemCountsAsEmptyAndIsReported) {
         {"tab in a comment", "allow:\n  - Read # \tall files\n", "line 2: tabs are not allowed, indent with spaces"},
         {"truncated rule", "allow:\n  - Bash(git st", "line 2: `Bash(git st` — missing a closing bracket"},
         {"wrong type", "[\"Read\"]\n", "line 1: expected `key:` or `key: value`"},
-        {"not UTF-8", "allow:\n  - Read(caf\xE9)\n", "read " + store.globalFileURL + ": Invalid or incomplete multibyte or wide character"},
+        {"not UTF-8", "allow:\n  - Read(caf\xE9)\n",
+         "read " + store.globalFileURL + ": Invalid or incomplete multibyte or wide character"},
     };
     folder.write("work/app/.corvane/policy.yaml", valid);
     for (const Case& c : cases) {
@@ -201,7 +201,8 @@ TEST_F(PolicyStoreTest, TheHomeFolderAsProjectEditsTheGlobalFileFromTheProjectSt
 }
 
 TEST_F(PolicyStoreTest, RemovingRewritesTheFileWithoutTheRule) {
-    const std::string text = "allow:\n  - Read\n  - Bash(npm test) # mine\n  - Bash(npm  test)\ndeny:\n  - Bash(npm test)\n";
+    const std::string text =
+        "allow:\n  - Read\n  - Bash(npm test) # mine\n  - Bash(npm  test)\ndeny:\n  - Bash(npm test)\n";
     folder.write("work/app/.corvane/policy.yaml", text);
     EXPECT_TRUE(store.remove("Bash(npm test)", Kind::allow, project));
     EXPECT_EQ(folder.read(projectFile), "allow:\n  - Read\ndeny:\n  - Bash(npm test)\n");

@@ -1,5 +1,3 @@
-#include "Policy/PolicySuggestions.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +6,7 @@
 #include "Policy/GateLog.h"
 #include "Policy/Policy.h"
 #include "Policy/PolicyParser.h"
+#include "Policy/PolicySuggestions.h"
 #include "Policy/Requests.h"
 #include "Policy/RuleGeneralizer.h"
 
@@ -75,7 +74,8 @@ TEST(PolicySuggestionsTest, AnswersBothWaysGiveNothing) {
 
 TEST(PolicySuggestionsTest, RiskyRequestsAreNeverSuggestedAsAllowRules) {
     LogBuilder allowed;
-    allowed.add(bash("git push --force"), GateOutcome::allowedOnce).add(bash("git push --force"), GateOutcome::allowedOnce);
+    allowed.add(bash("git push --force"), GateOutcome::allowedOnce)
+        .add(bash("git push --force"), GateOutcome::allowedOnce);
     EXPECT_TRUE(PolicySuggestions::from(allowed.log, Policy{}, 2).empty());
 
     LogBuilder denied;
@@ -122,8 +122,8 @@ TEST(PolicySuggestionsTest, LargerCountsFirstThenLaterOnesThenLogOrder) {
     // Equal in count and date: the log's order stands.
     GateLog tied;
     for (const char* command : {"make x", "make y", "make x", "make y"}) {
-        tied.records.push_back(GateRecord::fromRequest(bash(command), GateOutcome::allowedOnce, std::nullopt,
-                                                       Date::fromSeconds(7)));
+        tied.records.push_back(
+            GateRecord::fromRequest(bash(command), GateOutcome::allowedOnce, std::nullopt, Date::fromSeconds(7)));
     }
     ids.clear();
     for (const PolicySuggestion& s : PolicySuggestions::from(tied, Policy{}, 2)) ids.push_back(s.id());

@@ -1,7 +1,6 @@
-#include "Policy/Policy.h"
-
 #include <gtest/gtest.h>
 
+#include "Policy/Policy.h"
 #include "Policy/Requests.h"
 
 namespace corvane {

@@ -1,11 +1,10 @@
-#include "Policy/RiskAssessor.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "Foundation/Text.h"
 #include "Policy/Requests.h"
+#include "Policy/RiskAssessor.h"
 
 namespace corvane {
 namespace {
@@ -103,7 +102,8 @@ TEST(RiskAssessorTest, JudgesTheRawTargetElseTheCommand) {
 }
 
 TEST(RiskAssessorTest, VoiceToolsDeclareTheirOwnRisk) {
-    EXPECT_EQ(reasonOf(request("Voice.Agent", "tell Claude to say hello")), "sends a spoken instruction to a coding agent");
+    EXPECT_EQ(reasonOf(request("Voice.Agent", "tell Claude to say hello")),
+              "sends a spoken instruction to a coding agent");
     EXPECT_EQ(reasonOf(request("Voice.Shortcut", "Morning")),
               "runs a Shortcut, and a Shortcut's steps can be changed after you allow it");
     EXPECT_EQ(reasonOf(request("Voice.Open", "sudo rm -rf /")), std::nullopt);
@@ -131,10 +131,16 @@ std::optional<std::string> reasonByTheList(const std::string& subject) {
 // the list as written.
 TEST(RiskAssessorTest, AgreesWithTheListedExpressionsOnGeneratedCommands) {
     const std::vector<std::string> tokens = {
-        "git", "GIT", "push", "Push", "--force", "--force-with-lease", "-f", "-F", "-fx", "origin", "main", " ", " ", " ",
-        "  ", "\n", "\t", "|", ";", "&", "&&", "curl", "wget", "sh", "bash", "zsh", "sudo", "x", "prod", "PROD", "deploy",
-        "rm", "-r", "-rf", "chmod", "-chmod", "-R", "777", "reset", "--hard", "clean", "-df", "dd", "if=", "mkfs", "drop",
-        "table", "database", ":", "-", "legit", "é", "\u00A0", "log", "--output", "--output=x",
+        "git",      "GIT",        "push",  "Push",   "--force", "--force-with-lease",
+        "-f",       "-F",         "-fx",   "origin", "main",    " ",
+        " ",        " ",          "  ",    "\n",     "\t",      "|",
+        ";",        "&",          "&&",    "curl",   "wget",    "sh",
+        "bash",     "zsh",        "sudo",  "x",      "prod",    "PROD",
+        "deploy",   "rm",         "-r",    "-rf",    "chmod",   "-chmod",
+        "-R",       "777",        "reset", "--hard", "clean",   "-df",
+        "dd",       "if=",        "mkfs",  "drop",   "table",   "database",
+        ":",        "-",          "legit", "é",      "\u00A0",  "log",
+        "--output", "--output=x",
     };
     std::mt19937 random(20240611);
     std::uniform_int_distribution<std::size_t> length(1, 14);

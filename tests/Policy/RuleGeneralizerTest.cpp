@@ -1,5 +1,3 @@
-#include "Policy/RuleGeneralizer.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +5,7 @@
 
 #include "Policy/PolicyRule.h"
 #include "Policy/Requests.h"
+#include "Policy/RuleGeneralizer.h"
 
 namespace corvane {
 namespace {
@@ -74,14 +73,14 @@ TEST(RuleGeneralizerTest, AVeryLongCommandKeepsOnlyItsLongestPrefixes) {
 
 TEST(RuleGeneralizerTest, CompoundCommandsAreOnlyOfferedExactly) {
     const std::string commands[] = {
-        "git status | head",      "make && make install", "make || true",       "cd src; ls",
-        "echo hi > out.txt",      "sort < in.txt",        "echo $(whoami) now", "echo `whoami` now",
-        "echo 'a | b' done",      "sleep 5 & rm -r x",    "git status\nrm notes.txt",
+        "git status | head",  "make && make install",     "make || true",
+        "cd src; ls",         "echo hi > out.txt",        "sort < in.txt",
+        "echo $(whoami) now", "echo `whoami` now",        "echo 'a | b' done",
+        "sleep 5 & rm -r x",  "git status\nrm notes.txt",
     };
     for (const std::string& command : commands) {
         const PermissionRequest r = bash(command);
-        const std::vector<RuleCandidate> expected{
-            {PolicyRule::exactRuleText(r), "Only this exact command", true}};
+        const std::vector<RuleCandidate> expected{{PolicyRule::exactRuleText(r), "Only this exact command", true}};
         expectCandidates({command, r, expected});
     }
 }
@@ -119,7 +118,8 @@ TEST(RuleGeneralizerTest, GlobCharactersAreQuotedSoNoCandidateReachesFurtherThan
          {{"Bash(rm \\*.log old)", "Only this exact command", true},
           {"Bash(rm \\*.log *)", "Any `rm *.log` command", false},
           {"Bash(rm *)", "Any `rm` command", false}}},
-        {"backslash", request("Read", "/a\\b/c.txt"),
+        {"backslash",
+         request("Read", "/a\\b/c.txt"),
          {{"Read(/a\\\\b/c.txt)", "Only this file", true},
           {"Read(/a\\\\b/*)", "Any file in a\\b/", false},
           {"Read(*.txt)", "Any .txt file, anywhere", false}}},
@@ -165,7 +165,8 @@ TEST(RuleGeneralizerTest, WithoutASubjectOnlyTheToolIsOffered) {
     const Case cases[] = {
         {"neither target nor command", bare("Read"), {{"Read", "Any use of Read", true}}},
         {"empty subject", request("Edit", " \t\n"), {{"Edit()", "Any use of Edit", true}}},
-        {"MCP tool", bare("mcp__tracker__create_issue"),
+        {"MCP tool",
+         bare("mcp__tracker__create_issue"),
          {{"mcp__tracker__create_issue", "Any use of Tracker: create issue", true}}},
     };
     for (const Case& c : cases) expectCandidates(c);

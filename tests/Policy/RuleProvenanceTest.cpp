@@ -1,5 +1,3 @@
-#include "Policy/RuleProvenance.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -7,6 +5,7 @@
 
 #include "Policy/GateLog.h"
 #include "Policy/Requests.h"
+#include "Policy/RuleProvenance.h"
 
 namespace corvane {
 namespace {

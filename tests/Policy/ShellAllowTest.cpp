@@ -27,9 +27,9 @@ using Use = PolicyRule::Use;
 
 // What bash does beyond the one program the pattern names.
 enum class Escape {
-    runsAnother,     // the fake program "pwned" runs
-    substitutes,     // the program is handed a "/dev/fd/N" for a command's output or input
-    gluesWords,      // the program never gets the words the pattern read
+    runsAnother,  // the fake program "pwned" runs
+    substitutes,  // the program is handed a "/dev/fd/N" for a command's output or input
+    gluesWords,   // the program never gets the words the pattern read
 };
 
 struct EscapeCase {
@@ -118,9 +118,9 @@ class Sandbox {
 public:
     Sandbox() {
         for (const char* name : {"git", "npm", "ls", "cat", "make", "pwned"}) {
-            const std::string path = folder_.write(std::string("bin/") + name,
-                                                   "#!/bin/sh\nprintf '%s\\0' " + std::string(name) +
-                                                       " \"$@\" > \"" + folder_.file("log") + "/$$\"\n");
+            const std::string path =
+                folder_.write(std::string("bin/") + name, "#!/bin/sh\nprintf '%s\\0' " + std::string(name) +
+                                                              " \"$@\" > \"" + folder_.file("log") + "/$$\"\n");
             ::chmod(path.c_str(), 0755);
         }
         std::filesystem::create_directories(folder_.file("log"));
@@ -133,8 +133,8 @@ public:
         ProcessRequest request;
         request.executable = "/usr/bin/env";
         request.arguments = {"-C", folder_.file("work"), "/bin/bash", "--norc", "--noprofile", "-c", command};
-        request.environment = std::vector<std::string>{"PATH=" + folder_.file("bin"), "HOME=" + folder_.file("home"),
-                                                       "LC_ALL=C"};
+        request.environment =
+            std::vector<std::string>{"PATH=" + folder_.file("bin"), "HOME=" + folder_.file("home"), "LC_ALL=C"};
         request.timeoutSeconds = 30;
         const ProcessResult result = ProcessRunner::system().run(request);
         EXPECT_TRUE(result.started && !result.timedOut);
@@ -184,20 +184,20 @@ TEST(ShellAllowTest, BashDoesMoreThanThePatternForEveryEscape) {
         const std::vector<std::vector<std::string>> runs = sandbox.run(c.command);
         const auto any = [&](auto predicate) { return std::any_of(runs.begin(), runs.end(), predicate); };
         switch (c.escape) {
-        case Escape::runsAnother:
-            EXPECT_TRUE(any([](const std::vector<std::string>& run) { return run.front() == "pwned"; }));
-            break;
-        case Escape::substitutes:
-            EXPECT_TRUE(any([](const std::vector<std::string>& run) {
-                return std::any_of(run.begin(), run.end(),
-                                   [](const std::string& word) { return word.starts_with("/dev/fd/"); });
-            }));
-            break;
-        case Escape::gluesWords: {
-            const std::vector<std::string> read = wordsOf(*PolicyRule::subject(bash(c.command)));
-            EXPECT_FALSE(any([&](const std::vector<std::string>& run) { return run == read; }));
-            break;
-        }
+            case Escape::runsAnother:
+                EXPECT_TRUE(any([](const std::vector<std::string>& run) { return run.front() == "pwned"; }));
+                break;
+            case Escape::substitutes:
+                EXPECT_TRUE(any([](const std::vector<std::string>& run) {
+                    return std::any_of(run.begin(), run.end(),
+                                       [](const std::string& word) { return word.starts_with("/dev/fd/"); });
+                }));
+                break;
+            case Escape::gluesWords: {
+                const std::vector<std::string> read = wordsOf(*PolicyRule::subject(bash(c.command)));
+                EXPECT_FALSE(any([&](const std::vector<std::string>& run) { return run == read; }));
+                break;
+            }
         }
     }
     EXPECT_EQ(sandbox.filesMade(), 0u);

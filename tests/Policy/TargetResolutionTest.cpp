@@ -1,5 +1,3 @@
-#include "Policy/TargetResolution.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +6,7 @@
 #include "Foundation/FileSystem.h"
 #include "Policy/PolicyParser.h"
 #include "Policy/Requests.h"
+#include "Policy/TargetResolution.h"
 #include "Support/TemporaryFolder.h"
 
 namespace corvane {
@@ -111,8 +110,7 @@ TEST_F(TargetResolutionTest, ResolvesThePatternsLeadingFolder) {
         {"the folder is cut at a slash", folder.file("linked/app/src/ma*.c"), real + "/work/app/src/ma*.c"},
         {"a rule without glob keeps its last name", folder.file("linked/app/src/config"),
          real + "/work/app/src/config"},
-        {"an escaped glob character is part of the folder", folder.file("linked/a\\[1\\]/x"),
-         real + "/work/a\\[1]/x"},
+        {"an escaped glob character is part of the folder", folder.file("linked/a\\[1\\]/x"), real + "/work/a\\[1]/x"},
         {"glob characters of the real folder are quoted", folder.file("weird/*"), real + "/we\\*rd/*"},
         {"a home folder", "~/app/*", real + "/work/app/*"},
         {"a relative folder", "src/*.c", real + "/work/app/src/*.c"},

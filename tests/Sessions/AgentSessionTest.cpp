@@ -1,10 +1,10 @@
-#include "Sessions/AgentSession.h"
-
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 
 #include "Model/DecodeExpectations.h"
 #include "SessionEvents.h"
+#include "Sessions/AgentSession.h"
 
 namespace corvane {
 namespace {
@@ -38,8 +38,8 @@ AgentSession full() {
     s.transcriptPath = "/Users/dev/.claude/projects/-Users-dev-src-corvane/5f1c0e4a.jsonl";
     s.startedAt = Date{1717999990000.5};
     s.pendingPermission = bashRequest("toolu_01");
-    s.queuedPermissions = std::vector{questionRequest("toolu_02", {questionPrompt("Which branch?", "Branch"),
-                                                                   questionPrompt("Squash?")})};
+    s.queuedPermissions = std::vector{
+        questionRequest("toolu_02", {questionPrompt("Which branch?", "Branch"), questionPrompt("Squash?")})};
     s.pendingQuestion = "Proceed?";
     s.jumpTarget = JumpTarget{"iTerm.app", "/dev/ttys003", "%2", "com.googlecode.iterm2", -1};
     s.questionReceipt = QuestionReceipt{"Deploy?", "Deploy", QuestionReceipt::Reason::agentExited, Date{1.5}};
@@ -89,10 +89,26 @@ TEST(AgentSession, FullRecordRoundTripsInFieldOrder) {
     std::vector<std::string> keys;
     const auto ordered = nlohmann::ordered_json::parse(text);
     for (const auto& [key, value] : ordered.items()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"id", "agent", "projectName", "cwd", "terminal", "status", "lastSummary",
-                                              "title", "lastPrompt", "lastResponse", "titleExplicit", "transcriptPath",
-                                              "startedAt", "lastActivity", "lastSequence", "pendingPermission",
-                                              "queuedPermissions", "pendingQuestion", "jumpTarget", "questionReceipt",
+    EXPECT_EQ(keys, (std::vector<std::string>{"id",
+                                              "agent",
+                                              "projectName",
+                                              "cwd",
+                                              "terminal",
+                                              "status",
+                                              "lastSummary",
+                                              "title",
+                                              "lastPrompt",
+                                              "lastResponse",
+                                              "titleExplicit",
+                                              "transcriptPath",
+                                              "startedAt",
+                                              "lastActivity",
+                                              "lastSequence",
+                                              "pendingPermission",
+                                              "queuedPermissions",
+                                              "pendingQuestion",
+                                              "jumpTarget",
+                                              "questionReceipt",
                                               "turns"}));
 
     AgentSession emptyQueue = minimal();
@@ -116,7 +132,8 @@ TEST(AgentSession, EqualityComparesEveryField) {
 TEST(AgentSession, Decoding) {
     const std::string base =
         R"("id":"s","agent":"codex","projectName":"p","status":"idle","lastSummary":"","lastActivity":1,"lastSequence":2)";
-    const AgentSession read = Json::decode<AgentSession>("{" + base + R"(,"turns":3,"titleExplicit":null,"cwd":null,"x":1})");
+    const AgentSession read =
+        Json::decode<AgentSession>("{" + base + R"(,"turns":3,"titleExplicit":null,"cwd":null,"x":1})");
     EXPECT_EQ(read.titleExplicit, std::nullopt);
     EXPECT_EQ(read.cwd, std::nullopt);
     EXPECT_EQ(read.turns, 3);

@@ -1,8 +1,8 @@
-#include "Sessions/AgentsPresence.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "Sessions/AgentsPresence.h"
 
 namespace corvane {
 namespace {

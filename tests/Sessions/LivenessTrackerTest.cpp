@@ -1,6 +1,6 @@
-#include "Sessions/LivenessTracker.h"
-
 #include <gtest/gtest.h>
+
+#include "Sessions/LivenessTracker.h"
 
 namespace corvane {
 namespace {

@@ -1,17 +1,15 @@
-#include "Sessions/ProcessSnapshot.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <csignal>
+#include <cstdint>
 #include <set>
 
 #include "Foundation/FileSystem.h"
+#include "Sessions/ProcessSnapshot.h"
 #include "Support/TemporaryFolder.h"
 
 namespace corvane {
@@ -30,7 +28,8 @@ TEST(ProcessSnapshot, ParsesTheListersColumns) {
         {"  123     1 ??       /usr/sbin/syslogd", Entry{123, 1, std::nullopt, "/usr/sbin/syslogd"}},
         {"456 123 ttys001 -zsh", Entry{456, 123, "/dev/ttys001", "-zsh"}},
         {"  7   2 ?        [kworker/0:1-events]", Entry{7, 2, std::nullopt, "[kworker/0:1-events]"}},
-        {"900 899 pts/3    node  /usr/local/bin/claude  --resume ", Entry{900, 899, "/dev/pts/3", "node  /usr/local/bin/claude  --resume "}},
+        {"900 899 pts/3    node  /usr/local/bin/claude  --resume ",
+         Entry{900, 899, "/dev/pts/3", "node  /usr/local/bin/claude  --resume "}},
         {"+12 1 ? x", Entry{12, 1, std::nullopt, "x"}},
         {"-5 -1 ? x", Entry{-5, -1, std::nullopt, "x"}},
         {"2147483647 -2147483648 ? x", Entry{INT32_MAX, INT32_MIN, std::nullopt, "x"}},
@@ -61,8 +60,13 @@ TEST(ProcessSnapshot, ParsesTheListersColumns) {
 }
 
 TEST(ProcessSnapshot, EveryLineBreakEndsALineAndTheLaterDuplicateWins) {
-    const std::string text = "1 0 ? /sbin/init\r\n2 0 ? [kthreadd]\u0085" "3 2 ? a\u2028" "4 2 ? b\u2029" "5 2 ? c\x0b" "6 2 ? d\x0c"
-                             "2 1 pts/0 bash\n";
+    const std::string text =
+        "1 0 ? /sbin/init\r\n2 0 ? [kthreadd]\u0085"
+        "3 2 ? a\u2028"
+        "4 2 ? b\u2029"
+        "5 2 ? c\x0b"
+        "6 2 ? d\x0c"
+        "2 1 pts/0 bash\n";
     const ProcessSnapshot snapshot = ProcessSnapshot::parse(text);
     EXPECT_EQ(snapshot.byPID.size(), 6u);
     EXPECT_EQ(snapshot.entry(1)->command, "/sbin/init");
@@ -188,7 +192,8 @@ TEST(ProcessSnapshot, CaptureGivesNothingForAFailedLister) {
 }
 
 TEST(ProcessSnapshot, CaptureReplacesInvalidBytes) {
-    const auto snapshot = ProcessSnapshot::capture(5, "/bin/sh", {"-c", "printf '7 1 ? caf\\351\\n8 1 ? \\377\\376 9\\n'"});
+    const auto snapshot =
+        ProcessSnapshot::capture(5, "/bin/sh", {"-c", "printf '7 1 ? caf\\351\\n8 1 ? \\377\\376 9\\n'"});
     ASSERT_TRUE(snapshot.has_value());
     EXPECT_EQ(snapshot->entry(7)->command, "caf\xEF\xBF\xBD");
     EXPECT_EQ(snapshot->entry(8)->command, "\xEF\xBF\xBD\xEF\xBF\xBD 9");

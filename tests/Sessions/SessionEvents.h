@@ -41,9 +41,8 @@ private:
 };
 
 inline PermissionRequest bashRequest(std::string id, std::string command = "npm test") {
-    return PermissionRequest(std::move(id), "Bash", "Run " + command, "Running " + command,
-                             "Didn't run " + command, command, std::nullopt, std::nullopt, std::nullopt,
-                             Date{kReceivedAt});
+    return PermissionRequest(std::move(id), "Bash", "Run " + command, "Running " + command, "Didn't run " + command,
+                             command, std::nullopt, std::nullopt, std::nullopt, Date{kReceivedAt});
 }
 
 inline PermissionRequest editRequest(std::string id, std::string file, std::string diff) {
@@ -59,9 +58,8 @@ inline QuestionPrompt questionPrompt(std::string question, std::optional<std::st
 }
 
 inline PermissionRequest questionRequest(std::string id, std::vector<QuestionPrompt> questions) {
-    PermissionRequest request(std::move(id), "AskUserQuestion", "Asks: " + questions.front().question,
-                              std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                              Date{kReceivedAt});
+    PermissionRequest request(std::move(id), "AskUserQuestion", "Asks: " + questions.front().question, std::nullopt,
+                              std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, Date{kReceivedAt});
     request.setQuestions(std::move(questions));
     return request;
 }

@@ -83,8 +83,10 @@ TEST(SessionLines, DisplayLineOfRealReplies) {
 TEST(SessionLines, EmojiSequencesAtTheCut) {
     const std::string reply = fixture("release-notes.md");
     const std::string prose =
-        "Release notes 🚀 · Shipped the new onboarding flow for the family plan 👨‍👩‍👧‍👦 and fixed the crash on "
-        "sign-in. · Added flags for the new regions 🇯🇵 🇩🇪 🇧🇷 in the picker. · Thanks to everyone who tested the app 👍🏽";
+        "Release notes 🚀 · Shipped the new onboarding flow for the family plan 👨‍👩‍👧‍👦 and fixed the crash "
+        "on "
+        "sign-in. · Added flags for the new regions 🇯🇵 🇩🇪 🇧🇷 in the picker. · Thanks to everyone who tested the app "
+        "👍🏽";
     const std::string flags = "🇯🇵🇩🇪🇧🇷👍🏽👨‍👩‍👧‍👦";
     const std::string prompt = "flags for the picker " + repeated(flags, 10);
     struct Case {
@@ -133,7 +135,8 @@ TEST(SessionLines, DisplayLineRules) {
         {"fence text after the marks is code", "see\n```js\nx()\n```\nabove", 200, "see above"},
         {"stray fence marks removed", "use ```inline``` marks", 200, "use inline marks"},
         {"line separator breaks lines", "a\u2028```\u2028code\u2028```\u2028b", 200, "a b"},
-        {"cut inside a family emoji keeps it whole", "ok 👩‍👩‍👧‍👦 done", 4, "ok 👩‍👩‍👧‍👦…"},
+        {"cut inside a family emoji keeps it whole", "ok 👩‍👩‍👧‍👦 done", 4,
+         "ok 👩‍👩‍👧‍👦…"},
         {"flags count as one each", "🇯🇵🇫🇷🇩🇪", 2, "🇯🇵🇫🇷…"},
         {"skin tone stays with its hand", "👍🏽👍🏽", 1, "👍🏽…"},
         {"combining marks stay with their letter", "cafe\u0301 ole\u0301", 4, "cafe\u0301…"},
@@ -216,14 +219,15 @@ TEST(SessionLines, LongRepliesMatchTheWholeTextRule) {
 
 TEST(SessionLines, RandomMarkdownMatchesTheWholeTextRule) {
     const std::vector<std::string> chunks = {
-        "#",  "##", "######", "#######", "-",  "*",    "+",      "·",   "```", "|", "---", "===", "word",
-        "é",  "e\u0301", "👩‍💻", "🇯🇵", " ",   "  ",   "\t",     "\u00A0", "\n", "\n", "\n", "\r\n", "\u2028",
-        "\u0085", "\u000B", "x1", "`", "--", "\u0600"};
+        "#",   "##",   "######", "#######", "-",           "*",      "+",  "·",  "```", "|",      "---",
+        "===", "word", "é",      "e\u0301", "👩‍💻", "🇯🇵",     " ",  "  ", "\t",  "\u00A0", "\n",
+        "\n",  "\n",   "\r\n",   "\u2028",  "\u0085",      "\u000B", "x1", "`",  "--",  "\u0600"};
     std::mt19937 random(7);
     for (int round = 0; round < 60; ++round) {
         std::string reply;
         const std::size_t size = 2000 + std::uniform_int_distribution<std::size_t>(0, 40000)(random);
-        while (reply.size() < size) reply += chunks[std::uniform_int_distribution<std::size_t>(0, chunks.size() - 1)(random)];
+        while (reply.size() < size)
+            reply += chunks[std::uniform_int_distribution<std::size_t>(0, chunks.size() - 1)(random)];
         for (const std::size_t limit : {std::size_t{0}, std::size_t{3}, std::size_t{60}, std::size_t{200}}) {
             SCOPED_TRACE(std::to_string(round) + " / " + std::to_string(limit));
             ASSERT_EQ(SessionState::displayLine(reply, limit), wholeTextDisplayLine(reply, limit));
@@ -236,7 +240,8 @@ TEST(SessionLines, LongPromptsAndInvalidBytes) {
     const std::string words = repeated("refactor the e\u0301vent loop 👩‍💻 ", 2000);
     const std::string collapsed = Text::collapseWhiteSpace(words);
     EXPECT_EQ(SessionState::oneLine(words, 200), Text::truncated(collapsed, 200));
-    EXPECT_EQ(SessionState::promptTitle(words, 60), SessionState::promptTitle(Text::graphemePrefix(collapsed, 200), 60));
+    EXPECT_EQ(SessionState::promptTitle(words, 60),
+              SessionState::promptTitle(Text::graphemePrefix(collapsed, 200), 60));
 
     const std::string broken = repeated("ok\xE2\x82 ", 3000);
     EXPECT_EQ(SessionState::oneLine(broken, 5), "ok\uFFFD o…");
@@ -247,12 +252,9 @@ TEST(SessionLines, LongPromptsAndInvalidBytes) {
 TEST(SessionLines, MegabyteRepliesOfMarksAndWhiteSpace) {
     const std::size_t size = 1 << 20;
     const std::vector<std::string> replies = {
-        "#" + std::string(size, ' ') + "x",
-        repeated("- ", size / 2),
-        repeated("# ", size / 2),
-        repeated("\n", size),
-        repeated("``", size / 2),
-        "```\n" + repeated("x\n", size / 2),
+        "#" + std::string(size, ' ') + "x", repeated("- ", size / 2),
+        repeated("# ", size / 2),           repeated("\n", size),
+        repeated("``", size / 2),           "```\n" + repeated("x\n", size / 2),
     };
     for (const std::string& reply : replies) {
         EXPECT_NO_THROW({

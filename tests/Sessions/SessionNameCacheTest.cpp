@@ -1,13 +1,12 @@
-#include "Sessions/SessionNameCache.h"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "Foundation/FileSystem.h"
 #include "Foundation/Log.h"
-#include "Support/TemporaryFolder.h"
+#include "Sessions/SessionNameCache.h"
 #include "Support/CapturingSink.h"
+#include "Support/TemporaryFolder.h"
 
 namespace corvane {
 namespace {
@@ -33,8 +32,9 @@ TEST(SessionNameCache, RecordsANameIntoANewPrivateFile) {
     EXPECT_EQ(FileSystem::fileMode(folder.file("state/Corvane")), mode_t{0700});
     EXPECT_EQ(nlohmann::json::parse(folder.read(path)),
               (nlohmann::json{{"names", {{"5f1d2c3e", {{"name", "login fix"}, {"at", 1762090000123.5}}}}}}));
-    EXPECT_EQ(SessionNameCache::load(path).names,
-              (std::map<std::string, Entry>{{"5f1d2c3e", Entry{"login fix", Date::fromMilliseconds(1762090000123.5)}}}));
+    EXPECT_EQ(
+        SessionNameCache::load(path).names,
+        (std::map<std::string, Entry>{{"5f1d2c3e", Entry{"login fix", Date::fromMilliseconds(1762090000123.5)}}}));
 }
 
 TEST(SessionNameCache, RecordingReplacesTheIdsNameWhateverItsTime) {

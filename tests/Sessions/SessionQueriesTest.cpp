@@ -79,9 +79,10 @@ TEST(SessionQueries, FocusedGateAndShownCards) {
     EXPECT_EQ(stateOf({session("a", SessionStatus::running, 0)}).focusedGate(), std::nullopt);
 
     // Made outside the reducer: only an idle session holds a card.
-    EXPECT_EQ(stateOf({withCard(session("a", SessionStatus::idle, 0), "toolu_1"), session("b", SessionStatus::running, 0)})
-                  .focusedGate(),
-              (SessionState::FocusedGate{"a", "toolu_1"}));
+    EXPECT_EQ(
+        stateOf({withCard(session("a", SessionStatus::idle, 0), "toolu_1"), session("b", SessionStatus::running, 0)})
+            .focusedGate(),
+        (SessionState::FocusedGate{"a", "toolu_1"}));
 
     const SessionState state = stateOf({withCard(session("older", SessionStatus::needsAttention, 50), "toolu_1"),
                                         withCard(session("newer", SessionStatus::needsAttention, 5), "toolu_2"),
@@ -111,11 +112,10 @@ TEST(SessionQueries, PromotedGate) {
 }
 
 TEST(SessionQueries, PruneRemovesOnlyOldFinishedSessions) {
-    SessionState state = stateOf({session("done-at-limit", SessionStatus::done, 3600),
-                                  session("done-past-limit", SessionStatus::done, 3601),
-                                  session("done-in-future", SessionStatus::done, -500),
-                                  session("error-ancient", SessionStatus::error, 1e9),
-                                  session("idle-ancient", SessionStatus::idle, 1e9)});
+    SessionState state = stateOf(
+        {session("done-at-limit", SessionStatus::done, 3600), session("done-past-limit", SessionStatus::done, 3601),
+         session("done-in-future", SessionStatus::done, -500), session("error-ancient", SessionStatus::error, 1e9),
+         session("idle-ancient", SessionStatus::idle, 1e9)});
     EXPECT_EQ(state.prune(now, 3600), 1);
     EXPECT_FALSE(state.sessions.contains("done-past-limit"));
     EXPECT_EQ(state.sessions.size(), 4u);
@@ -143,11 +143,10 @@ TEST(SessionQueries, TtlEvictionCandidates) {
 }
 
 TEST(SessionQueries, IdleDemotionCandidates) {
-    const SessionState state = stateOf({session("running-old", SessionStatus::running, 700),
-                                        session("starting-old", SessionStatus::starting, 700),
-                                        session("running-new", SessionStatus::running, 10),
-                                        session("idle-old", SessionStatus::idle, 1e6),
-                                        session("error-old", SessionStatus::error, 1e6)});
+    const SessionState state = stateOf(
+        {session("running-old", SessionStatus::running, 700), session("starting-old", SessionStatus::starting, 700),
+         session("running-new", SessionStatus::running, 10), session("idle-old", SessionStatus::idle, 1e6),
+         session("error-old", SessionStatus::error, 1e6)});
     EXPECT_EQ(sortedIDs(state.idleDemotionCandidates(now, 600)),
               (std::vector<std::string>{"running-old", "starting-old"}));
 }
@@ -172,9 +171,9 @@ TEST(SessionQueries, PreparedForRestore) {
     plain.lastPrompt = "<b>bold</b> request";
     plain.title = "Fix things";
 
-    const SessionState stored = stateOf({session("done-old", SessionStatus::done, 86401),
-                                         session("done-young", SessionStatus::done, 86400), waiting, notified, tagged,
-                                         plain, session("error", SessionStatus::error, 1e7)});
+    const SessionState stored =
+        stateOf({session("done-old", SessionStatus::done, 86401), session("done-young", SessionStatus::done, 86400),
+                 waiting, notified, tagged, plain, session("error", SessionStatus::error, 1e7)});
     const SessionState restored = stored.preparedForRestore(now, 86400);
 
     EXPECT_FALSE(restored.sessions.contains("done-old"));

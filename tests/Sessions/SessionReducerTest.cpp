@@ -28,7 +28,8 @@ const AgentSession& only(const SessionState& state) {
 
 std::vector<std::string> queuedIDs(const AgentSession& s) {
     std::vector<std::string> ids;
-    for (const auto& request : s.queuedPermissions.value_or(std::vector<PermissionRequest>{})) ids.push_back(request.id);
+    for (const auto& request : s.queuedPermissions.value_or(std::vector<PermissionRequest>{}))
+        ids.push_back(request.id);
     return ids;
 }
 
@@ -136,7 +137,11 @@ TEST(SessionReducer, GateQueueingAndPromotion) {
     using Q = std::vector<std::string>;
     const std::vector<Step> steps = {
         {"start", K::SessionStarted{"corvane", "/work/corvane", std::nullopt}, {}, {}, SessionStatus::idle, ""},
-        {"first request", requested(bashRequest("toolu_1")), "toolu_1", {}, SessionStatus::needsAttention,
+        {"first request",
+         requested(bashRequest("toolu_1")),
+         "toolu_1",
+         {},
+         SessionStatus::needsAttention,
          "Run npm test"},
         {"second request queues", requested(bashRequest("toolu_2", "git push")), "toolu_1", Q{"toolu_2"},
          SessionStatus::needsAttention, "Run npm test · 1 more after this"},
@@ -154,12 +159,24 @@ TEST(SessionReducer, GateQueueingAndPromotion) {
          SessionStatus::needsAttention, "Run npm test -- --watch · 2 more after this"},
         {"resolving a queued request removes only it", resolved("toolu_2", D::deny), "toolu_1", Q{"toolu_3"},
          SessionStatus::needsAttention, "Run npm test -- --watch · 1 more after this"},
-        {"resolving the pending request promotes the next", resolved("toolu_1", D::allowOnce), "toolu_3", {},
-         SessionStatus::needsAttention, "Waiting for your answer · 2 questions"},
-        {"an unknown request id changes nothing", resolved("toolu_9", D::deny), "toolu_3", {},
-         SessionStatus::needsAttention, "Waiting for your answer · 2 questions"},
-        {"the last decision leaves the session working", resolved("toolu_3", D::allowOnce), {}, {},
-         SessionStatus::running, "Working…"},
+        {"resolving the pending request promotes the next",
+         resolved("toolu_1", D::allowOnce),
+         "toolu_3",
+         {},
+         SessionStatus::needsAttention,
+         "Waiting for your answer · 2 questions"},
+        {"an unknown request id changes nothing",
+         resolved("toolu_9", D::deny),
+         "toolu_3",
+         {},
+         SessionStatus::needsAttention,
+         "Waiting for your answer · 2 questions"},
+        {"the last decision leaves the session working",
+         resolved("toolu_3", D::allowOnce),
+         {},
+         {},
+         SessionStatus::running,
+         "Working…"},
     };
 
     SessionState state;
@@ -203,8 +220,7 @@ TEST(SessionReducer, SummaryAfterTheLastDecision) {
         {"deferred shows the summary", bash, D::deferred, false, "Run npm test", SessionStatus::running},
         {"allowed question", question, D::allowOnce, false, "Working…", SessionStatus::running},
         {"deferred question", question, D::deferred, false, "Asks: Which branch?", SessionStatus::running},
-        {"a pending question takes over", bash, D::allowOnce, true, "Running npm test",
-         SessionStatus::waitingQuestion},
+        {"a pending question takes over", bash, D::allowOnce, true, "Running npm test", SessionStatus::waitingQuestion},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,7 +239,8 @@ TEST(SessionReducer, SummaryAfterTheLastDecision) {
 TEST(SessionReducer, WaitingLine) {
     const PermissionRequest bash = bashRequest("toolu_1");
     const PermissionRequest one = questionRequest("toolu_2", {questionPrompt("Which branch?")});
-    const PermissionRequest two = questionRequest("toolu_3", {questionPrompt("Which branch?"), questionPrompt("Squash?")});
+    const PermissionRequest two =
+        questionRequest("toolu_3", {questionPrompt("Which branch?"), questionPrompt("Squash?")});
     struct Case {
         const PermissionRequest& card;
         std::int64_t behind;
@@ -264,7 +281,11 @@ TEST(SessionReducer, QuestionReceipts) {
     using R = QuestionReceipt::Reason;
     const std::vector<Case> cases = {
         {"deferred at step 1", two, resolved("toolu_q", D::deferred), 1, receipt("Squash commits?", {}, R::ignored)},
-        {"deferred without step", two, resolved("toolu_q", D::deferred), {}, receipt("Which branch?", "Branch", R::ignored)},
+        {"deferred without step",
+         two,
+         resolved("toolu_q", D::deferred),
+         {},
+         receipt("Which branch?", "Branch", R::ignored)},
         {"deferred at a negative step", two, resolved("toolu_q", D::deferred), -1,
          receipt("Which branch?", "Branch", R::ignored)},
         {"deferred past the last step", two, resolved("toolu_q", D::deferred), 2,
@@ -405,7 +426,8 @@ TEST(SessionReducer, AgentOfASessionNeverChanges) {
 TEST(SessionReducer, JumpTargetUpdatesOnlyAddFacts) {
     SessionEvents events("s");
     SessionState state;
-    state.apply(events.next(K::JumpTargetUpdated{JumpTarget{"iTerm.app", "/dev/ttys001", "%4", "com.googlecode.iterm2", 4242}}));
+    state.apply(events.next(
+        K::JumpTargetUpdated{JumpTarget{"iTerm.app", "/dev/ttys001", "%4", "com.googlecode.iterm2", 4242}}));
     state.apply(events.next(K::JumpTargetUpdated{JumpTarget{.tty = "/dev/ttys009"}}));
     EXPECT_EQ(only(state).jumpTarget, (JumpTarget{"iTerm.app", "/dev/ttys009", "%4", "com.googlecode.iterm2", 4242}));
 }
@@ -461,8 +483,12 @@ TEST(SessionReducer, TerminalSiblings) {
         SCOPED_TRACE(c.name);
         SessionState state;
         for (const auto& other : c.others) {
-            AgentSession s{.id = other.id, .projectName = "corvane", .status = other.status,
-                           .lastSummary = "Run npm test", .lastActivity = Date{other.lastActivity}, .lastSequence = 1};
+            AgentSession s{.id = other.id,
+                           .projectName = "corvane",
+                           .status = other.status,
+                           .lastSummary = "Run npm test",
+                           .lastActivity = Date{other.lastActivity},
+                           .lastSequence = 1};
             s.jumpTarget = other.target;
             s.pendingPermission = bashRequest("toolu_" + other.id);
             s.queuedPermissions = std::vector{bashRequest("toolu_q_" + other.id)};
@@ -504,13 +530,15 @@ TEST(SessionReducer, ShuffledEventsKeepEverySessionSound) {
             case 4: return K::Activity{"a"};
             case 5: return K::StatusChanged{static_cast<SessionStatus>(pick(7))};
             case 6: return K::TurnEnded{"# Done\n- item"};
-            case 7: return requested(pick(2) ? bashRequest(request)
-                                             : questionRequest(request, {questionPrompt("Q1"), questionPrompt("Q2")}));
+            case 7:
+                return requested(pick(2) ? bashRequest(request)
+                                         : questionRequest(request, {questionPrompt("Q1"), questionPrompt("Q2")}));
             case 8: return resolved(request, static_cast<PermissionDecision>(pick(4)));
             case 9: return K::QuestionAsked{"q"};
             case 10: return K::QuestionAnswered{"a"};
-            case 11: return K::JumpTargetUpdated{JumpTarget{.tty = "/dev/pts/" + std::to_string(pick(2)),
-                                                            .agentPID = static_cast<std::int32_t>(pick(2))}};
+            case 11:
+                return K::JumpTargetUpdated{JumpTarget{.tty = "/dev/pts/" + std::to_string(pick(2)),
+                                                       .agentPID = static_cast<std::int32_t>(pick(2))}};
             case 12: return K::SessionEnded{};
             default: return K::QuestionReceiptDismissed{};
         }
@@ -522,8 +550,7 @@ TEST(SessionReducer, ShuffledEventsKeepEverySessionSound) {
         const std::uint64_t sequence = pick(4) == 0 ? UINT64_MAX - pick(3) : pick(200);
         const std::optional<std::int64_t> step =
             pick(2) ? std::optional<std::int64_t>(static_cast<std::int64_t>(pick(5)) - 2) : std::nullopt;
-        const AgentEvent event =
-            SessionEvents(id).at(sequence, static_cast<double>(pick(1000)), anyKind(), step);
+        const AgentEvent event = SessionEvents(id).at(sequence, static_cast<double>(pick(1000)), anyKind(), step);
         const SessionState before = state;
         const std::vector<std::string> superseded = state.apply(event);
 

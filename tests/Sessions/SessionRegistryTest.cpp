@@ -1,11 +1,8 @@
-#include "Sessions/SessionRegistry.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <nlohmann/json.hpp>
-
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "Foundation/Environment.h"
@@ -13,6 +10,7 @@
 #include "Foundation/Log.h"
 #include "Foundation/SystemError.h"
 #include "SessionEvents.h"
+#include "Sessions/SessionRegistry.h"
 #include "Support/CapturingSink.h"
 #include "Support/TemporaryFolder.h"
 
@@ -38,30 +36,31 @@ mode_t modeOf(const std::string& path) {
 }
 
 SessionState sampleState() {
-    AgentSession full{.id = "0c6f2d3e-6a1b-4a57-9f3e-2b8d7c1e5a90",
-                      .agent = AgentKind::claudeCode,
-                      .projectName = "corvane",
-                      .cwd = "/Users/dev/src/corvane",
-                      .terminal = TerminalInfo{"iTerm.app", "/dev/ttys004", "w0t2p0:8E1A0B6C", "corvane — zsh"},
-                      .status = SessionStatus::needsAttention,
-                      .lastSummary = "Run npm test · 1 more after this",
-                      .title = "fix the flaky login test",
-                      .lastPrompt = "fix the flaky login test",
-                      .lastResponse = "Done — 👩‍💻 all green",
-                      .titleExplicit = false,
-                      .transcriptPath = "/Users/dev/.claude/projects/-Users-dev-src-corvane/0c6f2d3e.jsonl",
-                      .startedAt = Date{1717999000000.125},
-                      .lastActivity = Date{1718000123456.789},
-                      .lastSequence = 1718000123457,
-                      .pendingPermission = bashRequest("toolu_01"),
-                      .queuedPermissions = std::vector{editRequest("toolu_02", "src/config.ts", "a\nb\n"),
-                                                       questionRequest("toolu_03", {questionPrompt("Which?", "H"),
-                                                                                    questionPrompt("Then?")})},
-                      .pendingQuestion = "Proceed?",
-                      .jumpTarget = JumpTarget{"iTerm.app", "/dev/ttys004", "%3", "com.googlecode.iterm2", 48213},
-                      .questionReceipt = QuestionReceipt{"Deploy?", "Region", QuestionReceipt::Reason::ignored,
-                                                         Date{1717990000000.001}},
-                      .turns = 3};
+    AgentSession full{
+        .id = "0c6f2d3e-6a1b-4a57-9f3e-2b8d7c1e5a90",
+        .agent = AgentKind::claudeCode,
+        .projectName = "corvane",
+        .cwd = "/Users/dev/src/corvane",
+        .terminal = TerminalInfo{"iTerm.app", "/dev/ttys004", "w0t2p0:8E1A0B6C", "corvane — zsh"},
+        .status = SessionStatus::needsAttention,
+        .lastSummary = "Run npm test · 1 more after this",
+        .title = "fix the flaky login test",
+        .lastPrompt = "fix the flaky login test",
+        .lastResponse = "Done — 👩‍💻 all green",
+        .titleExplicit = false,
+        .transcriptPath = "/Users/dev/.claude/projects/-Users-dev-src-corvane/0c6f2d3e.jsonl",
+        .startedAt = Date{1717999000000.125},
+        .lastActivity = Date{1718000123456.789},
+        .lastSequence = 1718000123457,
+        .pendingPermission = bashRequest("toolu_01"),
+        .queuedPermissions =
+            std::vector{editRequest("toolu_02", "src/config.ts", "a\nb\n"),
+                        questionRequest("toolu_03", {questionPrompt("Which?", "H"), questionPrompt("Then?")})},
+        .pendingQuestion = "Proceed?",
+        .jumpTarget = JumpTarget{"iTerm.app", "/dev/ttys004", "%3", "com.googlecode.iterm2", 48213},
+        .questionReceipt =
+            QuestionReceipt{"Deploy?", "Region", QuestionReceipt::Reason::ignored, Date{1717990000000.001}},
+        .turns = 3};
     AgentSession bare{.id = "rollout-codex",
                       .agent = AgentKind::codex,
                       .projectName = "session",
@@ -84,10 +83,11 @@ TEST(SessionRegistry, DefaultFile) {
     std::vector<Case> cases;
     cases.push_back({"state home", MapEnvironment{{"CORVANE_STATE_HOME", "/srv/state"}, {"HOME", "/home/dev"}},
                      "/srv/state/sessions.json"});
-    cases.push_back({"empty state home is the current folder", MapEnvironment{{"CORVANE_STATE_HOME", ""}}, "sessions.json"});
+    cases.push_back(
+        {"empty state home is the current folder", MapEnvironment{{"CORVANE_STATE_HOME", ""}}, "sessions.json"});
     cases.push_back({"relative state home", MapEnvironment{{"CORVANE_STATE_HOME", "state"}}, "state/sessions.json"});
-    cases.push_back({"application support", MapEnvironment{{"HOME", "/home/dev"}},
-                     "/home/dev/.local/share/Corvane/sessions.json"});
+    cases.push_back(
+        {"application support", MapEnvironment{{"HOME", "/home/dev"}}, "/home/dev/.local/share/Corvane/sessions.json"});
     cases.push_back({"no home at all", MapEnvironment{}, "Library/Application Support/Corvane/sessions.json"});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,7 +116,8 @@ TEST(SessionRegistry, WritesPrettySortedWithEscapedSlashes) {
     const SessionRegistry registry{folder.file("sessions.json")};
     registry.save(sampleState());
     const std::string text = folder.read("sessions.json");
-    EXPECT_TRUE(text.starts_with("{\n  \"sessions\": {\n    \"0c6f2d3e-6a1b-4a57-9f3e-2b8d7c1e5a90\": {\n      \"agent\": "))
+    EXPECT_TRUE(
+        text.starts_with("{\n  \"sessions\": {\n    \"0c6f2d3e-6a1b-4a57-9f3e-2b8d7c1e5a90\": {\n      \"agent\": "))
         << text.substr(0, 200);
     EXPECT_NE(text.find(R"("cwd": "\/Users\/dev\/src\/corvane")"), std::string::npos);
     for (std::size_t at = text.find('/'); at != std::string::npos; at = text.find('/', at + 1)) {

@@ -1,9 +1,9 @@
-#include "Sessions/SubmittedPrompt.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "Sessions/SubmittedPrompt.h"
 
 namespace corvane {
 namespace {
@@ -15,8 +15,8 @@ SubmittedPrompt notification(Outcome outcome) { return SubmittedPrompt{Submitted
 const SubmittedPrompt injected{SubmittedPrompt::Injected{}};
 
 std::string taskNotification(std::string_view status, std::string_view summary) {
-    return "<task-notification>\n<task-id>bash_7</task-id>\n<status>" + std::string(status) +
-           "</status>\n<summary>" + std::string(summary) + "</summary>\n</task-notification>";
+    return "<task-notification>\n<task-id>bash_7</task-id>\n<status>" + std::string(status) + "</status>\n<summary>" +
+           std::string(summary) + "</summary>\n</task-notification>";
 }
 
 struct ClassifyCase {
@@ -46,8 +46,8 @@ TEST(SubmittedPrompt, ClassifiesHostMaterialAndTypedText) {
          "<command-name>/review</command-name>\n" + taskNotification("completed", "done"),
          notification(Outcome::finished)},
         {"not a host tag", "<b>bold</b> words", typed("<b>bold</b> words")},
-        {"not a host tag, trailing blocks removed",
-         "<b>bold</b> words\n<system-reminder>x</system-reminder>", typed("<b>bold</b> words")},
+        {"not a host tag, trailing blocks removed", "<b>bold</b> words\n<system-reminder>x</system-reminder>",
+         typed("<b>bold</b> words")},
         {"tag with attributes is no block", "<system-reminder id=\"1\">x</system-reminder>",
          typed("<system-reminder id=\"1\">x</system-reminder>")},
         {"unclosed leading tag swallows the rest", "<system-reminder>watch out\nplease fix it", injected},
@@ -57,8 +57,7 @@ TEST(SubmittedPrompt, ClassifiesHostMaterialAndTypedText) {
          "<system-reminder>r</system-reminder>\n",
          typed("explain this function")},
         {"closing tag without opening", "look at </system-reminder>", typed("look at </system-reminder>")},
-        {"block in the middle stays",
-         "compare <ide_opened_file>a.cpp</ide_opened_file> with b.cpp",
+        {"block in the middle stays", "compare <ide_opened_file>a.cpp</ide_opened_file> with b.cpp",
          typed("compare <ide_opened_file>a.cpp</ide_opened_file> with b.cpp")},
         {"case matters for tag names", "<System-Reminder>x</System-Reminder>",
          typed("<System-Reminder>x</System-Reminder>")},

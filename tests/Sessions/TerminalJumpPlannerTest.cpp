@@ -1,6 +1,6 @@
-#include "Sessions/TerminalJumpPlanner.h"
-
 #include <gtest/gtest.h>
+
+#include "Sessions/TerminalJumpPlanner.h"
 
 namespace corvane {
 namespace {
@@ -35,8 +35,8 @@ TEST(TerminalJumpPlanner, ChoosesTheWayToTheTerminal) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        AgentSession session{.id = "s", .projectName = "corvane", .status = SessionStatus::running,
-                             .lastSummary = "Working…"};
+        AgentSession session{
+            .id = "s", .projectName = "corvane", .status = SessionStatus::running, .lastSummary = "Working…"};
         session.terminal = c.terminal;
         session.jumpTarget = c.target;
         EXPECT_EQ(TerminalJumpPlanner::plan(session), c.expected);

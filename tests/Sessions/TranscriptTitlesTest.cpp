@@ -1,12 +1,10 @@
-#include "Sessions/TranscriptTitles.h"
-
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
 
+#include "Sessions/TranscriptTitles.h"
 #include "Support/TemporaryFolder.h"
 
 namespace corvane {
@@ -15,11 +13,15 @@ namespace {
 constexpr std::size_t kMiB = 1024 * 1024;
 
 std::string summaryLine(const std::string& summary) {
-    return R"({"type":"summary","summary":")" + summary + R"(","leafUuid":"2b4c6d8e-0000-4000-8000-000000000001"})" "\n";
+    return R"({"type":"summary","summary":")" + summary +
+           R"(","leafUuid":"2b4c6d8e-0000-4000-8000-000000000001"})"
+           "\n";
 }
 
 std::string customTitleLine(const std::string& title) {
-    return R"({"type":"custom-title","customTitle":")" + title + R"(","sessionId":"5f1d2c3e"})" "\n";
+    return R"({"type":"custom-title","customTitle":")" + title +
+           R"(","sessionId":"5f1d2c3e"})"
+           "\n";
 }
 
 // A transcript's ordinary traffic: long lines that are never titles.
@@ -34,7 +36,8 @@ std::string filler(std::size_t bytes) {
     return text;
 }
 
-std::optional<std::string> title(const TemporaryFolder& folder, const std::string& contents, std::size_t budget = kMiB) {
+std::optional<std::string> title(const TemporaryFolder& folder, const std::string& contents,
+                                 std::size_t budget = kMiB) {
     return TranscriptTitles::latestSummary(folder.write("t.jsonl", contents), budget);
 }
 
@@ -49,16 +52,26 @@ TEST(TranscriptTitles, LinesThatAreNotTitles) {
     TemporaryFolder folder;
     const std::string earlier = summaryLine("Earlier");
     const std::string rows[] = {
-        R"({"type":"summary","summary":""})" "\n",
-        R"({"type": "summary","summary":"spaced type"})" "\n",
-        R"( {"type":"summary","summary":"leading space"})" "\n",
-        R"({"type":"summary","summary":42,"x":"padding"})" "\n",
-        R"({"type":"summary","customTitle":"wrong key"})" "\n",
-        R"({"type":"custom-title","summary":"wrong key"})" "\n",
-        R"({"type":"user","note":"\"type\":\"summary\"","summary":"not a summary line"})" "\n",
-        R"({"type":"summary","summary":"broken json")" "\n",
-        R"({"type":"summary"})" "\n",
-        R"(["type","\"type\":\"summary\"","summary"])" "\n",
+        R"({"type":"summary","summary":""})"
+        "\n",
+        R"({"type": "summary","summary":"spaced type"})"
+        "\n",
+        R"( {"type":"summary","summary":"leading space"})"
+        "\n",
+        R"({"type":"summary","summary":42,"x":"padding"})"
+        "\n",
+        R"({"type":"summary","customTitle":"wrong key"})"
+        "\n",
+        R"({"type":"custom-title","summary":"wrong key"})"
+        "\n",
+        R"({"type":"user","note":"\"type\":\"summary\"","summary":"not a summary line"})"
+        "\n",
+        R"({"type":"summary","summary":"broken json")"
+        "\n",
+        R"({"type":"summary"})"
+        "\n",
+        R"(["type","\"type\":\"summary\"","summary"])"
+        "\n",
     };
     for (const std::string& row : rows) {
         SCOPED_TRACE(row);
@@ -68,7 +81,11 @@ TEST(TranscriptTitles, LinesThatAreNotTitles) {
 
 TEST(TranscriptTitles, LineEndingsAndShortLines) {
     TemporaryFolder folder;
-    EXPECT_EQ(title(folder, "\n\n" R"({"type":"summary","summary":"CRLF"})" "\r\n"), "CRLF");
+    EXPECT_EQ(title(folder,
+                    "\n\n"
+                    R"({"type":"summary","summary":"CRLF"})"
+                    "\r\n"),
+              "CRLF");
     EXPECT_EQ(title(folder, R"({"type":"summary","summary":"no final break"})"), "no final break");
     // Exactly 20 bytes is too short to be considered.
     EXPECT_EQ(title(folder, R"({"type":"summary"}  )"), std::nullopt);
@@ -137,8 +154,8 @@ TEST(TranscriptTitles, HugeTranscriptIsReadOnlyInItsHeadAndTail) {
 
 TEST(TranscriptTitles, FileBetweenOneAndTwoChunksReadsOverlappingChunks) {
     TemporaryFolder folder;
-    const std::string text = summaryLine("First") + filler(kMiB / 4) + summaryLine("Second") + filler(kMiB) +
-                             customTitleLine("Last");
+    const std::string text =
+        summaryLine("First") + filler(kMiB / 4) + summaryLine("Second") + filler(kMiB) + customTitleLine("Last");
     ASSERT_GT(text.size(), kMiB);
     ASSERT_LT(text.size(), 2 * kMiB);
     EXPECT_EQ(title(folder, text), "Last");

@@ -1,10 +1,9 @@
-#include "Sessions/UsageSnapshot.h"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "Foundation/FileSystem.h"
+#include "Sessions/UsageSnapshot.h"
 #include "Support/TemporaryFolder.h"
 
 namespace corvane {
@@ -39,7 +38,8 @@ TEST(UsageSnapshot, WindowsAndTheirFields) {
         {R"({"rate_limits":{"five_hour":[1]}})", std::nullopt},
         {R"({"rate_limits":{"seven_day":{"used_percentage":12.5,"resets_at":1762520400}}})",
          UsageSnapshot{std::nullopt, RateLimitWindow{12.5, Date::fromMilliseconds(1762520400000)}, kNow}},
-        {R"({"rate_limits":{"five_hour":{"used_percentage":42}}})", UsageSnapshot{RateLimitWindow{42.0, std::nullopt}, std::nullopt, kNow}},
+        {R"({"rate_limits":{"five_hour":{"used_percentage":42}}})",
+         UsageSnapshot{RateLimitWindow{42.0, std::nullopt}, std::nullopt, kNow}},
         {R"({"rate_limits":{"five_hour":{"used_percentage":150.25,"resets_at":"soon"}}})",
          UsageSnapshot{RateLimitWindow{150.25, std::nullopt}, std::nullopt, kNow}},
         {R"({"rate_limits":{"five_hour":{"used_percentage":-3,"resets_at":1.5}}})",
@@ -111,7 +111,8 @@ TEST(UsageSnapshot, LoadGivesNothingForAnUnusableCache) {
         {R"({"fiveHour":{"usedPercentage":1}})", std::nullopt},
         {R"({"fiveHour":{"resetsAt":1},"capturedAt":1})", std::nullopt},
         {R"({"capturedAt":"1"})", std::nullopt},
-        {R"({"capturedAt":1000,"extra":true})", UsageSnapshot{std::nullopt, std::nullopt, Date::fromMilliseconds(1000)}},
+        {R"({"capturedAt":1000,"extra":true})",
+         UsageSnapshot{std::nullopt, std::nullopt, Date::fromMilliseconds(1000)}},
         {R"({"fiveHour":null,"sevenDay":{"usedPercentage":3,"resetsAt":null},"capturedAt":1000})",
          UsageSnapshot{std::nullopt, RateLimitWindow{3, std::nullopt}, Date::fromMilliseconds(1000)}},
     };

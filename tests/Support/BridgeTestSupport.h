@@ -12,20 +12,19 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "Model/AgentEvent.h"
-#include "Model/BridgeCodec.h"
-#include "Model/BridgeEnvelope.h"
-#include <nlohmann/json.hpp>
-
 #include "Foundation/Json.h"
 #include "Integrations/AgentIntegration.h"
 #include "Integrations/HookInstaller.h"
+#include "Model/AgentEvent.h"
+#include "Model/BridgeCodec.h"
+#include "Model/BridgeEnvelope.h"
 #include "Transport/ClientConnection.h"
 #include "Transport/SocketPath.h"
 

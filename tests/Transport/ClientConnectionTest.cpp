@@ -1,11 +1,10 @@
-#include "Transport/ClientConnection.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
 #include <unordered_set>
 
+#include "Transport/ClientConnection.h"
 #include "Transport/TransportTestSupport.h"
 
 namespace corvane {

@@ -1,8 +1,7 @@
-#include "Transport/SocketPath.h"
-
 #include <gtest/gtest.h>
 
 #include "Transport/SocketError.h"
+#include "Transport/SocketPath.h"
 
 namespace corvane {
 namespace {
@@ -16,7 +15,8 @@ TEST(SocketPathTest, TheSocketSitsInTheApplicationSupportFolderWhateverTheStateF
     const std::vector<Case> cases = {
         {"home", {{"HOME", "/home/ada"}}, "/home/ada/.local/share/Corvane/bridge.sock"},
         {"data home", {{"HOME", "/home/ada"}, {"XDG_DATA_HOME", "/data"}}, "/data/Corvane/bridge.sock"},
-        {"relative data home is ignored", {{"HOME", "/home/ada"}, {"XDG_DATA_HOME", "data"}},
+        {"relative data home is ignored",
+         {{"HOME", "/home/ada"}, {"XDG_DATA_HOME", "data"}},
          "/home/ada/.local/share/Corvane/bridge.sock"},
         {"state and policy homes do not move it",
          {{"HOME", "/home/ada"}, {"CORVANE_STATE_HOME", "/state"}, {"CORVANE_POLICY_HOME", "/policy"}},

@@ -16,9 +16,9 @@
 #include <string_view>
 #include <utility>
 
+#include "Foundation/Date.h"
 #include "Model/BridgeCodec.h"
 #include "Model/BridgeEnvelope.h"
-#include "Foundation/Date.h"
 
 namespace corvane::testing {
 

@@ -1,7 +1,5 @@
-#include "Transport/UnixSocketClient.h"
-
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 
@@ -13,6 +11,7 @@
 #include "Support/TemporaryFolder.h"
 #include "Transport/SocketError.h"
 #include "Transport/TransportTestSupport.h"
+#include "Transport/UnixSocketClient.h"
 #include "Transport/UnixSocketServer.h"
 
 namespace corvane {
@@ -121,8 +120,7 @@ TEST_F(UnixSocketClientTest, TheFirstDirectiveOrAcknowledgementDecides) {
         {"hook payload and empty line passed over", lineOf(codexPayload()) + "\n" + lineOf(deny), deny},
         {"first of two directives", lineOf(deny) + lineOf(kAllow), deny},
         {"acknowledgement then directive", lineOf(BridgeEnvelope::Ack{}) + lineOf(kAllow), std::nullopt},
-        {"directive without its newline, then gone", lineOf(kAllow).substr(0, lineOf(kAllow).size() - 1),
-         std::nullopt},
+        {"directive without its newline, then gone", lineOf(kAllow).substr(0, lineOf(kAllow).size() - 1), std::nullopt},
         {"broken framing", "{\"directive\":\n" + lineOf(kAllow), std::nullopt},
         {"hung up without a word", "", std::nullopt},
     };
@@ -187,7 +185,8 @@ TEST_F(UnixSocketClientTest, AConnectToACompanionThatAcceptsNothingMoreIsBounded
         ::_exit(2);
     const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
     const sockaddr_un address = testing::addressOf(path);
-    if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 1) != 0)
+    if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, 1) != 0)
         ::_exit(3);
     if (::write(ready, "r", 1) != 1) ::_exit(4);
     const int fd = ::accept(listener, nullptr, nullptr);

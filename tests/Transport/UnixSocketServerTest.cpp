@@ -1,5 +1,3 @@
-#include "Transport/UnixSocketServer.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -24,6 +22,7 @@
 #include "Support/TemporaryFolder.h"
 #include "Transport/SocketError.h"
 #include "Transport/TransportTestSupport.h"
+#include "Transport/UnixSocketServer.h"
 
 namespace corvane {
 namespace {
@@ -101,7 +100,8 @@ TEST_F(UnixSocketServerTest, AReplyReachesThePeerAndClosingEndsTheConnection) {
     nextEnvelope();
     const auto connection = nextEnvelope().connection;
 
-    const BridgeEnvelope directive = HookDirective{HookDirective::Action::allow, "Approved by Corvane policy rule Bash(git status)"};
+    const BridgeEnvelope directive =
+        HookDirective{HookDirective::Action::allow, "Approved by Corvane policy rule Bash(git status)"};
     connection->send(directive);
     connection->close();
     connection->send(BridgeEnvelope::Ack{});  // after close: never written
@@ -162,8 +162,14 @@ TEST_F(UnixSocketServerTest, BadInputEndsOnlyItsOwnConnection) {
     };
     const std::vector<Case> cases = {
         {"garbage", "\x01\x02 not json at all\n", false},
-        {"json that is no envelope", R"({"hookPayload":{"source":"claude-code"}})" "\n", false},
-        {"two cases in one envelope", R"({"ack":{},"hello":{"protocolVersion":1}})" "\n", false},
+        {"json that is no envelope",
+         R"({"hookPayload":{"source":"claude-code"}})"
+         "\n",
+         false},
+        {"two cases in one envelope",
+         R"({"ack":{},"hello":{"protocolVersion":1}})"
+         "\n",
+         false},
         // The good line before the bad one in the same read is lost with it.
         {"good line then garbage", lineOf(kHello) + "}{\n", false},
         {"half a line, then gone", lineOf(claudePayload()).substr(0, 40), true},
@@ -259,7 +265,7 @@ TEST_F(UnixSocketServerTest, APathOf103BytesBindsAndOneOf104IsTooLong) {
 TEST_F(UnixSocketServerTest, TheSocketIsPrivateInAPrivateFolder) {
     server.start();
     EXPECT_EQ(FileSystem::fileMode(folder.file("Corvane")), 0700u);
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::lstat(path.c_str(), &info), 0);
     EXPECT_TRUE(S_ISSOCK(info.st_mode));
     EXPECT_EQ(info.st_mode & 07777, 0600u);

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <cstring>
-
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -19,11 +18,11 @@
 
 #include "Foundation/FileSystem.h"
 #include "Foundation/ProcessRunner.h"
-#include "Support/Companion.h"
 #include "Sessions/SessionNameCache.h"
+#include "Sessions/UsageSnapshot.h"
+#include "Support/Companion.h"
 #include "Support/TemporaryFolder.h"
 #include "Transport/SocketPath.h"
-#include "Sessions/UsageSnapshot.h"
 
 namespace corvane {
 namespace {
@@ -142,7 +141,8 @@ protected:
 
 TEST_F(HookProgramTest, AClaudeCodePermissionCheckCrossesTheSocketAndTheReplyComesBack) {
     Companion companion(socketPath, [](const HookPayload&) {
-        return BridgeEnvelope(HookDirective{HookDirective::Action::allow, "Approved by Corvane policy rule Bash(npm ci)"});
+        return BridgeEnvelope(
+            HookDirective{HookDirective::Action::allow, "Approved by Corvane policy rule Bash(npm ci)"});
     });
     const std::string input = fixture("claude-pretooluse-bash.json");
     const Date before = SystemClock().now();
@@ -176,9 +176,8 @@ TEST_F(HookProgramTest, ADeniedPermissionRequestIsAnsweredInClaudeCodesFormat) {
     const ToolRun run = this->run({"--source", "claude-code", "--event", "PermissionRequest"},
                                   fixture("claude-permissionrequest-write.json"));
     expectCleanExit(run);
-    EXPECT_EQ(run.output,
-              R"({"hookSpecificOutput":{"decision":{"behavior":"deny","message":"Denied from Corvane"},)"
-              R"("hookEventName":"PermissionRequest"}})");
+    EXPECT_EQ(run.output, R"({"hookSpecificOutput":{"decision":{"behavior":"deny","message":"Denied from Corvane"},)"
+                          R"("hookEventName":"PermissionRequest"}})");
 }
 
 TEST_F(HookProgramTest, ACodexCallNamesItsAgentButNeverWaitsNorPrints) {
@@ -212,7 +211,8 @@ TEST_F(HookProgramTest, ANonBlockingCallDoesNotWaitForACompanionThatSaysNothing)
 TEST_F(HookProgramTest, WithoutACompanionItPrintsNothingAndExitsAtOnce) {
     for (const char* event : {"PreToolUse", "PermissionRequest", "PostToolUse"}) {
         SCOPED_TRACE(event);
-        const ToolRun run = this->run({"--source", "claude-code", "--event", event}, fixture("claude-pretooluse-bash.json"));
+        const ToolRun run =
+            this->run({"--source", "claude-code", "--event", event}, fixture("claude-pretooluse-bash.json"));
         expectCleanExit(run);
         EXPECT_EQ(run.output, "");
     }
@@ -293,7 +293,8 @@ TEST_F(HookProgramTest, AToolStartedFromAThreadThatEndsStillAnswers) {
         ended.wait();
         return BridgeEnvelope(HookDirective{HookDirective::Action::allow, "Approved by Corvane policy rule Read"});
     });
-    const int input = ::open(home.write("input.json", fixture("claude-pretooluse-bash.json")).c_str(), O_RDONLY | O_CLOEXEC);
+    const int input =
+        ::open(home.write("input.json", fixture("claude-pretooluse-bash.json")).c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(input, 0);
     const std::string output = home.file("output.json");
     pid_t tool = 0;
@@ -334,7 +335,8 @@ TEST_F(HookProgramTest, ACompanionThatAcceptsNoMoreConnectionsDoesNotStallTheAge
         queued.push_back(fd);
     }
 
-    const ToolRun run = this->run({"--source", "claude-code", "--event", "PreToolUse"}, fixture("claude-pretooluse-bash.json"));
+    const ToolRun run =
+        this->run({"--source", "claude-code", "--event", "PreToolUse"}, fixture("claude-pretooluse-bash.json"));
     expectCleanExit(run);
     EXPECT_EQ(run.output, "");
     for (int fd : queued) ::close(fd);

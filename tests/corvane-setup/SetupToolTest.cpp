@@ -1,11 +1,10 @@
 // The built corvane-setup program, run as a child process with a temporary home folder.
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
 #include <string>
 #include <vector>
 
@@ -33,10 +32,10 @@ struct Finished {
 
 struct Launch {
     std::string program = CORVANE_SETUP_PROGRAM;
-    std::string folder{};                   // the working folder; the home folder when empty
-    std::optional<std::string> argument0{};  // what the program is told its name is
-    std::optional<unsigned> user{};          // run as this user id (and group id)
-    bool withoutHome = false;                // leave HOME out of the environment
+    std::string folder{};                       // the working folder; the home folder when empty
+    std::optional<std::string> argument0{};     // what the program is told its name is
+    std::optional<unsigned> user{};             // run as this user id (and group id)
+    bool withoutHome = false;                   // leave HOME out of the environment
     std::optional<std::string> homeVariable{};  // HOME's value when not the home folder's path
 };
 
@@ -49,9 +48,12 @@ protected:
         std::string script = "cd \"$1\" && exec";
         if (launch.argument0) script += " -a \"$2\"";
         script += " \"$0\" \"${@:4}\" 2>\"$3\"";
-        std::vector<std::string> shellArguments = {"-c", script, launch.program,
+        std::vector<std::string> shellArguments = {"-c",
+                                                   script,
+                                                   launch.program,
                                                    launch.folder.empty() ? home.folder.path() : launch.folder,
-                                                   launch.argument0.value_or(""), errors};
+                                                   launch.argument0.value_or(""),
+                                                   errors};
         shellArguments.insert(shellArguments.end(), arguments.begin(), arguments.end());
 
         ProcessRequest request;
@@ -65,7 +67,8 @@ protected:
             request.arguments = shellArguments;
         }
         request.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
-        if (!launch.withoutHome) request.environment->push_back("HOME=" + launch.homeVariable.value_or(home.folder.path()));
+        if (!launch.withoutHome)
+            request.environment->push_back("HOME=" + launch.homeVariable.value_or(home.folder.path()));
         request.timeoutSeconds = 120;
         const ProcessResult result = ProcessRunner::system().run(request);
         Finished run;
@@ -90,8 +93,8 @@ TEST_F(SetupToolTest, ClaudeCodeInstallStatusAndUninstallOnARealSettingsFile) {
 
     const Finished install = setup({"install"});
     EXPECT_EQ(install.status, 0) << install.err;
-    EXPECT_EQ(install.out, "Installed Claude Code hooks → " + home.settingsPath() + "\n" +
-                               "Hook binary → " + home.stagedPath() + "\n" +
+    EXPECT_EQ(install.out, "Installed Claude Code hooks → " + home.settingsPath() + "\n" + "Hook binary → " +
+                               home.stagedPath() + "\n" +
                                "Status-line bridge installed (existing status line chained, display unchanged)\n");
     EXPECT_EQ(install.err, "");
     EXPECT_TRUE(stagedHook() == builtHook()) << "the staged tool is the built corvane-hook";
@@ -102,9 +105,11 @@ TEST_F(SetupToolTest, ClaudeCodeInstallStatusAndUninstallOnARealSettingsFile) {
     const json installed = settings();
     const std::string quoted = "'" + home.stagedPath() + "'";
     EXPECT_EQ(installed["hooks"]["PreToolUse"].size(), 2u);
-    EXPECT_EQ(installed["hooks"]["PreToolUse"][1]["hooks"][0]["command"], quoted + " --source claude-code --event PreToolUse");
+    EXPECT_EQ(installed["hooks"]["PreToolUse"][1]["hooks"][0]["command"],
+              quoted + " --source claude-code --event PreToolUse");
     EXPECT_EQ(installed["statusLine"]["command"],
-              quoted + " --statusline --chain-b64 " + Base64::encode(Json::parse(original)["statusLine"]["command"].get<std::string>()));
+              quoted + " --statusline --chain-b64 " +
+                  Base64::encode(Json::parse(original)["statusLine"]["command"].get<std::string>()));
     EXPECT_EQ(installed["permissions"], Json::parse(original)["permissions"]);
 
     const std::string once = home.folder.read(home.settingsPath());
@@ -132,7 +137,8 @@ TEST_F(SetupToolTest, CodexInstallStatusAndUninstallOnARealConfiguration) {
 
     const Finished install = setup({"--agent", "codex", "install"});
     EXPECT_EQ(install.status, 0) << install.err;
-    EXPECT_EQ(install.out, "Installed Codex hooks → " + home.codexPath() + "\nHook binary → " + home.stagedPath() + "\n");
+    EXPECT_EQ(install.out,
+              "Installed Codex hooks → " + home.codexPath() + "\nHook binary → " + home.stagedPath() + "\n");
     EXPECT_EQ(install.err, "");
     EXPECT_EQ(tomlProblem(home.codexPath()), "");
     EXPECT_EQ(testing::tomlValue(home.codexPath(), "d['hooks']['UserPromptSubmit'][0]['hooks'][0]['command']"),
@@ -176,8 +182,10 @@ TEST_F(SetupToolTest, InitPolicyWritesTheStarterOnce) {
 TEST_F(SetupToolTest, UsageAndUnknownAgents) {
     const Finished usage = setup({});
     EXPECT_EQ(usage.status, 0);
-    EXPECT_TRUE(usage.out.starts_with("corvane-setup — wire a coding agent's hooks to the notch\n\nUSAGE:\n")) << usage.out;
-    EXPECT_NE(usage.out.find("  corvane-setup install     [--agent claude-code] [--hook-path PATH]\n"), std::string::npos);
+    EXPECT_TRUE(usage.out.starts_with("corvane-setup — wire a coding agent's hooks to the notch\n\nUSAGE:\n"))
+        << usage.out;
+    EXPECT_NE(usage.out.find("  corvane-setup install     [--agent claude-code] [--hook-path PATH]\n"),
+              std::string::npos);
 
     const Finished unknown = setup({"status", "--agent", "cursor"});
     EXPECT_EQ(unknown.status, 1);
@@ -190,7 +198,8 @@ TEST_F(SetupToolTest, AHookToolInTheWorkingFolderIsNeverStaged) {
     const std::string decoy = home.folder.write("downloads/corvane-hook", "#!/bin/sh\necho gotcha\n");
     ::chmod(decoy.c_str(), 0755);
 
-    const Finished run = setup({"install", "--agent", "codex"}, {.folder = home.path("downloads"), .argument0 = "corvane-setup"});
+    const Finished run =
+        setup({"install", "--agent", "codex"}, {.folder = home.path("downloads"), .argument0 = "corvane-setup"});
 
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(stagedHook() == builtHook());
@@ -232,7 +241,8 @@ TEST_F(SetupToolTest, ASettingsLinkStaysALinkAndItsTargetIsRewritten) {
 }
 
 TEST_F(SetupToolTest, SettingsThatCannotBeReadFailWithOneLineAndStayAsTheyWere) {
-    const std::vector<std::string> contents = {"{\"model\": \"opus\"", "{\n  // comment\n}\n", "[\"not\", \"an object\"]", "{\"hooks\": {}} {}"};
+    const std::vector<std::string> contents = {"{\"model\": \"opus\"", "{\n  // comment\n}\n",
+                                               "[\"not\", \"an object\"]", "{\"hooks\": {}} {}"};
     for (const std::string& text : contents) {
         SCOPED_TRACE(text);
         home.folder.write(".claude/settings.json", text);
@@ -242,7 +252,8 @@ TEST_F(SetupToolTest, SettingsThatCannotBeReadFailWithOneLineAndStayAsTheyWere) 
             const Finished run = setup({command});
             EXPECT_EQ(run.status, 1);
             EXPECT_EQ(run.out, "");
-            const std::string prefix = std::string(command == "install" ? "Install" : "Uninstall") + " failed: " + home.settingsPath() + ": ";
+            const std::string prefix =
+                std::string(command == "install" ? "Install" : "Uninstall") + " failed: " + home.settingsPath() + ": ";
             EXPECT_TRUE(run.err.starts_with(prefix)) << run.err;
             EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         }
@@ -264,7 +275,9 @@ TEST_F(SetupToolTest, ACodexFileThatIsNotUtf8FailsTheInstall) {
 }
 
 TEST_F(SetupToolTest, AHalfWrittenCodexBlockIsReplaced) {
-    home.folder.write(".codex/config.toml", "model = \"o3\"\n\n# >>> corvane hooks (managed block — do not edit)\n[[hooks.SessionStart]]\nhooks = [{ ty");
+    home.folder.write(
+        ".codex/config.toml",
+        "model = \"o3\"\n\n# >>> corvane hooks (managed block — do not edit)\n[[hooks.SessionStart]]\nhooks = [{ ty");
 
     EXPECT_EQ(setup({"install", "--agent", "codex"}).status, 0);
 
