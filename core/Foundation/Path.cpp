@@ -89,4 +89,11 @@ std::string standardized(std::string_view path) {
 
 bool isAbsolute(std::string_view path) { return !path.empty() && path.front() == '/'; }
 
+std::string withoutExtension(std::string_view path) {
+    auto suffix = extension(path);
+    if (!suffix) return std::string(path);
+    auto trimmed = withoutTrailingSlashes(path);
+    return std::string(trimmed.substr(0, trimmed.size() - suffix->size() - 1));
+}
+
 }  // namespace corvane::Path

@@ -21,5 +21,9 @@ std::string join(std::string_view base, std::string_view component);
 // (except for "/" itself).
 std::string standardized(std::string_view path);
 bool isAbsolute(std::string_view path);
+// The path without the extension `extension` finds and the "." before it (a trailing "/" goes
+// with them): "archive.tar.gz" -> "archive.tar"; the path unchanged when `extension` finds
+// none (".bashrc", "file.", "README").
+std::string withoutExtension(std::string_view path);
 
 }  // namespace corvane::Path

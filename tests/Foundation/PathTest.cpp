@@ -105,5 +105,30 @@ TEST(PathTest, AbsoluteMeansLeadingSlash) {
     EXPECT_FALSE(Path::isAbsolute("~/a"));
 }
 
+TEST(PathTest, WithoutExtensionDropsOnlyTheLastExtension) {
+    struct Case {
+        std::string path, withoutExtension;
+    };
+    const Case cases[] = {
+        {"a.txt", "a"},
+        {"archive.tar.gz", "archive.tar"},
+        {"/x/y/c.txt", "/x/y/c"},
+        {"dir.d/file", "dir.d/file"},
+        {"README", "README"},
+        {".bashrc", ".bashrc"},
+        {".config.json", ".config"},
+        {"file.", "file."},
+        {"...", "..."},
+        {".", "."},
+        {"..", ".."},
+        {"/", "/"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("withoutExtension \"" + c.path + "\"");
+        EXPECT_EQ(Path::withoutExtension(c.path), c.withoutExtension);
+    }
+}
+
 }  // namespace
 }  // namespace corvane

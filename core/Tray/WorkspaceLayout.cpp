@@ -1,0 +1,85 @@
+#include "Tray/WorkspaceLayout.h"
+
+#include "Foundation/FileSystem.h"
+#include "Foundation/Locations.h"
+#include "Foundation/Path.h"
+
+namespace corvane {
+
+namespace {
+
+class RealWorkspaceFileManager final : public WorkspaceFileManager {
+public:
+    void createFolder(const std::string& path, mode_t mode) override { FileSystem::createDirectories(path, mode); }
+};
+
+std::string_view describe(WorkspaceError::Kind kind) {
+    switch (kind) {
+        case WorkspaceError::Kind::noHomeFolder:
+            return "There is no home folder to keep the workspace in. Set CORVANE_WORKSPACE to a folder.";
+    }
+    return "The workspace folder cannot be named.";
+}
+
+bool holdsSlashOrNul(std::string_view text) { return text.find_first_of(std::string_view("/\0", 2)) != text.npos; }
+
+constexpr std::string_view kDroppedImageStem = "Dropped image";
+
+}  // namespace
+
+WorkspaceFileManager::~WorkspaceFileManager() = default;
+
+WorkspaceFileManager& WorkspaceFileManager::real() {
+    static RealWorkspaceFileManager fileManager;
+    return fileManager;
+}
+
+WorkspaceError::WorkspaceError(Kind kind) : std::runtime_error(std::string(describe(kind))), kind(kind) {}
+
+std::string WorkspaceLayout::workspace() const { return Path::join(root, "workspace"); }
+
+std::string WorkspaceLayout::tray() const { return Path::join(root, "tray"); }
+
+WorkspaceLayout WorkspaceLayout::resolve(const Environment& environment, std::string_view currentFolder) {
+    std::string root;
+    if (auto configured = nonEmpty(environment, environmentOverride)) {
+        root = *configured;
+    } else if (auto home = Locations::homeFolder(environment)) {
+        root = Path::join(*home, defaultRootName);
+    } else {
+        throw WorkspaceError(WorkspaceError::Kind::noHomeFolder);
+    }
+    if (!Path::isAbsolute(root)) root = Path::join(currentFolder, root);
+    return WorkspaceLayout{std::move(root)};
+}
+
+void WorkspaceLayout::ensureExists(WorkspaceFileManager& fileManager) const {
+    fileManager.createFolder(workspace(), folderMode);
+    fileManager.createFolder(tray(), folderMode);
+}
+
+std::string WorkspaceLayout::uniqueName(const std::string& name, const std::set<std::string>& existing) {
+    if (!existing.contains(name)) return name;
+    const std::string stem = Path::withoutExtension(name);
+    const auto extension = Path::extension(name);
+    // At most existing.size() candidates can be taken, so this ends.
+    for (std::size_t n = 2;; ++n) {
+        std::string candidate = stem + " " + std::to_string(n);
+        if (extension) candidate += "." + *extension;
+        if (!existing.contains(candidate)) return candidate;
+    }
+}
+
+std::string WorkspaceLayout::droppedImageName(const std::optional<std::string>& hint, std::string_view extension) {
+    std::string stem;
+    if (hint && hint->find('\0') == std::string::npos) {
+        const std::string component = Path::lastComponent(*hint);
+        if (component != "." && component != ".." && !holdsSlashOrNul(component))
+            stem = Path::withoutExtension(component);
+    }
+    if (stem.empty() || stem == "/" || stem == ".") stem = kDroppedImageStem;
+    if (holdsSlashOrNul(extension)) return stem;
+    return stem + "." + std::string(extension);
+}
+
+}  // namespace corvane

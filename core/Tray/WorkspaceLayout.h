@@ -1,0 +1,75 @@
+// Where the workspace lives: a root folder (CORVANE_WORKSPACE, else "Corvane" in the home
+// folder) holding the "workspace" and "tray" folders, and the rules that name files placed there.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "Foundation/Environment.h"
+
+namespace corvane {
+
+// The folder creation the layout needs; tests hand in one that fails on purpose.
+class WorkspaceFileManager {
+public:
+    virtual ~WorkspaceFileManager();
+    // Creates the folder and every missing folder above it with exactly `mode`; a folder that
+    // is already there is success. Throws on failure.
+    virtual void createFolder(const std::string& path, mode_t mode) = 0;
+    // The real file system (FileSystem::createDirectories; failures are SystemError).
+    static WorkspaceFileManager& real();
+};
+
+// No root can be named: CORVANE_WORKSPACE is unset or empty and there is no home folder.
+class WorkspaceError : public std::runtime_error {
+public:
+    enum class Kind { noHomeFolder };
+    explicit WorkspaceError(Kind kind);
+    Kind kind;
+};
+
+struct WorkspaceLayout {
+    // The variable that names another root folder.
+    static constexpr std::string_view environmentOverride = "CORVANE_WORKSPACE";
+    // The root's name inside the home folder.
+    static constexpr std::string_view defaultRootName = "Corvane";
+    // The mode of the folders the layout creates.
+    static constexpr mode_t folderMode = 0700;
+
+    std::string root;
+
+    // The general workspace folder, "workspace" in the root.
+    std::string workspace() const;
+    // The shelf's folder, "tray" in the root.
+    std::string tray() const;
+
+    // The root named by CORVANE_WORKSPACE when it is set and not empty (taken as written: no "~"
+    // expansion), else "Corvane" in the home folder. A relative root counts from
+    // `currentFolder`, so the tray is an absolute path like the files dropped onto it. Throws
+    // WorkspaceError when neither names a root.
+    static WorkspaceLayout resolve(const Environment& environment, std::string_view currentFolder);
+
+    // Creates the workspace folder and then the tray folder (0700, with the folders above them).
+    // The first failure is thrown as it is, and nothing after it is tried.
+    void ensureExists(WorkspaceFileManager& fileManager = WorkspaceFileManager::real()) const;
+
+    // `name` when it is not taken, else the first of "stem 2.ext", "stem 3.ext", ... ("stem 2"
+    // without an extension) that is not. Names are compared as exact bytes.
+    static std::string uniqueName(const std::string& name, const std::set<std::string>& existing);
+
+    // The file name for an image dropped without a file: the hint's last component without its
+    // extension, followed by "." and `extension`; "Dropped image." and `extension` when there is
+    // no usable hint. The hint comes from another application: one that is empty, "." or "..",
+    // or holds NUL, counts as none, so it never names a place outside the folder. An extension
+    // that holds "/" or NUL is left out with its dot.
+    static std::string droppedImageName(const std::optional<std::string>& hint, std::string_view extension);
+
+    bool operator==(const WorkspaceLayout&) const = default;
+};
+
+}  // namespace corvane

@@ -1,0 +1,242 @@
+#include "Tray/WorkspaceLayout.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Foundation/FileSystem.h"
+#include "Foundation/SystemError.h"
+#include "Support/TemporaryFolder.h"
+
+namespace corvane {
+namespace {
+
+// Sets the process's file-creation mask for one test and puts the previous one back.
+class UmaskScope {
+public:
+    explicit UmaskScope(mode_t mask) : previous_(::umask(mask)) {}
+    ~UmaskScope() { ::umask(previous_); }
+
+private:
+    mode_t previous_;
+};
+
+// Records the folders asked for and fails on the one named.
+class FailingFileManager final : public WorkspaceFileManager {
+public:
+    explicit FailingFileManager(std::string failing) : failing_(std::move(failing)) {}
+
+    void createFolder(const std::string& path, mode_t mode) override {
+        requests.push_back({path, mode});
+        if (path == failing_) throwSystemError(EACCES, "mkdir", path);
+    }
+
+    struct Request {
+        std::string path;
+        mode_t mode;
+        bool operator==(const Request&) const = default;
+    };
+    std::vector<Request> requests;
+
+private:
+    std::string failing_;
+};
+
+TEST(WorkspaceLayoutTest, RootFromTheVariableElseTheHomeFolder) {
+    auto withDatabase = [](MapEnvironment environment, std::string home) {
+        environment.setUserDatabaseHome(std::move(home));
+        return environment;
+    };
+    struct Case {
+        const char* name;
+        MapEnvironment environment;
+        std::string root;
+    };
+    const Case cases[] = {
+        {"the variable names the root", MapEnvironment{{"CORVANE_WORKSPACE", "/tmp/w"}, {"HOME", "/home/u"}}, "/tmp/w"},
+        {"taken as written", MapEnvironment{{"CORVANE_WORKSPACE", "/tmp/w/../v/"}}, "/tmp/w/../v/"},
+        {"empty counts as unset", MapEnvironment{{"CORVANE_WORKSPACE", ""}, {"HOME", "/home/u"}}, "/home/u/Corvane"},
+        {"unset", MapEnvironment{{"HOME", "/home/u"}}, "/home/u/Corvane"},
+        {"home with a trailing slash", MapEnvironment{{"HOME", "/home/u/"}}, "/home/u/Corvane"},
+        {"home from the user database", withDatabase(MapEnvironment{{"HOME", ""}}, "/var/u"), "/var/u/Corvane"},
+        {"a relative root counts from the current folder", MapEnvironment{{"CORVANE_WORKSPACE", "w"}}, "/cwd/w"},
+        {"a tilde is not expanded", MapEnvironment{{"CORVANE_WORKSPACE", "~/w"}, {"HOME", "/home/u"}}, "/cwd/~/w"},
+        {"a relative home counts from the current folder", MapEnvironment{{"HOME", "h"}}, "/cwd/h/Corvane"},
+        {"the variable needs no home folder", MapEnvironment{{"CORVANE_WORKSPACE", "/w"}}, "/w"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WorkspaceLayout::resolve(c.environment, "/cwd"), WorkspaceLayout{c.root});
+    }
+}
+
+TEST(WorkspaceLayoutTest, WorkspaceAndTrayLieInTheRoot) {
+    const auto layout = WorkspaceLayout::resolve(MapEnvironment{{"CORVANE_WORKSPACE", "/tmp/w"}}, "/cwd");
+    EXPECT_EQ(layout.workspace(), "/tmp/w/workspace");
+    EXPECT_EQ(layout.tray(), "/tmp/w/tray");
+    EXPECT_EQ(WorkspaceLayout{"/tmp/w/"}.tray(), "/tmp/w/tray");
+    EXPECT_EQ(WorkspaceLayout::environmentOverride, "CORVANE_WORKSPACE");
+}
+
+TEST(WorkspaceLayoutTest, NoHomeFolderAndNoVariableIsAnError) {
+    for (const MapEnvironment& environment :
+         {MapEnvironment{}, MapEnvironment{{"HOME", ""}}, MapEnvironment{{"HOME", ""}, {"CORVANE_WORKSPACE", ""}}}) {
+        try {
+            WorkspaceLayout::resolve(environment, "/cwd");
+            ADD_FAILURE() << "no WorkspaceError was thrown";
+        } catch (const WorkspaceError& error) {
+            EXPECT_EQ(error.kind, WorkspaceError::Kind::noHomeFolder);
+            EXPECT_STREQ(error.what(),
+                         "There is no home folder to keep the workspace in. Set CORVANE_WORKSPACE to a folder.");
+        }
+    }
+}
+
+TEST(WorkspaceLayoutTest, CreatesBothFoldersPrivately) {
+    for (mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
+        SCOPED_TRACE(testing::Message() << "umask " << std::oct << mask);
+        UmaskScope scope(mask);
+        TemporaryFolder folder;
+        const WorkspaceLayout layout{folder.file("home/Corvane")};
+        layout.ensureExists();
+        for (const std::string& path : {folder.file("home"), layout.root, layout.workspace(), layout.tray()}) {
+            SCOPED_TRACE(path);
+            EXPECT_TRUE(FileSystem::isDirectory(path));
+            EXPECT_EQ(FileSystem::fileMode(path), mode_t{0700});
+        }
+        // Folders that are there already are success, and are left as they are.
+        FileSystem::setFileMode(layout.tray(), 0750);
+        layout.ensureExists();
+        EXPECT_EQ(FileSystem::fileMode(layout.tray()), mode_t{0750});
+    }
+}
+
+TEST(WorkspaceLayoutTest, AsksForTheWorkspaceFolderFirstThenTheTray) {
+    FailingFileManager fileManager("none");
+    WorkspaceLayout{"/w"}.ensureExists(fileManager);
+    const std::vector<FailingFileManager::Request> expected = {{"/w/workspace", 0700}, {"/w/tray", 0700}};
+    EXPECT_EQ(fileManager.requests, expected);
+}
+
+TEST(WorkspaceLayoutTest, TheFirstFailureIsThrownAndNothingAfterItIsTried) {
+    struct Case {
+        std::string failing;
+        std::vector<std::string> tried;
+    };
+    const Case cases[] = {
+        {"/w/workspace", {"/w/workspace"}},
+        {"/w/tray", {"/w/workspace", "/w/tray"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failing);
+        FailingFileManager fileManager(c.failing);
+        try {
+            WorkspaceLayout{"/w"}.ensureExists(fileManager);
+            ADD_FAILURE() << "no SystemError was thrown";
+        } catch (const SystemError& error) {
+            EXPECT_EQ(error.code, EACCES);
+            EXPECT_EQ(error.path, c.failing);
+        }
+        std::vector<std::string> tried;
+        for (const auto& request : fileManager.requests) tried.push_back(request.path);
+        EXPECT_EQ(tried, c.tried);
+    }
+}
+
+TEST(WorkspaceLayoutTest, RealFailuresAreThrownUnchanged) {
+    TemporaryFolder folder;
+    // The root runs through a regular file.
+    folder.write("file", "x");
+    try {
+        WorkspaceLayout{folder.file("file/Corvane")}.ensureExists();
+        ADD_FAILURE() << "no SystemError was thrown";
+    } catch (const SystemError& error) {
+        EXPECT_EQ(error.code, ENOTDIR);
+    }
+    // A file where the workspace folder goes: the tray folder is not tried.
+    folder.write("root/workspace", "x");
+    try {
+        WorkspaceLayout{folder.file("root")}.ensureExists();
+        ADD_FAILURE() << "no SystemError was thrown";
+    } catch (const SystemError& error) {
+        EXPECT_EQ(error.code, ENOTDIR);
+        EXPECT_EQ(error.path, folder.file("root/workspace"));
+    }
+    EXPECT_FALSE(folder.exists("root/tray"));
+}
+
+TEST(WorkspaceLayoutTest, UniqueNames) {
+    struct Case {
+        std::string name;
+        std::set<std::string> existing;
+        std::string unique;
+    };
+    const Case cases[] = {
+        {"a.txt", {}, "a.txt"},
+        {"a.txt", {"b.txt"}, "a.txt"},
+        {"a.txt", {"a.txt"}, "a 2.txt"},
+        {"a.txt", {"a.txt", "a 2.txt"}, "a 3.txt"},
+        {"a.txt", {"a.txt", "a 3.txt"}, "a 2.txt"},
+        {"archive.tar.gz", {"archive.tar.gz"}, "archive.tar 2.gz"},
+        {"README", {"README"}, "README 2"},
+        {"A.txt", {"a.txt"}, "A.txt"},
+        {".bashrc", {".bashrc"}, ".bashrc 2"},
+        {"file.", {"file."}, "file. 2"},
+        {"...", {"..."}, "... 2"},
+        {".config.json", {".config.json"}, ".config 2.json"},
+        {"\xff.bin", {"\xff.bin"}, "\xff 2.bin"},
+        {"", {""}, " 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("name \"" + c.name + "\"");
+        EXPECT_EQ(WorkspaceLayout::uniqueName(c.name, c.existing), c.unique);
+    }
+}
+
+TEST(WorkspaceLayoutTest, DroppedImageNames) {
+    struct Case {
+        std::optional<std::string> hint;
+        std::string extension;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"Screenshot.png", "jpeg", "Screenshot.jpeg"},
+        {"Screenshot", "png", "Screenshot.png"},
+        {"photo.2024.heic", "png", "photo.2024.png"},
+        {std::nullopt, "png", "Dropped image.png"},
+        {"", "png", "Dropped image.png"},
+        {".", "png", "Dropped image.png"},
+        {"..", "png", "Dropped image.png"},
+        {"/", "png", "Dropped image.png"},
+        {"//", "png", "Dropped image.png"},
+        // A hint from another application never names a place outside the folder.
+        {"../../x.png", "png", "x.png"},
+        {"a/b.png", "png", "b.png"},
+        {"/etc/passwd", "png", "passwd.png"},
+        {"a/..", "png", "Dropped image.png"},
+        {"shot/", "png", "shot.png"},
+        {std::string("x\0/../y.png", 11), "png", "Dropped image.png"},
+        {".png", "png", ".png.png"},
+        // The extension is appended as it is, unless it would name another place.
+        {"shot.png", "", "shot."},
+        {"shot.png", "tar.gz", "shot.tar.gz"},
+        {"shot.png", "../../x", "shot"},
+        {std::nullopt, "a/b", "Dropped image"},
+        {std::nullopt, std::string("p\0ng", 4), "Dropped image"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("hint \"" + c.hint.value_or("(none)") + "\" extension \"" + c.extension + "\"");
+        const std::string name = WorkspaceLayout::droppedImageName(c.hint, c.extension);
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(name.find('/'), std::string::npos);
+        EXPECT_NE(name, "..");
+    }
+}
+
+}  // namespace
+}  // namespace corvane
