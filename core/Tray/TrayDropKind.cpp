@@ -23,7 +23,8 @@ constexpr std::array<std::string_view, 6> kTextIdentifiers = {
 // The name an empty list is refused under.
 constexpr std::string_view kUnnamed = "That";
 
-template <std::size_t N> bool isIn(const std::array<std::string_view, N>& set, std::string_view identifier) {
+template <std::size_t N>
+bool isIn(const std::array<std::string_view, N>& set, std::string_view identifier) {
     return std::find(set.begin(), set.end(), identifier) != set.end();
 }
 

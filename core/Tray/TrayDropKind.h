@@ -37,8 +37,8 @@ public:
 
     TrayDropKind(Case value);  // NOLINT(google-explicit-constructor): a case is a kind
     template <class C>
-        requires std::is_constructible_v<Case, C> && (!std::is_same_v<std::decay_t<C>, Case>)
-    TrayDropKind(C value) : TrayDropKind(Case(std::move(value))) {}  // NOLINT(google-explicit-constructor)
+    requires std::is_constructible_v<Case, C> &&(!std::is_same_v<std::decay_t<C>, Case>)TrayDropKind(C value)
+        : TrayDropKind(Case(std::move(value))) {}  // NOLINT(google-explicit-constructor)
 
     // The types the tray's drop target watches for, in the order it registers them.
     static constexpr std::array<std::string_view, 8> watchedTypeIdentifiers = {

@@ -47,8 +47,8 @@ TrayIngestDisposition decideTrayIngestDisposition(const std::string& source, con
 
 struct TrayIngestPlan {
     struct Item {
-        std::string source;       // the dropped file
-        std::string destination;  // its new place, directly in the tray folder
+        std::string source;                                               // the dropped file
+        std::string destination;                                          // its new place, directly in the tray folder
         TrayIngestDisposition disposition = TrayIngestDisposition::copy;  // move or copy, never refuse
 
         // The last component of the destination.

@@ -1,8 +1,8 @@
-#include "Tray/TrayDragOutcome.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
+
+#include "Tray/TrayDragOutcome.h"
 
 namespace corvane {
 namespace {

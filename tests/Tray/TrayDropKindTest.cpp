@@ -1,10 +1,10 @@
-#include "Tray/TrayDropKind.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "Tray/TrayDropKind.h"
 
 namespace corvane {
 namespace {

@@ -1,11 +1,11 @@
-#include "Tray/TrayIngestPlan.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "Tray/TrayIngestPlan.h"
 
 namespace corvane {
 namespace {

@@ -1,6 +1,6 @@
-#include "Tray/TrayMoveRecovery.h"
-
 #include <gtest/gtest.h>
+
+#include "Tray/TrayMoveRecovery.h"
 
 namespace corvane {
 namespace {

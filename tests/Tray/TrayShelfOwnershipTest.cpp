@@ -1,10 +1,10 @@
-#include "Tray/TrayShelfOwnership.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "Tray/TrayShelfOwnership.h"
 
 namespace corvane {
 namespace {

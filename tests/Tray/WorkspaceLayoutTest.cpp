@@ -1,5 +1,3 @@
-#include "Tray/WorkspaceLayout.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -12,6 +10,7 @@
 #include "Foundation/FileSystem.h"
 #include "Foundation/SystemError.h"
 #include "Support/TemporaryFolder.h"
+#include "Tray/WorkspaceLayout.h"
 
 namespace corvane {
 namespace {
