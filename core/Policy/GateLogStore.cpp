@@ -1,11 +1,10 @@
 #include "Policy/GateLogStore.h"
 
 #include <exception>
-#include <optional>
 
 #include "Foundation/FileSystem.h"
+#include "Foundation/JsonStore.h"
 #include "Foundation/Locations.h"
-#include "Foundation/Log.h"
 
 namespace corvane {
 
@@ -14,26 +13,11 @@ std::string GateLogStore::defaultFileURL(const Environment& environment) {
 }
 
 GateLog GateLogStore::load() const {
-    std::optional<std::string> contents;
-    try {
-        contents = FileSystem::readFile(fileURL);
-    } catch (const std::exception&) {
-        // An unreadable file is treated like a missing one, quietly.
-        return GateLog{};
-    }
-    if (!contents) return GateLog{};
-    try {
-        return Json::decode<GateLog>(*contents);
-    } catch (const std::exception& error) {
-        Log::policy().error("ignoring corrupt gate log at %{private}s: %{private}s",
-                            {Log::privateValue(fileURL), Log::privateValue(error.what())});
-        return GateLog{};
-    }
+    return JsonStore::load<GateLog>(fileURL, &Log::policy(), "gate log").value_or(GateLog{});
 }
 
 void GateLogStore::save(const GateLog& log) const {
-    const std::string bytes = Json::encode(log, JsonOutput{JsonStyle::compactSorted, /*escapeSlashes=*/true});
-    FileSystem::writeFileAtomically(fileURL, bytes, mode_t{0600});
+    JsonStore::save(fileURL, log, JsonOutput{JsonStyle::compactSorted, /*escapeSlashes=*/true});
 }
 
 void GateLogStore::deleteFile() const {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Foundation/FileSystem.h"
+#include "Foundation/JsonStore.h"
 #include "Foundation/Path.h"
 #include "Sessions/UsageSnapshot.h"
 
@@ -40,13 +41,7 @@ std::string SessionNameCache::defaultURL(const Environment& environment) {
 }
 
 SessionNameCache SessionNameCache::load(const std::string& path) {
-    try {
-        const auto contents = FileSystem::readFile(path);
-        if (!contents) return {};
-        return Json::decode<SessionNameCache>(*contents);
-    } catch (...) {
-        return {};
-    }
+    return JsonStore::load<SessionNameCache>(path).value_or(SessionNameCache{});
 }
 
 void SessionNameCache::record(const std::string& sessionID, const std::string& name, Date at, const std::string& path) {
@@ -54,16 +49,9 @@ void SessionNameCache::record(const std::string& sessionID, const std::string& n
     cache.names.insert_or_assign(sessionID, Entry{name, at});
     keepLatest(cache.names, kCapacity);
 
-    std::string contents;
     try {
-        contents = Json::encode(cache, JsonOutput{JsonStyle::compact, false});
-    } catch (...) {
-        return;
-    }
-    try {
-        // Missing folders are created with 0700, the file with 0600 before its first byte.
-        FileSystem::writeFileAtomically(path, contents, 0600);
-    } catch (...) {
+        JsonStore::save(path, cache, JsonOutput{JsonStyle::compact, false});
+    } catch (const std::exception&) {
         // A file left from before is still narrowed to its owner; a link is never followed.
         try {
             if (FileSystem::isRegularFile(path) && !FileSystem::isSymbolicLink(path))

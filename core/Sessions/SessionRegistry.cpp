@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "Foundation/FileSystem.h"
+#include "Foundation/JsonStore.h"
 #include "Foundation/Locations.h"
-#include "Foundation/Log.h"
-#include "Foundation/Path.h"
-#include "Foundation/SystemError.h"
 
 namespace corvane {
 
@@ -16,20 +13,7 @@ std::string SessionRegistry::defaultFileURL(const Environment& environment) {
 }
 
 std::optional<SessionState> SessionRegistry::load() const {
-    std::optional<std::string> contents;
-    try {
-        contents = FileSystem::readFile(fileURL);
-    } catch (const SystemError&) {
-        return std::nullopt;  // unreadable counts as missing
-    }
-    if (!contents) return std::nullopt;
-    try {
-        return Json::decode<SessionState>(*contents);
-    } catch (const std::exception& error) {
-        Log::session().error("ignoring corrupt session cache at %{private}s: %{private}s",
-                             {Log::privateValue(fileURL), Log::privateValue(error.what())});
-        return std::nullopt;
-    }
+    return JsonStore::load<SessionState>(fileURL, &Log::session(), "session cache");
 }
 
 void SessionRegistry::save(const SessionState& state, const std::set<std::string, std::less<>>& excluding) const {
@@ -46,11 +30,7 @@ void SessionRegistry::save(const SessionState& state, const std::set<std::string
     } else {
         contents = Json::encode(state, style);  // the usual case: no copy of large pending diffs
     }
-    const std::string folder = Path::parent(fileURL);
-    if (!folder.empty()) FileSystem::createDirectories(folder, 0700);
-    // Private from the first byte: the temporary file is created with mode 0600 before it is
-    // written and then renamed into place.
-    FileSystem::writeFileAtomically(fileURL, contents, 0600);
+    JsonStore::write(fileURL, contents);
 }
 
 }  // namespace corvane

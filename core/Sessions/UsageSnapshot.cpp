@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Foundation/FileSystem.h"
+#include "Foundation/JsonStore.h"
 #include "Foundation/Locations.h"
 
 namespace corvane {
@@ -44,19 +44,11 @@ std::optional<UsageSnapshot> UsageSnapshot::parse(std::string_view statusLineJSO
 }
 
 void UsageSnapshot::save(const std::string& path) const {
-    const std::string contents = Json::encode(*this, JsonOutput{JsonStyle::compact, false});
-    // The writer creates missing folders with 0700 and the file with 0600 before its first byte.
-    FileSystem::writeFileAtomically(path, contents, 0600);
+    JsonStore::save(path, *this, JsonOutput{JsonStyle::compact, false});
 }
 
 std::optional<UsageSnapshot> UsageSnapshot::load(const std::string& path) {
-    try {
-        const auto contents = FileSystem::readFile(path);
-        if (!contents) return std::nullopt;
-        return Json::decode<UsageSnapshot>(*contents);
-    } catch (...) {
-        return std::nullopt;
-    }
+    return JsonStore::load<UsageSnapshot>(path);
 }
 
 std::string UsageSnapshot::defaultCacheURL(const Environment& environment) {
