@@ -32,21 +32,18 @@ constexpr std::uint64_t kLargestSequence = std::numeric_limits<std::uint64_t>::m
 std::uint64_t saturatingIncrement(std::uint64_t value) { return value == kLargestSequence ? value : value + 1; }
 std::uint64_t saturatingDecrement(std::uint64_t value) { return value == 0 ? value : value - 1; }
 
-// Milliseconds since 1970 truncated toward zero, held inside the unsigned range (NaN and times
-// before 1970 count as 0).
-std::uint64_t wholeMilliseconds(Date date) {
-    const double milliseconds = date.millisecondsSince1970;
-    if (!(milliseconds >= 1)) return 0;
-    if (milliseconds >= 18446744073709551616.0) return kLargestSequence;
-    return static_cast<std::uint64_t>(milliseconds);
-}
-
 // A hook call's working folder is a project root only when it names one absolutely: an empty or
 // relative folder would otherwise make the server read a project policy relative to its own
 // working folder.
 std::optional<std::string> projectRoot(const std::optional<std::string>& cwd) {
     if (!cwd || cwd->empty() || !Path::isAbsolute(*cwd)) return std::nullopt;
     return cwd;
+}
+
+// An activity with the summary, in the place (session, sequence, time) of `event`.
+AgentEvent replacedByActivity(const AgentEvent& event, std::string summary) {
+    return AgentEvent{event.sessionID, event.agent, event.sequence, event.timestamp, Kind::Activity{std::move(summary)},
+                      std::nullopt};
 }
 
 void reply(const std::shared_ptr<ClientConnection>& connection, const BridgeEnvelope& envelope) {
@@ -104,6 +101,10 @@ struct BridgeServer::State {
     void ingest(const HookPayload& payload, const std::shared_ptr<ClientConnection>& connection);
     void decide(const HookPayload& payload, const std::shared_ptr<ClientConnection>& connection,
                 const AgentEvent& requestEvent, const PermissionRequest& request);
+    // Answers the call with a deny naming the rule, publishes the auto-denied activity in the
+    // place of `requestEvent` and reports the decision for the gate log.
+    void denyByRule(const HookPayload& payload, const std::shared_ptr<ClientConnection>& connection,
+                    const AgentEvent& requestEvent, const PermissionRequest& request, const std::string& rule);
     void emit(const AgentEvent& event);
     std::uint64_t stamp(const std::string& sessionID) const;
     void reportAutoDecision(const PermissionRequest& request, GateOutcome outcome, std::string agent);
@@ -148,12 +149,13 @@ void BridgeServer::State::ingest(const HookPayload& payload, const std::shared_p
     }
 
     const HookContext context{payload.source, payload.cwd, payload.terminal, payload.agentPID, payload.receivedAt};
-    std::vector<AgentEvent> decoded;
+    DecodedHookCall call;
     try {
-        decoded = adapter->second->decodeEvents(payload.payload, context);
+        call = adapter->second->decodeCall(payload.payload, context);
     } catch (...) {
-        decoded.clear();  // hook JSON the adapter cannot read reports nothing
+        call = {};  // hook JSON the adapter cannot read reports nothing
     }
+    std::vector<AgentEvent>& decoded = call.events;
 
     const bool namesTerminal = payload.terminal && payload.terminal->tty;
     if (!decoded.empty() && (payload.agentPID || namesTerminal)) {
@@ -175,6 +177,16 @@ void BridgeServer::State::ingest(const HookPayload& payload, const std::shared_p
             decide(payload, connection, requestEvent, requested->request);
             return;
         }
+        // A tool call the agent runs without asking still obeys a deny rule: the agent follows
+        // a deny reply in every permission mode. Any other verdict leaves the call to the agent.
+        if (call.unaskedToolCall) {
+            const GateDecision decision = policy.plan(*call.unaskedToolCall, projectRoot(payload.cwd));
+            if (const auto* deny = std::get_if<PolicyVerdict::Deny>(&decision.verdict.value())) {
+                for (std::size_t i = 0; i + 1 < decoded.size(); ++i) emit(decoded[i]);
+                denyByRule(payload, connection, decoded.back(), *call.unaskedToolCall, deny->rule);
+                return;
+            }
+        }
     }
 
     for (const AgentEvent& event : decoded) emit(event);
@@ -188,25 +200,14 @@ void BridgeServer::State::decide(const HookPayload& payload, const std::shared_p
                                  const AgentEvent& requestEvent, const PermissionRequest& request) {
     const std::optional<std::string> root = projectRoot(payload.cwd);
     const GateDecision decision = policy.plan(request, root);
-    const auto activity = [&](std::string summary) {
-        return AgentEvent{requestEvent.sessionID,
-                          requestEvent.agent,
-                          requestEvent.sequence,
-                          requestEvent.timestamp,
-                          Kind::Activity{std::move(summary)},
-                          std::nullopt};
-    };
     std::visit(
         Overloaded{
-            [&](const PolicyVerdict::Deny& deny) {
-                reply(connection, HookDirective::deniedByRule(deny.rule));
-                emit(activity("Auto-denied · " + request.refusal.value_or(request.command.value_or(request.summary))));
-                reportAutoDecision(request, GateOutcome::autoDenied, payload.source);
-            },
+            [&](const PolicyVerdict::Deny& deny) { denyByRule(payload, connection, requestEvent, request, deny.rule); },
             [&](const PolicyVerdict::Allow& allow) {
                 reply(connection, HookDirective::approvedByRule(allow.rule));
-                emit(activity("Auto-approved · " +
-                              request.activity.value_or(request.command.value_or(request.summary))));
+                emit(replacedByActivity(
+                    requestEvent,
+                    "Auto-approved · " + request.activity.value_or(request.command.value_or(request.summary))));
                 reportAutoDecision(request, GateOutcome::autoAllowed, payload.source);
             },
             [&](const PolicyVerdict::Ask&) {
@@ -222,6 +223,15 @@ void BridgeServer::State::decide(const HookPayload& payload, const std::shared_p
         decision.verdict.value());
 }
 
+void BridgeServer::State::denyByRule(const HookPayload& payload, const std::shared_ptr<ClientConnection>& connection,
+                                     const AgentEvent& requestEvent, const PermissionRequest& request,
+                                     const std::string& rule) {
+    reply(connection, HookDirective::deniedByRule(rule));
+    emit(replacedByActivity(requestEvent,
+                            "Auto-denied · " + request.refusal.value_or(request.command.value_or(request.summary))));
+    reportAutoDecision(request, GateOutcome::autoDenied, payload.source);
+}
+
 void BridgeServer::State::emit(const AgentEvent& event) {
     auto [entry, added] = emittedUpTo.try_emplace(event.sessionID, event.sequence);
     if (!added) entry->second = std::max(entry->second, event.sequence);
@@ -229,7 +239,7 @@ void BridgeServer::State::emit(const AgentEvent& event) {
 }
 
 std::uint64_t BridgeServer::State::stamp(const std::string& sessionID) const {
-    const std::uint64_t time = wholeMilliseconds(now());
+    const std::uint64_t time = AgentEvent::sequenceBase(now());
     const auto highest = emittedUpTo.find(sessionID);
     if (highest == emittedUpTo.end()) return std::max<std::uint64_t>(time, 1);
     return std::max(time, saturatingIncrement(highest->second));

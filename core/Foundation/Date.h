@@ -20,6 +20,11 @@ struct Date {
     // Seconds from `other` to this date (negative when this is earlier).
     double secondsSince(Date other) const { return (millisecondsSince1970 - other.millisecondsSince1970) / 1000.0; }
 
+    // Whole milliseconds (or microseconds) since 1970, the fraction dropped: NaN and times
+    // before 1970 give 0, times beyond the range the largest value.
+    std::uint64_t wholeMillisecondsSince1970() const;
+    std::uint64_t wholeMicrosecondsSince1970() const;
+
     bool operator==(const Date&) const = default;
     auto operator<=>(const Date&) const = default;
 };

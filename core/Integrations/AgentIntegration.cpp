@@ -6,6 +6,10 @@ namespace corvane {
 
 AgentIntegration::~AgentIntegration() = default;
 
+DecodedHookCall AgentIntegration::decodeCall(const Bytes& payload, const HookContext& context) const {
+    return DecodedHookCall{decodeEvents(payload, context), std::nullopt};
+}
+
 bool AgentIntegration::matchesProcess(std::string_view) const { return false; }
 
 namespace {

@@ -15,10 +15,20 @@
 #include "Model/AgentEvent.h"
 #include "Model/AgentKind.h"
 #include "Model/BridgeEnvelope.h"
+#include "Model/PermissionRequest.h"
 
 namespace corvane {
 
 class HookInstaller;
+
+// What one hook call decodes to: its events, and for a tool call the agent runs without asking
+// its user, the request that deny rules still apply to.
+struct DecodedHookCall {
+    std::vector<AgentEvent> events;
+    std::optional<PermissionRequest> unaskedToolCall;
+
+    bool operator==(const DecodedHookCall&) const = default;
+};
 
 class AgentIntegration {
 public:
@@ -32,6 +42,9 @@ public:
     virtual bool isBlocking(const std::optional<std::string>& eventName) const = 0;
     // The agent events of one hook call; throws when the JSON cannot be read.
     virtual std::vector<AgentEvent> decodeEvents(const Bytes& payload, const HookContext& context) const = 0;
+    // The events of one hook call with the unasked tool call it names, if any, from one reading
+    // of the JSON; throws when the JSON cannot be read. By default no call is unasked.
+    virtual DecodedHookCall decodeCall(const Bytes& payload, const HookContext& context) const;
     // The bytes to print for a directive on this event; nothing means print nothing.
     virtual std::optional<Bytes> directiveOutput(const HookDirective& directive,
                                                  const std::optional<std::string>& eventName) const = 0;

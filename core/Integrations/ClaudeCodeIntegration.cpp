@@ -57,6 +57,10 @@ std::vector<AgentEvent> ClaudeCodeIntegration::decodeEvents(const Bytes& payload
     return ClaudeStyleHookDecoder::decode(payload, context, AgentKind::claudeCode, true);
 }
 
+DecodedHookCall ClaudeCodeIntegration::decodeCall(const Bytes& payload, const HookContext& context) const {
+    return ClaudeStyleHookDecoder::decodeCall(payload, context, AgentKind::claudeCode, true);
+}
+
 std::optional<Bytes> ClaudeCodeIntegration::directiveOutput(const HookDirective& directive,
                                                             const std::optional<std::string>& eventName) const {
     std::optional<nlohmann::json> reply;

@@ -14,6 +14,7 @@ public:
     std::string source() const override;
     bool isBlocking(const std::optional<std::string>& eventName) const override;
     std::vector<AgentEvent> decodeEvents(const Bytes& payload, const HookContext& context) const override;
+    DecodedHookCall decodeCall(const Bytes& payload, const HookContext& context) const override;
     std::optional<Bytes> directiveOutput(const HookDirective& directive,
                                          const std::optional<std::string>& eventName) const override;
     // "claude", or "node", "bun" or "deno" running "claude".

@@ -39,16 +39,6 @@ std::optional<std::string> nonEmpty(std::optional<std::string> text) {
     return text;
 }
 
-// Whole milliseconds since 1970, the fraction dropped. Times before 1970 count as 1970 and
-// times beyond the range saturate, leaving room to number the events of one call.
-std::uint64_t wholeMilliseconds(Date date) {
-    const double milliseconds = std::trunc(date.millisecondsSince1970);
-    if (!(milliseconds > 0)) return 0;  // also NaN
-    constexpr std::uint64_t ceiling = std::numeric_limits<std::uint64_t>::max() - 1024;
-    if (milliseconds >= static_cast<double>(ceiling)) return ceiling;
-    return static_cast<std::uint64_t>(milliseconds);
-}
-
 // The shortest decimal that reads back to the same double, always with a fractional part:
 // 12 -> "12.0", 12.25 -> "12.25".
 std::string shortestDecimal(double value) {
@@ -80,6 +70,11 @@ struct Call {
         const auto mode = permissionMode();
         return mode && nonGatingModes().contains(*mode);
     }
+};
+
+// What decoding one call gives besides its events.
+struct Findings {
+    std::optional<PermissionRequest> unaskedToolCall;
 };
 
 std::string activityOrSummary(const PermissionRequest& request) { return request.activity.value_or(request.summary); }
@@ -114,14 +109,15 @@ void appendPermissionPrompt(const Call& call, std::vector<Kind>& kinds) {
     }
 }
 
-void appendToolCall(const Call& call, std::vector<Kind>& kinds) {
+void appendToolCall(const Call& call, std::vector<Kind>& kinds, Findings& findings) {
     const std::string tool = call.tool("Tool");
     PermissionRequest request =
         permissionRequest(tool, call.toolInput(), call.context.receivedAt, stringMember(call.hook, "tool_use_id"));
-    if (call.inNonGatingMode() && tool != "AskUserQuestion") {
+    if (runsUnasked(call.permissionMode(), tool) && tool != "AskUserQuestion") {
         std::string line = activityOrSummary(request);
         if (call.permissionMode() == "plan") line = "Planning · " + line;
         kinds.push_back(Kind::Activity{std::move(line)});
+        findings.unaskedToolCall = std::move(request);
     } else if (call.gatesPermissions) {
         if (tool == "ExitPlanMode") {
             kinds.push_back(Kind::Activity{activityOrSummary(request)});
@@ -150,7 +146,7 @@ void appendTurnEnd(const Call& call, std::vector<Kind>& kinds) {
     kinds.push_back(Kind::TurnEnded{stringMember(call.hook, "last_assistant_message")});
 }
 
-std::vector<Kind> eventKinds(const Call& call) {
+std::vector<Kind> eventKinds(const Call& call, Findings& findings) {
     std::vector<Kind> kinds;
     const std::string& name = call.eventName;
     if (name == "SessionStart" || name == "UserPromptSubmit" || name == "Stop") {
@@ -163,7 +159,7 @@ std::vector<Kind> eventKinds(const Call& call) {
     } else if (name == "PermissionRequest" && call.gatesPermissions) {
         appendPermissionPrompt(call, kinds);
     } else if (name == "PermissionRequest" || name == "PreToolUse") {
-        appendToolCall(call, kinds);
+        appendToolCall(call, kinds, findings);
     } else if (name == "PostToolUse") {
         appendToolFinished(call, kinds);
     } else if (name == "Notification") {
@@ -185,13 +181,24 @@ const std::set<std::string, std::less<>>& nonGatingModes() {
     return modes;
 }
 
+const std::set<std::string, std::less<>>& fileEditingTools() {
+    static const std::set<std::string, std::less<>> tools{"Edit", "Write", "MultiEdit", "NotebookEdit"};
+    return tools;
+}
+
+bool runsUnasked(const std::optional<std::string>& permissionMode, std::string_view tool) {
+    if (!permissionMode) return false;
+    if (nonGatingModes().contains(*permissionMode)) return true;
+    return *permissionMode == "acceptEdits" && fileEditingTools().contains(tool);
+}
+
 PermissionRequest permissionRequest(std::string_view tool, const nlohmann::json& input, Date at,
                                     const std::optional<std::string>& callID) {
     static const nlohmann::json noInput;
     const nlohmann::json& object = input.is_object() ? input : noInput;
 
     PermissionRequest request;
-    request.id = std::string(tool) + "-" + std::to_string(wholeMilliseconds(at)) + "-" +
+    request.id = std::string(tool) + "-" + std::to_string(at.wholeMillisecondsSince1970()) + "-" +
                  (callID && !callID->empty() ? *callID : Uuid::random().uuidString());
     request.toolName = std::string(tool);
     request.summary = ToolPhrase::phrase(tool, object, ToolPhrase::Moment::asking);
@@ -225,6 +232,10 @@ PermissionRequest permissionRequest(std::string_view tool, const nlohmann::json&
 
 std::vector<AgentEvent> decode(const Bytes& payload, const HookContext& context, AgentKind agent,
                                bool gatesPermissions) {
+    return decodeCall(payload, context, agent, gatesPermissions).events;
+}
+
+DecodedHookCall decodeCall(const Bytes& payload, const HookContext& context, AgentKind agent, bool gatesPermissions) {
     const nlohmann::json hook =
         Json::parse(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()));
     if (!hook.is_object() && !hook.is_array()) {
@@ -235,13 +246,16 @@ std::vector<AgentEvent> decode(const Bytes& payload, const HookContext& context,
     const Call call{hook, context, gatesPermissions, stringMember(hook, "hook_event_name").value_or(context.source)};
     const std::string sessionID =
         stringMember(hook, "session_id").value_or(fallbackSessionID(agent, context.receivedAt));
-    std::uint64_t sequence = wholeMilliseconds(context.receivedAt);
+    std::uint64_t sequence = AgentEvent::sequenceBase(context.receivedAt);
 
-    std::vector<AgentEvent> events;
-    for (Kind& kind : eventKinds(call)) {
-        events.push_back(AgentEvent{sessionID, agent, ++sequence, context.receivedAt, std::move(kind), std::nullopt});
+    Findings findings;
+    DecodedHookCall decoded;
+    for (Kind& kind : eventKinds(call, findings)) {
+        decoded.events.push_back(
+            AgentEvent{sessionID, agent, ++sequence, context.receivedAt, std::move(kind), std::nullopt});
     }
-    return events;
+    decoded.unaskedToolCall = std::move(findings.unaskedToolCall);
+    return decoded;
 }
 
 }  // namespace corvane::ClaudeStyleHookDecoder

@@ -12,6 +12,7 @@
 
 #include "Foundation/Bytes.h"
 #include "Foundation/Date.h"
+#include "Integrations/AgentIntegration.h"
 #include "Integrations/HookContext.h"
 #include "Model/AgentEvent.h"
 #include "Model/AgentKind.h"
@@ -19,14 +20,22 @@
 
 namespace corvane::ClaudeStyleHookDecoder {
 
-// The events of one hook call, numbered from the receive time in milliseconds plus 1. A JSON
+// The events of one hook call, numbered upwards from the receive time's sequence base. A JSON
 // array gives no events; bytes that are not JSON, or a top-level scalar, throw DecodeError.
 // `gatesPermissions`: whether the agent's permission prompts are answered by the companion.
 std::vector<AgentEvent> decode(const Bytes& payload, const HookContext& context, AgentKind agent,
                                bool gatesPermissions);
+// The same events, with the request of a tool call the agent runs without asking its user (see
+// `runsUnasked`): the agent still obeys a deny reply to it.
+DecodedHookCall decodeCall(const Bytes& payload, const HookContext& context, AgentKind agent, bool gatesPermissions);
 
 // The permission modes in which the agent runs tools without asking the user.
 const std::set<std::string, std::less<>>& nonGatingModes();
+// The tools that edit files, which the agent runs without asking in the mode "acceptEdits".
+const std::set<std::string, std::less<>>& fileEditingTools();
+// Whether the agent runs this tool without asking its user in this permission mode: every tool
+// in a mode of `nonGatingModes`, the file-editing tools in "acceptEdits".
+bool runsUnasked(const std::optional<std::string>& permissionMode, std::string_view tool);
 
 // The gate for one tool call. `input` is the tool's input object (anything else counts as no
 // input); without a call id the id ends in a fresh random UUID.

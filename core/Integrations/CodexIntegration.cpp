@@ -18,6 +18,10 @@ std::vector<AgentEvent> CodexIntegration::decodeEvents(const Bytes& payload, con
     return ClaudeStyleHookDecoder::decode(payload, context, AgentKind::codex, false);
 }
 
+DecodedHookCall CodexIntegration::decodeCall(const Bytes& payload, const HookContext& context) const {
+    return ClaudeStyleHookDecoder::decodeCall(payload, context, AgentKind::codex, false);
+}
+
 std::optional<Bytes> CodexIntegration::directiveOutput(const HookDirective&, const std::optional<std::string>&) const {
     return std::nullopt;
 }

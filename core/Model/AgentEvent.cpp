@@ -1,6 +1,8 @@
 #include "Model/AgentEvent.h"
 
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <type_traits>
 
 namespace corvane {
@@ -103,6 +105,12 @@ bool AgentEvent::Kind::namesAGate() const {
 }
 
 bool AgentEvent::Kind::endsTheSession() const { return std::holds_alternative<SessionEnded>(value); }
+
+std::uint64_t AgentEvent::sequenceBase(Date receivedAt) {
+    constexpr std::uint64_t ceiling = std::numeric_limits<std::uint64_t>::max() / sequenceSlotsPerCall - 1;
+    const std::uint64_t microseconds = receivedAt.wholeMicrosecondsSince1970();
+    return std::min(microseconds, ceiling) * sequenceSlotsPerCall;
+}
 
 void fromJson(const JsonReader& r, AgentEvent::Kind& out) {
     const auto [name, payload] = r.variantCase(kCaseNames);

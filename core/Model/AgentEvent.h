@@ -143,6 +143,15 @@ struct AgentEvent {
     // A zero-based position in the pending request's list of questions.
     std::optional<std::int64_t> questionStep{};
 
+    // The events of one hook call are numbered upwards from a base taken from the time the call
+    // was received: whole microseconds since 1970, times `sequenceSlotsPerCall`. Calls of one
+    // session keep their receive order even when several arrive within one millisecond (parallel
+    // tool calls do), and each call has room to number its events after its base.
+    static constexpr std::uint64_t sequenceSlotsPerCall = 64;
+    // NaN and times before 1970 give 0; a time beyond the range gives the largest base that
+    // still leaves a call's room.
+    static std::uint64_t sequenceBase(Date receivedAt);
+
     bool operator==(const AgentEvent&) const = default;
 };
 

@@ -40,7 +40,8 @@ constexpr double kStart = 1'750'000'000;  // seconds since 1970 when every test 
 
 HookDirective deferDirective() { return HookDirective{HookDirective::Action::deferToAgent, std::nullopt}; }
 
-std::uint64_t milliseconds(Date date) { return static_cast<std::uint64_t>(date.millisecondsSince1970); }
+// The number the server gives its own events at `date` when nothing of the session is ahead of it.
+std::uint64_t stampAt(Date date) { return AgentEvent::sequenceBase(date); }
 
 class BridgeServerTest : public ::testing::Test {
 protected:
@@ -431,9 +432,9 @@ TEST_F(BridgeServerTest, TheHeadIsDeferredWhenItsAskTimeOutPasses) {
     EXPECT_EQ(testing::directiveOf(gate.call->reply()), deferDirective());
     // Numbered by the clock, which is now far above the numbers the session published.
     EXPECT_EQ(eventsBeforeMarker(),
-              (std::vector<AgentEvent>{resolved("s1", AgentKind::claudeCode, milliseconds(clock->now()), clock->now(),
+              (std::vector<AgentEvent>{resolved("s1", AgentKind::claudeCode, stampAt(clock->now()), clock->now(),
                                                 gate.requestID, PermissionDecision::deferred)}));
-    EXPECT_GT(milliseconds(clock->now()), gate.event.sequence);
+    EXPECT_GT(stampAt(clock->now()), gate.event.sequence);
     EXPECT_TRUE(autoDecisions().empty());
 }
 
@@ -573,7 +574,7 @@ TEST_F(BridgeServerTest, AlwaysAllowAsksThePolicyAgainForTheSessionsOtherGates) 
     EXPECT_EQ(testing::directiveOf(nowAllowed.call->reply()),
               (HookDirective{HookDirective::Action::allow, "Approved by Corvane policy rule Bash(make build)"}));
     EXPECT_EQ(eventsBeforeMarker(),
-              (std::vector<AgentEvent>{resolved("s1", AgentKind::claudeCode, milliseconds(clock->now()), clock->now(),
+              (std::vector<AgentEvent>{resolved("s1", AgentKind::claudeCode, stampAt(clock->now()), clock->now(),
                                                 nowAllowed.requestID, PermissionDecision::allowOnce)}));
     EXPECT_TRUE(nowDenied.call->isWaiting());
     EXPECT_TRUE(stillAsked.call->isWaiting());
@@ -615,7 +616,7 @@ TEST_F(BridgeServerTest, OnlyAlwaysAllowAsksThePolicyAgainAndTheRecordNamesTheGa
     EXPECT_EQ(testing::directiveOf(waiting->reply()),
               (HookDirective{HookDirective::Action::allow, "Approved by Corvane policy rule Read"}));
     EXPECT_EQ(eventsBeforeMarker(),
-              (std::vector<AgentEvent>{resolved("s1", AgentKind::cursor, milliseconds(clock->now()), clock->now(),
+              (std::vector<AgentEvent>{resolved("s1", AgentKind::cursor, stampAt(clock->now()), clock->now(),
                                                 "read", PermissionDecision::allowOnce)}));
     const auto decisions = autoDecisions();
     ASSERT_EQ(decisions.size(), 1u);
@@ -630,7 +631,7 @@ TEST_F(BridgeServerTest, ADroppedConnectionDefersOnlyItsGateAndTheNextHeadGetsAF
     Held kept = hold("s1", "npm run build");
     clock->advance(100);
     dropped.call->hangUp();
-    EXPECT_EQ(nextEvent(), resolved("s1", AgentKind::claudeCode, milliseconds(clock->now()), clock->now(),
+    EXPECT_EQ(nextEvent(), resolved("s1", AgentKind::claudeCode, stampAt(clock->now()), clock->now(),
                                     dropped.requestID, PermissionDecision::deferred));
     EXPECT_TRUE(kept.call->isWaiting());
 
@@ -653,7 +654,7 @@ TEST_F(BridgeServerTest, ReleasingASessionDefersItsGatesOldestFirst) {
     server->releaseSession("s1");
     EXPECT_EQ(testing::directiveOf(first.call->reply()), deferDirective());
     EXPECT_EQ(testing::directiveOf(second.call->reply()), deferDirective());
-    const std::uint64_t now = milliseconds(clock->now());
+    const std::uint64_t now = stampAt(clock->now());
     EXPECT_EQ(eventsBeforeMarker(),
               (std::vector<AgentEvent>{resolved("s1", AgentKind::claudeCode, now, clock->now(), first.requestID,
                                                 PermissionDecision::deferred),
@@ -714,7 +715,7 @@ TEST_F(BridgeServerTest, TheFirstOfTwoHeldRequestsSharingAnIdIsDecidedFirstAndEa
 
     clock->advance(100);  // the first's ask time-out, counted from its own arrival
     EXPECT_EQ(testing::directiveOf(first->reply()), deferDirective());
-    EXPECT_EQ(nextEvent(), resolved("s1", AgentKind::cursor, milliseconds(clock->now()), clock->now(), "dup",
+    EXPECT_EQ(nextEvent(), resolved("s1", AgentKind::cursor, stampAt(clock->now()), clock->now(), "dup",
                                     PermissionDecision::deferred));
     sync();
     EXPECT_TRUE(second->isWaiting());
@@ -736,7 +737,7 @@ TEST_F(BridgeServerTest, TheFirstOfTwoHeldRequestsSharingAnIdIsDecidedFirstAndEa
 TEST_F(BridgeServerTest, ServerMadeEventsAreNumberedAboveEverythingPublishedForTheirSession) {
     start();
     // The session's numbers run ahead of the clock: each deferral takes the next number.
-    const std::uint64_t ahead = milliseconds(clock->now()) + 1'000'000;
+    const std::uint64_t ahead = stampAt(clock->now()) + 1'000'000;
     auto first = script({requestEvent("s1", ahead, request("a", "Bash", "Run a?"))}, true);
     nextEvent();
     auto second = script({requestEvent("s1", ahead - 5, request("b", "Bash", "Run b?"))}, true);

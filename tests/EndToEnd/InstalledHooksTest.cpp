@@ -364,8 +364,37 @@ TEST_F(InstalledHooksTest, EveryToolCallGetsExactlyWhatThePoliciesSay) {
          {{"file_path", project + "/lib/app.ts"}, {"old_string", "a"}, {"new_string", "b"}},
          Verdict::ask,
          ""},
-        // In a mode where the agent asks nobody, a pre-tool-use call is only reported.
-        {"PreToolUse", "bypassPermissions", "Bash", {{"command", "git push origin main"}}, Verdict::reported, ""},
+        // In a mode where the agent asks nobody, a pre-tool-use call is only reported, unless a
+        // deny rule covers it: the agent obeys a deny in every mode.
+        {"PreToolUse",
+         "bypassPermissions",
+         "Bash",
+         {{"command", "git push origin main"}},
+         Verdict::deny,
+         preToolUseReply("deny", deniedBy("Bash(git push *)"))},
+        {"PreToolUse", "auto", "Bash", {{"command", "npm test"}}, Verdict::reported, ""},
+        {"PreToolUse", "auto", "Bash", {{"command", "git diff > ~/.bashrc"}}, Verdict::reported, ""},
+        {"PreToolUse",
+         "auto",
+         "Write",
+         {{"file_path", project + "/.env"}, {"content", "KEY=1\n"}},
+         Verdict::deny,
+         preToolUseReply("deny", deniedBy("Write(" + project + "/.env)"))},
+        // In "acceptEdits" the agent edits files without asking: an edit is never held, but a deny
+        // rule still holds; every other tool is gated as in the default mode.
+        {"PreToolUse",
+         "acceptEdits",
+         "Edit",
+         {{"file_path", project + "/lib/app.ts"}, {"old_string", "a"}, {"new_string", "b"}},
+         Verdict::reported,
+         ""},
+        {"PreToolUse",
+         "acceptEdits",
+         "Write",
+         {{"file_path", project + "/.env"}, {"content", "KEY=1\n"}},
+         Verdict::deny,
+         preToolUseReply("deny", deniedBy("Write(" + project + "/.env)"))},
+        {"PreToolUse", "acceptEdits", "Bash", {{"command", "npm test; npm publish"}}, Verdict::ask, ""},
     };
 
     int number = 0;

@@ -61,8 +61,9 @@ std::string running(std::string_view tool, const nlohmann::json& input) {
 TEST(ClaudeStyleHookDecoder, GatingStopWithTranscriptIsMetadataThenTurnEnded) {
     const auto events = decode({{"session_id", "s1"}, {"hook_event_name", "Stop"}, {"transcript_path", "/t/a.jsonl"}});
     ASSERT_EQ(caseNames(events), (std::vector<std::string>{"metadata", "turnEnded"}));
-    EXPECT_EQ(events[0].sequence, 1001u);
-    EXPECT_EQ(events[1].sequence, 1002u);
+    // Numbered from the receive time in whole microseconds, 64 numbers to a call.
+    EXPECT_EQ(events[0].sequence, 64'000'001u);
+    EXPECT_EQ(events[1].sequence, 64'000'002u);
     EXPECT_EQ(as<Kind::Metadata>(events[0]).transcriptPath, "/t/a.jsonl");
     EXPECT_EQ(as<Kind::TurnEnded>(events[1]).assistantMessage, std::nullopt);
     for (const auto& event : events) {
@@ -79,8 +80,8 @@ TEST(ClaudeStyleHookDecoder, NonGatingStopAnswersTheQuestionThenEndsTheTurn) {
     ASSERT_EQ(caseNames(events), (std::vector<std::string>{"questionAnswered", "turnEnded"}));
     EXPECT_EQ(as<Kind::QuestionAnswered>(events[0]).answer, "");
     EXPECT_EQ(as<Kind::TurnEnded>(events[1]).assistantMessage, "Done.");
-    EXPECT_EQ(events[0].sequence, 1'762'000'000'124u);
-    EXPECT_EQ(events[1].sequence, 1'762'000'000'125u);
+    EXPECT_EQ(events[0].sequence, 112'768'000'007'929'601u);
+    EXPECT_EQ(events[1].sequence, 112'768'000'007'929'602u);
     EXPECT_EQ(events[0].agent, AgentKind::codex);
 }
 
@@ -97,9 +98,9 @@ TEST(ClaudeStyleHookDecoder, SessionStartGivesMetadataStartAndTitle) {
     ASSERT_EQ(caseNames(events), (std::vector<std::string>{"metadata", "sessionStarted", "titleChanged"}));
     EXPECT_EQ(as<Kind::SessionStarted>(events[1]), (Kind::SessionStarted{"proj", "/Users/a/proj", ctx.terminal}));
     EXPECT_EQ(as<Kind::TitleChanged>(events[2]).title, "Fix login");
-    EXPECT_EQ(events[0].sequence, 1001u);
-    EXPECT_EQ(events[1].sequence, 1002u);
-    EXPECT_EQ(events[2].sequence, 1003u);
+    EXPECT_EQ(events[0].sequence, 64'000'001u);
+    EXPECT_EQ(events[1].sequence, 64'000'002u);
+    EXPECT_EQ(events[2].sequence, 64'000'003u);
 }
 
 TEST(ClaudeStyleHookDecoder, SessionStartProjectComesFromTheWorkingDirectory) {
@@ -496,7 +497,7 @@ TEST(ClaudeStyleHookDecoder, RealPayloads) {
     };
     const Row rows[] = {
         {"pretooluse-bash.json", true, {"permissionRequested"}},
-        {"pretooluse-edit.json", true, {"permissionRequested"}},
+        {"pretooluse-edit.json", true, {"activity"}},  // in "acceptEdits"
         {"pretooluse-write.json", true, {"permissionRequested"}},
         {"pretooluse-multiedit.json", true, {"permissionRequested"}},
         {"pretooluse-read.json", true, {"permissionRequested"}},
@@ -517,7 +518,7 @@ TEST(ClaudeStyleHookDecoder, RealPayloads) {
             fixture(row.file), context(), row.gates ? AgentKind::claudeCode : AgentKind::codex, row.gates);
         EXPECT_EQ(caseNames(events), row.kinds);
         for (std::size_t i = 0; i < events.size(); ++i) {
-            EXPECT_EQ(events[i].sequence, 1001u + i);
+            EXPECT_EQ(events[i].sequence, 64'000'001u + i);
             EXPECT_NE(events[i].sessionID.find("-"), std::string::npos);
         }
     }
@@ -527,7 +528,9 @@ TEST(ClaudeStyleHookDecoder, RealPayloadDetails) {
     auto first = [](const std::string& file, bool gates = true) {
         return ClaudeStyleHookDecoder::decode(fixture(file), context(), AgentKind::claudeCode, gates);
     };
-    const PermissionRequest edit = as<Kind::PermissionRequested>(first("pretooluse-edit.json").at(0)).request;
+    const PermissionRequest edit =
+        ClaudeStyleHookDecoder::decodeCall(fixture("pretooluse-edit.json"), context(), AgentKind::claudeCode, true)
+            .unaskedToolCall.value();
     EXPECT_EQ(edit.id, "Edit-1000-toolu_01Edit4kQn");
     EXPECT_EQ(edit.target, "/Users/ana/proj/src/login.ts");
     EXPECT_EQ(edit.diff, "if (user === undefined)");
@@ -551,6 +554,79 @@ TEST(ClaudeStyleHookDecoder, RealPayloadDetails) {
 TEST(ClaudeStyleHookDecoder, NonGatingModesAreTheFourWithoutAPrompt) {
     EXPECT_EQ(ClaudeStyleHookDecoder::nonGatingModes(),
               (std::set<std::string, std::less<>>{"bypassPermissions", "dontAsk", "auto", "plan"}));
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// Which tool calls the agent runs without asking its user, by permission mode: those are only
+// reported, but carry the request that deny rules still apply to.
+TEST(ClaudeStyleHookDecoder, ToolCallsTheAgentRunsUnaskedCarryTheirRequest) {
+    struct Row {
+        std::string file;  // captured from Claude Code
+        std::string mode;
+        std::string tool;
+        bool unasked;
+    };
+    const Row rows[] = {
+        {"mode-auto--1440.505-PreToolUse.json", "auto", "Bash", true},
+        {"mode-write-ae--1603.337-PreToolUse.json", "acceptEdits", "Write", true},
+        {"mode-acceptEdits--1427.698-PreToolUse.json", "acceptEdits", "Bash", false},
+        {"par3-2--1536.028-PreToolUse.json", "default", "Read", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        const DecodedHookCall call = ClaudeStyleHookDecoder::decodeCall(fixture("claude-code-2.1.346/" + row.file),
+                                                                        context(), AgentKind::claudeCode, true);
+        ASSERT_FALSE(call.events.empty());
+        if (row.unasked) {
+            ASSERT_TRUE(call.unaskedToolCall.has_value());
+            EXPECT_EQ(call.unaskedToolCall->toolName, row.tool);
+            EXPECT_EQ(call.events.back().kind, (Kind::Activity{*call.unaskedToolCall->activity}));
+        } else {
+            EXPECT_EQ(call.unaskedToolCall, std::nullopt);
+            EXPECT_EQ(call.events.back().kind.caseName(), "permissionRequested");
+        }
+    }
+    struct ModeRow {
+        std::string mode;
+        std::string tool;
+        bool unasked;
+    };
+    const ModeRow modes[] = {
+        {"default", "Edit", false},
+        {"acceptEdits", "Edit", true},
+        {"acceptEdits", "MultiEdit", true},
+        {"acceptEdits", "NotebookEdit", true},
+        {"acceptEdits", "Bash", false},
+        {"acceptEdits", "WebFetch", false},
+        {"bypassPermissions", "Bash", true},
+        {"dontAsk", "Edit", true},
+        {"plan", "Read", true},
+    };
+    for (const ModeRow& row : modes) {
+        SCOPED_TRACE(row.mode + " " + row.tool);
+        EXPECT_EQ(ClaudeStyleHookDecoder::runsUnasked(row.mode, row.tool), row.unasked);
+    }
+    EXPECT_FALSE(ClaudeStyleHookDecoder::runsUnasked(std::nullopt, "Edit"));
+}
+
+// Claude Code runs parallel tool calls in parallel hook processes: two calls of one session
+// received within one millisecond must both reach the session, in the order received.
+TEST(ClaudeStyleHookDecoder, CallsWithinOneMillisecondKeepTheirReceiveOrder) {
+    const double at = 1'765'000'000'123.25;
+    const auto first = ClaudeStyleHookDecoder::decode(fixture("claude-code-2.1.346/par3-2--1536.028-PreToolUse.json"),
+                                                      context("claude-code", at), AgentKind::claudeCode, true);
+    const auto second = ClaudeStyleHookDecoder::decode(fixture("claude-code-2.1.346/par3-2--1536.030-PreToolUse.json"),
+                                                       context("claude-code", at + 0.5), AgentKind::claudeCode, true);
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_EQ(first.front().sessionID, second.front().sessionID);
+    // The server publishes a jump target one below a call's first event.
+    EXPECT_GT(second.front().sequence - 1, first.back().sequence);
 }
 
 }  // namespace

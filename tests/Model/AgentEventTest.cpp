@@ -194,3 +194,25 @@ TEST(AgentEvent, DecodeFailures) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST(AgentEventTest, SequenceBasesFollowTheReceiveTimeInMicroseconds) {
+    const std::uint64_t slots = AgentEvent::sequenceSlotsPerCall;
+    EXPECT_EQ(AgentEvent::sequenceBase(Date::fromMilliseconds(1000)), 1'000'000 * slots);
+    EXPECT_EQ(AgentEvent::sequenceBase(Date::fromMilliseconds(1000.0015)), 1'000'001 * slots);
+    EXPECT_LT(AgentEvent::sequenceBase(Date::fromMilliseconds(1'765'000'000'123.25)),
+              AgentEvent::sequenceBase(Date::fromMilliseconds(1'765'000'000'123.75)));
+    for (double odd : {std::nan(""), -5.0, -std::numeric_limits<double>::infinity()}) {
+        EXPECT_EQ(AgentEvent::sequenceBase(Date::fromMilliseconds(odd)), 0u);
+    }
+    // Far beyond the range a call still has room to number its events without wrapping.
+    for (double huge : {1e300, std::numeric_limits<double>::infinity()}) {
+        const std::uint64_t base = AgentEvent::sequenceBase(Date::fromMilliseconds(huge));
+        EXPECT_GE(std::numeric_limits<std::uint64_t>::max() - base, slots);
+    }
+}
+
+}  // namespace
+}  // namespace corvane
