@@ -12,8 +12,8 @@ namespace corvane::DictationText {
 // UTF-16 code units per typed chunk.
 inline constexpr int defaultChunkLimit = 20;
 
-// The text split at every blank or newline (tab, Zs, U+000A-U+000D, U+0085), empty pieces
-// dropped, the rest joined by one space; nothing when no piece is left.
+// The text split at every blank or newline (tab, Zs, U+000A-U+000D, U+0085), empty runs
+// dropped, the rest joined by one space; nothing when no word is left.
 std::optional<std::string> prepared(std::string_view text);
 
 // The text cut between Unicode scalars into chunks of at most `limit` UTF-16 code units (at

@@ -1,5 +1,5 @@
-// The live transcript of one dictation: what the recogniser has finalised, joined piece by
-// piece, and its latest partial result.
+// The live transcript of one dictation: what the recogniser has finalised, joined result by
+// result, and its latest partial result.
 #pragma once
 
 #include <string>
@@ -24,7 +24,7 @@ struct DictationTranscript {
     void apply(std::string_view text, bool isFinal);
     void reset();
 
-    // The two pieces concatenated, with one space between them unless either is empty or the
+    // The two texts concatenated, with one space between them unless either is empty or the
     // second begins with punctuation, a math symbol, an apostrophe or a right single quote.
     static std::string joined(std::string_view first, std::string_view second);
 };

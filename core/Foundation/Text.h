@@ -144,7 +144,7 @@ private:
 bool isBlankOrNewline(char32_t c);
 // Leading and trailing blanks and newlines (`isBlankOrNewline`) removed.
 std::string trimBlanksAndNewlines(std::string_view text);
-// The text split at every blank or newline, empty pieces dropped, the rest joined by one space.
+// The text split at every blank or newline, empty runs dropped, the rest joined by one space.
 std::string collapseBlanksAndNewlines(std::string_view text);
 bool isMathSymbol(char32_t c);  // general category Sm
 bool isMark(char32_t c);        // general category M* (Mn, Mc, Me)

@@ -86,13 +86,13 @@ TEST(DictationTranscript, TrimsBlanksAndNewlinesOnly) {
 }
 
 TEST(DictationTranscript, ApplyAgreesWithJoined) {
-    const char* pieces[] = {"so", "...", "I said", "\u2019twas", "+1", "ok", "(", "fine", ")", "\xFF"};
+    const char* results[] = {"so", "...", "I said", "\u2019twas", "+1", "ok", "(", "fine", ")", "\xFF"};
     DictationTranscript transcript;
     std::string expected;
-    for (const char* piece : pieces) {
-        SCOPED_TRACE(piece);
-        transcript.apply(piece, true);
-        expected = DictationTranscript::joined(expected, Text::sanitized(piece));
+    for (const char* result : results) {
+        SCOPED_TRACE(result);
+        transcript.apply(result, true);
+        expected = DictationTranscript::joined(expected, Text::sanitized(result));
         EXPECT_EQ(transcript.finalized, expected);
     }
 }
