@@ -2,6 +2,7 @@
 
 #include <unicode/brkiter.h>
 #include <unicode/bytestream.h>
+#include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/regex.h>
@@ -546,6 +547,92 @@ std::optional<std::vector<std::string>> Regex::firstMatch(std::string_view text)
         groups.push_back(toUtf8(captured));
     }
     return groups;
+}
+
+// --- Dictation and audio rules
+
+bool isBlankOrNewline(char32_t c) {
+    return isHorizontalWhiteSpace(c) || (c >= 0x0A && c <= 0x0D) || c == 0x85;
+}
+
+std::string trimBlanksAndNewlines(std::string_view text) {
+    const std::string valid = sanitized(text);
+    return std::string(trimmedView(valid, isBlankOrNewline));
+}
+
+std::string collapseBlanksAndNewlines(std::string_view text) {
+    const std::string valid = sanitized(text);
+    const std::string_view view = valid;
+    std::string out;
+    out.reserve(view.size());
+    std::size_t index = 0;
+    bool pendingSpace = false;
+    while (index < view.size()) {
+        const Decoded d = decodeAt(view, index);
+        if (isBlankOrNewline(d.scalar)) {
+            pendingSpace = !out.empty();
+        } else {
+            if (pendingSpace) out.push_back(' ');
+            pendingSpace = false;
+            out.append(view.substr(index, d.length));
+        }
+        index += d.length;
+    }
+    return out;
+}
+
+bool isMathSymbol(char32_t c) { return hasGeneralCategory(c, U_GC_SM_MASK); }
+bool isMark(char32_t c) { return hasGeneralCategory(c, U_GC_M_MASK); }
+
+namespace {
+
+// One collator per thread, for the locale last asked for: a collator may not be shared between
+// threads, creating one loads data, and a caller sorting a list asks for one locale many times.
+icu::Collator& secondaryCollator(std::string_view localeIdentifier) {
+    struct Cached {
+        std::string localeIdentifier;
+        std::unique_ptr<icu::Collator> collator;
+    };
+    thread_local Cached cached;
+    if (!cached.collator || cached.localeIdentifier != localeIdentifier) {
+        const std::string identifier(localeIdentifier);
+        icu::Locale locale =
+            identifier.empty() ? icu::Locale::getDefault() : icu::Locale(identifier.c_str());
+        // A process in the C locale names no language; ICU calls it en_US_POSIX, whose
+        // collation orders by code point and so tells cases apart.
+        if (identifier.empty() && std::string_view(locale.getVariant()) == "POSIX") {
+            locale = icu::Locale::getRoot();
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Collator> created(icu::Collator::createInstance(locale, status));
+        if (U_FAILURE(status)) {  // an identifier ICU cannot read: the root collation
+            status = U_ZERO_ERROR;
+            created.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+        }
+        requireSuccess(status, "creating a collator");
+        created->setStrength(icu::Collator::SECONDARY);
+        cached = Cached{identifier, std::move(created)};
+    }
+    return *cached.collator;
+}
+
+}  // namespace
+
+std::weak_ordering compareIgnoringCase(std::string_view a, std::string_view b,
+                                       std::string_view localeIdentifier) {
+    const std::string validA = sanitized(a);
+    const std::string validB = sanitized(b);
+    requireIcuSize(validA);
+    requireIcuSize(validB);
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult result = secondaryCollator(localeIdentifier)
+        .compareUTF8(icu::StringPiece(validA.data(), static_cast<std::int32_t>(validA.size())),
+                     icu::StringPiece(validB.data(), static_cast<std::int32_t>(validB.size())),
+                     status);
+    requireSuccess(status, "comparing texts");
+    if (result == UCOL_LESS) return std::weak_ordering::less;
+    if (result == UCOL_GREATER) return std::weak_ordering::greater;
+    return std::weak_ordering::equivalent;
 }
 
 }  // namespace corvane::Text

@@ -5,6 +5,7 @@
 // std::length_error by the rules that go through ICU.
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -136,5 +137,22 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// --- Dictation and audio rules
+// The narrower white-space set of the dictation rules: tab, category Zs, U+000A-U+000D and U+0085
+// (unlike White_Space, U+2028 and U+2029 are not in it).
+bool isBlankOrNewline(char32_t c);
+// Leading and trailing blanks and newlines (`isBlankOrNewline`) removed.
+std::string trimBlanksAndNewlines(std::string_view text);
+// The text split at every blank or newline, empty runs dropped, the rest joined by one space.
+std::string collapseBlanksAndNewlines(std::string_view text);
+bool isMathSymbol(char32_t c);  // general category Sm
+bool isMark(char32_t c);        // general category M* (Mn, Mc, Me)
+
+// Orders two texts by the collation rules of a locale at secondary strength: letter case is
+// ignored, accents and other letters are not. `localeIdentifier` is an ICU locale identifier;
+// the empty text means the process's locale.
+std::weak_ordering compareIgnoringCase(std::string_view a, std::string_view b,
+                                       std::string_view localeIdentifier = {});
 
 }  // namespace corvane::Text

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <compare>
 #include <string>
 #include <thread>
 #include <vector>
@@ -498,6 +499,77 @@ TEST(TextUtf8, EveryRuleAcceptsInvalidInput) {
     EXPECT_TRUE(canonicallyEqual("\xFF", kFFFD));
     EXPECT_TRUE(Regex("\\bsudo\\b", {.caseInsensitive = true}).search(bad));
     EXPECT_EQ(Regex("x").replaceAll(bad, "y"), kFFFD + "sudo " + kFFFD + " y" + kFFFD);
+}
+
+// --- Dictation and audio rules
+
+TEST(TextDictationClasses, BlankOrNewlineIsNarrowerThanWhiteSpace) {
+    const struct {
+        char32_t c;
+        const char* name;
+        bool blankOrNewline;
+    } cases[] = {
+        {U' ', "space", true},
+        {U'\t', "tab", true},
+        {U'\n', "line feed", true},
+        {U'\v', "vertical tab", true},
+        {U'\f', "form feed", true},
+        {U'\r', "carriage return", true},
+        {0x85, "next line", true},
+        {0xA0, "no-break space", true},
+        {0x3000, "ideographic space", true},
+        {0x2028, "line separator", false},
+        {0x2029, "paragraph separator", false},
+        {0x1C, "file separator", false},
+        {0x200B, "zero width space", false},
+        {U'a', "a", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isBlankOrNewline(c.c), c.blankOrNewline);
+    }
+}
+
+TEST(TextDictationClasses, MathSymbolsAndMarks) {
+    EXPECT_TRUE(isMathSymbol(U'+'));
+    EXPECT_TRUE(isMathSymbol(U'='));
+    EXPECT_TRUE(isMathSymbol(0x221E));  // infinity
+    EXPECT_FALSE(isMathSymbol(U'$'));   // a currency sign (Sc)
+    EXPECT_FALSE(isMathSymbol(U'-'));   // hyphen-minus is punctuation (Pd)
+    EXPECT_TRUE(isMark(0x0301));        // combining acute (Mn)
+    EXPECT_TRUE(isMark(0x093E));        // Devanagari vowel sign aa (Mc)
+    EXPECT_TRUE(isMark(0x20DD));        // combining enclosing circle (Me)
+    EXPECT_FALSE(isMark(U'a'));
+}
+
+TEST(TextDictationWhiteSpace, TrimAndCollapseKeepTheLineSeparators) {
+    EXPECT_EQ(trimBlanksAndNewlines("\u00A0\t\r\n word \u0085\u3000"), "word");
+    EXPECT_EQ(trimBlanksAndNewlines("\u2028word\u2029"), "\u2028word\u2029");
+    EXPECT_EQ(trimBlanksAndNewlines(" \n\t"), "");
+    EXPECT_EQ(collapseBlanksAndNewlines("  one \t\n\r two\u0085three  "), "one two three");
+    EXPECT_EQ(collapseBlanksAndNewlines("a\u2028b"), "a\u2028b");
+    EXPECT_EQ(collapseBlanksAndNewlines("\n\n"), "");
+    EXPECT_EQ(collapseBlanksAndNewlines(" \xFF "), kFFFD);
+}
+
+TEST(TextCollation, IgnoresCaseButNotAccentsUnderTheGivenLocale) {
+    EXPECT_EQ(compareIgnoringCase("zoom", "Zoom", "en_US"), std::weak_ordering::equivalent);
+    EXPECT_EQ(compareIgnoringCase("apple", "Banana", "en_US"), std::weak_ordering::less);
+    EXPECT_EQ(compareIgnoringCase("Banana", "apple", "en-US"), std::weak_ordering::greater);
+    EXPECT_EQ(compareIgnoringCase("e", "\u00E9", "en_US"), std::weak_ordering::less);
+    EXPECT_EQ(compareIgnoringCase("e\u0301", "\u00C9", "en_US"), std::weak_ordering::equivalent);
+    // The locale decides: Swedish sorts "ä" after "z", German beside "a".
+    EXPECT_EQ(compareIgnoringCase("\u00E4", "z", "sv_SE"), std::weak_ordering::greater);
+    EXPECT_EQ(compareIgnoringCase("\u00E4", "z", "de_DE"), std::weak_ordering::less);
+    EXPECT_EQ(compareIgnoringCase("\u00C4", "z", "sv-SE"), std::weak_ordering::greater);
+}
+
+TEST(TextCollation, AnyLocaleAndAnyBytesCompare) {
+    // The process's locale, whatever it is, still ignores case.
+    EXPECT_EQ(compareIgnoringCase("Mail", "mail"), std::weak_ordering::equivalent);
+    EXPECT_EQ(compareIgnoringCase("Mail", "mail", "not a locale!"), std::weak_ordering::equivalent);
+    EXPECT_EQ(compareIgnoringCase("\xFF", kFFFD, "en_US"), std::weak_ordering::equivalent);
+    EXPECT_EQ(compareIgnoringCase("", "a", "en_US"), std::weak_ordering::less);
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+// Whether the focused accessibility element, or one of its focused descendants, is something
+// dictated text can be typed into. The companion reads the element tree into snapshots.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+struct FocusTarget {
+    // One accessibility element as the application read it.
+    struct Snapshot {
+        std::string role{};                     // the accessibility role, such as "AXTextField"
+        bool isEnabled = false;
+        std::optional<bool> declaresEditable{};  // the element's own statement, when it makes one
+        bool valueIsSettable = false;
+        bool hasSelectedTextRange = false;
+        bool isFocused = false;                 // focused within its parent
+        std::vector<Snapshot> children{};       // in the order read
+
+        bool operator==(const Snapshot&) const = default;
+    };
+
+    // The text-editing roles.
+    static constexpr std::array<std::string_view, 5> editableRoles = {
+        "AXTextField", "AXTextArea", "AXComboBox", "AXSecureTextField", "AXSearchField"};
+    // How many levels below the focused element the search descends.
+    static constexpr int maximumDepth = 6;
+
+    // Whether one element, taken alone, is an editable target.
+    static bool isEditable(const Snapshot& element);
+    // Whether the element or one of its focused descendants, at most `depth` levels down, is an
+    // editable target. Children that are not focused are never searched.
+    static bool containsEditableTarget(const Snapshot& element, int depth);
+};
+
+}  // namespace corvane

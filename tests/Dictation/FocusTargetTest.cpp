@@ -1,0 +1,100 @@
+#include "Dictation/FocusTarget.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+using Snapshot = FocusTarget::Snapshot;
+
+Snapshot element(std::string role, bool enabled, std::optional<bool> declares, bool settable, bool range) {
+    return Snapshot{std::move(role), enabled, declares, settable, range, true, {}};
+}
+
+TEST(FocusTarget, EditablePrecedence) {
+    const struct {
+        const char* name;
+        Snapshot element;
+        bool editable;
+    } cases[] = {
+        {"disabled secure field", element("AXSecureTextField", false, std::nullopt, true, true), false},
+        {"secure field declaring itself not editable", element("AXSecureTextField", true, false, false, false), true},
+        {"declares editable, nothing else", element("AXGroup", true, true, false, false), true},
+        {"declares not editable though settable", element("AXTextArea", true, false, true, true), false},
+        {"settable value, any role", element("AXStaticText", true, std::nullopt, true, false), true},
+        {"range in a non-editing role", element("AXWebArea", true, std::nullopt, false, true), false},
+        {"range in a text area", element("AXTextArea", true, std::nullopt, false, true), true},
+        {"range in a search field", element("AXSearchField", true, std::nullopt, false, true), true},
+        {"role alone is not enough", element("AXTextField", true, std::nullopt, false, false), false},
+        {"disabled declared editable", element("AXTextField", false, true, true, true), false},
+        {"role compared exactly", element("axtextarea", true, std::nullopt, false, true), false},
+        {"empty role", element("", true, std::nullopt, false, true), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FocusTarget::isEditable(c.element), c.editable);
+    }
+}
+
+Snapshot window(std::vector<Snapshot> children) {
+    Snapshot w = element("AXWindow", true, std::nullopt, false, false);
+    w.children = std::move(children);
+    return w;
+}
+
+Snapshot group(std::vector<Snapshot> children, bool focused = true) {
+    Snapshot g = element("AXGroup", true, std::nullopt, false, false);
+    g.isFocused = focused;
+    g.children = std::move(children);
+    return g;
+}
+
+Snapshot textField(bool focused = true) {
+    Snapshot t = element("AXTextField", true, std::nullopt, true, true);
+    t.isFocused = focused;
+    return t;
+}
+
+TEST(FocusTarget, SearchFollowsOnlyTheFocusedChainWithinTheDepth) {
+    const Snapshot nested = window({group({textField()})});
+    EXPECT_TRUE(FocusTarget::containsEditableTarget(nested, 2));
+    EXPECT_FALSE(FocusTarget::containsEditableTarget(nested, 1));
+    EXPECT_FALSE(FocusTarget::containsEditableTarget(nested, 0));
+    EXPECT_FALSE(FocusTarget::containsEditableTarget(nested, -5));
+
+    // An editable element needs no depth at all.
+    EXPECT_TRUE(FocusTarget::containsEditableTarget(textField(), 0));
+
+    // An editable child that is not focused never counts.
+    EXPECT_FALSE(FocusTarget::containsEditableTarget(window({textField(false)}), 6));
+    EXPECT_FALSE(FocusTarget::containsEditableTarget(window({group({textField()}, false)}), 6));
+    // A later focused sibling still counts.
+    EXPECT_TRUE(FocusTarget::containsEditableTarget(window({group({}), textField(false), group({textField()})}), 2));
+
+    // A disabled element, or one declaring itself not editable, is searched below.
+    Snapshot disabled = group({textField()});
+    disabled.isEnabled = false;
+    EXPECT_TRUE(FocusTarget::containsEditableTarget(disabled, 1));
+    Snapshot refusing = group({textField()});
+    refusing.declaresEditable = false;
+    EXPECT_TRUE(FocusTarget::containsEditableTarget(refusing, 1));
+}
+
+TEST(FocusTarget, LongFocusedChainsAreSearchedToTheDepthGiven) {
+    Snapshot chain = textField();
+    for (int level = 0; level < 1'000; ++level) {
+        Snapshot parent = group({});
+        parent.children.push_back(std::move(chain));
+        chain = std::move(parent);
+    }
+    EXPECT_FALSE(FocusTarget::containsEditableTarget(chain, FocusTarget::maximumDepth));
+    EXPECT_TRUE(FocusTarget::containsEditableTarget(chain, 1'000));
+    EXPECT_FALSE(FocusTarget::containsEditableTarget(chain, 999));
+}
+
+}  // namespace
+}  // namespace corvane
