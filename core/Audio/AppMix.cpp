@@ -14,10 +14,14 @@ namespace AppMix {
 namespace {
 
 constexpr std::array<std::string_view, 15> kSystemPrefixes = {
-    "com.apple.controlcenter", "com.apple.corespeechd",        "com.apple.CoreSpeech", "com.apple.assistantd",
-    "com.apple.Siri",          "com.apple.TelephonyUtilities", "com.apple.audio",      "com.apple.avconferenced",
-    "com.apple.accessibility", "com.apple.universalaccessd",   "com.apple.loginwindow", "com.apple.mediaremote",
-    "systemsoundserverd",      "com.corvane.",                 "com.quenfold.",
+    "com.apple.controlcenter", "com.apple.corespeechd",
+    "com.apple.CoreSpeech",    "com.apple.assistantd",
+    "com.apple.Siri",          "com.apple.TelephonyUtilities",
+    "com.apple.audio",         "com.apple.avconferenced",
+    "com.apple.accessibility", "com.apple.universalaccessd",
+    "com.apple.loginwindow",   "com.apple.mediaremote",
+    "systemsoundserverd",      "com.corvane.",
+    "com.quenfold.",
 };
 
 }  // namespace
@@ -120,7 +124,8 @@ std::string_view toString(Form form) {
 
 }  // namespace AppMix
 
-template <> std::optional<AppMix::Form> fromString<AppMix::Form>(std::string_view rawValue) {
+template <>
+std::optional<AppMix::Form> fromString<AppMix::Form>(std::string_view rawValue) {
     for (const AppMix::Form form : {AppMix::Form::rows, AppMix::Form::console}) {
         if (AppMix::toString(form) == rawValue) return form;
     }

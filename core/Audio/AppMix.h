@@ -92,6 +92,7 @@ std::string_view toString(Form form);
 
 }  // namespace AppMix
 
-template <> std::optional<AppMix::Form> fromString<AppMix::Form>(std::string_view rawValue);
+template <>
+std::optional<AppMix::Form> fromString<AppMix::Form>(std::string_view rawValue);
 
 }  // namespace corvane

@@ -9,15 +9,27 @@ namespace {
 using Transport = AudioOutputDevice::Transport;
 
 constexpr std::array<Transport, 17> kAllTransports = {
-    Transport::builtIn,     Transport::aggregate,   Transport::virtual_,        Transport::pci,
-    Transport::usb,         Transport::fireWire,    Transport::bluetooth,       Transport::bluetoothLE,
-    Transport::hdmi,        Transport::displayPort, Transport::airPlay,         Transport::avb,
-    Transport::thunderbolt, Transport::continuityWired, Transport::continuityWireless,
-    Transport::continuity,  Transport::unknown,
+    Transport::builtIn,
+    Transport::aggregate,
+    Transport::virtual_,
+    Transport::pci,
+    Transport::usb,
+    Transport::fireWire,
+    Transport::bluetooth,
+    Transport::bluetoothLE,
+    Transport::hdmi,
+    Transport::displayPort,
+    Transport::airPlay,
+    Transport::avb,
+    Transport::thunderbolt,
+    Transport::continuityWired,
+    Transport::continuityWireless,
+    Transport::continuity,
+    Transport::unknown,
 };
 
-constexpr std::array<std::string_view, 3> kInternalPrefixes = {
-    "CADefaultDeviceAggregate", "com.corvane.", "com.quenfold."};
+constexpr std::array<std::string_view, 3> kInternalPrefixes = {"CADefaultDeviceAggregate", "com.corvane.",
+                                                               "com.quenfold."};
 
 }  // namespace
 
@@ -44,7 +56,8 @@ std::string_view toString(Transport transport) {
     return "";
 }
 
-template <> std::optional<Transport> fromString<Transport>(std::string_view rawValue) {
+template <>
+std::optional<Transport> fromString<Transport>(std::string_view rawValue) {
     for (const Transport transport : kAllTransports) {
         if (toString(transport) == rawValue) return transport;
     }

@@ -4,8 +4,7 @@
 
 namespace corvane::AudioOutputMenu {
 
-Layout layout(const std::vector<AudioOutputDevice>& devices, const std::optional<std::string>& currentUID,
-              int limit) {
+Layout layout(const std::vector<AudioOutputDevice>& devices, const std::optional<std::string>& currentUID, int limit) {
     if (limit <= 0) return Layout{{}, devices};
     std::vector<AudioOutputDevice> ordered = devices;
     if (currentUID) {

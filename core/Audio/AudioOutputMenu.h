@@ -22,7 +22,6 @@ struct Layout {
 
 // The devices in the system's order, with the first device whose uid is `currentUID` moved to
 // the front, split after `limit` devices. A limit of 0 or below shows nothing and moves nothing.
-Layout layout(const std::vector<AudioOutputDevice>& devices, const std::optional<std::string>& currentUID,
-              int limit);
+Layout layout(const std::vector<AudioOutputDevice>& devices, const std::optional<std::string>& currentUID, int limit);
 
 }  // namespace corvane::AudioOutputMenu

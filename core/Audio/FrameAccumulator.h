@@ -25,7 +25,7 @@ public:
     // or below. `onFrame` must not use the accumulator.
     template <class Sample, class OnFrame>
     void append(int count, Sample&& sample, OnFrame&& onFrame) noexcept(
-        std::is_nothrow_invocable_v<Sample&, int> && std::is_nothrow_invocable_v<OnFrame&, std::span<const float>>) {
+        std::is_nothrow_invocable_v<Sample&, int>&& std::is_nothrow_invocable_v<OnFrame&, std::span<const float>>) {
         float* const frame = pending_.data();
         int index = 0;
         while (index < count) {

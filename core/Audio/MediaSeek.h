@@ -17,7 +17,7 @@ struct MediaSeek {
     static constexpr double tolerance = 1.5;  // seconds, the bound included
     static constexpr double patience = 4.0;   // seconds
 
-    double target = 0;   // the position asked for, in seconds
+    double target = 0;  // the position asked for, in seconds
     Date requestedAt{};
 
     bool operator==(const MediaSeek&) const = default;

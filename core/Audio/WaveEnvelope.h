@@ -10,11 +10,11 @@ namespace corvane {
 
 struct WaveEnvelope {
     static constexpr std::size_t bandCount = 5;
-    static constexpr double attack = 0.35;       // weight of the old level while a band rises
-    static constexpr double release = 0.82;      // weight of the old level while a band falls
-    static constexpr double peakDecay = 0.97;    // applied to each peak at every step
-    static constexpr double peakFloor = 0.005;   // the lowest a peak decays to
-    static constexpr double minimumLevel = 0.12; // the lowest displayed level
+    static constexpr double attack = 0.35;        // weight of the old level while a band rises
+    static constexpr double release = 0.82;       // weight of the old level while a band falls
+    static constexpr double peakDecay = 0.97;     // applied to each peak at every step
+    static constexpr double peakFloor = 0.005;    // the lowest a peak decays to
+    static constexpr double minimumLevel = 0.12;  // the lowest displayed level
 
     using Bands = std::array<double, bandCount>;
 

@@ -10,7 +10,8 @@ std::string_view toString(DictationDelivery delivery) {
     return "copy";
 }
 
-template <> std::optional<DictationDelivery> fromString<DictationDelivery>(std::string_view rawValue) {
+template <>
+std::optional<DictationDelivery> fromString<DictationDelivery>(std::string_view rawValue) {
     for (const DictationDelivery delivery : {DictationDelivery::type, DictationDelivery::copy}) {
         if (toString(delivery) == rawValue) return delivery;
     }

@@ -13,7 +13,8 @@ namespace corvane {
 enum class DictationDelivery { type, copy };
 
 std::string_view toString(DictationDelivery delivery);
-template <> std::optional<DictationDelivery> fromString<DictationDelivery>(std::string_view rawValue);
+template <>
+std::optional<DictationDelivery> fromString<DictationDelivery>(std::string_view rawValue);
 
 DictationDelivery decideDelivery(DictationRoute route, bool isAccessibilityTrusted);
 

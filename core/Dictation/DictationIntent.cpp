@@ -10,7 +10,8 @@ std::string_view toString(DictationIntent intent) {
     return "dictate";
 }
 
-template <> std::optional<DictationIntent> fromString<DictationIntent>(std::string_view rawValue) {
+template <>
+std::optional<DictationIntent> fromString<DictationIntent>(std::string_view rawValue) {
     for (const DictationIntent intent : {DictationIntent::dictate, DictationIntent::ask}) {
         if (toString(intent) == rawValue) return intent;
     }

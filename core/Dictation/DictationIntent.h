@@ -11,6 +11,7 @@ namespace corvane {
 enum class DictationIntent { dictate, ask };
 
 std::string_view toString(DictationIntent intent);
-template <> std::optional<DictationIntent> fromString<DictationIntent>(std::string_view rawValue);
+template <>
+std::optional<DictationIntent> fromString<DictationIntent>(std::string_view rawValue);
 
 }  // namespace corvane

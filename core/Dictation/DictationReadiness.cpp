@@ -18,7 +18,8 @@ std::string DictationReadiness::Blocker::message() const {
                     "\u203A Microphone.");
             },
             [](const NotBundled&) {
-                return std::string("Dictation needs the packaged app \u2014 build one with `zsh scripts/package-app.sh`.");
+                return std::string(
+                    "Dictation needs the packaged app \u2014 build one with `zsh scripts/package-app.sh`.");
             },
         },
         value);

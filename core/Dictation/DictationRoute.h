@@ -16,7 +16,8 @@ namespace corvane {
 enum class DictationRoute { type, copy };
 
 std::string_view toString(DictationRoute route);
-template <> std::optional<DictationRoute> fromString<DictationRoute>(std::string_view rawValue);
+template <>
+std::optional<DictationRoute> fromString<DictationRoute>(std::string_view rawValue);
 
 namespace DictationRouteProbeCase {
 // A focused element was read.

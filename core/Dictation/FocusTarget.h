@@ -13,20 +13,20 @@ namespace corvane {
 struct FocusTarget {
     // One accessibility element as the application read it.
     struct Snapshot {
-        std::string role{};                     // the accessibility role, such as "AXTextField"
+        std::string role{};  // the accessibility role, such as "AXTextField"
         bool isEnabled = false;
         std::optional<bool> declaresEditable{};  // the element's own statement, when it makes one
         bool valueIsSettable = false;
         bool hasSelectedTextRange = false;
-        bool isFocused = false;                 // focused within its parent
-        std::vector<Snapshot> children{};       // in the order read
+        bool isFocused = false;            // focused within its parent
+        std::vector<Snapshot> children{};  // in the order read
 
         bool operator==(const Snapshot&) const = default;
     };
 
     // The text-editing roles.
-    static constexpr std::array<std::string_view, 5> editableRoles = {
-        "AXTextField", "AXTextArea", "AXComboBox", "AXSecureTextField", "AXSearchField"};
+    static constexpr std::array<std::string_view, 5> editableRoles = {"AXTextField", "AXTextArea", "AXComboBox",
+                                                                      "AXSecureTextField", "AXSearchField"};
     // How many levels below the focused element the search descends.
     static constexpr int maximumDepth = 6;
 

@@ -17,31 +17,30 @@ std::optional<HoldGesture::Effect> HoldGesture::apply(const Event& event) {
         startedAt.reset();
         return effect;
     };
-    return std::visit(
-        Overloaded{
-            [&](const KeyDown& down) -> std::optional<Effect> {
-                if (startedAt) return std::nullopt;  // the first press's time stays
-                startedAt = down.at;
-                return StartCapture{};
-            },
-            [&](const KeyUp& up) -> std::optional<Effect> {
-                if (!startedAt) return std::nullopt;
-                const double held = up.at.secondsSince(*startedAt);
-                return end(held >= floor ? Effect{Finish::released} : Effect{Discard::tooShort});
-            },
-            [&](const Tick& tick) -> std::optional<Effect> {
-                if (!startedAt) return std::nullopt;
-                const double held = tick.at.secondsSince(*startedAt);
-                if (held >= maximumHold) return end(Finish::reachedLimit);
-                if (tick.isPhysicallyDown) return std::nullopt;
-                return end(held >= floor ? Effect{Finish::releaseLost} : Effect{Discard::tooShort});
-            },
-            [&](const Cancel&) -> std::optional<Effect> {
-                if (!startedAt) return std::nullopt;
-                return end(Discard::cancelled);
-            },
-        },
-        event);
+    return std::visit(Overloaded{
+                          [&](const KeyDown& down) -> std::optional<Effect> {
+                              if (startedAt) return std::nullopt;  // the first press's time stays
+                              startedAt = down.at;
+                              return StartCapture{};
+                          },
+                          [&](const KeyUp& up) -> std::optional<Effect> {
+                              if (!startedAt) return std::nullopt;
+                              const double held = up.at.secondsSince(*startedAt);
+                              return end(held >= floor ? Effect{Finish::released} : Effect{Discard::tooShort});
+                          },
+                          [&](const Tick& tick) -> std::optional<Effect> {
+                              if (!startedAt) return std::nullopt;
+                              const double held = tick.at.secondsSince(*startedAt);
+                              if (held >= maximumHold) return end(Finish::reachedLimit);
+                              if (tick.isPhysicallyDown) return std::nullopt;
+                              return end(held >= floor ? Effect{Finish::releaseLost} : Effect{Discard::tooShort});
+                          },
+                          [&](const Cancel&) -> std::optional<Effect> {
+                              if (!startedAt) return std::nullopt;
+                              return end(Discard::cancelled);
+                          },
+                      },
+                      event);
 }
 
 }  // namespace corvane

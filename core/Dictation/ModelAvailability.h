@@ -48,7 +48,8 @@ struct ModelAvailability {
     // True when there is no model to wait for: Apple Intelligence is off or the device cannot
     // run it.
     bool hasNoModel() const {
-        return std::holds_alternative<NeedsAppleIntelligence>(value) || std::holds_alternative<DeviceNotEligible>(value);
+        return std::holds_alternative<NeedsAppleIntelligence>(value) ||
+               std::holds_alternative<DeviceNotEligible>(value);
     }
 
     // The sentence for the state, naming `feature` as the application words it; nothing when

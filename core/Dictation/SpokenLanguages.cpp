@@ -26,7 +26,7 @@ Subtags subtags(std::string_view identifier) {
 
 std::optional<std::string> suggestedSecond(const std::vector<std::string>& preferred, std::string_view primary,
                                            const std::vector<std::string>& available) {
-    const std::string_view reference = !primary.empty()    ? primary
+    const std::string_view reference = !primary.empty()     ? primary
                                        : !preferred.empty() ? std::string_view(preferred.front())
                                                             : std::string_view();
     const std::string primaryLanguage = subtags(reference).language;

@@ -34,8 +34,8 @@ std::optional<Candidate> winner(const std::vector<Candidate>& candidates, std::s
     }
     if (kept.empty()) return std::nullopt;
     const Candidate& best = *mostConfident(kept.begin(), kept.end());
-    const auto primaryCandidate = std::find_if(kept.begin(), kept.end(),
-                                               [&](const Candidate* c) { return c->localeIdentifier == primary; });
+    const auto primaryCandidate =
+        std::find_if(kept.begin(), kept.end(), [&](const Candidate* c) { return c->localeIdentifier == primary; });
     if (primaryCandidate == kept.end()) return best;
     return takesOver(best, **primaryCandidate) ? best : **primaryCandidate;
 }

@@ -549,7 +549,7 @@ std::optional<std::vector<std::string>> Regex::firstMatch(std::string_view text)
     return groups;
 }
 
-// --- Dictation and audio rules
+// --- Blanks and newlines, more categories, collation
 
 bool isBlankOrNewline(char32_t c) {
     return isHorizontalWhiteSpace(c) || (c >= 0x0A && c <= 0x0D) || c == 0x85;

@@ -138,7 +138,7 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// --- Dictation and audio rules
+// --- Blanks and newlines, more categories, collation
 // The narrower white-space set of the dictation rules: tab, category Zs, U+000A-U+000D and U+0085
 // (unlike White_Space, U+2028 and U+2029 are not in it).
 bool isBlankOrNewline(char32_t c);

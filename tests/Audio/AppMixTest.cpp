@@ -1,11 +1,11 @@
-#include "Audio/AppMix.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "Audio/AppMix.h"
 
 namespace corvane {
 namespace {
@@ -116,7 +116,8 @@ TEST(AppMix, SlotsMergeIdleApplications) {
     EXPECT_EQ(slots.shown[1].id(), "com.arc");
 
     const AppMix::Slots cut = AppMix::slots(live, idle, std::nullopt, 2, "en_US");
-    EXPECT_EQ(cut.shown, (std::vector<AppMix::MixSlot>{{app("com.arc", "Arc"), true}, {app("com.music", "Music"), true}}));
+    EXPECT_EQ(cut.shown,
+              (std::vector<AppMix::MixSlot>{{app("com.arc", "Arc"), true}, {app("com.music", "Music"), true}}));
     EXPECT_EQ(cut.hidden, 2u);
     EXPECT_EQ(AppMix::slots({}, {}, std::nullopt, 3, "en_US"), AppMix::Slots{});
 }
@@ -126,9 +127,9 @@ TEST(AppMix, Supervise) {
         bool output, processes, advancing, writable;
         TapAction action;
     } cases[] = {
-        {true, false, true, true, TapAction::rebuild},   {false, true, true, true, TapAction::rebuild},
-        {true, true, false, false, TapAction::rebuild},  {false, false, true, true, TapAction::keep},
-        {false, false, true, false, TapAction::abandon}, {false, false, false, true, TapAction::abandon},
+        {true, false, true, true, TapAction::rebuild},    {false, true, true, true, TapAction::rebuild},
+        {true, true, false, false, TapAction::rebuild},   {false, false, true, true, TapAction::keep},
+        {false, false, true, false, TapAction::abandon},  {false, false, false, true, TapAction::abandon},
         {false, false, false, false, TapAction::abandon},
     };
     for (const auto& c : cases) {
@@ -144,11 +145,17 @@ TEST(AppMix, OwningBundleID) {
         Strings among;
         std::optional<std::string> owner;
     } cases[] = {
-        {"present itself", "com.google.Chrome.helper", {"com.google.Chrome", "com.google.Chrome.helper"},
+        {"present itself",
+         "com.google.Chrome.helper",
+         {"com.google.Chrome", "com.google.Chrome.helper"},
          "com.google.Chrome.helper"},
-        {"the longer of two owners", "com.google.Chrome.helper.Renderer", {"com.google", "com.google.Chrome"},
+        {"the longer of two owners",
+         "com.google.Chrome.helper.Renderer",
+         {"com.google", "com.google.Chrome"},
          "com.google.Chrome"},
-        {"order does not matter", "com.google.Chrome.helper.Renderer", {"com.google.Chrome", "com.google"},
+        {"order does not matter",
+         "com.google.Chrome.helper.Renderer",
+         {"com.google.Chrome", "com.google"},
          "com.google.Chrome"},
         {"no full stop boundary", "com.google.Chromeium.helper", {"com.google.Chrome"}, std::nullopt},
         {"shares characters only", "com.spotify.client.helper", {"com.spotify.cli"}, std::nullopt},

@@ -1,10 +1,10 @@
-#include "Audio/AudioOutputDevice.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "Audio/AudioOutputDevice.h"
 
 namespace corvane {
 namespace {

@@ -1,10 +1,10 @@
-#include "Audio/AudioOutputMenu.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "Audio/AudioOutputMenu.h"
 
 namespace corvane::AudioOutputMenu {
 namespace {
@@ -39,8 +39,12 @@ TEST(AudioOutputMenu, LayoutTable) {
         {"current not among them", kDevices, "Z", 3, {"A", "B", "C"}, {"D"}},
         {"limit above the count", kDevices, "B", 10, {"B", "A", "C", "D"}, {}},
         {"empty list", {}, "A", 2, {}, {}},
-        {"duplicate uids: the first moves", {device("A"), device("X"), device("B"), device("X")}, "X", 3,
-         {"X", "A", "B"}, {"X"}},
+        {"duplicate uids: the first moves",
+         {device("A"), device("X"), device("B"), device("X")},
+         "X",
+         3,
+         {"X", "A", "B"},
+         {"X"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,11 +1,11 @@
-#include "Audio/FrameAccumulator.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <new>
 #include <span>
 #include <vector>
+
+#include "Audio/FrameAccumulator.h"
 
 // This test program counts the heap allocations its own thread makes while `counting` is set,
 // through replacements of the global allocation functions (malloc and free underneath, so the

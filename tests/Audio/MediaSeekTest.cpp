@@ -1,8 +1,8 @@
-#include "Audio/MediaSeek.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
+
+#include "Audio/MediaSeek.h"
 
 namespace corvane {
 namespace {

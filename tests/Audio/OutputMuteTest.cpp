@@ -1,10 +1,10 @@
-#include "Audio/OutputMute.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <optional>
 #include <string>
+
+#include "Audio/OutputMute.h"
 
 namespace corvane::OutputMute {
 namespace {
@@ -49,13 +49,9 @@ TEST(OutputMute, IsSilent) {
         bool muted;
         bool silent;
     } cases[] = {
-        {std::nullopt, false, false},
-        {std::nullopt, true, true},
-        {0.005f, false, true},
+        {std::nullopt, false, false}, {std::nullopt, true, true}, {0.005f, false, true},
         {0.01f, false, false},  // the threshold itself is audible
-        {1.0f, true, true},
-        {0.5f, false, false},
-        {kNaN, false, true},  // counts as 0
+        {1.0f, true, true},           {0.5f, false, false},       {kNaN, false, true},  // counts as 0
         {kInfinity, false, true},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,6 @@
-#include "Audio/TapLifecycle.h"
-
 #include <gtest/gtest.h>
+
+#include "Audio/TapLifecycle.h"
 
 namespace corvane {
 namespace {

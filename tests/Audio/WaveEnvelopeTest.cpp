@@ -1,10 +1,10 @@
-#include "Audio/WaveEnvelope.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <limits>
 #include <vector>
+
+#include "Audio/WaveEnvelope.h"
 
 namespace corvane {
 namespace {

@@ -1,10 +1,10 @@
-#include "Dictation/AudioInputSelection.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "Dictation/AudioInputSelection.h"
 
 namespace corvane::AudioInputSelection {
 namespace {

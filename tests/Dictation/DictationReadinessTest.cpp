@@ -1,9 +1,9 @@
-#include "Dictation/DictationReadiness.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+
+#include "Dictation/DictationReadiness.h"
 
 namespace corvane {
 namespace {
@@ -50,8 +50,7 @@ TEST(DictationReadiness, MessagesByteForByte) {
               "Privacy & Security \xE2\x80\xBA Microphone.");
     EXPECT_EQ(Blocker{Blocker::NotBundled{}}.message(),
               "Dictation needs the packaged app \xE2\x80\x94 build one with `zsh scripts/package-app.sh`.");
-    EXPECT_EQ(Blocker{Blocker::NoSpeechModel{"en_GB"}}.message(),
-              "No on-device speech model is available for en_GB.");
+    EXPECT_EQ(Blocker{Blocker::NoSpeechModel{"en_GB"}}.message(), "No on-device speech model is available for en_GB.");
     // The identifier goes in unchanged, whatever it holds.
     EXPECT_EQ(Blocker{Blocker::NoSpeechModel{""}}.message(), "No on-device speech model is available for .");
     EXPECT_EQ(Blocker{Blocker::NoSpeechModel{"zh-Hant "}}.message(),

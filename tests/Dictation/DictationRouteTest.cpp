@@ -1,11 +1,11 @@
-#include "Dictation/DictationDelivery.h"
-#include "Dictation/DictationIntent.h"
-#include "Dictation/DictationRoute.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+
+#include "Dictation/DictationDelivery.h"
+#include "Dictation/DictationIntent.h"
+#include "Dictation/DictationRoute.h"
 
 namespace corvane {
 namespace {

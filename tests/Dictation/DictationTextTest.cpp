@@ -1,10 +1,10 @@
-#include "Dictation/DictationText.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "Dictation/DictationText.h"
 
 namespace corvane::DictationText {
 namespace {
@@ -47,7 +47,9 @@ TEST(DictationText, Chunked) {
         {"letter and emoji fit in 3", "a" + kEmoji, 3, {"a" + kEmoji}},
         {"two letters and emoji do not", "ab" + kEmoji, 3, {"ab", kEmoji}},
         {"empty", "", 4, {}},
-        {"default limit", std::string(45, 'x'), defaultChunkLimit,
+        {"default limit",
+         std::string(45, 'x'),
+         defaultChunkLimit,
          {std::string(20, 'x'), std::string(20, 'x'), std::string(5, 'x')}},
         // Chunks break between scalars: a combining mark can leave its letter.
         {"combining mark split", "ae\u0301", 2, {"ae", "\u0301"}},

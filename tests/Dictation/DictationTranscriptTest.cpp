@@ -1,9 +1,9 @@
-#include "Dictation/DictationTranscript.h"
-#include "Foundation/Text.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "Dictation/DictationTranscript.h"
+#include "Foundation/Text.h"
 
 namespace corvane {
 namespace {

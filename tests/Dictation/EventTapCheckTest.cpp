@@ -1,9 +1,9 @@
-#include "Dictation/EventTapCheck.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <vector>
+
+#include "Dictation/EventTapCheck.h"
 
 namespace corvane {
 namespace {
@@ -30,10 +30,11 @@ TEST(EventTapCheck, HealthTable) {
         {"two disabled: more bits wins", {{false, 0b0010}, {false, 0b0110}}, 0b0110, inert(false, 0)},
         {"two disabled, equal bits: the first", {{false, 0b0010}, {false, 0b0100}}, 0b0110, inert(false, 0b0100)},
         {"two enabled incomplete, equal bits: the first",
-         {{true, 0b00010}, {true, 0b00100}}, 0b01110, inert(true, 0b01100)},
+         {{true, 0b00010}, {true, 0b00100}},
+         0b01110,
+         inert(true, 0b01100)},
         {"two enabled incomplete: more bits wins", {{true, 0b0010}, {true, 0b1100}}, 0b1110, inert(true, 0b0010)},
-        {"bits outside the request do not count", {{false, 0b1110010}, {false, 0b0000110}}, 0b0110,
-         inert(false, 0)},
+        {"bits outside the request do not count", {{false, 0b1110010}, {false, 0b0000110}}, 0b0110, inert(false, 0)},
         {"the top bit", {{false, 0x8000000000000000ull}}, 0x8000000000000001ull, inert(false, 1)},
     };
     for (const auto& c : cases) {

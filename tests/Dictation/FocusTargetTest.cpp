@@ -1,10 +1,10 @@
-#include "Dictation/FocusTarget.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "Dictation/FocusTarget.h"
 
 namespace corvane {
 namespace {

@@ -1,10 +1,10 @@
-#include "Dictation/HoldGesture.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <optional>
 #include <vector>
+
+#include "Dictation/HoldGesture.h"
 
 namespace corvane {
 namespace {
@@ -42,26 +42,38 @@ TEST(HoldGesture, TransitionTable) {
     const Scenario scenarios[] = {
         {"press and release after the floor",
          {{down(0), kStartCapture, true}, {up(0.375), finish(Finish::released), false}}},
-        {"release just before the floor", {{down(0), kStartCapture, true}, {up(0.374), discard(Discard::tooShort), false}}},
+        {"release just before the floor",
+         {{down(0), kStartCapture, true}, {up(0.374), discard(Discard::tooShort), false}}},
         {"a second press keeps the first start",
          {{down(0), kStartCapture, true}, {down(0.3), kNothing, true}, {up(0.4), finish(Finish::released), false}}},
         {"idle events do nothing",
-         {{up(1), kNothing, false}, {tick(2, true), kNothing, false}, {tick(3, false), kNothing, false},
+         {{up(1), kNothing, false},
+          {tick(2, true), kNothing, false},
+          {tick(3, false), kNothing, false},
           {cancel(), kNothing, false}}},
         {"limit reached with the key still down",
-         {{down(0), kStartCapture, true}, {tick(119.9, true), kNothing, true}, {tick(120, true), finish(Finish::reachedLimit), false}}},
-        {"limit comes before a lost release", {{down(0), kStartCapture, true}, {tick(500, false), finish(Finish::reachedLimit), false}}},
+         {{down(0), kStartCapture, true},
+          {tick(119.9, true), kNothing, true},
+          {tick(120, true), finish(Finish::reachedLimit), false}}},
+        {"limit comes before a lost release",
+         {{down(0), kStartCapture, true}, {tick(500, false), finish(Finish::reachedLimit), false}}},
         {"release lost", {{down(0), kStartCapture, true}, {tick(2, false), finish(Finish::releaseLost), false}}},
-        {"release lost before the floor", {{down(0), kStartCapture, true}, {tick(0.1, false), discard(Discard::tooShort), false}}},
+        {"release lost before the floor",
+         {{down(0), kStartCapture, true}, {tick(0.1, false), discard(Discard::tooShort), false}}},
         {"a release has no limit", {{down(0), kStartCapture, true}, {up(300), finish(Finish::released), false}}},
         {"a hold of days released", {{down(0), kStartCapture, true}, {up(3 * 86400), finish(Finish::released), false}}},
-        {"a hold of days ticked", {{down(0), kStartCapture, true}, {tick(3 * 86400, true), finish(Finish::reachedLimit), false}}},
+        {"a hold of days ticked",
+         {{down(0), kStartCapture, true}, {tick(3 * 86400, true), finish(Finish::reachedLimit), false}}},
         {"cancel while recording", {{down(0), kStartCapture, true}, {cancel(), discard(Discard::cancelled), false}}},
-        {"release dated before the press", {{down(10), kStartCapture, true}, {up(5), discard(Discard::tooShort), false}}},
+        {"release dated before the press",
+         {{down(10), kStartCapture, true}, {up(5), discard(Discard::tooShort), false}}},
         {"tick going backwards, key down", {{down(10), kStartCapture, true}, {tick(-500, true), kNothing, true}}},
-        {"tick going backwards, key up", {{down(10), kStartCapture, true}, {tick(9, false), discard(Discard::tooShort), false}}},
+        {"tick going backwards, key up",
+         {{down(10), kStartCapture, true}, {tick(9, false), discard(Discard::tooShort), false}}},
         {"a new hold after one ended",
-         {{down(0), kStartCapture, true}, {up(1), finish(Finish::released), false}, {down(5), kStartCapture, true},
+         {{down(0), kStartCapture, true},
+          {up(1), finish(Finish::released), false},
+          {down(5), kStartCapture, true},
           {up(5.1), discard(Discard::tooShort), false}}},
     };
     for (const Scenario& scenario : scenarios) {

@@ -1,9 +1,9 @@
-#include "Dictation/ModelAvailability.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+
+#include "Dictation/ModelAvailability.h"
 
 namespace corvane {
 namespace {
@@ -27,9 +27,11 @@ TEST(ModelAvailability, MessagesAroundTheFeatureName) {
         {MA{MA::Unknown{""}}, "", " is unavailable \xE2\x80\x94 "},
         {MA{MA::ModelNotReady{}}, "",
          "Apple's on-device model is still downloading.  will start working once it finishes."},
-        {MA{MA::ModelNotReady{}}, "\u00E9criture", "Apple's on-device model is still downloading. \u00C9criture will start "
-                                                   "working once it finishes."},
-        {MA{MA::NeedsAppleIntelligence{}}, "dictation", "Turn on Apple Intelligence in System Settings to enable dictation."},
+        {MA{MA::ModelNotReady{}}, "\u00E9criture",
+         "Apple's on-device model is still downloading. \u00C9criture will start "
+         "working once it finishes."},
+        {MA{MA::NeedsAppleIntelligence{}}, "dictation",
+         "Turn on Apple Intelligence in System Settings to enable dictation."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.feature);

@@ -1,9 +1,9 @@
-#include "Dictation/SilentCapture.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <optional>
+
+#include "Dictation/SilentCapture.h"
 
 namespace corvane {
 namespace {

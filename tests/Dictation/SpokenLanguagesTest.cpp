@@ -1,10 +1,10 @@
-#include "Dictation/SpokenLanguages.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "Dictation/SpokenLanguages.h"
 
 namespace corvane::SpokenLanguages {
 namespace {
@@ -22,15 +22,17 @@ TEST(SpokenLanguages, SuggestedSecondTable) {
         {"region match", {"es-MX", "en"}, "en-US", {"es-ES", "es-MX"}, "es-MX"},
         {"no region match: smallest", {"es-MX", "en"}, "en-US", {"es-US", "es-ES"}, "es-ES"},
         {"only the primary language", {"en"}, "en-US", {"en-GB", "es-ES"}, std::nullopt},
-        {"empty primary: the first preferred is primary", {"fr-FR", "de-DE"}, "", {"fr-FR", "de-AT", "de-DE"},
-         "de-DE"},
+        {"empty primary: the first preferred is primary", {"fr-FR", "de-DE"}, "", {"fr-FR", "de-AT", "de-DE"}, "de-DE"},
         {"empty primary, one preferred", {"fr-FR"}, "", {"fr-FR", "fr-CA"}, std::nullopt},
         {"both separators", {"es_MX"}, "en_US", {"es-ES", "es-MX"}, "es-MX"},
         {"underscore in available", {"es-MX"}, "en-US", {"es_ES", "es_MX"}, "es_MX"},
         {"no region on either side", {"de"}, "en-US", {"de-DE", "de"}, "de"},
         {"preferred without region, none available without", {"de"}, "en-US", {"de-DE", "de-AT"}, "de-AT"},
-        {"a preferred language with nothing available is passed over", {"ja-JP", "it-IT"}, "en-US",
-         {"it-CH", "ko-KR"}, "it-CH"},
+        {"a preferred language with nothing available is passed over",
+         {"ja-JP", "it-IT"},
+         "en-US",
+         {"it-CH", "ko-KR"},
+         "it-CH"},
         {"duplicate available identifiers", {"pt-BR"}, "en-US", {"pt-BR", "pt-BR"}, "pt-BR"},
         {"legacy codes are not canonicalised", {"iw-IL"}, "en-US", {"he-IL"}, std::nullopt},
         {"legacy code on both sides", {"iw-IL"}, "en-US", {"he-IL", "iw-IL"}, "iw-IL"},

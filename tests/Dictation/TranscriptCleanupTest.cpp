@@ -1,9 +1,9 @@
-#include "Dictation/TranscriptCleanup.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+
+#include "Dictation/TranscriptCleanup.h"
 
 namespace corvane::TranscriptCleanup {
 namespace {
@@ -123,16 +123,12 @@ TEST(TranscriptCleanup, NewWordAllowance) {
         int known, added;
         bool accepted;
     } cases[] = {
-        {6, 1, false},   // 7 words: no new word at all
-        {7, 0, true},
-        {7, 1, true},    // 8 words: one
-        {6, 2, false},
-        {14, 1, true},   // 15 words: still one
-        {13, 2, false},
-        {14, 2, true},   // 16 words: two
-        {13, 3, false},
-        {21, 2, true},   // 23 words: two
-        {21, 3, true},   // 24 words: three
+        {6, 1, false},                  // 7 words: no new word at all
+        {7, 0, true},   {7, 1, true},   // 8 words: one
+        {6, 2, false},  {14, 1, true},  // 15 words: still one
+        {13, 2, false}, {14, 2, true},  // 16 words: two
+        {13, 3, false}, {21, 2, true},  // 23 words: two
+        {21, 3, true},                  // 24 words: three
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.known << " known, " << c.added << " new");

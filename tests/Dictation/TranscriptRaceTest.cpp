@@ -1,5 +1,3 @@
-#include "Dictation/TranscriptRace.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +5,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "Dictation/TranscriptRace.h"
 
 namespace corvane::TranscriptRace {
 
@@ -37,11 +37,14 @@ TEST(TranscriptRace, WinnerTable) {
         // ... while 0.7 + 0.1 falls just below 0.8, so the other language takes over.
         {"0.7 against 0.8", {english(0.7), spanish(0.8)}, spanish(0.8)},
         {"0.2 against 0.3", {english(0.2), spanish(0.3)}, english(0.2)},
-        {"no primary candidate: most confident", {spanish(0.4), {"fr-FR", "salut", 0.7}}, Candidate{"fr-FR", "salut", 0.7}},
+        {"no primary candidate: most confident",
+         {spanish(0.4), {"fr-FR", "salut", 0.7}},
+         Candidate{"fr-FR", "salut", 0.7}},
         {"no primary, equal confidence: earlier", {spanish(0.4), {"fr-FR", "salut", 0.4}}, spanish(0.4)},
         {"blank primary is ignored", {english(0.9, " "), spanish(0.1)}, spanish(0.1)},
         {"blank best is ignored", {english(0.3), spanish(0.99, "")}, english(0.3)},
-        {"the first primary candidate counts", {english(0.5, "first"), english(0.55, "second"), spanish(0.52)},
+        {"the first primary candidate counts",
+         {english(0.5, "first"), english(0.55, "second"), spanish(0.52)},
          english(0.5, "first")},
         {"kept text is untrimmed", {english(0.9, "  padded \n")}, english(0.9, "  padded \n")},
         {"negative confidences", {english(-0.5), spanish(-0.45)}, english(-0.5)},
