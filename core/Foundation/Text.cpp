@@ -548,4 +548,74 @@ std::optional<std::vector<std::string>> Regex::firstMatch(std::string_view text)
     return groups;
 }
 
+// --- Folding for search
+
+namespace {
+
+bool foldsTurkic(std::string_view locale) {
+    const icu::Locale parsed(std::string(locale).c_str());
+    const std::string_view language = parsed.getLanguage();
+    return language == "tr" || language == "az";
+}
+
+bool isAsciiByte(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
+// The fold of any text, through ICU.
+std::string searchFoldedThroughIcu(std::string_view text, std::uint32_t options) {
+    icu::UnicodeString unicode = toUnicode(text);
+    unicode.foldCase(options);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString decomposed = normalizer(false).normalize(unicode, status);
+    requireSuccess(status, "normalizing text");
+    icu::UnicodeString unmarked;
+    for (std::int32_t index = 0; index < decomposed.length();) {
+        const UChar32 c = decomposed.char32At(index);
+        if (!isNonspacingMark(static_cast<char32_t>(c))) unmarked.append(c);
+        index += U16_LENGTH(c);
+    }
+    const icu::UnicodeString composed = normalizer(true).normalize(unmarked, status);
+    requireSuccess(status, "normalizing text");
+    return toUtf8(composed);
+}
+
+}  // namespace
+
+std::string currentLocale() { return icu::Locale::getDefault().getName(); }
+
+std::string searchFolded(std::string_view text, std::string_view locale) {
+    requireIcuSize(text);
+    const bool turkic = foldsTurkic(locale);
+    const std::uint32_t options = turkic ? U_FOLD_CASE_EXCLUDE_SPECIAL_I : U_FOLD_CASE_DEFAULT;
+    // Searches fold every item's text on every keystroke, and most of it is ASCII, which folds
+    // byte by byte. The rest goes through ICU in pieces cut before an ASCII character that is
+    // not followed by other text: an ASCII character never takes part in a composition as its
+    // second character, is never reordered and folds without context, so the pieces fold
+    // exactly as the whole text would. The ASCII character just before other text goes with
+    // it, since the marks that follow may belong to it.
+    std::string out;
+    out.reserve(text.size());
+    std::size_t index = 0;
+    while (index < text.size()) {
+        std::size_t runEnd = index;
+        while (runEnd < text.size() && isAsciiByte(text[runEnd])) ++runEnd;
+        const std::size_t plainEnd = runEnd < text.size() && runEnd > index ? runEnd - 1 : runEnd;
+        for (std::size_t i = index; i < plainEnd; ++i) {
+            const char c = text[i];
+            if (c == 'I' && turkic) {
+                out += "\u0131";
+            } else if (c >= 'A' && c <= 'Z') {
+                out += static_cast<char>(c - 'A' + 'a');
+            } else {
+                out += c;
+            }
+        }
+        if (plainEnd == text.size()) break;
+        std::size_t otherEnd = runEnd;
+        while (otherEnd < text.size() && !isAsciiByte(text[otherEnd])) ++otherEnd;
+        out += searchFoldedThroughIcu(text.substr(plainEnd, otherEnd - plainEnd), options);
+        index = otherEnd;
+    }
+    return out;
+}
+
 }  // namespace corvane::Text

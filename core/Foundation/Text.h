@@ -137,4 +137,15 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// --- Folding for search, under a locale
+// The user's current locale as ICU names it ("tr_TR", "en_US"): ICU's default, which it takes
+// from the process's environment (LC_ALL, LC_MESSAGES, LANG) on first use.
+std::string currentLocale();
+// Case and diacritic folding for searching as the locale reads letters: like `folded` (full
+// case folding, so "ß" folds as "ss"; NFD; nonspacing marks dropped; NFC), except that under
+// a Turkish or Azerbaijani locale "I" folds to the dotless "ı" and "İ" to "i". Everywhere
+// else "I" and "İ" both fold to "i" and "ı" stays itself.
+std::string searchFolded(std::string_view text, std::string_view locale);
+inline std::string searchFolded(std::string_view text) { return searchFolded(text, currentLocale()); }
+
 }  // namespace corvane::Text
