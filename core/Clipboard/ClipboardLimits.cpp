@@ -1,0 +1,36 @@
+#include "Clipboard/ClipboardLimits.h"
+
+#include <array>
+#include <string_view>
+
+namespace corvane::ClipboardLimits {
+
+bool acceptsText(std::int64_t byteCount) { return byteCount <= maximumTextBytes; }
+
+bool acceptsImage(std::int64_t byteCount) { return byteCount <= maximumImageBytes; }
+
+std::string describe(std::int64_t bytes) {
+    const std::string sign = bytes < 0 ? "-" : "";
+    // The magnitude of the smallest 64-bit value does not fit its own type.
+    const std::uint64_t magnitude = bytes < 0 ? 0 - static_cast<std::uint64_t>(bytes) : static_cast<std::uint64_t>(bytes);
+    if (magnitude < 1000) return sign + std::to_string(magnitude) + (magnitude == 1 ? " byte" : " bytes");
+
+    struct Unit {
+        std::uint64_t size;
+        std::string_view name;
+    };
+    constexpr std::array<Unit, 3> units = {{{1'000, "KB"}, {1'000'000, "MB"}, {1'000'000'000, "GB"}}};
+    std::size_t index = 0;
+    std::uint64_t tenths = 0;
+    for (;; ++index) {
+        const std::uint64_t size = units[index].size;
+        // Tenths of the unit, rounded half up, without forming magnitude * 10.
+        tenths = magnitude / size * 10 + (magnitude % size * 10 + size / 2) / size;
+        if (tenths < 10'000 || index + 1 == units.size()) break;
+    }
+    std::string text = sign + std::to_string(tenths / 10);
+    if (tenths % 10 != 0) text += "." + std::to_string(tenths % 10);
+    return text + " " + std::string(units[index].name);
+}
+
+}  // namespace corvane::ClipboardLimits
