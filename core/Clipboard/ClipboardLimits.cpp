@@ -10,10 +10,14 @@ bool acceptsText(std::int64_t byteCount) { return byteCount <= maximumTextBytes;
 bool acceptsImage(std::int64_t byteCount) { return byteCount <= maximumImageBytes; }
 
 std::string describe(std::int64_t bytes) {
-    const std::string sign = bytes < 0 ? "-" : "";
+    std::string text = bytes < 0 ? "-" : "";
     // The magnitude of the smallest 64-bit value does not fit its own type.
     const std::uint64_t magnitude = bytes < 0 ? 0 - static_cast<std::uint64_t>(bytes) : static_cast<std::uint64_t>(bytes);
-    if (magnitude < 1000) return sign + std::to_string(magnitude) + (magnitude == 1 ? " byte" : " bytes");
+    if (magnitude < 1000) {
+        text.append(std::to_string(magnitude));
+        text.append(magnitude == 1 ? " byte" : " bytes");
+        return text;
+    }
 
     struct Unit {
         std::uint64_t size;
@@ -28,9 +32,14 @@ std::string describe(std::int64_t bytes) {
         tenths = magnitude / size * 10 + (magnitude % size * 10 + size / 2) / size;
         if (tenths < 10'000 || index + 1 == units.size()) break;
     }
-    std::string text = sign + std::to_string(tenths / 10);
-    if (tenths % 10 != 0) text += "." + std::to_string(tenths % 10);
-    return text + " " + std::string(units[index].name);
+    text.append(std::to_string(tenths / 10));
+    if (tenths % 10 != 0) {
+        text.push_back('.');
+        text.append(std::to_string(tenths % 10));
+    }
+    text.push_back(' ');
+    text.append(units[index].name);
+    return text;
 }
 
 }  // namespace corvane::ClipboardLimits

@@ -102,7 +102,9 @@ std::string ClipboardStore::displayDirectory(const Environment& environment) con
     if (homeFolder.empty() || homeFolder == "/") return folder;
     if (folder == homeFolder) return "~";
     if (folder.starts_with(homeFolder) && folder[homeFolder.size()] == '/') {
-        return "~" + folder.substr(homeFolder.size());
+        std::string shown = "~";
+        shown.append(folder, homeFolder.size());
+        return shown;
     }
     return folder;
 }
