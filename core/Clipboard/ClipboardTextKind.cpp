@@ -137,8 +137,10 @@ bool isDenseWithSymbols(std::string_view text) {
         }
     }
     if (symbols < 3) return false;
-    // Counting stops once the text is known to be too long for its symbols.
+    // A character takes at least one byte, so a text of few enough bytes needs no counting;
+    // otherwise counting stops once the text is known to be too long for its symbols.
     const std::size_t longest = 40 * symbols;
+    if (text.size() <= longest) return true;
     return Text::graphemeCount(text, longest + 1) <= longest;
 }
 
