@@ -6,6 +6,7 @@
 #include "Clipboard/ClipboardStore.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -140,6 +141,14 @@ long residentKilobytes(const char* field) {
     }
     return 0;
 }
+
+// Large blocks always come from and go back to the system, so that the resident size follows
+// what is alive rather than what an earlier benchmark left in the heap.
+const bool kMemoryFollowsTheLiveData = [] {
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024);
+    return true;
+}();
 
 // Resets the peak resident size to the current one (Linux), so the next peak is the operation's.
 void resetPeak() {

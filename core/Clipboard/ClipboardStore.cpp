@@ -70,10 +70,11 @@ std::optional<std::string> moveDamagedFileAside(const std::string& fileURL, std:
         } catch (const SystemError&) {
             // The copy is safe; the damaged file stays too and the next save replaces it.
         }
-        Log::widgets().error("moved corrupt clipboard cache to %{private}s",
-                             {Log::privateValue(copy)});
+        Log::widgets().error("moved corrupt clipboard cache to %{private}s", {Log::privateValue(copy)});
         return copy;
     }
+    Log::widgets().error("could not move corrupt clipboard cache at %{private}s aside: %{private}s",
+                         {Log::privateValue(fileURL), Log::privateValue("every name for a copy is taken")});
     return std::nullopt;
 }
 
