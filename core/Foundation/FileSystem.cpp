@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <random>
@@ -298,6 +299,12 @@ void renameFile(const std::string& from, const std::string& to) {
 
 void removeFile(const std::string& path) {
     if (::unlink(path.c_str()) != 0 && !isMissing(errno)) throwSystemError(errno, "remove", path);
+}
+
+void removeTree(const std::string& path) {
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    if (error) throwSystemError(error.value(), "remove", path);
 }
 
 void setFileMode(const std::string& path, mode_t mode) {

@@ -59,6 +59,9 @@ void createFileExclusively(const std::string& path, std::string_view contents, s
 void renameFile(const std::string& from, const std::string& to);
 // Removes a file or link; a missing one is no error.
 void removeFile(const std::string& path);
+// Removes a file, a link or a folder with everything in it, never following a link; a missing
+// one is no error. Throws SystemError on the first entry that cannot be removed.
+void removeTree(const std::string& path);
 // Sets the permission bits (links followed).
 void setFileMode(const std::string& path, mode_t mode);
 // Copies a regular file to a new file that must not exist yet, keeping the permission bits,

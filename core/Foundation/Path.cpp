@@ -28,8 +28,9 @@ std::string lastComponent(std::string_view path) {
 std::optional<std::string> extension(std::string_view path) {
     std::string component = lastComponent(path);
     auto dot = component.rfind('.');
-    // A leading dot names a hidden file, not an extension; a final dot introduces nothing.
-    if (dot == std::string::npos || dot == 0 || dot + 1 == component.size()) return std::nullopt;
+    // Leading dots name a hidden file, not an extension; a final dot introduces nothing.
+    if (dot == std::string::npos || component.find_first_not_of('.') >= dot || dot + 1 == component.size())
+        return std::nullopt;
     return component.substr(dot + 1);
 }
 

@@ -10,8 +10,9 @@ namespace corvane::Path {
 
 // "/a/b/c.txt" -> "c.txt"; "/a/b/" -> "b"; "/" -> "/"; "" -> "".
 std::string lastComponent(std::string_view path);
-// "c.txt" -> "txt"; none when the last "." is the first character of the last component
-// (".bashrc") or nothing follows it ("file.").
+// The text after the last "." of the last component (a trailing "/" ignored): "c.txt" -> "txt",
+// "archive.tar.gz" -> "gz", "dir.d/" -> "d". None when nothing follows that "." ("file.",
+// "a.b.") or only dots precede it, since leading dots name a hidden file (".bashrc", "..a").
 std::optional<std::string> extension(std::string_view path);
 // "/a/b/c" -> "/a/b"; "/a" -> "/"; "/" -> "/"; "a" -> ""; "" -> "".
 std::string parent(std::string_view path);

@@ -119,8 +119,7 @@ std::vector<std::string> splitLines(std::string_view text, bool crlfIsOneBreak) 
 icu::UnicodeString toUnicode(std::string_view text) {
     requireIcuSize(text);
     // fromUTF8 replaces ill-formed sequences with U+FFFD as it converts.
-    return icu::UnicodeString::fromUTF8(
-        icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
 }
 
 std::string toUtf8(const icu::UnicodeString& text) {
@@ -188,8 +187,7 @@ std::size_t prefixEnd(std::string_view text, std::size_t count) {
 const icu::Normalizer2& normalizer(bool composed) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* instance =
-        composed ? icu::Normalizer2::getNFCInstance(status)
-                 : icu::Normalizer2::getNFDInstance(status);
+        composed ? icu::Normalizer2::getNFCInstance(status) : icu::Normalizer2::getNFDInstance(status);
     requireSuccess(status, "loading Unicode normalization data");
     return *instance;
 }
@@ -209,9 +207,7 @@ std::string normalized(std::string_view text, bool composed) {
     return out;
 }
 
-bool hasGeneralCategory(char32_t c, std::uint32_t mask) {
-    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & mask) != 0;
-}
+bool hasGeneralCategory(char32_t c, std::uint32_t mask) { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & mask) != 0; }
 
 }  // namespace
 
@@ -287,9 +283,7 @@ bool isHorizontalWhiteSpace(char32_t c) {
     return u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
 }
 
-bool isLineBreak(char32_t c) {
-    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
+bool isLineBreak(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
 
 bool isLetter(char32_t c) { return hasGeneralCategory(c, U_GC_L_MASK); }
 bool isNumber(char32_t c) { return hasGeneralCategory(c, U_GC_N_MASK); }
@@ -298,13 +292,9 @@ bool isPunctuation(char32_t c) { return hasGeneralCategory(c, U_GC_P_MASK); }
 bool isNonspacingMark(char32_t c) { return hasGeneralCategory(c, U_GC_MN_MASK); }
 bool isSeparator(char32_t c) { return hasGeneralCategory(c, U_GC_Z_MASK); }
 
-bool isUppercase(char32_t c) {
-    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
-}
+bool isUppercase(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE); }
 
-bool isLowercase(char32_t c) {
-    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE);
-}
+bool isLowercase(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE); }
 
 // --- White space
 
@@ -441,9 +431,7 @@ std::string nfc(std::string_view text) { return normalized(text, true); }
 
 std::string nfd(std::string_view text) { return normalized(text, false); }
 
-bool canonicallyEqual(std::string_view a, std::string_view b) {
-    return a == b || nfc(a) == nfc(b);
-}
+bool canonicallyEqual(std::string_view a, std::string_view b) { return a == b || nfc(a) == nfc(b); }
 
 bool canonicallyLess(std::string_view a, std::string_view b) {
     // Byte order of UTF-8 is scalar order (std::string compares bytes as unsigned).
@@ -470,8 +458,7 @@ namespace {
 
 void requireMatchCompleted(UErrorCode status) {
     if (U_FAILURE(status)) {
-        throw RegexError(std::string("regular expression match could not complete: ") +
-                         u_errorName(status));
+        throw RegexError(std::string("regular expression match could not complete: ") + u_errorName(status));
     }
 }
 
@@ -491,9 +478,8 @@ Regex::Regex(std::string_view pattern, Options options) : impl_(std::make_unique
     UErrorCode status = U_ZERO_ERROR;
     impl_->pattern.reset(icu::RegexPattern::compile(toUnicode(pattern), flags, where, status));
     if (U_FAILURE(status) || !impl_->pattern) {
-        throw std::invalid_argument("invalid regular expression \"" + sanitized(pattern) + "\": " +
-                                    u_errorName(status) + " at offset " +
-                                    std::to_string(where.offset));
+        throw std::invalid_argument("invalid regular expression \"" + sanitized(pattern) +
+                                    "\": " + u_errorName(status) + " at offset " + std::to_string(where.offset));
     }
 }
 
@@ -526,8 +512,7 @@ std::string Regex::replaceAll(std::string_view text, std::string_view replacemen
     const icu::UnicodeString result = matcher->replaceAll(toUnicode(replacement), status);
     if (status == U_INDEX_OUTOFBOUNDS_ERROR || status == U_REGEX_INVALID_CAPTURE_GROUP_NAME ||
         status == U_REGEX_BAD_ESCAPE_SEQUENCE) {
-        throw std::invalid_argument("invalid replacement \"" + sanitized(replacement) + "\": " +
-                                    u_errorName(status));
+        throw std::invalid_argument("invalid replacement \"" + sanitized(replacement) + "\": " + u_errorName(status));
     }
     requireMatchCompleted(status);
     return toUtf8(result);
@@ -551,9 +536,7 @@ std::optional<std::vector<std::string>> Regex::firstMatch(std::string_view text)
 
 // --- Blanks and newlines, more categories, collation
 
-bool isBlankOrNewline(char32_t c) {
-    return isHorizontalWhiteSpace(c) || (c >= 0x0A && c <= 0x0D) || c == 0x85;
-}
+bool isBlankOrNewline(char32_t c) { return isHorizontalWhiteSpace(c) || (c >= 0x0A && c <= 0x0D) || c == 0x85; }
 
 std::string trimBlanksAndNewlines(std::string_view text) {
     const std::string valid = sanitized(text);
@@ -596,8 +579,7 @@ icu::Collator& secondaryCollator(std::string_view localeIdentifier) {
     thread_local Cached cached;
     if (!cached.collator || cached.localeIdentifier != localeIdentifier) {
         const std::string identifier(localeIdentifier);
-        icu::Locale locale =
-            identifier.empty() ? icu::Locale::getDefault() : icu::Locale(identifier.c_str());
+        icu::Locale locale = identifier.empty() ? icu::Locale::getDefault() : icu::Locale(identifier.c_str());
         // A process in the C locale names no language; ICU calls it en_US_POSIX, whose
         // collation orders by code point and so tells cases apart.
         if (identifier.empty() && std::string_view(locale.getVariant()) == "POSIX") {
@@ -618,21 +600,90 @@ icu::Collator& secondaryCollator(std::string_view localeIdentifier) {
 
 }  // namespace
 
-std::weak_ordering compareIgnoringCase(std::string_view a, std::string_view b,
-                                       std::string_view localeIdentifier) {
+std::weak_ordering compareIgnoringCase(std::string_view a, std::string_view b, std::string_view localeIdentifier) {
     const std::string validA = sanitized(a);
     const std::string validB = sanitized(b);
     requireIcuSize(validA);
     requireIcuSize(validB);
     UErrorCode status = U_ZERO_ERROR;
-    const UCollationResult result = secondaryCollator(localeIdentifier)
-        .compareUTF8(icu::StringPiece(validA.data(), static_cast<std::int32_t>(validA.size())),
-                     icu::StringPiece(validB.data(), static_cast<std::int32_t>(validB.size())),
-                     status);
+    const UCollationResult result =
+        secondaryCollator(localeIdentifier)
+            .compareUTF8(icu::StringPiece(validA.data(), static_cast<std::int32_t>(validA.size())),
+                         icu::StringPiece(validB.data(), static_cast<std::int32_t>(validB.size())), status);
     requireSuccess(status, "comparing texts");
     if (result == UCOL_LESS) return std::weak_ordering::less;
     if (result == UCOL_GREATER) return std::weak_ordering::greater;
     return std::weak_ordering::equivalent;
+}
+
+// --- Folding for search
+
+namespace {
+
+bool foldsTurkic(std::string_view locale) {
+    const icu::Locale parsed(std::string(locale).c_str());
+    const std::string_view language = parsed.getLanguage();
+    return language == "tr" || language == "az";
+}
+
+bool isAsciiByte(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
+// The fold of any text, through ICU.
+std::string searchFoldedThroughIcu(std::string_view text, std::uint32_t options) {
+    icu::UnicodeString unicode = toUnicode(text);
+    unicode.foldCase(options);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString decomposed = normalizer(false).normalize(unicode, status);
+    requireSuccess(status, "normalizing text");
+    icu::UnicodeString unmarked;
+    for (std::int32_t index = 0; index < decomposed.length();) {
+        const UChar32 c = decomposed.char32At(index);
+        if (!isNonspacingMark(static_cast<char32_t>(c))) unmarked.append(c);
+        index += U16_LENGTH(c);
+    }
+    const icu::UnicodeString composed = normalizer(true).normalize(unmarked, status);
+    requireSuccess(status, "normalizing text");
+    return toUtf8(composed);
+}
+
+}  // namespace
+
+std::string currentLocale() { return icu::Locale::getDefault().getName(); }
+
+std::string searchFolded(std::string_view text, std::string_view locale) {
+    requireIcuSize(text);
+    const bool turkic = foldsTurkic(locale);
+    const std::uint32_t options = turkic ? U_FOLD_CASE_EXCLUDE_SPECIAL_I : U_FOLD_CASE_DEFAULT;
+    // Searches fold every item's text on every keystroke, and most of it is ASCII, which folds
+    // byte by byte. The rest goes through ICU in pieces cut before an ASCII character that is
+    // not followed by other text: an ASCII character never takes part in a composition as its
+    // second character, is never reordered and folds without context, so the pieces fold
+    // exactly as the whole text would. The ASCII character just before other text goes with
+    // it, since the marks that follow may belong to it.
+    std::string out;
+    out.reserve(text.size());
+    std::size_t index = 0;
+    while (index < text.size()) {
+        std::size_t runEnd = index;
+        while (runEnd < text.size() && isAsciiByte(text[runEnd])) ++runEnd;
+        const std::size_t plainEnd = runEnd < text.size() && runEnd > index ? runEnd - 1 : runEnd;
+        for (std::size_t i = index; i < plainEnd; ++i) {
+            const char c = text[i];
+            if (c == 'I' && turkic) {
+                out += "\u0131";
+            } else if (c >= 'A' && c <= 'Z') {
+                out += static_cast<char>(c - 'A' + 'a');
+            } else {
+                out += c;
+            }
+        }
+        if (plainEnd == text.size()) break;
+        std::size_t otherEnd = runEnd;
+        while (otherEnd < text.size() && !isAsciiByte(text[otherEnd])) ++otherEnd;
+        out += searchFoldedThroughIcu(text.substr(plainEnd, otherEnd - plainEnd), options);
+        index = otherEnd;
+    }
+    return out;
 }
 
 }  // namespace corvane::Text

@@ -37,11 +37,11 @@ bool isLineBreak(char32_t c);             // U+000A-U+000D, U+0085, U+2028, U+20
 bool isLetter(char32_t c);                // general category L*
 bool isNumber(char32_t c);                // general category N*
 bool isLetterOrNumber(char32_t c);
-bool isPunctuation(char32_t c);           // general category P*
-bool isNonspacingMark(char32_t c);        // general category Mn
-bool isSeparator(char32_t c);             // general category Z* (Zs, Zl, Zp); the tab is not one
-bool isUppercase(char32_t c);             // Unicode Uppercase property
-bool isLowercase(char32_t c);             // Unicode Lowercase property
+bool isPunctuation(char32_t c);     // general category P*
+bool isNonspacingMark(char32_t c);  // general category Mn
+bool isSeparator(char32_t c);       // general category Z* (Zs, Zl, Zp); the tab is not one
+bool isUppercase(char32_t c);       // Unicode Uppercase property
+bool isLowercase(char32_t c);       // Unicode Lowercase property
 
 // --- White space
 // Runs of white space become one space; leading and trailing white space is dropped.
@@ -152,7 +152,17 @@ bool isMark(char32_t c);        // general category M* (Mn, Mc, Me)
 // Orders two texts by the collation rules of a locale at secondary strength: letter case is
 // ignored, accents and other letters are not. `localeIdentifier` is an ICU locale identifier;
 // the empty text means the process's locale.
-std::weak_ordering compareIgnoringCase(std::string_view a, std::string_view b,
-                                       std::string_view localeIdentifier = {});
+std::weak_ordering compareIgnoringCase(std::string_view a, std::string_view b, std::string_view localeIdentifier = {});
+
+// --- Folding for search, under a locale
+// The user's current locale as ICU names it ("tr_TR", "en_US"): ICU's default, which it takes
+// from the process's environment (LC_ALL, LC_MESSAGES, LANG) on first use.
+std::string currentLocale();
+// Case and diacritic folding for searching as the locale reads letters: like `folded` (full
+// case folding, so "ß" folds as "ss"; NFD; nonspacing marks dropped; NFC), except that under
+// a Turkish or Azerbaijani locale "I" folds to the dotless "ı" and "İ" to "i". Everywhere
+// else "I" and "İ" both fold to "i" and "ı" stays itself.
+std::string searchFolded(std::string_view text, std::string_view locale);
+inline std::string searchFolded(std::string_view text) { return searchFolded(text, currentLocale()); }
 
 }  // namespace corvane::Text

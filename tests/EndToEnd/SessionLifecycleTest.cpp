@@ -14,6 +14,7 @@
 #include "EndToEnd/HostProcess.h"
 #include "Foundation/Json.h"
 #include "Foundation/ProcessRunner.h"
+#include "Integrations/AgentRegistry.h"
 #include "Model/AgentEvent.h"
 #include "Sessions/SessionState.h"
 #include "Support/BridgeTestSupport.h"
@@ -59,7 +60,34 @@ protected:
             return textOf(result.standardOutput);
         });
     }
-    std::string run(const std::string& agent, nlohmann::json hook) { return call(agent, std::move(hook)).get(); }
+    // One hook call, waiting for it to end and for the host to publish what it reports, so that
+    // the next call never overtakes it and nothing is left unread when the host stops.
+    std::string run(const std::string& agent, const nlohmann::json& hook) {
+        const std::string output = call(agent, hook).get();
+        awaitReport(agent, hook, output);
+        return output;
+    }
+
+    void awaitReport(const std::string& agent, const nlohmann::json& hook, const std::string& output) {
+        const AgentIntegration& adapter = *AgentRegistry::shared().bySource.at(agent);
+        const std::string sessionID = hook["session_id"].get<std::string>();
+        const std::string event = hook["hook_event_name"].get<std::string>();
+        if (adapter.isBlocking(event)) {
+            // Answered at once, the call was settled by the policy and reported as such.
+            if (output.empty()) return;
+            waitFor([&](const nlohmann::json& e) {
+                return e["sessionID"] == sessionID && e["kind"].contains("activity") &&
+                       e["kind"]["activity"]["summary"].get<std::string>().starts_with("Auto-");
+            });
+            return;
+        }
+        // A call that does not wait is reported as its events, the last of them published last.
+        const auto events = adapter.decodeEvents(bytesOf(Json::dump(hook, JsonOutput{})),
+                                                 HookContext{agent, project, std::nullopt, std::nullopt, Date{}});
+        if (events.empty()) return;
+        const std::string last(events.back().kind.caseName());
+        waitFor([&](const nlohmann::json& e) { return e["sessionID"] == sessionID && e["kind"].contains(last); });
+    }
 
     // Claude Code's hook JSON: the keys every call carries, then the event's own.
     nlohmann::json claude(const std::string& sessionID, const std::string& event, nlohmann::json extra = {}) const {
@@ -145,7 +173,6 @@ TEST_F(SessionLifecycleTest, AClaudeSessionWithGatesEndsIdleWithNoCardLeft) {
     auto clean = call("claude-code", bash("s-a", "PreToolUse", "rm -rf build", "toolu_clean"));
     const std::string second = requestID(waitForRequest("s-a"));
     EXPECT_NE(run("claude-code", bash("s-a", "PreToolUse", "git push origin main", "toolu_push")), "");
-    waitFor([](const nlohmann::json& e) { return e["kind"].contains("activity"); });
     EXPECT_EQ(session("s-a").status, SessionStatus::needsAttention);
     EXPECT_EQ(session("s-a").queueCounter(), "2 waiting");
 
@@ -251,7 +278,6 @@ TEST_F(SessionLifecycleTest, ACodexSessionAsksInItsTerminalAndEndsItsTurnIdle) {
     const nlohmann::json shell{
         {"tool_name", "Bash"}, {"tool_input", {{"command", "cargo test"}}}, {"tool_use_id", "call_1"}};
     EXPECT_EQ(codex("PreToolUse", shell), "");
-    waitFor([](const nlohmann::json& e) { return e["kind"].contains("questionAsked"); });
     EXPECT_EQ(session("c-1").status, SessionStatus::waitingQuestion);
     EXPECT_EQ(session("c-1").pendingQuestion, "Approve in terminal · cargo test");
     nlohmann::json finished = shell;

@@ -40,6 +40,16 @@ TEST(PathTest, LastComponentExtensionAndParent) {
         {"..", "..", std::nullopt, ""},
         {"/a/..", "..", std::nullopt, "/a"},
         {"/Users/me/Projects/notch app/Main.swift", "Main.swift", "swift", "/Users/me/Projects/notch app"},
+        {"a.", "a.", std::nullopt, ""},
+        {"..a", "..a", std::nullopt, ""},
+        {"...", "...", std::nullopt, ""},
+        {"/x/..a.txt", "..a.txt", "txt", "/x"},
+        {"a.b.", "a.b.", std::nullopt, ""},
+        {"a..b", "a..b", "b", ""},
+        {"/docs/Report.PDF", "Report.PDF", "PDF", "/docs"},
+        {"/x/archive.tar.gz/", "archive.tar.gz", "gz", "/x"},
+        {"/x/.bashrc/", ".bashrc", std::nullopt, "/x"},
+        {"/x/a.b./", "a.b.", std::nullopt, "/x"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("path \"" + c.path + "\"");

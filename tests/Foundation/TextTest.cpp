@@ -501,7 +501,7 @@ TEST(TextUtf8, EveryRuleAcceptsInvalidInput) {
     EXPECT_EQ(Regex("x").replaceAll(bad, "y"), kFFFD + "sudo " + kFFFD + " y" + kFFFD);
 }
 
-// --- Dictation and audio rules
+// --- Blanks and newlines, more categories, collation
 
 TEST(TextDictationClasses, BlankOrNewlineIsNarrowerThanWhiteSpace) {
     const struct {
@@ -570,6 +570,83 @@ TEST(TextCollation, AnyLocaleAndAnyBytesCompare) {
     EXPECT_EQ(compareIgnoringCase("Mail", "mail", "not a locale!"), std::weak_ordering::equivalent);
     EXPECT_EQ(compareIgnoringCase("\xFF", kFFFD, "en_US"), std::weak_ordering::equivalent);
     EXPECT_EQ(compareIgnoringCase("", "a", "en_US"), std::weak_ordering::less);
+}
+
+// --- Folding for search
+
+TEST(TextSearchFolding, TurkishAndEnglishLocalesFoldTheirOwnWay) {
+    const struct {
+        std::string in, english, turkish;
+    } cases[] = {
+        {"CAFE", "cafe", "cafe"},
+        {"caf\u00E9", "cafe", "cafe"},
+        {"CAF\u00C9", "cafe", "cafe"},
+        {"Cafe\u0301", "cafe", "cafe"},
+        {"Stra\u00DFe", "strasse", "strasse"},
+        {"STRASSE", "strasse", "strasse"},
+        {"\u1E9E", "ss", "ss"},  // capital sharp s
+        {"I", "i", "\u0131"},
+        {"i", "i", "i"},
+        {"\u0130", "i", "i"},            // dotted capital I
+        {"\u0131", "\u0131", "\u0131"},  // dotless small i stays itself
+        {"ISTANBUL", "istanbul", "\u0131stanbul"},
+        {"\u0130stanbul", "istanbul", "istanbul"},
+        {"D\u0130YARBAKIR", "diyarbakir", "diyarbak\u0131r"},
+        {"\u03A3\u03C3\u03C2", "\u03C3\u03C3\u03C3", "\u03C3\u03C3\u03C3"},  // final sigma folds too
+        {"\u212B", "a", "a"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(searchFolded(c.in, "en_US"), c.english);
+        EXPECT_EQ(searchFolded(c.in, "tr_TR"), c.turkish);
+        EXPECT_EQ(searchFolded(c.in, "az"), c.turkish);
+        EXPECT_EQ(folded(c.in), c.english);
+    }
+}
+
+TEST(TextSearchFolding, FindsWhatTheUserTypedUnderEachLocale) {
+    // The query and the text are folded alike; the search is a plain substring test.
+    const auto finds = [](std::string_view text, std::string_view query, std::string_view locale) {
+        return searchFolded(text, locale).find(searchFolded(query, locale)) != std::string::npos;
+    };
+    EXPECT_TRUE(finds("Un caf\u00E9 noir", "CAFE", "en_US"));
+    EXPECT_TRUE(finds("Un caf\u00E9 noir", "CAFE", "tr_TR"));
+    EXPECT_TRUE(finds("Gro\u00DFe Stra\u00DFe", "strasse", "de_DE"));
+    EXPECT_TRUE(finds("Istanbul", "istanbul", "en_US"));
+    EXPECT_FALSE(finds("Istanbul", "istanbul", "tr_TR"));
+    EXPECT_TRUE(finds("Istanbul", "\u0131stanbul", "tr_TR"));
+    EXPECT_TRUE(finds("\u0130zmir", "izmir", "tr_TR"));
+    EXPECT_TRUE(finds("\u0130zmir", "izmir", "en_US"));
+}
+
+TEST(TextSearchFolding, EqualsTheLocaleFreeFoldOutsideTurkicLocales) {
+    // ASCII is folded byte by byte and the rest in pieces: the pieces must fold as the whole.
+    const std::string cases[] = {
+        "plain ascii TEXT with Numbers 123 and $ymbols {};|=",
+        "e\u0301 E\u0301X a\u0308\u0301 o\u0323\u0302 A\u030A",
+        "x\u0301\u0301\u0301y",
+        "\u01C4\u01C5\u01C6 \uFB01le \uFB03",
+        "\uD55C\uAD6D\uC5B4 \u1100\u1161\u11A8 a\u1161",
+        "\u0130I\u0131i",
+        kFamily + "A" + kFrance + "B" + kThumbsUpMedium,
+        std::string("nul\0BYTE", 8),
+        "bad \xFF\xC3 bytes \xE2\x82 end",
+        "\u0301leading mark",
+        "ends with mark e\u0301",
+        "\u2260 \u226F =\u0338",
+        "\u1E9E\u00DF SS",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(searchFolded(text, "en_US"), folded(text));
+        EXPECT_EQ(searchFolded(text, ""), folded(text));
+    }
+}
+
+TEST(TextSearchFolding, CurrentLocaleIsIcusDefault) {
+    EXPECT_FALSE(currentLocale().empty());
+    EXPECT_EQ(searchFolded("Caf\u00C9"), searchFolded("Caf\u00C9", currentLocale()));
 }
 
 }  // namespace

@@ -1,0 +1,221 @@
+#include "Clipboard/ClipboardStore.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <nlohmann/json.hpp>
+#include <system_error>
+#include <vector>
+
+#include "Foundation/FileSystem.h"
+#include "Foundation/Json.h"
+#include "Foundation/JsonStore.h"
+#include "Foundation/Locations.h"
+#include "Foundation/Log.h"
+#include "Foundation/Path.h"
+#include "Foundation/SystemError.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr mode_t kPrivateFile = 0600;
+constexpr mode_t kPrivateFolder = 0700;
+
+// Names read from the history file are joined to the image folder only as one plain component.
+bool isPlainFileName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+// "20250314T092653Z": the date in UTC, whatever the process's time zone. A date that is not a
+// number or lies outside the years 1970 to 9999 stamps as 1970.
+std::string utcStamp(Date date) {
+    double ms = date.millisecondsSince1970;
+    if (!std::isfinite(ms) || ms < 0 || ms > 253'402'300'799'000.0) ms = 0;
+    using namespace std::chrono;
+    const sys_time<milliseconds> time{milliseconds{static_cast<std::int64_t>(ms)}};
+    const sys_days day = floor<days>(time);
+    const year_month_day ymd{day};
+    const hh_mm_ss<seconds> clock{floor<seconds>(time - day)};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02u%02uT%02d%02d%02dZ", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                  static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                  static_cast<int>(clock.seconds().count()));
+    return text;
+}
+
+// Copies the damaged contents to a new private file beside the history file, never replacing
+// one, then removes the history file, so that the next save cannot overwrite what the user
+// may still recover. Gives the copy's path, or nothing when no copy could be made.
+std::optional<std::string> moveDamagedFileAside(const std::string& fileURL, std::string_view contents, Date now) {
+    const std::string base = fileURL + std::string(ClipboardStore::damagedMarker) + utcStamp(now);
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const std::string copy = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+        try {
+            FileSystem::createFileExclusively(copy, contents, kPrivateFile);
+        } catch (const SystemError& error) {
+            if (error.code == EEXIST) continue;
+            Log::widgets().error("could not move corrupt clipboard cache at %{private}s aside: %{private}s",
+                                 {Log::privateValue(fileURL), Log::privateValue(error.what())});
+            return std::nullopt;
+        }
+        try {
+            FileSystem::removeFile(fileURL);
+        } catch (const SystemError&) {
+            // The copy is safe; the damaged file stays too and the next save replaces it.
+        }
+        Log::widgets().error("moved corrupt clipboard cache to %{private}s", {Log::privateValue(copy)});
+        return copy;
+    }
+    Log::widgets().error("could not move corrupt clipboard cache at %{private}s aside: %{private}s",
+                         {Log::privateValue(fileURL), Log::privateValue("every name for a copy is taken")});
+    return std::nullopt;
+}
+
+// Removes an entry with everything in it, links not followed; what cannot be removed stays.
+void removeQuietly(const std::string& path) {
+    try {
+        FileSystem::removeTree(path);
+    } catch (const SystemError&) {
+    }
+}
+
+}  // namespace
+
+std::string ClipboardStore::defaultFileURL(const Environment& environment) {
+    return Locations::stateFile(environment, fileName);
+}
+
+ClipboardStore::ClipboardStore(std::string fileURL)
+    : fileURL_(std::move(fileURL)), imagesURL_(Path::join(Path::parent(fileURL_), imagesFolderName)) {}
+
+std::string ClipboardStore::displayDirectory(const Environment& environment) const {
+    const std::string folder = Path::parent(fileURL_);
+    const std::optional<std::string> home = Locations::homeFolder(environment);
+    if (!home) return folder;
+    std::string_view homeFolder = *home;
+    while (homeFolder.size() > 1 && homeFolder.back() == '/') homeFolder.remove_suffix(1);
+    // A home folder of "/" would put every path inside it; such a home is not abbreviated.
+    if (homeFolder.empty() || homeFolder == "/") return folder;
+    if (folder == homeFolder) return "~";
+    if (folder.starts_with(homeFolder) && folder[homeFolder.size()] == '/') {
+        std::string shown = "~";
+        shown.append(folder, homeFolder.size());
+        return shown;
+    }
+    return folder;
+}
+
+std::string ClipboardStore::displayFileName() const { return Path::lastComponent(fileURL_); }
+
+std::string ClipboardStore::displayImagesName() const { return Path::lastComponent(imagesURL_); }
+
+ClipboardStore::LoadResult ClipboardStore::load() const { return load(SystemClock().now()); }
+
+ClipboardStore::LoadResult ClipboardStore::load(Date now) const {
+    std::optional<std::string> contents;
+    try {
+        contents = FileSystem::readFile(fileURL_);
+    } catch (const SystemError&) {
+        return LoadResult{ClipboardHistory{}, LoadStatus::unreadable, std::nullopt};
+    }
+    if (!contents) return LoadResult{ClipboardHistory{}, LoadStatus::missing, std::nullopt};
+
+    ClipboardHistory stored;
+    try {
+        stored = Json::decode<ClipboardHistory>(*contents);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& error) {
+        // Kept before anything else, so that the history is never lost to the next save.
+        std::optional<std::string> copy = moveDamagedFileAside(fileURL_, *contents, now);
+        Log::widgets().error("ignoring corrupt clipboard cache at %{private}s: %{private}s",
+                             {Log::privateValue(fileURL_), Log::privateValue(error.what())});
+        return LoadResult{ClipboardHistory{}, LoadStatus::damaged, std::move(copy)};
+    }
+    contents.reset();
+
+    std::erase_if(stored.items, [this](const ClipboardItem& item) {
+        const auto* image = std::get_if<ClipboardItem::Payload::Image>(&item.payload.value);
+        if (image == nullptr) return false;
+        const std::optional<std::string> path = imageURL(image->file);
+        return !path || !FileSystem::fileExists(*path);
+    });
+    return LoadResult{ClipboardHistory(std::move(stored.items)), LoadStatus::loaded, std::nullopt};
+}
+
+void ClipboardStore::save(const ClipboardHistory& history) const {
+    const std::string bytes = Json::encode(history, JsonOutput{JsonStyle::compactSorted, /*escapeSlashes=*/true});
+    FileSystem::createDirectories(imagesURL_, kPrivateFolder);
+    JsonStore::write(fileURL_, bytes);
+}
+
+std::string ClipboardStore::writeImage(const Bytes& bytes, std::string_view extension) const {
+    if (extension.find('/') != std::string_view::npos || extension.find('\0') != std::string_view::npos) {
+        throwSystemError(EINVAL, "write", imagesURL_);
+    }
+    const std::string folder = Path::parent(fileURL_);
+    if (!folder.empty()) FileSystem::createDirectories(folder, kPrivateFolder);
+    FileSystem::createDirectories(imagesURL_, kPrivateFolder);
+    std::string name = Uuid::random().uuidString() + "." + std::string(extension);
+    const std::string_view contents(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    FileSystem::writeFileAtomically(Path::join(imagesURL_, name), contents, kPrivateFile);
+    return name;
+}
+
+std::optional<std::string> ClipboardStore::imageURL(std::string_view name) const {
+    if (!isPlainFileName(name)) return std::nullopt;
+    return Path::join(imagesURL_, name);
+}
+
+std::map<std::string, std::int64_t> ClipboardStore::imageSizes() const {
+    std::map<std::string, std::int64_t> sizes;
+    std::vector<std::string> names;
+    try {
+        names = FileSystem::listFolder(imagesURL_);
+    } catch (const SystemError&) {
+        return sizes;
+    }
+    for (std::string& name : names) {
+        const std::string path = Path::join(imagesURL_, name);
+        std::int64_t size = 0;
+        if (FileSystem::isRegularFile(path)) size = static_cast<std::int64_t>(FileSystem::fileSize(path).value_or(0));
+        sizes.emplace(std::move(name), size);
+    }
+    return sizes;
+}
+
+void ClipboardStore::deleteImage(std::string_view name) const {
+    const std::optional<std::string> path = imageURL(name);
+    if (!path) return;
+    try {
+        FileSystem::removeFile(*path);
+    } catch (const SystemError&) {
+        // An image that cannot be removed is left for the next prune.
+    }
+}
+
+std::int64_t ClipboardStore::pruneOrphanedImages(const std::set<std::string>& keeping) const {
+    std::vector<std::string> names;
+    try {
+        names = FileSystem::listFolder(imagesURL_);
+    } catch (const SystemError&) {
+        return 0;
+    }
+    std::int64_t count = 0;
+    for (const std::string& name : names) {
+        if (keeping.contains(name)) continue;
+        removeQuietly(Path::join(imagesURL_, name));
+        ++count;
+    }
+    return count;
+}
+
+void ClipboardStore::deleteAllImages() const { removeQuietly(imagesURL_); }
+
+}  // namespace corvane
