@@ -12,15 +12,44 @@ namespace {
 
 constexpr std::string_view kAppSuffix = ".app";
 
-constexpr std::array<std::string_view, 4> kSimulatorMarkers = {".simruntime/", "/Library/Developer/CoreSimulator/",
-                                                               "/CoreSimulator.framework/", "/Simulator.app/"};
-constexpr std::array<std::string_view, 3> kSpotlightMarkers = {"/Metadata.framework/", "/CoreSpotlight.framework/",
-                                                               "/Spotlight.app/"};
-constexpr std::string_view kVirtualizationMarker = "/Virtualization.framework/";
+// The owners that a marker anywhere in an executable's path names, strongest first: a simulator
+// marker beats a Spotlight one, which beats the virtualization one, whatever their places.
+enum class Marked { none, virtualMachines, spotlight, simulator };
 
-bool containsAny(std::string_view text, const auto& markers) {
-    return std::any_of(markers.begin(), markers.end(),
-                       [text](std::string_view marker) { return text.find(marker) != std::string_view::npos; });
+// One pass over the path's "/" characters: every marker but ".simruntime/" starts at one, and
+// that one ends at one. Same answer as a containment test per marker, in the markers' order.
+Marked markerIn(std::string_view path) {
+    constexpr std::string_view simruntime = ".simruntime/";
+    Marked found = Marked::none;
+    auto note = [&found](Marked marked) { found = std::max(found, marked); };
+    for (std::size_t at = 0; at < path.size() && found != Marked::simulator; ++at) {
+        if (path[at] != '/') continue;
+        if (at + 1 >= simruntime.size() && path.substr(at + 1 - simruntime.size(), simruntime.size()) == simruntime) {
+            note(Marked::simulator);
+        }
+        const std::string_view from = path.substr(at);
+        switch (from.size() > 1 ? from[1] : '\0') {
+            case 'L':
+                if (from.starts_with("/Library/Developer/CoreSimulator/")) note(Marked::simulator);
+                break;
+            case 'C':
+                if (from.starts_with("/CoreSimulator.framework/")) note(Marked::simulator);
+                if (from.starts_with("/CoreSpotlight.framework/")) note(Marked::spotlight);
+                break;
+            case 'S':
+                if (from.starts_with("/Simulator.app/")) note(Marked::simulator);
+                if (from.starts_with("/Spotlight.app/")) note(Marked::spotlight);
+                break;
+            case 'M':
+                if (from.starts_with("/Metadata.framework/")) note(Marked::spotlight);
+                break;
+            case 'V':
+                if (from.starts_with("/Virtualization.framework/")) note(Marked::virtualMachines);
+                break;
+            default: break;
+        }
+    }
+    return found;
 }
 
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
@@ -120,9 +149,12 @@ ProcessGroup ProcessGroup::owner(std::optional<std::string_view> path, std::stri
         return simulator();
     }
     if (!path || !path->starts_with('/')) return program(name);
-    if (containsAny(*path, kSimulatorMarkers)) return simulator();
-    if (containsAny(*path, kSpotlightMarkers)) return spotlight();
-    if (path->find(kVirtualizationMarker) != std::string_view::npos) return virtualMachines();
+    switch (markerIn(*path)) {
+        case Marked::simulator: return simulator();
+        case Marked::spotlight: return spotlight();
+        case Marked::virtualMachines: return virtualMachines();
+        case Marked::none: break;
+    }
     if (auto app = outermostApp(*path)) return ProcessGroup{Kind::app, std::move(app->name), std::move(app->path)};
     if (auto programText = programName(*path)) return program(*programText);
     return program(name);
@@ -171,7 +203,8 @@ bool ProcessGroup::isVersion(std::string_view component) {
 }  // namespace corvane
 
 std::size_t std::hash<corvane::ProcessGroup>::operator()(const corvane::ProcessGroup& group) const noexcept {
-    const std::size_t kindHash = std::hash<std::string_view>{}(corvane::toString(group.kind));
+    // The kind stands for its raw value one to one, so its number hashes alike and costs less.
+    const std::size_t kindHash = static_cast<std::size_t>(group.kind);
     const std::size_t nameHash = std::hash<std::string>{}(group.name);
     return kindHash ^ (nameHash + 0x9e3779b97f4a7c15ULL + (kindHash << 6) + (kindHash >> 2));
 }

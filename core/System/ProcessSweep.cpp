@@ -9,18 +9,11 @@ namespace corvane {
 namespace {
 
 constexpr int kMaximumAncestors = 64;
-constexpr std::size_t kNone = FirstIndex<std::int32_t>::none;
-
-FirstIndex<std::int32_t> firstRecordByPid(const std::vector<ProcessRecord>& records) {
-    FirstIndex<std::int32_t> byPid(records.size());
-    for (std::size_t i = 0; i < records.size(); ++i) byPid.insert(records[i].identity.pid, i);
-    return byPid;
-}
 
 // Whether a record that ended during the sweep sits below an ancestor read again at its end,
 // through ancestors that ended as well.
 bool isInsideAReRead(const ProcessRecord& record, const std::vector<ProcessRecord>& records,
-                     const FirstIndex<std::int32_t>& byPid, const std::unordered_set<ProcessRecord::Identity>& alive,
+                     const RecordsByPid& byPid, const std::unordered_set<ProcessRecord::Identity>& alive,
                      const std::unordered_set<std::int32_t>& reRead) {
     std::int32_t current = record.identity.pid;
     std::int32_t parent = record.parent;
@@ -28,7 +21,7 @@ bool isInsideAReRead(const ProcessRecord& record, const std::vector<ProcessRecor
         if (reRead.contains(parent)) return true;
         if (parent == current) return false;
         const std::size_t parentIndex = byPid.find(parent);
-        if (parentIndex == kNone) return false;
+        if (parentIndex == kNoEntry) return false;
         const ProcessRecord& parentRecord = records[parentIndex];
         if (alive.contains(parentRecord.identity)) return false;
         current = parent;
@@ -42,39 +35,38 @@ bool isInsideAReRead(const ProcessRecord& record, const std::vector<ProcessRecor
 std::vector<std::size_t> ProcessSweep::readingOrder(const std::vector<std::int32_t>& pids,
                                                     const std::vector<std::int32_t>& parents) {
     const std::size_t n = std::min(pids.size(), parents.size());
-    FirstIndex<std::int32_t> byPid(n);
-    for (std::size_t i = 0; i < n; ++i) byPid.insert(pids[i], i);
+    const FirstIndex byPid(n, [&pids](std::size_t i) { return pids[i]; });
 
-    // Each entry's parent entry (kNone for a root), then the children of every entry in index
+    // Each entry's parent entry (kNoEntry for a root), then the children of every entry in index
     // order, laid out one after another (childStart[p] .. childStart[p + 1]).
     std::vector<std::size_t> parentOf(n);
     std::vector<std::size_t> childStart(n + 1, 0);
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t p = byPid.find(parents[i]);
-        parentOf[i] = p == i ? kNone : p;
-        if (parentOf[i] != kNone) ++childStart[parentOf[i] + 1];
+        parentOf[i] = p == i ? kNoEntry : p;
+        if (parentOf[i] != kNoEntry) ++childStart[parentOf[i] + 1];
     }
     for (std::size_t p = 0; p < n; ++p) childStart[p + 1] += childStart[p];
     std::vector<std::size_t> children(childStart[n]);
     std::vector<std::size_t> filled(childStart.begin(), childStart.end() - 1);
     for (std::size_t i = 0; i < n; ++i) {
-        if (parentOf[i] != kNone) children[filled[parentOf[i]]++] = i;
+        if (parentOf[i] != kNoEntry) children[filled[parentOf[i]]++] = i;
     }
 
     std::vector<std::size_t> order;
     order.reserve(n);
-    std::vector<bool> placed(n, false);
+    std::vector<unsigned char> placed(n, 0);
     for (std::size_t i = 0; i < n; ++i) {
-        if (parentOf[i] == kNone) {
+        if (parentOf[i] == kNoEntry) {
             order.push_back(i);
-            placed[i] = true;
+            placed[i] = 1;
         }
     }
     for (std::size_t next = 0; next < order.size(); ++next) {
         const std::size_t p = order[next];
         for (std::size_t c = childStart[p]; c < childStart[p + 1]; ++c) {
             if (!placed[children[c]]) {
-                placed[children[c]] = true;
+                placed[children[c]] = 1;
                 order.push_back(children[c]);
             }
         }
@@ -88,7 +80,7 @@ std::vector<std::size_t> ProcessSweep::readingOrder(const std::vector<std::int32
 void ProcessSweep::markFolded(std::vector<ProcessRecord>& records,
                               const std::unordered_set<ProcessRecord::Identity>& alive,
                               const std::unordered_set<std::int32_t>& reRead) {
-    const FirstIndex<std::int32_t> byPid = firstRecordByPid(records);
+    const RecordsByPid byPid = recordsByPid(records);
     for (ProcessRecord& record : records) {
         if (record.reading.cpu() == nullptr || alive.contains(record.identity)) continue;
         record.foldedIntoParent = isInsideAReRead(record, records, byPid, alive, reRead);

@@ -160,6 +160,15 @@ TEST(CPUAttributionTest, TheFirstRecordOfAnIdentityDecides) {
     EXPECT_EQ(secondsOf(before, readFirst), (PerGroup{{kShell, 2}}));
 }
 
+TEST(CPUAttributionTest, ADuplicateListedRightAfterAMatchIsNeverTakenForTheFirst) {
+    // Both sweeps mostly list processes in one order; the earlier record that follows a match
+    // here is a later duplicate of the identity looked up next.
+    const ProcessSweep before{0, {record(10, 1, kShell, read(1, 0)), record(20, 1, kBuild, read(5, 0)),
+                                  record(10, 1, kShell, read(100, 0))}};
+    const ProcessSweep after{5, {record(20, 1, kBuild, read(6, 0)), record(10, 1, kShell, read(3, 0))}};
+    EXPECT_EQ(secondsOf(before, after), (PerGroup{{kBuild, 1}, {kShell, 2}}));
+}
+
 TEST(CPUAttributionTest, ParentCyclesAndSelfParentsFindNoHeir) {
     const ProcessSweep before{0, {record(10, 11, kShell, read(1, 0)), record(11, 10, kShell, read(1, 0)),
                                   record(12, 12, kBuild, read(1, 0)), record(13, 12, kBuild, read(1, 0))}};
