@@ -42,6 +42,12 @@ TEST(ProcessGroupTest, OwnerTakesTheFirstRuleThatApplies) {
         {"/System/Library/Frameworks/Virtualization.framework/XPCServices/VM.xpc/VM", "VM", Kind::system,
          "Virtual machines", std::nullopt},
         {"/system/library/frameworks/virtualization.framework/vm", "vm", Kind::program, "vm", std::nullopt},
+        {"/Virtualization.framework/x/Spotlight.app/y", "y", Kind::system, "Spotlight", std::nullopt},
+        {"/Metadata.framework/a/Library/Developer/CoreSimulator/b", "b", Kind::simulator, "Simulator", std::nullopt},
+        {"/.simruntime/x", "x", Kind::simulator, "Simulator", std::nullopt},
+        {"/opt/iOS.simruntime", "iOS.simruntime", Kind::program, "iOS.simruntime", std::nullopt},
+        {"/Applications/Spotlight.app", "Spotlight", Kind::app, "Spotlight", "/Applications/Spotlight.app"},
+        {"/Applications/Simulator.app.bak/Simulator", "Simulator", Kind::program, "Simulator", std::nullopt},
         // Applications: the outermost bundle.
         {"/Applications/Outer.app/Contents/Library/Inner.app/Contents/MacOS/Inner", "Inner", Kind::app, "Outer",
          "/Applications/Outer.app"},
