@@ -26,15 +26,15 @@ std::int64_t integerOrZero(std::string_view text) {
     return value;
 }
 
-// "+<ahead> -<behind>": each piece's value is the piece after its first character.
+// "+<ahead> -<behind>": each word's value is what follows its first character.
 void readAheadBehind(std::string_view rest, GitStatus& status) {
     while (!rest.empty()) {
         const std::size_t space = rest.find(' ');
-        const std::string_view piece = rest.substr(0, space);
+        const std::string_view word = rest.substr(0, space);
         rest.remove_prefix(space == std::string_view::npos ? rest.size() : space + 1);
-        if (piece.empty()) continue;
-        if (piece.front() == '+') status.ahead = integerOrZero(piece.substr(1));
-        if (piece.front() == '-') status.behind = integerOrZero(piece.substr(1));
+        if (word.empty()) continue;
+        if (word.front() == '+') status.ahead = integerOrZero(word.substr(1));
+        if (word.front() == '-') status.behind = integerOrZero(word.substr(1));
     }
 }
 

@@ -41,7 +41,7 @@ TEST(GitStatusParserTest, EmptyAndDetached) {
     EXPECT_EQ(GitStatusParser::parse("# branch.head topic\n# branch.head (detached)").branch, std::nullopt);
 }
 
-TEST(GitStatusParserTest, AheadBehindPieces) {
+TEST(GitStatusParserTest, AheadBehindWords) {
     struct Case {
         std::string rest;
         std::int64_t ahead, behind;
@@ -51,7 +51,7 @@ TEST(GitStatusParserTest, AheadBehindPieces) {
         {"+x -", 0, 0},
         {"  +4    -7  ", 4, 7},
         {"-3", 0, 3},
-        {"-3 +1 -5", 1, 5},            // a later piece overwrites
+        {"-3 +1 -5", 1, 5},            // a later word overwrites
         {"++6 --2", 6, -2},            // after the first character, one sign is read
         {"+-6 -+2", -6, 2},
         {"+--6 -++2", 0, 0},           // two signs are not a number
