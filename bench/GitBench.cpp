@@ -1,15 +1,14 @@
 // Reading git's status for a project with 200,000 changed, renamed, untracked and ignored
 // entries: throughput, and the most memory the parse holds at once (it keeps no copy per line).
-#include "Git/GitStatusParser.h"
-
 #include <benchmark/benchmark.h>
-
 #include <malloc.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
 #include <string>
+
+#include "Git/GitStatusParser.h"
 
 namespace {
 
@@ -24,8 +23,8 @@ __attribute__((noinline)) void* operator new(std::size_t size) {
     void* block = std::malloc(size == 0 ? 1 : size);
     if (block == nullptr) throw std::bad_alloc();
     allocations.fetch_add(1, std::memory_order_relaxed);
-    const std::size_t live = liveBytes.fetch_add(malloc_usable_size(block), std::memory_order_relaxed) +
-                             malloc_usable_size(block);
+    const std::size_t live =
+        liveBytes.fetch_add(malloc_usable_size(block), std::memory_order_relaxed) + malloc_usable_size(block);
     std::size_t peak = peakBytes.load(std::memory_order_relaxed);
     while (live > peak && !peakBytes.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
     }
@@ -52,17 +51,23 @@ const std::string& bigStatus() {
             const std::string n = std::to_string(i);
             switch (i % 5) {
                 case 0:
-                    out += "1 .M N... 100644 100644 100644 3b18e512dba79e4c8300dd08aeb37f8e728b8dad "
-                           "3b18e512dba79e4c8300dd08aeb37f8e728b8dad src/module " + n + "/file.swift\n";
+                    out +=
+                        "1 .M N... 100644 100644 100644 3b18e512dba79e4c8300dd08aeb37f8e728b8dad "
+                        "3b18e512dba79e4c8300dd08aeb37f8e728b8dad src/module " +
+                        n + "/file.swift\n";
                     break;
                 case 1:
-                    out += "2 R. N... 100644 100644 100644 e69de29bb2d1d6434b8b29ae775ad8c2e48c5391 "
-                           "e69de29bb2d1d6434b8b29ae775ad8c2e48c5391 R100 docs/new " + n + ".md\tdocs/old " + n + ".md\n";
+                    out +=
+                        "2 R. N... 100644 100644 100644 e69de29bb2d1d6434b8b29ae775ad8c2e48c5391 "
+                        "e69de29bb2d1d6434b8b29ae775ad8c2e48c5391 R100 docs/new " +
+                        n + ".md\tdocs/old " + n + ".md\n";
                     break;
                 case 2:
-                    out += "u UU N... 100644 100644 100644 100644 e69de29bb2d1d6434b8b29ae775ad8c2e48c5391 "
-                           "e69de29bb2d1d6434b8b29ae775ad8c2e48c5391 e69de29bb2d1d6434b8b29ae775ad8c2e48c5391 "
-                           "conflict " + n + ".txt\n";
+                    out +=
+                        "u UU N... 100644 100644 100644 100644 e69de29bb2d1d6434b8b29ae775ad8c2e48c5391 "
+                        "e69de29bb2d1d6434b8b29ae775ad8c2e48c5391 e69de29bb2d1d6434b8b29ae775ad8c2e48c5391 "
+                        "conflict " +
+                        n + ".txt\n";
                     break;
                 case 3: out += "? build/output " + n + ".o\n"; break;
                 default: out += "! ignored/cache " + n + "\n"; break;

@@ -2,13 +2,6 @@
 // 5-10% of them replaced between sweeps, parent chains up to 64 deep. One sample gives every
 // listed process its group, orders the reads, marks the folded ends, attributes the window,
 // turns it into shares and ranks them. Allocations per sample are reported beside the time.
-#include "System/CPUAttribution.h"
-#include "System/CPUBreakdown.h"
-#include "System/CPUBreakdownRanker.h"
-#include "System/FirstIndex.h"
-#include "System/ProcessGroup.h"
-#include "System/ProcessSweep.h"
-
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -20,6 +13,13 @@
 #include <string>
 #include <unordered_set>
 #include <vector>
+
+#include "System/CPUAttribution.h"
+#include "System/CPUBreakdown.h"
+#include "System/CPUBreakdownRanker.h"
+#include "System/FirstIndex.h"
+#include "System/ProcessGroup.h"
+#include "System/ProcessSweep.h"
 
 namespace {
 
@@ -94,8 +94,7 @@ public:
             "/System/Library/Frameworks/CoreServices.framework/Frameworks/Metadata.framework/Support/mds_stores",
             "/Library/Developer/CoreSimulator/Volumes/iOS.simruntime/usr/libexec/backboardd",
             "/System/Library/Frameworks/Virtualization.framework/XPCServices/VM.xpc/Contents/MacOS/VM",
-            "/usr/libexec/logd",
-            "/System/Library/PrivateFrameworks/SkyLight.framework/Resources/WindowServer"};
+            "/usr/libexec/logd", "/System/Library/PrivateFrameworks/SkyLight.framework/Resources/WindowServer"};
         while (live_.size() < kProcesses) {
             const std::size_t pick = live_.size() % 7;
             if (pick < 5) {
@@ -190,8 +189,8 @@ ProcessRecord::Reading readingOf(const Listed& p) {
 // One sample: every rule the companion runs between taking a listing and showing the lines, with
 // the records built from the listing. With `reuseGroups`, the groups of processes the previous
 // sweep already held are taken from it rather than worked out again.
-CPUBreakdown sample(const Listing& listing, const ProcessSweep& previous, CPUBreakdownRanker& ranker,
-                    bool reuseGroups, ProcessSweep& sweep) {
+CPUBreakdown sample(const Listing& listing, const ProcessSweep& previous, CPUBreakdownRanker& ranker, bool reuseGroups,
+                    ProcessSweep& sweep) {
     const std::size_t n = listing.processes.size();
     const std::vector<std::size_t> order = ProcessSweep::readingOrder(listing.pids, listing.parents);
     benchmark::DoNotOptimize(order.data());
@@ -256,8 +255,8 @@ void runPipeline(benchmark::State& state, bool reuseGroups) {
         lines += breakdown.lines().size();
         next = (next + 1) % input.listings.size();
     }
-    state.counters["allocs/sample"] =
-        benchmark::Counter(static_cast<double>(allocations.load() - allocationsBefore), benchmark::Counter::kAvgIterations);
+    state.counters["allocs/sample"] = benchmark::Counter(static_cast<double>(allocations.load() - allocationsBefore),
+                                                         benchmark::Counter::kAvgIterations);
     state.counters["lines/sample"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kAvgIterations);
 }
 
@@ -321,8 +320,8 @@ void BM_Attribute(benchmark::State& state) {
     const ProcessSweep& later = firstLater();
     const std::size_t allocationsBefore = allocations.load();
     for (auto _ : state) benchmark::DoNotOptimize(CPUAttribution::attribute(earlier, later));
-    state.counters["allocs/call"] =
-        benchmark::Counter(static_cast<double>(allocations.load() - allocationsBefore), benchmark::Counter::kAvgIterations);
+    state.counters["allocs/call"] = benchmark::Counter(static_cast<double>(allocations.load() - allocationsBefore),
+                                                       benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_Attribute)->Unit(benchmark::kMicrosecond);
 

@@ -24,7 +24,8 @@ std::string status(std::int64_t percentage, bool isCharging, bool isPluggedIn, b
     std::string line = "Battery " + std::to_string(percentage) + "%";
     const std::optional<std::string> phrase = duration(minutesRemaining);
     if (isCharged) return line + ", fully charged";
-    if (isCharging) return line + (phrase ? ", charging, " + *phrase + " until full" : ", charging, calculating time until full");
+    if (isCharging)
+        return line + (phrase ? ", charging, " + *phrase + " until full" : ", charging, calculating time until full");
     if (isPluggedIn) return line + ", on power";
     return line + (phrase ? ", " + *phrase + " left" : ", calculating time left");
 }

@@ -43,9 +43,8 @@ std::size_t heirOf(const ProcessRecord& gone, const ProcessSweep& old, const Rec
     return kNoEntry;
 }
 
-Inheritance inheritance(const ProcessSweep& old, const RecordsByIdentity& oldById,
-                        const RecordsByPid& oldByPid, const ProcessSweep& now,
-                        const RecordsByIdentity& nowById) {
+Inheritance inheritance(const ProcessSweep& old, const RecordsByIdentity& oldById, const RecordsByPid& oldByPid,
+                        const ProcessSweep& now, const RecordsByIdentity& nowById) {
     Inheritance result{std::vector<double>(now.records.size(), 0.0), std::vector<bool>(now.records.size(), false)};
     std::size_t guess = 0;
     for (std::size_t i = 0; i < old.records.size(); ++i) {
@@ -57,7 +56,8 @@ Inheritance inheritance(const ProcessSweep& old, const RecordsByIdentity& oldByI
         const std::size_t heir = heirOf(record, old, oldByPid, now, nowById);
         if (heir == kNoEntry) continue;
         std::visit(Overloaded{[&](const ProcessRecord::Reading::Read& read) {
-                                  if (!record.foldedIntoParent) result.credit[heir] += read.cpu.own + read.cpu.reapedAtEnd;
+                                  if (!record.foldedIntoParent)
+                                      result.credit[heir] += read.cpu.own + read.cpu.reapedAtEnd;
                               },
                               [&](const ProcessRecord::Reading::Unreadable&) { result.untrusted[heir] = true; },
                               [](const ProcessRecord::Reading::Vanished&) {}},

@@ -33,8 +33,8 @@ struct CPUBreakdown {
 
             Kind(Case value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor): a case is a kind
             template <class C>
-                requires std::is_constructible_v<Case, C> && (!std::is_same_v<std::decay_t<C>, Case>)
-            Kind(C value) : Kind(Case(std::move(value))) {}  // NOLINT(google-explicit-constructor)
+            requires std::is_constructible_v<Case, C> &&(!std::is_same_v<std::decay_t<C>, Case>)Kind(C value)
+                : Kind(Case(std::move(value))) {}  // NOLINT(google-explicit-constructor)
 
             const Case& value() const { return value_; }
             bool operator==(const Kind&) const = default;

@@ -51,12 +51,9 @@ std::string widgetsLine(const DiagnosticsReport& report) {
 
 std::string text(const DiagnosticsReport& report) {
     std::vector<std::pair<std::string_view, std::string>> rows = {
-        {"Version", report.version},
-        {"macOS", report.macOS},
-        {"Mac", machineLine(report)},
-        {"Permissions", permissionsLine(report)},
-        {"Hooks", hooksLine(report)},
-        {"Updater", report.updater.label()},
+        {"Version", report.version},      {"macOS", report.macOS},
+        {"Mac", machineLine(report)},     {"Permissions", permissionsLine(report)},
+        {"Hooks", hooksLine(report)},     {"Updater", report.updater.label()},
         {"Widgets", widgetsLine(report)},
     };
     if (report.secureInput.on()) rows.emplace_back("Secure input", report.secureInput.label());

@@ -39,10 +39,13 @@ Row updatesRow(const DiagnosticsReport::UpdaterState& updater) {
     using State = DiagnosticsReport::UpdaterState;
     return std::visit(
         Overloaded{[](const State::Configured& configured) {
-                       return Row{"Updates", configured.automaticChecks ? "checks automatically" : "checks when you ask",
+                       return Row{"Updates",
+                                  configured.automaticChecks ? "checks automatically" : "checks when you ask",
                                   Severity::fact, std::nullopt};
                    },
-                   [](const State::NotBundled&) { return Row{"Updates", "running from source", Severity::unknown, std::nullopt}; },
+                   [](const State::NotBundled&) {
+                       return Row{"Updates", "running from source", Severity::unknown, std::nullopt};
+                   },
                    [](const State::NotConfigured&) {
                        return Row{"Updates", "not configured in this build", Severity::unknown, std::nullopt};
                    }},
@@ -68,10 +71,10 @@ DiagnosticsHealth DiagnosticsHealth::from(const DiagnosticsReport& report) {
     for (const auto& permission : report.permissions) health.rows.push_back(permissionRow(permission));
     health.rows.push_back(updatesRow(report.updater));
     if (const auto* on = report.secureInput.on()) {
-        health.rows.push_back(Row{"Secure input",
-                                  "on — " + on->holder.value_or("another app") +
-                                      " is hiding key presses, so a chord cannot cancel a hold",
-                                  Severity::unknown, std::nullopt});
+        health.rows.push_back(Row{
+            "Secure input",
+            "on — " + on->holder.value_or("another app") + " is hiding key presses, so a chord cannot cancel a hold",
+            Severity::unknown, std::nullopt});
     }
     return health;
 }

@@ -35,10 +35,11 @@ struct DiagnosticsReport {
         };
         using Case = std::variant<Configured, NotBundled, NotConfigured>;
 
-        UpdaterState(Case value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor): a case is a state
+        UpdaterState(Case value)
+            : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor): a case is a state
         template <class C>
-            requires std::is_constructible_v<Case, C> && (!std::is_same_v<std::decay_t<C>, Case>)
-        UpdaterState(C value) : UpdaterState(Case(std::move(value))) {}  // NOLINT(google-explicit-constructor)
+        requires std::is_constructible_v<Case, C> &&(!std::is_same_v<std::decay_t<C>, Case>)UpdaterState(C value)
+            : UpdaterState(Case(std::move(value))) {}  // NOLINT(google-explicit-constructor)
 
         const Case& value() const { return value_; }
         // "configured, automatic checks on", "not applicable (running from source)", …
@@ -62,10 +63,11 @@ struct DiagnosticsReport {
         };
         using Case = std::variant<On, Off>;
 
-        SecureInputState(Case value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor): a case is a state
+        SecureInputState(Case value)
+            : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor): a case is a state
         template <class C>
-            requires std::is_constructible_v<Case, C> && (!std::is_same_v<std::decay_t<C>, Case>)
-        SecureInputState(C value) : SecureInputState(Case(std::move(value))) {}  // NOLINT(google-explicit-constructor)
+        requires std::is_constructible_v<Case, C> &&(!std::is_same_v<std::decay_t<C>, Case>)SecureInputState(C value)
+            : SecureInputState(Case(std::move(value))) {}  // NOLINT(google-explicit-constructor)
 
         const Case& value() const { return value_; }
         // The On case; nothing when off.

@@ -15,7 +15,8 @@ std::string_view toString(NetworkStatus::Link link) {
     return "none";
 }
 
-template <> std::optional<NetworkStatus::Link> fromString<NetworkStatus::Link>(std::string_view rawValue) {
+template <>
+std::optional<NetworkStatus::Link> fromString<NetworkStatus::Link>(std::string_view rawValue) {
     for (auto link : {NetworkStatus::Link::wifi, NetworkStatus::Link::wired, NetworkStatus::Link::cellular,
                       NetworkStatus::Link::other, NetworkStatus::Link::none}) {
         if (toString(link) == rawValue) return link;

@@ -36,6 +36,7 @@ struct NetworkStatus {
 };
 
 std::string_view toString(NetworkStatus::Link link);
-template <> std::optional<NetworkStatus::Link> fromString<NetworkStatus::Link>(std::string_view rawValue);
+template <>
+std::optional<NetworkStatus::Link> fromString<NetworkStatus::Link>(std::string_view rawValue);
 
 }  // namespace corvane

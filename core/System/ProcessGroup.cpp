@@ -111,7 +111,8 @@ std::string_view toString(ProcessGroup::Kind kind) {
     return "program";
 }
 
-template <> std::optional<ProcessGroup::Kind> fromString<ProcessGroup::Kind>(std::string_view rawValue) {
+template <>
+std::optional<ProcessGroup::Kind> fromString<ProcessGroup::Kind>(std::string_view rawValue) {
     for (auto kind : {ProcessGroup::Kind::app, ProcessGroup::Kind::program, ProcessGroup::Kind::simulator,
                       ProcessGroup::Kind::system}) {
         if (toString(kind) == rawValue) return kind;
@@ -142,7 +143,9 @@ std::string ProcessGroup::key() const {
     return result;
 }
 
-ProcessGroup ProcessGroup::renamed(std::string newName) const { return ProcessGroup{kind, std::move(newName), bundlePath}; }
+ProcessGroup ProcessGroup::renamed(std::string newName) const {
+    return ProcessGroup{kind, std::move(newName), bundlePath};
+}
 
 ProcessGroup ProcessGroup::owner(std::optional<std::string_view> path, std::string_view name) {
     if (std::find(simulatorProcessNames.begin(), simulatorProcessNames.end(), name) != simulatorProcessNames.end()) {

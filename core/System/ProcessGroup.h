@@ -56,11 +56,13 @@ struct ProcessGroup {
 };
 
 std::string_view toString(ProcessGroup::Kind kind);
-template <> std::optional<ProcessGroup::Kind> fromString<ProcessGroup::Kind>(std::string_view rawValue);
+template <>
+std::optional<ProcessGroup::Kind> fromString<ProcessGroup::Kind>(std::string_view rawValue);
 
 }  // namespace corvane
 
-template <> struct std::hash<corvane::ProcessGroup> {
+template <>
+struct std::hash<corvane::ProcessGroup> {
     std::size_t operator()(const corvane::ProcessGroup& group) const noexcept;
 };
 

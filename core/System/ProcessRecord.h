@@ -55,9 +55,9 @@ struct ProcessRecord {
 
         Reading(Case value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor): a case is a reading
         template <class C>
-            requires std::is_constructible_v<Case, C> && (!std::is_same_v<std::decay_t<C>, Case>)
-        Reading(C value) : Reading(Case(std::move(value))) {}  // NOLINT(google-explicit-constructor)
-        Reading(ProcessCPU cpu) : Reading(Read{cpu}) {}       // NOLINT(google-explicit-constructor)
+        requires std::is_constructible_v<Case, C> &&(!std::is_same_v<std::decay_t<C>, Case>)Reading(C value)
+            : Reading(Case(std::move(value))) {}         // NOLINT(google-explicit-constructor)
+        Reading(ProcessCPU cpu) : Reading(Read{cpu}) {}  // NOLINT(google-explicit-constructor)
 
         const Case& value() const { return value_; }
         // The times, for a `Read` reading only.
@@ -86,7 +86,8 @@ struct ProcessRecord {
 
 }  // namespace corvane
 
-template <> struct std::hash<corvane::ProcessRecord::Identity> {
+template <>
+struct std::hash<corvane::ProcessRecord::Identity> {
     std::size_t operator()(const corvane::ProcessRecord::Identity& identity) const noexcept {
         const std::uint64_t mixed = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(identity.pid)) << 32) ^
                                     (identity.started * 0x9e3779b97f4a7c15ULL);

@@ -12,8 +12,8 @@ constexpr int kMaximumAncestors = 64;
 
 // Whether a record that ended during the sweep sits below an ancestor read again at its end,
 // through ancestors that ended as well.
-bool isInsideAReRead(const ProcessRecord& record, const std::vector<ProcessRecord>& records,
-                     const RecordsByPid& byPid, const std::unordered_set<ProcessRecord::Identity>& alive,
+bool isInsideAReRead(const ProcessRecord& record, const std::vector<ProcessRecord>& records, const RecordsByPid& byPid,
+                     const std::unordered_set<ProcessRecord::Identity>& alive,
                      const std::unordered_set<std::int32_t>& reRead) {
     std::int32_t current = record.identity.pid;
     std::int32_t parent = record.parent;

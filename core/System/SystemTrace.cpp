@@ -51,9 +51,7 @@ std::vector<double> SystemTrace::heights() const {
     return result;
 }
 
-std::string SystemTrace::spokenWindow() {
-    return std::to_string(static_cast<int>(window / 60)) + " minutes";
-}
+std::string SystemTrace::spokenWindow() { return std::to_string(static_cast<int>(window / 60)) + " minutes"; }
 
 std::string SystemTrace::spoken(std::string_view label) const {
     std::string text(label);

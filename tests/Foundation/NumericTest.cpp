@@ -1,11 +1,11 @@
-#include "Foundation/Numeric.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
+
+#include "Foundation/Numeric.h"
 
 namespace corvane::Numeric {
 namespace {
@@ -46,8 +46,16 @@ TEST(NumericTest, RoundsHalvesAwayFromZeroAndFloors) {
 }
 
 TEST(NumericTest, NeverConvertsWhatNoIntegerHolds) {
-    const double values[] = {kNaN, -kNaN, kInfinity, -kInfinity, 9223372036854775808.0, 1e19, 1e300,
-                             -9223372036854777856.0, -1e300, std::numeric_limits<double>::max()};
+    const double values[] = {kNaN,
+                             -kNaN,
+                             kInfinity,
+                             -kInfinity,
+                             9223372036854775808.0,
+                             1e19,
+                             1e300,
+                             -9223372036854777856.0,
+                             -1e300,
+                             std::numeric_limits<double>::max()};
     for (double value : values) {
         SCOPED_TRACE(value);
         EXPECT_EQ(roundedHalfAwayFromZero(value), std::nullopt);

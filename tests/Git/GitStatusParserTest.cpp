@@ -1,11 +1,10 @@
-#include "Git/GitStatusParser.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "Foundation/ProcessRunner.h"
+#include "Git/GitStatusParser.h"
 #include "Support/TemporaryFolder.h"
 
 namespace corvane {
@@ -51,10 +50,10 @@ TEST(GitStatusParserTest, AheadBehindWords) {
         {"+x -", 0, 0},
         {"  +4    -7  ", 4, 7},
         {"-3", 0, 3},
-        {"-3 +1 -5", 1, 5},            // a later word overwrites
-        {"++6 --2", 6, -2},            // after the first character, one sign is read
+        {"-3 +1 -5", 1, 5},  // a later word overwrites
+        {"++6 --2", 6, -2},  // after the first character, one sign is read
         {"+-6 -+2", -6, 2},
-        {"+--6 -++2", 0, 0},           // two signs are not a number
+        {"+--6 -++2", 0, 0},  // two signs are not a number
         {"+-+6 -+-2", 0, 0},
         {"+9223372036854775807 -0", 9223372036854775807, 0},
         {"+9223372036854775808 -99999999999999999999", 0, 0},  // out of range
@@ -91,8 +90,9 @@ TEST(GitStatusParserTest, UnknownLinesAreSkipped) {
 
 TEST(GitStatusParserTest, LinesEndAtLineFeedsOnly) {
     // A carriage return stays part of its line: the branch keeps it and the numbers do not read.
-    const std::string output = "# branch.head main\r\n# branch.upstream origin/main\r\n# branch.ab +2 -1\r\n"
-                               "1 .M N... 100644 100644 100644 a b file.txt\r\n? new.txt\r\n";
+    const std::string output =
+        "# branch.head main\r\n# branch.upstream origin/main\r\n# branch.ab +2 -1\r\n"
+        "1 .M N... 100644 100644 100644 a b file.txt\r\n? new.txt\r\n";
     EXPECT_EQ(GitStatusParser::parse(output), (GitStatus{"main\r", 2, 0, 1, 1, true}));
     EXPECT_EQ(GitStatusParser::parse("# branch.head (detached)\r\n").branch, "(detached)\r");
 }
@@ -120,13 +120,13 @@ public:
     std::string run(const std::string& repository, std::vector<std::string> arguments) const {
         ProcessRequest request;
         request.executable = "/usr/bin/git";
-        request.arguments = {"-c", "user.name=Corvane Test", "-c", "user.email=test@corvane.invalid",
-                             "-c", "init.defaultBranch=main", "-c",     "commit.gpgsign=false",
-                             "-c", "core.autocrlf=false",     "-C",     repository};
+        request.arguments = {"-c", "user.name=Corvane Test",  "-c", "user.email=test@corvane.invalid",
+                             "-c", "init.defaultBranch=main", "-c", "commit.gpgsign=false",
+                             "-c", "core.autocrlf=false",     "-C", repository};
         request.arguments.insert(request.arguments.end(), arguments.begin(), arguments.end());
-        request.environment = std::vector<std::string>{
-            "PATH=/usr/bin:/bin", "HOME=" + home_, "GIT_CONFIG_NOSYSTEM=1", "GIT_CONFIG_GLOBAL=/dev/null",
-            "LC_ALL=C",           "GIT_TERMINAL_PROMPT=0"};
+        request.environment =
+            std::vector<std::string>{"PATH=/usr/bin:/bin",          "HOME=" + home_, "GIT_CONFIG_NOSYSTEM=1",
+                                     "GIT_CONFIG_GLOBAL=/dev/null", "LC_ALL=C",      "GIT_TERMINAL_PROMPT=0"};
         request.timeoutSeconds = 120;  // a guard against a hang, not a measure
         const ProcessResult result = ProcessRunner::system().run(request);
         EXPECT_TRUE(result.started);
@@ -178,12 +178,12 @@ TEST_F(GitStatusFromRealGitTest, CleanWithoutUpstream) {
 
 TEST_F(GitStatusFromRealGitTest, DirtyUntrackedAndPathsWithSpaces) {
     const std::string repo = repository("dirty");
-    folder.write(repo + "/README.md", "changed\n");                 // unstaged
-    folder.write(repo + "/src/added file.c", "int x;\n");           // staged new file
+    folder.write(repo + "/README.md", "changed\n");        // unstaged
+    folder.write(repo + "/src/added file.c", "int x;\n");  // staged new file
     git.run(repo, {"add", "--", "src/added file.c"});
-    folder.write(repo + "/notes with spaces.txt", "n\n");           // untracked
-    folder.write(repo + "/new folder/inside.txt", "i\n");           // an untracked folder
-    git.run(repo, {"rm", "-q", "--", "src/main.c"});                // deleted
+    folder.write(repo + "/notes with spaces.txt", "n\n");  // untracked
+    folder.write(repo + "/new folder/inside.txt", "i\n");  // an untracked folder
+    git.run(repo, {"rm", "-q", "--", "src/main.c"});       // deleted
     const std::string output = git.status(repo);
     EXPECT_EQ(GitStatusParser::parse(output), (GitStatus{"main", 0, 0, 3, 2, false})) << output;
 }

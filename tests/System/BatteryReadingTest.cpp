@@ -1,8 +1,8 @@
-#include "System/BatteryReading.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
+
+#include "System/BatteryReading.h"
 
 namespace corvane {
 namespace {

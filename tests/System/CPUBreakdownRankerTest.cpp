@@ -1,5 +1,3 @@
-#include "System/CPUBreakdownRanker.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "SweepSupport.h"
+#include "System/CPUBreakdownRanker.h"
 
 namespace corvane {
 namespace {
@@ -60,12 +59,12 @@ TEST(CPUBreakdownRankerTest, SharesAboveTheHeadlineAreScaledDown) {
 
 TEST(CPUBreakdownRankerTest, AFourthCandidateMakesEveryLeftoverEverythingElse) {
     CPUBreakdownRanker ranker;
-    const PerGroup shares{{app("A"), 10}, {app("B"), 5}, {app("C"), 2}, {app("D"), 1.5}, {app("E"), 0.5},
-                          {app("F"), kNaN}, {app("G"), -3}, {app("H"), kInfinity}};
+    const PerGroup shares{{app("A"), 10},  {app("B"), 5},    {app("C"), 2},  {app("D"), 1.5},
+                          {app("E"), 0.5}, {app("F"), kNaN}, {app("G"), -3}, {app("H"), kInfinity}};
     const CPUBreakdown breakdown = ranker.rank(shares, 40);
     EXPECT_EQ(ranker.candidateOrder, (std::vector<std::string>{"app:A", "app:B", "app:C", "app:D"}));
-    EXPECT_EQ(shown(breakdown.fits[3]), (std::vector<std::string>{"app:A 10.000000", "app:B 5.000000",
-                                                                  "app:C 2.000000", "leftover 23.000000"}));
+    EXPECT_EQ(shown(breakdown.fits[3]),
+              (std::vector<std::string>{"app:A 10.000000", "app:B 5.000000", "app:C 2.000000", "leftover 23.000000"}));
     EXPECT_EQ(shown(breakdown.fits[2]),
               (std::vector<std::string>{"app:A 10.000000", "app:B 5.000000", "leftover 25.000000"}));
     for (const auto& fit : breakdown.fits) EXPECT_TRUE(fit.leftoverHoldsApps);
@@ -82,10 +81,10 @@ TEST(CPUBreakdownRankerTest, StableOrderKeepsThePreviousOrderWithinTheHysteresis
     EXPECT_EQ(idsOf(CPUBreakdownRanker::stableOrder({lineOf(a, 11), lineOf(b, 10)}, previous)),
               (std::vector<std::string>{"app:A", "app:B"}));
     // Without a place, the larger share leads; then lower-cased names, then ids.
-    EXPECT_EQ(idsOf(CPUBreakdownRanker::stableOrder({lineOf(app("beta"), 5), lineOf(app("Alpha"), 5),
-                                                     lineOf(tool("alpha"), 5), lineOf(app("Zed"), 5.5)},
-                                                    {})),
-              (std::vector<std::string>{"app:Zed", "app:Alpha", "program:alpha", "app:beta"}));
+    EXPECT_EQ(
+        idsOf(CPUBreakdownRanker::stableOrder(
+            {lineOf(app("beta"), 5), lineOf(app("Alpha"), 5), lineOf(tool("alpha"), 5), lineOf(app("Zed"), 5.5)}, {})),
+        (std::vector<std::string>{"app:Zed", "app:Alpha", "program:alpha", "app:beta"}));
     // A placed line goes before an unplaced one near it; the leftover line's name is empty text.
     EXPECT_EQ(idsOf(CPUBreakdownRanker::stableOrder({lineOf(a, 5), Line{Line::Kind::Leftover{}, 5}, lineOf(b, 5.5)},
                                                     {"app:A"})),
@@ -98,15 +97,16 @@ TEST(CPUBreakdownRankerTest, PrecedesComparesPlaceThenShareThenNameThenId) {
     EXPECT_FALSE(CPUBreakdownRanker::precedes(lineOf(app("A"), 50), lineOf(app("B"), 1), place));
     EXPECT_TRUE(CPUBreakdownRanker::precedes(lineOf(app("A"), 6), lineOf(app("C"), 5), place));
     EXPECT_TRUE(CPUBreakdownRanker::precedes(lineOf(app("a"), 5), lineOf(app("C"), 5), place));
-    EXPECT_FALSE(CPUBreakdownRanker::precedes(lineOf(app("Ärger"), 5), lineOf(app("Zorn"), 5), {}));  // code points, not a locale
+    EXPECT_FALSE(CPUBreakdownRanker::precedes(lineOf(app("Ärger"), 5), lineOf(app("Zorn"), 5),
+                                              {}));  // code points, not a locale
     EXPECT_TRUE(CPUBreakdownRanker::precedes(lineOf(app("Émile"), 5), lineOf(app("émile"), 5), {}));  // ids: É < é
     EXPECT_FALSE(CPUBreakdownRanker::precedes(lineOf(app("A"), 5), lineOf(app("A"), 5), {}));
 }
 
 TEST(CPUBreakdownRankerTest, StableOrderNeverFailsOnSharesThatAreNotFinite) {
-    const std::vector<Line> lines{lineOf(app("nan"), kNaN), lineOf(app("low"), 3), lineOf(app("inf"), kInfinity),
-                                  lineOf(app("inf2"), kInfinity), lineOf(app("neg"), -kInfinity),
-                                  lineOf(app("nan2"), kNaN)};
+    const std::vector<Line> lines{lineOf(app("nan"), kNaN),       lineOf(app("low"), 3),
+                                  lineOf(app("inf"), kInfinity),  lineOf(app("inf2"), kInfinity),
+                                  lineOf(app("neg"), -kInfinity), lineOf(app("nan2"), kNaN)};
     EXPECT_EQ(idsOf(CPUBreakdownRanker::stableOrder(lines, {})),
               (std::vector<std::string>{"app:inf", "app:inf2", "app:low", "app:nan", "app:nan2", "app:neg"}));
     EXPECT_EQ(idsOf(CPUBreakdownRanker::stableOrder(lines, {"app:nan2", "app:low"})),
@@ -117,8 +117,8 @@ TEST(CPUBreakdownRankerTest, StableOrderNeverFailsOnSharesThatAreNotFinite) {
 // a leftover line that keeps the name "Everything else" once it held applications, until the
 // ranker forgets.
 TEST(CPUBreakdownRankerTest, ASequenceOfWindowsStaysCalm) {
-    const ProcessGroup editor = app("Editor"), browser = app("Browser"), build = tool("make"), spotlight =
-                                                                                                  ProcessGroup::spotlight();
+    const ProcessGroup editor = app("Editor"), browser = app("Browser"), build = tool("make"),
+                       spotlight = ProcessGroup::spotlight();
     CPUBreakdownRanker ranker;
 
     // 1: Editor leads.

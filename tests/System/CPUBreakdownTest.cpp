@@ -1,11 +1,10 @@
-#include "System/CPUBreakdown.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <vector>
 
 #include "SweepSupport.h"
+#include "System/CPUBreakdown.h"
 
 namespace corvane {
 namespace {
@@ -25,11 +24,11 @@ CPUBreakdown showing(double headline, std::vector<Line> lines, bool leftoverHold
 }
 
 TEST(CPUBreakdownTest, SharesArePercentOfTheWholeMachine) {
-    const PerGroup seconds{{tool("a"), 3}, {tool("zero"), 0}, {tool("negative"), -1}, {tool("nan"), kNaN},
-                           {tool("infinite"), kInfinity}};
+    const PerGroup seconds{
+        {tool("a"), 3}, {tool("zero"), 0}, {tool("negative"), -1}, {tool("nan"), kNaN}, {tool("infinite"), kInfinity}};
     EXPECT_EQ(CPUBreakdown::shares(seconds, 2, 4), (PerGroup{{tool("a"), 37.5}}));
-    for (const auto& [window, processors] : std::vector<std::pair<double, int>>{
-             {0, 4}, {-2, 4}, {kNaN, 4}, {2, 0}, {2, -8}}) {
+    for (const auto& [window, processors] :
+         std::vector<std::pair<double, int>>{{0, 4}, {-2, 4}, {kNaN, 4}, {2, 0}, {2, -8}}) {
         SCOPED_TRACE(window);
         EXPECT_TRUE(CPUBreakdown::shares(seconds, window, processors).empty());
     }
@@ -102,8 +101,8 @@ TEST(CPUBreakdownTest, FittedKeepsTheLayoutForThatManyLines) {
 }
 
 TEST(CPUBreakdownTest, DisplayedPercentClampsAndRoundsHalvesAway) {
-    const std::pair<double, std::int64_t> cases[] = {{99.5, 100}, {0.4, 0},  {12.5, 13},       {150, 100},
-                                                     {-3, 0},     {kNaN, 0}, {-kInfinity, 0}, {kInfinity, 100},
+    const std::pair<double, std::int64_t> cases[] = {{99.5, 100}, {0.4, 0},   {12.5, 13},      {150, 100},
+                                                     {-3, 0},     {kNaN, 0},  {-kInfinity, 0}, {kInfinity, 100},
                                                      {0.5, 1},    {49.49, 49}};
     for (const auto& [value, expected] : cases) {
         SCOPED_TRACE(value);

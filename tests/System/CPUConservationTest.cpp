@@ -2,8 +2,6 @@
 // the companion does; the attribution between each pair of sweeps must come to exactly the CPU
 // time the processes used in that window, per group. Times are multiples of 1/8 second, so every
 // sum is exact.
-#include "System/CPUAttribution.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "SweepSupport.h"
+#include "System/CPUAttribution.h"
 
 namespace corvane {
 namespace {
@@ -96,11 +95,11 @@ public:
         for (auto& [pid, p] : live_) {
             const bool comparable = !(p.seenLast && p.unreadableLast);
             if (p.unreadableNow) {
-                result.records.push_back(record(pid, p.parent, p.group, ProcessRecord::Reading::Unreadable{},
-                                                p.identity.started));
+                result.records.push_back(
+                    record(pid, p.parent, p.group, ProcessRecord::Reading::Unreadable{}, p.identity.started));
             } else {
-                result.records.push_back(record(pid, p.parent, p.group, read(p.own, p.reaped, std::nullopt, p.startedAt),
-                                                p.identity.started));
+                result.records.push_back(record(pid, p.parent, p.group,
+                                                read(p.own, p.reaped, std::nullopt, p.startedAt), p.identity.started));
                 const double counted = p.windowOwn + (p.untrusted ? 0 : p.windowInherited);
                 if (comparable && p.group && counted > 0) expected[*p.group] += counted;
             }
@@ -227,8 +226,8 @@ TEST(CPUConservationTest, ARandomMachineConservesTimeOverManyWindows) {
     std::mt19937 random(20240611);
     auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(random) < p; };
     auto eighths = [&](int most) { return std::uniform_int_distribution<int>(0, most)(random) / 8.0; };
-    const std::vector<ProcessGroup> groups = {app("Terminal"), app("Editor"), app("Browser"), tool("node"),
-                                              tool("python"), tool("cc"), ProcessGroup::spotlight()};
+    const std::vector<ProcessGroup> groups = {app("Terminal"), app("Editor"), app("Browser"),           tool("node"),
+                                              tool("python"),  tool("cc"),    ProcessGroup::spotlight()};
     auto someGroup = [&]() -> std::optional<ProcessGroup> {
         const std::size_t pick = std::uniform_int_distribution<std::size_t>(0, groups.size())(random);
         if (pick == groups.size()) return std::nullopt;

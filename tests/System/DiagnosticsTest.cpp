@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include "System/DiagnosticsFormatter.h"
 #include "System/DiagnosticsHealth.h"
 #include "System/DiagnosticsReport.h"
-
-#include <gtest/gtest.h>
 
 namespace corvane {
 namespace {
@@ -76,8 +76,8 @@ TEST(DiagnosticsFormatterTest, SecureInputAddsALineAndWidensTheLabels) {
     EXPECT_NE(text.find("\n  Updater       not configured in this build\n"), std::string::npos);
     EXPECT_NE(text.find("\n  Widgets       none\n"), std::string::npos);
     EXPECT_NE(text.find("· notch no · 0 displays\n"), std::string::npos);
-    EXPECT_TRUE(text.ends_with(
-        "\n  Secure input  ON, held by 1Password — key chords are invisible to the hold monitor"));
+    EXPECT_TRUE(
+        text.ends_with("\n  Secure input  ON, held by 1Password — key chords are invisible to the hold monitor"));
 }
 
 TEST(DiagnosticsReportTest, StateLabels) {
@@ -145,9 +145,9 @@ TEST(DiagnosticsHealthTest, UpdaterAndSecureInputRows) {
     report.secureInput = SecureInput::On{std::nullopt};
     DiagnosticsHealth health = DiagnosticsHealth::from(report);
     ASSERT_EQ(health.rows.size(), 2u);
-    EXPECT_EQ(health.rows[1], (Row{"Secure input",
-                                   "on — another app is hiding key presses, so a chord cannot cancel a hold",
-                                   Severity::unknown, std::nullopt}));
+    EXPECT_EQ(health.rows[1],
+              (Row{"Secure input", "on — another app is hiding key presses, so a chord cannot cancel a hold",
+                   Severity::unknown, std::nullopt}));
     EXPECT_TRUE(health.isHealthy());
     report.secureInput = SecureInput::On{"Terminal"};
     EXPECT_EQ(DiagnosticsHealth::from(report).rows[1].detail,

@@ -1,6 +1,6 @@
-#include "System/NetworkStatus.h"
-
 #include <gtest/gtest.h>
+
+#include "System/NetworkStatus.h"
 
 namespace corvane {
 namespace {
@@ -9,8 +9,9 @@ using Link = NetworkStatus::Link;
 using Signal = NetworkStatus::Signal;
 
 TEST(NetworkStatusTest, SignalClassesByStrength) {
-    const std::pair<std::int64_t, Signal> cases[] = {{-30, Signal::strong}, {-55, Signal::strong}, {-56, Signal::fair},
-                                                     {-70, Signal::fair},   {-71, Signal::weak},   {-100, Signal::weak}};
+    const std::pair<std::int64_t, Signal> cases[] = {{-30, Signal::strong}, {-55, Signal::strong},
+                                                     {-56, Signal::fair},   {-70, Signal::fair},
+                                                     {-71, Signal::weak},   {-100, Signal::weak}};
     for (const auto& [rssi, expected] : cases) {
         SCOPED_TRACE(rssi);
         EXPECT_EQ(NetworkStatus::signalClass(rssi), expected);
@@ -30,19 +31,35 @@ TEST(NetworkStatusTest, LineAndSymbol) {
         {{Link::wifi, true, true, true, Signal::weak}, false, false, "Checking…", "wifi"},
         {NetworkStatus::unknown(), true, true, "Wi-Fi is on, but nothing is reachable", "wifi.exclamationmark"},
         {NetworkStatus::unknown(), false, true, "Wi-Fi is off", "wifi.slash"},
-        {{Link::wifi, false, true, true, Signal::weak}, true, true, "Wi-Fi is on, but nothing is reachable",
+        {{Link::wifi, false, true, true, Signal::weak},
+         true,
+         true,
+         "Wi-Fi is on, but nothing is reachable",
          "wifi.exclamationmark"},
         {{Link::wifi, true, false, false, Signal::strong}, true, true, "Wi-Fi", "wifi"},
         {{Link::wifi, true, false, false, std::nullopt}, true, true, "Wi-Fi", "wifi"},
         {{Link::wifi, true, true, false, Signal::fair}, true, true, "Personal hotspot · metered", "personalhotspot"},
-        {{Link::wifi, true, true, true, Signal::weak}, true, true,
-         "Personal hotspot · metered · Low Data Mode · weak signal", "personalhotspot"},
+        {{Link::wifi, true, true, true, Signal::weak},
+         true,
+         true,
+         "Personal hotspot · metered · Low Data Mode · weak signal",
+         "personalhotspot"},
         {{Link::wifi, true, false, false, Signal::weak}, true, true, "Wi-Fi · weak signal", "wifi"},
-        {{Link::wired, true, false, false, std::nullopt}, true, true, "Ethernet · Wi-Fi on but unused", "cable.connector"},
+        {{Link::wired, true, false, false, std::nullopt},
+         true,
+         true,
+         "Ethernet · Wi-Fi on but unused",
+         "cable.connector"},
         {{Link::wired, true, false, false, std::nullopt}, false, true, "Ethernet", "cable.connector"},
-        {{Link::wired, true, true, true, Signal::weak}, true, true,
-         "Ethernet · metered · Low Data Mode · Wi-Fi on but unused · weak signal", "cable.connector"},
-        {{Link::cellular, true, true, false, std::nullopt}, false, true, "Cellular · metered",
+        {{Link::wired, true, true, true, Signal::weak},
+         true,
+         true,
+         "Ethernet · metered · Low Data Mode · Wi-Fi on but unused · weak signal",
+         "cable.connector"},
+        {{Link::cellular, true, true, false, std::nullopt},
+         false,
+         true,
+         "Cellular · metered",
          "antenna.radiowaves.left.and.right"},
         {{Link::other, true, false, true, std::nullopt}, true, true, "Connected · Low Data Mode", "globe"},
         {{Link::none, true, false, false, std::nullopt}, true, true, "Connected", "globe"},

@@ -1,10 +1,10 @@
-#include "System/ProcessGroup.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "System/ProcessGroup.h"
 
 namespace corvane {
 namespace {
@@ -74,10 +74,9 @@ TEST(ProcessGroupTest, OwnerTakesTheFirstRuleThatApplies) {
 
 TEST(ProcessGroupTest, VersionsAreDigitsWithADotAfterAnOptionalV) {
     const std::pair<std::string, bool> cases[] = {
-        {"1.2.3", true}, {"v2.0", true},  {"V3.1", true}, {"2.0-rc1", true}, {"1.0+build5", true},
-        {"1.", true},    {"10", false},   {"v", false},   {".5", false},     {"1.x", false},
-        {"-1.0", false}, {"1.2a", false}, {"", false},    {"vv1.0", false},  {"1.0-", true},
-        {"+1.0", false}, {"٣.٤", false},
+        {"1.2.3", true}, {"v2.0", true},   {"V3.1", true}, {"2.0-rc1", true}, {"1.0+build5", true}, {"1.", true},
+        {"10", false},   {"v", false},     {".5", false},  {"1.x", false},    {"-1.0", false},      {"1.2a", false},
+        {"", false},     {"vv1.0", false}, {"1.0-", true}, {"+1.0", false},   {"٣.٤", false},
     };
     for (const auto& [component, expected] : cases) {
         SCOPED_TRACE(component);

@@ -1,11 +1,10 @@
-#include "System/ProcessSweep.h"
-
 #include <gtest/gtest.h>
 
 #include <numeric>
 #include <vector>
 
 #include "SweepSupport.h"
+#include "System/ProcessSweep.h"
 
 namespace corvane {
 namespace {
@@ -65,16 +64,16 @@ ProcessRecord::Identity id(std::int32_t pid, std::uint64_t started = 1) { return
 TEST(ProcessSweepTest, MarkFoldedFlagsDeadRecordsBelowAReReadAncestor) {
     std::vector<ProcessRecord> records = {
         record(1, 0, tool("launchd"), read(1)),
-        record(100, 1, app("Terminal"), read(5)),   // re-read at the end of the sweep
-        record(200, 100, tool("make"), read(2)),    // ended during the sweep
-        record(300, 200, tool("cc"), read(1)),      // ended below a parent that ended too
-        record(400, 1, tool("zsh"), read(1)),       // alive, not re-read
-        record(500, 400, tool("ls"), read(1)),      // ended below a living ancestor not re-read
+        record(100, 1, app("Terminal"), read(5)),  // re-read at the end of the sweep
+        record(200, 100, tool("make"), read(2)),   // ended during the sweep
+        record(300, 200, tool("cc"), read(1)),     // ended below a parent that ended too
+        record(400, 1, tool("zsh"), read(1)),      // alive, not re-read
+        record(500, 400, tool("ls"), read(1)),     // ended below a living ancestor not re-read
         record(600, 100, tool("sed"), ProcessRecord::Reading::Unreadable{}),  // not read: untouched
-        record(700, 700, tool("self"), read(1)),    // its own parent
-        record(800, 999, tool("orphan"), read(1)),  // parent unlisted
-        record(900, 100, tool("kept"), read(1), 1, true),  // alive: the flag it has stays
-        record(950, 1, tool("was"), read(1), 1, true),     // dead, no re-read above: cleared
+        record(700, 700, tool("self"), read(1)),                              // its own parent
+        record(800, 999, tool("orphan"), read(1)),                            // parent unlisted
+        record(900, 100, tool("kept"), read(1), 1, true),                     // alive: the flag it has stays
+        record(950, 1, tool("was"), read(1), 1, true),                        // dead, no re-read above: cleared
     };
     const std::unordered_set<ProcessRecord::Identity> alive = {id(1), id(100), id(400), id(900)};
     const std::unordered_set<std::int32_t> reRead = {100, 700};

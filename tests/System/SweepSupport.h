@@ -14,7 +14,9 @@ inline ProcessGroup app(const std::string& name) {
     return ProcessGroup{ProcessGroup::Kind::app, name, "/Applications/" + name + ".app"};
 }
 
-inline ProcessGroup tool(const std::string& name) { return ProcessGroup{ProcessGroup::Kind::program, name, std::nullopt}; }
+inline ProcessGroup tool(const std::string& name) {
+    return ProcessGroup{ProcessGroup::Kind::program, name, std::nullopt};
+}
 
 inline ProcessRecord::Reading read(double own, double reaped = 0, std::optional<double> reapedAtEnd = std::nullopt,
                                    double startedAt = 0) {

@@ -1,5 +1,3 @@
-#include "System/SystemTrace.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -7,6 +5,7 @@
 
 #include "System/GPULoad.h"
 #include "System/SystemSampling.h"
+#include "System/SystemTrace.h"
 #include "System/SystemTraceRecorder.h"
 
 namespace corvane {
@@ -100,8 +99,8 @@ TEST(SystemTraceRecorderTest, GapsStartTheHistoryAfresh) {
         const char* name;
         std::optional<double> spacing;
     };
-    for (const Case& c : {Case{"absent", std::nullopt}, Case{"NaN", kNaN}, Case{"negative", -1},
-                          Case{"13 seconds", 13}, Case{"just above 12", 12.000001}, Case{"infinite", kInfinity}}) {
+    for (const Case& c : {Case{"absent", std::nullopt}, Case{"NaN", kNaN}, Case{"negative", -1}, Case{"13 seconds", 13},
+                          Case{"just above 12", 12.000001}, Case{"infinite", kInfinity}}) {
         SCOPED_TRACE(c.name);
         SystemTraceRecorder recorder;
         recorder.record(50, 6);
@@ -142,12 +141,9 @@ TEST(GPULoadTest, BusiestIgnoresWhatIsNotFinite) {
         std::optional<double> expected;
     };
     const Case cases[] = {
-        {{}, std::nullopt},
-        {{kNaN, kInfinity, -kInfinity}, std::nullopt},
-        {{-5}, 0},
-        {{30, 250, kNaN}, 100},
-        {{20, 35.5}, 35.5},
-        {{kInfinity, 12}, 12},
+        {{}, std::nullopt}, {{kNaN, kInfinity, -kInfinity}, std::nullopt},
+        {{-5}, 0},          {{30, 250, kNaN}, 100},
+        {{20, 35.5}, 35.5}, {{kInfinity, 12}, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.values.size());
