@@ -14,11 +14,18 @@ bool isHexDigit(char c) { return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= '
 bool isUnreserved(char c) { return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
 bool isSubDelim(char c) {
     switch (c) {
-    case '!': case '$': case '&': case '\'': case '(': case ')':
-    case '*': case '+': case ',': case ';': case '=':
-        return true;
-    default:
-        return false;
+        case '!':
+        case '$':
+        case '&':
+        case '\'':
+        case '(':
+        case ')':
+        case '*':
+        case '+':
+        case ',':
+        case ';':
+        case '=': return true;
+        default: return false;
     }
 }
 
@@ -149,10 +156,12 @@ bool isIPvFuture(std::string_view text) {
 }
 
 // authority = [ userinfo "@" ] host [ ":" port ]; the host, brackets of an IP literal removed.
-std::optional<std::string> authorityHost(std::string_view authority) {
+std::optional<Components::Authority> parseAuthority(std::string_view authority) {
+    Components::Authority parts;
     std::size_t at = authority.find('@');
     if (at != std::string_view::npos) {
         if (!isUserInfo(authority.substr(0, at))) return std::nullopt;
+        parts.userInfo = std::string(authority.substr(0, at));
         authority.remove_prefix(at + 1);
     }
     std::string_view host;
@@ -169,21 +178,47 @@ std::optional<std::string> authorityHost(std::string_view authority) {
         if (!isRegName(host)) return std::nullopt;
         rest = colon == std::string_view::npos ? std::string_view() : authority.substr(colon);
     }
-    if (!rest.empty() && (rest.front() != ':' || !isDigits(rest.substr(1)))) return std::nullopt;
-    return std::string(host);
+    if (!rest.empty()) {
+        if (rest.front() != ':' || !isDigits(rest.substr(1))) return std::nullopt;
+        parts.port = std::string(rest.substr(1));
+    }
+    parts.host = std::string(host);
+    return parts;
 }
 
 }  // namespace
 
-std::optional<std::string> host(std::string_view url) {
+std::optional<Components> parse(std::string_view url) {
     if (hasSpaceOrControl(url)) return std::nullopt;
-    std::size_t colon = url.find(':');
+    const std::size_t colon = url.find(':');
     if (colon == std::string_view::npos || !isScheme(url.substr(0, colon))) return std::nullopt;
-    std::string_view afterScheme = url.substr(colon + 1);
-    if (afterScheme.substr(0, 2) != "//") return std::nullopt;
-    std::string_view authority = afterScheme.substr(2);
-    authority = authority.substr(0, authority.find_first_of("/?#"));
-    return authorityHost(authority);
+    Components parts;
+    parts.scheme = std::string(url.substr(0, colon));
+    std::string_view rest = url.substr(colon + 1);
+    if (const std::size_t hash = rest.find('#'); hash != std::string_view::npos) {
+        parts.fragment = std::string(rest.substr(hash + 1));
+        rest = rest.substr(0, hash);
+    }
+    if (const std::size_t question = rest.find('?'); question != std::string_view::npos) {
+        parts.query = std::string(rest.substr(question + 1));
+        rest = rest.substr(0, question);
+    }
+    if (rest.starts_with("//")) {
+        rest.remove_prefix(2);
+        const std::size_t slash = rest.find('/');
+        auto authority = parseAuthority(rest.substr(0, slash));
+        if (!authority) return std::nullopt;
+        parts.authority = std::move(*authority);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
+    }
+    parts.path = std::string(rest);
+    return parts;
+}
+
+std::optional<std::string> host(std::string_view url) {
+    auto parts = parse(url);
+    if (!parts || !parts->authority) return std::nullopt;
+    return std::move(parts->authority->host);
 }
 
 }  // namespace corvane::Url

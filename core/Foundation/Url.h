@@ -8,6 +8,30 @@
 
 namespace corvane::Url {
 
+// The parts of an absolute URL, split as RFC 3986 does: `scheme ":" ["//" authority] path
+// ["?" query] ["#" fragment]`. Each part is kept as written (case and percent-escapes kept).
+struct Components {
+    struct Authority {
+        std::optional<std::string> userInfo;  // before "@"
+        std::string host;                     // an IP literal without its brackets; may be empty
+        std::optional<std::string> port;      // digits only; may be empty ("host:")
+        bool operator==(const Authority&) const = default;
+    };
+    std::string scheme;
+    std::optional<Authority> authority;  // present exactly when "//" follows the scheme
+    std::string path;
+    std::optional<std::string> query;     // after the first "?"
+    std::optional<std::string> fragment;  // after the first "#"
+
+    bool operator==(const Components&) const = default;
+};
+
+// The parts of `url`; nothing when it has no scheme, an authority that breaks the grammar
+// (strictly: user information, a registered name or IP literal, and a port of digits), or
+// any white space or control character anywhere. The path, query and fragment are split at
+// their delimiters but not checked further.
+std::optional<Components> parse(std::string_view url);
+
 // The host of `url`, which must be `scheme "://" authority` followed by an optional path, query
 // and fragment. User information and port are dropped; an IP literal loses its brackets; the
 // host is otherwise returned as written (case and percent-escapes kept), and may be empty

@@ -143,3 +143,45 @@ TEST(UrlTest, AuthorityOutsideTheGrammarHasNoHost) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST(UrlTest, ParseSplitsEveryPartAndKeepsItAsWritten) {
+    using A = Url::Components::Authority;
+    struct Case {
+        std::string url;
+        std::optional<Url::Components> parts;
+    };
+    const Case cases[] = {
+        {"http://[::1]:8080/p/q?x=1&y#top",
+         Url::Components{"http", A{std::nullopt, "::1", "8080"}, "/p/q", "x=1&y", "top"}},
+        {"https://zoom.us@other.example/j/1",
+         Url::Components{"https", A{"zoom.us", "other.example", std::nullopt}, "/j/1", std::nullopt, std::nullopt}},
+        {"https://other.example/#.zoom.us",
+         Url::Components{"https", A{std::nullopt, "other.example", std::nullopt}, "/", std::nullopt, ".zoom.us"}},
+        {"https://other.example?x=.zoom.us",
+         Url::Components{"https", A{std::nullopt, "other.example", std::nullopt}, "", "x=.zoom.us", std::nullopt}},
+        {"HTTPS://Zoom.US:/j/1?pwd=a%26b",
+         Url::Components{"HTTPS", A{std::nullopt, "Zoom.US", ""}, "/j/1", "pwd=a%26b", std::nullopt}},
+        {"file:///tmp/a b", std::nullopt},
+        {"file:///tmp/x",
+         Url::Components{"file", A{std::nullopt, "", std::nullopt}, "/tmp/x", std::nullopt, std::nullopt}},
+        {"mailto:ana@example.com",
+         Url::Components{"mailto", std::nullopt, "ana@example.com", std::nullopt, std::nullopt}},
+        {"msteams:/l/meetup-join/x?a=1#", Url::Components{"msteams", std::nullopt, "/l/meetup-join/x", "a=1", ""}},
+        {"https://exa mple.com/", std::nullopt},
+        {"https://example.com:80a/", std::nullopt},
+        {"https://user@name@example.com/", std::nullopt},
+        {"//example.com/", std::nullopt},
+        {"1http://example.com/", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(Url::parse(c.url), c.parts);
+    }
+}
+
+}  // namespace
+}  // namespace corvane
