@@ -30,24 +30,6 @@ void writePayload(JsonWriter& w, const Payload::Image& c) {
 void readPayload(const JsonReader& r, Payload::File& c) { c.path = r.required<std::string>("path"); }
 void writePayload(JsonWriter& w, const Payload::File& c) { w.field("path", c.path); }
 
-template <class... Cases>
-constexpr std::array<std::string_view, sizeof...(Cases)> caseNamesOf(std::type_identity<std::variant<Cases...>>) {
-    return {Cases::caseName...};
-}
-constexpr auto kCaseNames = caseNamesOf(std::type_identity<Payload::Value>{});
-
-template <class... Cases>
-void readCaseNamed(std::string_view name, const JsonReader& payload, std::variant<Cases...>& out) {
-    auto tryCase = [&]<class Case>(std::type_identity<Case>) {
-        if (name != Case::caseName) return false;
-        Case c;
-        readPayload(payload, c);
-        out = std::move(c);
-        return true;
-    };
-    (tryCase(std::type_identity<Cases>{}) || ...);
-}
-
 constexpr std::string_view kWhiteSpacePreview = "(whitespace)";
 
 std::string dimensions(const Payload::Image& image) {
@@ -122,20 +104,11 @@ ClipboardTextKind ClipboardItem::textKind() const {
 }
 
 void fromJson(const JsonReader& r, ClipboardItem::Payload& out) {
-    const auto [name, payload] = r.variantCase(kCaseNames);
-    Payload::Value value;
-    readCaseNamed(name, payload, value);
-    out.value = std::move(value);
+    Json::readTaggedVariant(r, out.value, [](const JsonReader& payload, auto& c) { readPayload(payload, c); });
 }
 
 void toJson(JsonWriter& w, const ClipboardItem::Payload& value) {
-    std::visit(
-        [&](const auto& c) {
-            JsonWriter payload = w.variantCase(std::remove_cvref_t<decltype(c)>::caseName);
-            payload.emptyObject();
-            writePayload(payload, c);
-        },
-        value.value);
+    Json::writeTaggedVariant(w, value.value, [](JsonWriter& payload, const auto& c) { writePayload(payload, c); });
 }
 
 void fromJson(const JsonReader& r, ClipboardItem& out) {

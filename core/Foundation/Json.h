@@ -3,6 +3,7 @@
 // tagged variants, dates, bytes, UUIDs) are written once, here.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -291,6 +292,34 @@ public:
 private:
     std::unique_ptr<nlohmann::json> value_;
 };
+
+// Tagged variants whose cases each carry their JSON key as `static constexpr std::string_view
+// caseName`: `readCase(payloadReader, aCase)` reads one case's payload object and
+// `writeCase(payloadWriter, aCase)` writes it (a case without payload writes {}).
+template <class... Cases, class ReadCase>
+void readTaggedVariant(const JsonReader& reader, std::variant<Cases...>& out, ReadCase readCase) {
+    static constexpr std::array<std::string_view, sizeof...(Cases)> names{Cases::caseName...};
+    const auto [name, payload] = reader.variantCase(names);
+    auto tryCase = [&]<class Case>(std::type_identity<Case>) {
+        if (name != Case::caseName) return false;
+        Case value;
+        readCase(payload, value);
+        out = std::move(value);
+        return true;
+    };
+    (tryCase(std::type_identity<Cases>{}) || ...);
+}
+
+template <class... Cases, class WriteCase>
+void writeTaggedVariant(JsonWriter& writer, const std::variant<Cases...>& value, WriteCase writeCase) {
+    std::visit(
+        [&](const auto& c) {
+            JsonWriter payload = writer.variantCase(std::remove_cvref_t<decltype(c)>::caseName);
+            payload.emptyObject();
+            writeCase(payload, c);
+        },
+        value);
+}
 
 // Decodes a typed value from a parsed document.
 template <class T>

@@ -408,9 +408,12 @@ std::string uppercasingFirst(std::string_view text) {
     return uppercased(text.substr(0, firstEnd)) + sanitized(text.substr(firstEnd));
 }
 
-std::string folded(std::string_view text) {
+namespace {
+
+// Case fold with ICU's `options`, NFD, nonspacing marks dropped, NFC.
+std::string foldedWithOptions(std::string_view text, std::uint32_t options) {
     icu::UnicodeString unicode = toUnicode(text);
-    unicode.foldCase(U_FOLD_CASE_DEFAULT);
+    unicode.foldCase(options);
     UErrorCode status = U_ZERO_ERROR;
     const icu::UnicodeString decomposed = normalizer(false).normalize(unicode, status);
     requireSuccess(status, "normalizing text");
@@ -424,6 +427,10 @@ std::string folded(std::string_view text) {
     requireSuccess(status, "normalizing text");
     return toUtf8(composed);
 }
+
+}  // namespace
+
+std::string folded(std::string_view text) { return foldedWithOptions(text, U_FOLD_CASE_DEFAULT); }
 
 // --- Canonical equivalence
 
@@ -628,24 +635,6 @@ bool foldsTurkic(std::string_view locale) {
 
 bool isAsciiByte(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
-// The fold of any text, through ICU.
-std::string searchFoldedThroughIcu(std::string_view text, std::uint32_t options) {
-    icu::UnicodeString unicode = toUnicode(text);
-    unicode.foldCase(options);
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString decomposed = normalizer(false).normalize(unicode, status);
-    requireSuccess(status, "normalizing text");
-    icu::UnicodeString unmarked;
-    for (std::int32_t index = 0; index < decomposed.length();) {
-        const UChar32 c = decomposed.char32At(index);
-        if (!isNonspacingMark(static_cast<char32_t>(c))) unmarked.append(c);
-        index += U16_LENGTH(c);
-    }
-    const icu::UnicodeString composed = normalizer(true).normalize(unmarked, status);
-    requireSuccess(status, "normalizing text");
-    return toUtf8(composed);
-}
-
 }  // namespace
 
 std::string currentLocale() { return icu::Locale::getDefault().getName(); }
@@ -680,7 +669,7 @@ std::string searchFolded(std::string_view text, std::string_view locale) {
         if (plainEnd == text.size()) break;
         std::size_t otherEnd = runEnd;
         while (otherEnd < text.size() && !isAsciiByte(text[otherEnd])) ++otherEnd;
-        out += searchFoldedThroughIcu(text.substr(plainEnd, otherEnd - plainEnd), options);
+        out += foldedWithOptions(text.substr(plainEnd, otherEnd - plainEnd), options);
         index = otherEnd;
     }
     return out;

@@ -73,27 +73,6 @@ void writePayload(JsonWriter&, const Kind::SessionEnded&) {}
 void readPayload(const JsonReader&, Kind::QuestionReceiptDismissed&) {}
 void writePayload(JsonWriter&, const Kind::QuestionReceiptDismissed&) {}
 
-// --- The case table, derived from the variant so a new case cannot be forgotten here.
-
-template <class... Cases>
-constexpr std::array<std::string_view, sizeof...(Cases)> caseNamesOf(std::type_identity<std::variant<Cases...>>) {
-    return {Cases::caseName...};
-}
-constexpr auto kCaseNames = caseNamesOf(std::type_identity<Kind::Value>{});
-
-// Reads the payload of the case called `name` into `out`; false when no case has that name.
-template <class... Cases>
-bool readCaseNamed(std::string_view name, const JsonReader& payload, std::variant<Cases...>& out) {
-    auto tryCase = [&]<class Case>(std::type_identity<Case>) {
-        if (name != Case::caseName) return false;
-        Case c;
-        readPayload(payload, c);
-        out = std::move(c);
-        return true;
-    };
-    return (tryCase(std::type_identity<Cases>{}) || ...);
-}
-
 }  // namespace
 
 std::string_view AgentEvent::Kind::caseName() const {
@@ -113,20 +92,11 @@ std::uint64_t AgentEvent::sequenceBase(Date receivedAt) {
 }
 
 void fromJson(const JsonReader& r, AgentEvent::Kind& out) {
-    const auto [name, payload] = r.variantCase(kCaseNames);
-    Kind::Value value;
-    readCaseNamed(name, payload, value);
-    out.value = std::move(value);
+    Json::readTaggedVariant(r, out.value, [](const JsonReader& payload, auto& c) { readPayload(payload, c); });
 }
 
 void toJson(JsonWriter& w, const AgentEvent::Kind& value) {
-    std::visit(
-        [&](const auto& c) {
-            JsonWriter payload = w.variantCase(std::remove_cvref_t<decltype(c)>::caseName);
-            payload.emptyObject();
-            writePayload(payload, c);
-        },
-        value.value);
+    Json::writeTaggedVariant(w, value.value, [](JsonWriter& payload, const auto& c) { writePayload(payload, c); });
 }
 
 void fromJson(const JsonReader& r, AgentEvent& out) {
