@@ -12,19 +12,10 @@
 #include "Foundation/FileSystem.h"
 #include "Foundation/SystemError.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/UmaskScope.h"
 
 namespace corvane {
 namespace {
-
-// Sets the process's file-creation mask for one test and puts the previous one back.
-class UmaskScope {
-public:
-    explicit UmaskScope(mode_t mask) : previous_(::umask(mask)) {}
-    ~UmaskScope() { ::umask(previous_); }
-
-private:
-    mode_t previous_;
-};
 
 template <class Action>
 int systemErrorCode(Action&& action) {

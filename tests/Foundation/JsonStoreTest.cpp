@@ -8,6 +8,7 @@
 #include "Foundation/SystemError.h"
 #include "Support/CapturingSink.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/UmaskScope.h"
 
 namespace corvane {
 namespace {
@@ -58,10 +59,11 @@ TEST(JsonStoreTest, WhatCannotBeUsedLoadsAsNothingAndOnlyADamagedFileIsLogged) {
 
 TEST(JsonStoreTest, SavesPrivatelyInPrivateFoldersAndReadsBack) {
     TemporaryFolder folder;
-    const mode_t previous = ::umask(0);
     const std::string path = folder.file("a/b/store.json");
-    JsonStore::save(path, Counter{7}, JsonOutput{});
-    ::umask(previous);
+    {
+        UmaskScope open(0);
+        JsonStore::save(path, Counter{7}, JsonOutput{});
+    }
     EXPECT_EQ(folder.read(path), "{\"count\":7}");
     EXPECT_EQ(FileSystem::fileMode(path), mode_t{0600});
     EXPECT_EQ(FileSystem::fileMode(folder.file("a")), mode_t{0700});

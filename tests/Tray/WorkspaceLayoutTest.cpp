@@ -10,20 +10,11 @@
 #include "Foundation/FileSystem.h"
 #include "Foundation/SystemError.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/UmaskScope.h"
 #include "Tray/WorkspaceLayout.h"
 
 namespace corvane {
 namespace {
-
-// Sets the process's file-creation mask for one test and puts the previous one back.
-class UmaskScope {
-public:
-    explicit UmaskScope(mode_t mask) : previous_(::umask(mask)) {}
-    ~UmaskScope() { ::umask(previous_); }
-
-private:
-    mode_t previous_;
-};
 
 // Records the folders asked for and fails on the one named.
 class FailingFileManager final : public WorkspaceFileManager {
