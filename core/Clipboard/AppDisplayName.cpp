@@ -58,7 +58,7 @@ const std::map<std::string, std::string, std::less<>>& known() {
 }
 
 std::string readable(std::string_view bundleID) {
-    const std::string identifier = Text::sanitized(bundleID);
+    std::string identifier = Text::sanitized(bundleID);
     std::vector<std::string_view> components = split(identifier, ".");
     if (components.size() >= 2 && containsLowered(kPrefixes, components.front())) components.erase(components.begin());
     while (components.size() >= 2 && containsLowered(kGeneric, components.back())) components.pop_back();

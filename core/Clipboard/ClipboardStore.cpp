@@ -95,7 +95,7 @@ ClipboardStore::ClipboardStore(std::string fileURL)
     : fileURL_(std::move(fileURL)), imagesURL_(Path::join(Path::parent(fileURL_), imagesFolderName)) {}
 
 std::string ClipboardStore::displayDirectory(const Environment& environment) const {
-    const std::string folder = Path::parent(fileURL_);
+    std::string folder = Path::parent(fileURL_);
     const std::optional<std::string> home = Locations::homeFolder(environment);
     if (!home) return folder;
     std::string_view homeFolder = *home;

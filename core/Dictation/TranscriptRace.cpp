@@ -45,6 +45,7 @@ std::string liveChoice(const std::vector<Candidate>& candidates, std::string_vie
                                     [&](const Candidate& c) { return c.localeIdentifier == showing; });
     if (shown == candidates.end() || !(shown->confidence > 0)) return std::string(showing);
     std::vector<const Candidate*> all;
+    all.reserve(candidates.size());
     for (const Candidate& candidate : candidates) all.push_back(&candidate);
     const Candidate& best = *mostConfident(all.begin(), all.end());
     if (best.localeIdentifier != showing && takesOver(best, *shown)) return best.localeIdentifier;

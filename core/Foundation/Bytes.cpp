@@ -7,10 +7,10 @@ namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-constexpr std::array<std::int8_t, 256> makeDecodeTable() {
-    std::array<std::int8_t, 256> table{};
+constexpr std::array<std::int16_t, 256> makeDecodeTable() {
+    std::array<std::int16_t, 256> table{};
     for (auto& entry : table) entry = -1;
-    for (int i = 0; i < 64; ++i) table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
+    for (int i = 0; i < 64; ++i) table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int16_t>(i);
     return table;
 }
 constexpr auto kDecodeTable = makeDecodeTable();
@@ -60,7 +60,7 @@ std::optional<Bytes> decode(std::string_view text) {
                 continue;
             }
             if (padding > 0) return std::nullopt;  // data after padding
-            v[k] = kDecodeTable[c];
+            v[k] = kDecodeTable[c];                // -1: a byte outside the alphabet
             if (v[k] < 0) return std::nullopt;
         }
         const std::uint32_t n = (std::uint32_t(v[0]) << 18) | (std::uint32_t(v[1]) << 12) | (std::uint32_t(v[2]) << 6) |

@@ -174,7 +174,7 @@ DecodeError::DecodeError(Kind kind, CodingPath codingPath, std::string descripti
       description(std::move(description)) {}
 
 EncodeError::EncodeError(std::string description, CodingPath codingPath)
-    : std::runtime_error(std::move(description)), codingPath(std::move(codingPath)) {}
+    : std::runtime_error(description), codingPath(std::move(codingPath)) {}
 
 // --- JsonReader
 

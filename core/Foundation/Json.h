@@ -299,7 +299,9 @@ private:
 template <class... Cases, class ReadCase>
 void readTaggedVariant(const JsonReader& reader, std::variant<Cases...>& out, ReadCase readCase) {
     static constexpr std::array<std::string_view, sizeof...(Cases)> names{Cases::caseName...};
-    const auto [name, payload] = reader.variantCase(names);
+    const std::pair<std::string, JsonReader> selected = reader.variantCase(names);
+    const std::string& name = selected.first;
+    const JsonReader& payload = selected.second;
     auto tryCase = [&]<class Case>(std::type_identity<Case>) {
         if (name != Case::caseName) return false;
         Case value;

@@ -193,7 +193,7 @@ const icu::Normalizer2& normalizer(bool composed) {
 }
 
 std::string normalized(std::string_view text, bool composed) {
-    const std::string valid = sanitized(text);
+    std::string valid = sanitized(text);
     requireIcuSize(valid);
     const icu::Normalizer2& form = normalizer(composed);
     const icu::StringPiece piece(valid.data(), static_cast<std::int32_t>(valid.size()));

@@ -24,7 +24,11 @@ std::vector<std::string> labelsOf(const std::vector<QuestionPrompt>& prompts) {
     labels.reserve(prompts.size());
     for (std::size_t i = 0; i < prompts.size(); ++i) {
         const bool named = !headers[i].empty() && sharing[headers[i]] == 1;
-        labels.push_back(named ? std::move(headers[i]) : prompts[i].question);
+        if (named) {
+            labels.push_back(std::move(headers[i]));
+        } else {
+            labels.push_back(prompts[i].question);
+        }
     }
     return labels;
 }

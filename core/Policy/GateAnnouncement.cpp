@@ -9,7 +9,7 @@ namespace {
 
 // One line of at most `clampLimit` characters, cut at a word where it can be.
 std::string clamp(std::string_view text) {
-    const std::string collapsed = Text::collapseWhiteSpace(text);
+    std::string collapsed = Text::collapseWhiteSpace(text);
     if (Text::graphemeCount(collapsed, clampLimit + 1) <= clampLimit) return collapsed;
     std::string head = Text::graphemePrefix(collapsed, clampLimit);
     if (const std::size_t space = head.rfind(' '); space != std::string::npos) head.resize(space);

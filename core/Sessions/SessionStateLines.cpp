@@ -119,7 +119,7 @@ std::string SessionState::displayLine(std::string_view text, std::size_t limit) 
 }
 
 std::string SessionState::promptTitle(std::string_view prompt, std::size_t limit) {
-    const std::string collapsed = collapsedHead(prompt, limit);
+    std::string collapsed = collapsedHead(prompt, limit);
     if (Text::graphemeCount(collapsed, limit + 1) <= limit) return collapsed;
 
     // The cut works on characters: a space that a mark or a prepended sign has joined into

@@ -1,5 +1,6 @@
 #include "System/CPUBreakdownRanker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>

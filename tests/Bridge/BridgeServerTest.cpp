@@ -616,8 +616,8 @@ TEST_F(BridgeServerTest, OnlyAlwaysAllowAsksThePolicyAgainAndTheRecordNamesTheGa
     EXPECT_EQ(testing::directiveOf(waiting->reply()),
               (HookDirective{HookDirective::Action::allow, "Approved by Corvane policy rule Read"}));
     EXPECT_EQ(eventsBeforeMarker(),
-              (std::vector<AgentEvent>{resolved("s1", AgentKind::cursor, stampAt(clock->now()), clock->now(),
-                                                "read", PermissionDecision::allowOnce)}));
+              (std::vector<AgentEvent>{resolved("s1", AgentKind::cursor, stampAt(clock->now()), clock->now(), "read",
+                                                PermissionDecision::allowOnce)}));
     const auto decisions = autoDecisions();
     ASSERT_EQ(decisions.size(), 1u);
     EXPECT_EQ(decisions[0].outcome, GateOutcome::autoAllowed);
@@ -631,8 +631,8 @@ TEST_F(BridgeServerTest, ADroppedConnectionDefersOnlyItsGateAndTheNextHeadGetsAF
     Held kept = hold("s1", "npm run build");
     clock->advance(100);
     dropped.call->hangUp();
-    EXPECT_EQ(nextEvent(), resolved("s1", AgentKind::claudeCode, stampAt(clock->now()), clock->now(),
-                                    dropped.requestID, PermissionDecision::deferred));
+    EXPECT_EQ(nextEvent(), resolved("s1", AgentKind::claudeCode, stampAt(clock->now()), clock->now(), dropped.requestID,
+                                    PermissionDecision::deferred));
     EXPECT_TRUE(kept.call->isWaiting());
 
     clock->advance(299);  // 399 seconds after it arrived, 299 as the head

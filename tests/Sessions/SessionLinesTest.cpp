@@ -82,11 +82,11 @@ TEST(SessionLines, DisplayLineOfRealReplies) {
 // of a real-looking reply and prompt: each is one character and is never split.
 TEST(SessionLines, EmojiSequencesAtTheCut) {
     const std::string reply = fixture("release-notes.md");
+    // clang-format off
     const std::string prose =
-        "Release notes 🚀 · Shipped the new onboarding flow for the family plan 👨‍👩‍👧‍👦 and fixed the crash "
-        "on "
-        "sign-in. · Added flags for the new regions 🇯🇵 🇩🇪 🇧🇷 in the picker. · Thanks to everyone who tested the app "
-        "👍🏽";
+        "Release notes 🚀 · Shipped the new onboarding flow for the family plan 👨‍👩‍👧‍👦 and fixed the crash on "
+        "sign-in. · Added flags for the new regions 🇯🇵 🇩🇪 🇧🇷 in the picker. · Thanks to everyone who tested the app 👍🏽";
+    // clang-format on
     const std::string flags = "🇯🇵🇩🇪🇧🇷👍🏽👨‍👩‍👧‍👦";
     const std::string prompt = "flags for the picker " + repeated(flags, 10);
     struct Case {
