@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <utility>
 
 #include "Bridge/StatusLineBridge.h"
+#include "Foundation/Arguments.h"
 #include "Foundation/Path.h"
 #include "Model/BridgeEnvelope.h"
 #include "Sessions/UsageSnapshot.h"
@@ -31,20 +31,16 @@ std::optional<ProcessSnapshot> captureProcessTable() {
     return ProcessSnapshot::capture(processTableTimeout, std::string(processLister), arguments);
 }
 
-bool contains(const std::vector<std::string>& arguments, std::string_view item) {
-    return std::find(arguments.begin(), arguments.end(), item) != arguments.end();
-}
-
 Bytes statusLine(const std::vector<std::string>& arguments, const Bytes& input, const Host& host) {
     const std::string cacheURL = UsageSnapshot::defaultCacheURL(host.environment);
     const std::string namesURL = Path::join(Path::parent(cacheURL), namesFileName);
-    return StatusLineBridge::process(input, cacheURL, namesURL, argument(arguments, "--chain-b64"), host.clock,
+    return StatusLineBridge::process(input, cacheURL, namesURL, Arguments::value(arguments, "--chain-b64"), host.clock,
                                      host.runner);
 }
 
 Bytes relayHook(const std::vector<std::string>& arguments, const Bytes& input, const Host& host) {
-    const std::string source = argument(arguments, "--source").value_or(std::string(defaultSource));
-    const std::optional<std::string> eventName = argument(arguments, "--event");
+    const std::string source = Arguments::value(arguments, "--source").value_or(std::string(defaultSource));
+    const std::optional<std::string> eventName = Arguments::value(arguments, "--event");
     const AgentRegistry::Integration integration = host.registry.integration(source);
     const bool blocking = integration && integration->isBlocking(eventName);
 
@@ -89,12 +85,6 @@ Host Host::system() {
     };
 }
 
-std::optional<std::string> argument(const std::vector<std::string>& arguments, std::string_view flag) {
-    const auto found = std::find(arguments.begin(), arguments.end(), flag);
-    if (found == arguments.end() || std::next(found) == arguments.end()) return std::nullopt;
-    return *std::next(found);
-}
-
 ProcessEnrichment processEnrichment(const AgentIntegration* integration, const std::optional<ProcessSnapshot>& snapshot,
                                     std::int32_t processID) {
     if (!snapshot) return {};
@@ -124,7 +114,7 @@ TerminalInfo detectTerminal(const std::optional<std::string>& tty, const Environ
 
 Bytes run(const std::vector<std::string>& arguments, const Bytes& input, const Host& host) {
     try {
-        if (contains(arguments, "--statusline")) return statusLine(arguments, input, host);
+        if (Arguments::contains(arguments, "--statusline")) return statusLine(arguments, input, host);
         return relayHook(arguments, input, host);
     } catch (...) {
         return {};

@@ -46,10 +46,6 @@ struct Host {
     static Host system();
 };
 
-// The item after the first item equal to `flag` (the program's name is searched too); nothing
-// when the flag is absent or last. The value is taken as it is, even when it starts with "--".
-std::optional<std::string> argument(const std::vector<std::string>& arguments, std::string_view flag);
-
 // What the process table tells about the hook call: a terminal and the agent's process id.
 struct ProcessEnrichment {
     std::optional<std::string> tty{};

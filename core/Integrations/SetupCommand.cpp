@@ -6,6 +6,7 @@
 #include <exception>
 #include <ostream>
 
+#include "Foundation/Arguments.h"
 #include "Foundation/FileSystem.h"
 #include "Foundation/Locations.h"
 #include "Foundation/Path.h"
@@ -22,8 +23,6 @@
 namespace corvane::SetupCommand {
 
 namespace {
-
-bool isOption(std::string_view word) { return word == kAgentOption || word == kHookPathOption; }
 
 std::string knownSources(const AgentRegistry& registry) {
     std::string text;
@@ -54,7 +53,7 @@ int initPolicy(std::ostream& out, std::ostream& err, const Services& services) {
 
 // The hook relay tool to stage: the named one, else the one shipped beside this program.
 std::optional<std::string> sourceHook(const std::vector<std::string>& arguments, const Services& services) {
-    if (auto path = argument(arguments, kHookPathOption))
+    if (auto path = Arguments::value(arguments, kHookPathOption))
         return Path::isAbsolute(*path) ? *path : Path::join(services.currentFolder, *path);
     return HookBinaryStager::locateSourceHook(services.executablePath);
 }
@@ -132,24 +131,8 @@ Services Services::system() {
     return services;
 }
 
-std::optional<std::string> argument(const std::vector<std::string>& arguments, std::string_view name) {
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] != name) continue;
-        if (i + 1 < arguments.size()) return arguments[i + 1];
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 std::optional<std::string> command(const std::vector<std::string>& arguments) {
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        if (isOption(arguments[i])) {
-            ++i;  // its value
-            continue;
-        }
-        return arguments[i];
-    }
-    return std::nullopt;
+    return Arguments::firstWord(arguments, {kAgentOption, kHookPathOption});
 }
 
 std::string usage(std::string_view agent) {
@@ -173,7 +156,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     const std::optional<std::string> word = command(arguments);
     if (word == "init-policy") return initPolicy(out, err, services);
 
-    const std::string agentSource = argument(arguments, kAgentOption).value_or(std::string(kDefaultAgent));
+    const std::string agentSource = Arguments::value(arguments, kAgentOption).value_or(std::string(kDefaultAgent));
     const AgentRegistry& registry = services.registry ? *services.registry : AgentRegistry::shared();
     const auto agent = registry.integration(agentSource);
     if (!agent) {

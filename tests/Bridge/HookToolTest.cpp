@@ -13,28 +13,6 @@ namespace {
 using testing::Companion;
 using Args = std::vector<std::string>;
 
-TEST(HookToolArgumentTest, TakesTheItemAfterTheFirstMatchingFlag) {
-    struct Case {
-        const char* name;
-        Args arguments;
-        std::string flag;
-        std::optional<std::string> expected;
-    };
-    const std::vector<Case> cases = {
-        {"present", {"corvane-hook", "--source", "codex", "--event", "Stop"}, "--event", "Stop"},
-        {"absent", {"corvane-hook", "--event", "Stop"}, "--source", std::nullopt},
-        {"last item", {"corvane-hook", "--event", "Stop", "--source"}, "--source", std::nullopt},
-        {"value that looks like a flag", {"corvane-hook", "--source", "--event", "Stop"}, "--source", "--event"},
-        {"first of two", {"corvane-hook", "--source", "codex", "--source", "claude-code"}, "--source", "codex"},
-        {"program name is searched too", {"--source", "codex"}, "--source", "codex"},
-        {"empty value", {"corvane-hook", "--chain-b64", ""}, "--chain-b64", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(HookTool::argument(c.arguments, c.flag), c.expected);
-    }
-}
-
 // A login shell on pts/3 runs the agent, which runs a shell, which runs the hook tool (500).
 constexpr std::string_view kTable =
     "    1     0 ?        /sbin/init\n"

@@ -70,15 +70,6 @@ protected:
     SetupCommand::Services services;
 };
 
-TEST(SetupCommandArguments, AnOptionsValueFollowsItsFirstOccurrence) {
-    const std::vector<std::string> arguments = {"corvane-setup", "install", "--agent",    "codex",
-                                                "--agent",       "x",       "--hook-path"};
-    EXPECT_EQ(SetupCommand::argument(arguments, "--agent"), "codex");
-    EXPECT_EQ(SetupCommand::argument(arguments, "--hook-path"), std::nullopt);
-    EXPECT_EQ(SetupCommand::argument(arguments, "--other"), std::nullopt);
-    EXPECT_EQ(SetupCommand::argument({"--agent", "codex"}, "--agent"), "codex") << "the program name is scanned too";
-}
-
 TEST(SetupCommandArguments, TheCommandIsTheFirstWordThatIsNoOption) {
     struct Case {
         std::vector<std::string> arguments;
