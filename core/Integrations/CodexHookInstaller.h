@@ -27,7 +27,8 @@ public:
                                 const Environment& environment = Environment::process());
 
     std::string configPath() const override { return configPath_; }
-    // Replaces the managed block (or adds it). Throws when the file exists but cannot be read
+    // Rewrites the managed block where it stands (or adds it at the end), and leaves a file that
+    // already holds exactly that untouched. Throws when the file exists but cannot be read
     // as UTF-8 text, or cannot be written; the file is then unchanged.
     void install(const std::string& hookBinaryPath) override;
     HookInstallStatus status() const override;
@@ -38,6 +39,9 @@ public:
     static std::string managedBlock(std::string_view hookBinaryPath);
     // The text without its first managed block (trailing blank lines dropped with it).
     static std::string removingManagedBlock(std::string_view text);
+    // The text with exactly one managed block for the tool: the first block rewritten where it
+    // stands and any other removed, or, in a text without one, the block after a blank line.
+    static std::string placingManagedBlock(std::string_view text, std::string_view hookBinaryPath);
 
 private:
     std::string configPath_;
