@@ -33,6 +33,16 @@ std::string knownSources(const AgentRegistry& registry) {
     return text;
 }
 
+// Why the home folder cannot anchor the default locations, or nothing when it can. Without
+// one, or with a relative one, every default location would be relative to wherever the
+// program happens to run, and the agents would run whatever hook tool their working folder holds.
+std::optional<std::string> homeFolderProblem(const Environment& environment) {
+    const std::optional<std::string> home = Locations::homeFolder(environment);
+    if (home && Path::isAbsolute(*home)) return std::nullopt;
+    if (home && nonEmpty(environment, "HOME")) return "HOME is not an absolute path; set HOME to your home folder";
+    return "No home folder; set HOME to your home folder";
+}
+
 std::string workingFolder() {
     std::string buffer(4096, '\0');
     if (::getcwd(buffer.data(), buffer.size()) == nullptr) return {};
@@ -121,10 +131,16 @@ Services Services::system() {
     services.currentFolder = workingFolder();
     services.installerFor = [](const AgentIntegration& agent) { return agent.installer(); };
     services.writeStarterPolicy = [] {
-        const PolicyStore store{PolicyStore::defaultGlobalFileURL()};
-        // Without a home folder the default place is relative to wherever the program runs.
-        if (!Path::isAbsolute(store.globalFileURL))
-            throw ConfigurationError(store.globalFileURL + " is not an absolute path; set HOME to your home folder");
+        const Environment& environment = Environment::process();
+        const PolicyStore store{PolicyStore::defaultGlobalFileURL(environment)};
+        // A relative place would be wherever the program happens to run.
+        if (!Path::isAbsolute(store.globalFileURL)) {
+            if (environment.get(PolicyStore::policyHomeVariable))
+                throw ConfigurationError(std::string(PolicyStore::policyHomeVariable) +
+                                         " is not an absolute path; set it to the policy's folder");
+            throw ConfigurationError(
+                homeFolderProblem(environment).value_or(store.globalFileURL + " is not an absolute path"));
+        }
         const bool wrote = store.writeTemplateIfMissing(std::nullopt);
         return StarterPolicy{wrote, store.globalFileURL};
     };
@@ -167,12 +183,13 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         out << usage(agentSource);
         return 0;
     }
-    // Without a home folder (or with a relative one) every default location would be
-    // relative to wherever the program happens to run, and the agents would run whatever
-    // hook tool their working folder holds.
-    const std::optional<std::string> homeFolder = Locations::homeFolder(*services.environment);
-    if (!homeFolder || !Path::isAbsolute(*homeFolder)) {
-        err << "No home folder: set HOME to the folder that holds the agents' configuration.\n";
+    if (const std::optional<std::string> problem = homeFolderProblem(*services.environment)) {
+        // Status reports what it finds; only the commands that would write fail.
+        if (*word == "status") {
+            out << *problem << '\n';
+            return 0;
+        }
+        err << *problem << '\n';
         return 1;
     }
 

@@ -237,19 +237,39 @@ TEST_F(SetupCommandTest, FailuresAreOneLineWithTheErrorsText) {
     EXPECT_EQ(home.folder.read(home.settingsPath()), "{\"model\": \"opus\",}");
 }
 
+// Without a home folder, or with a relative one, nothing is written and status, which writes
+// nothing, reports it as what it found.
 TEST_F(SetupCommandTest, WithoutAHomeFolderNothingIsWritten) {
-    for (const std::optional<std::string>& value :
-         {std::optional<std::string>(), std::optional<std::string>("relative/home")}) {
-        SCOPED_TRACE(value.value_or("no HOME"));
+    struct Case {
+        std::optional<std::string> home;
+        std::optional<std::string> userDatabaseHome;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, std::nullopt, "No home folder; set HOME to your home folder\n"},
+        {"", std::nullopt, "No home folder; set HOME to your home folder\n"},
+        {"relative/home", std::nullopt, "HOME is not an absolute path; set HOME to your home folder\n"},
+        {".", "/home/dana", "HOME is not an absolute path; set HOME to your home folder\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.home.value_or("no HOME"));
         MapEnvironment homeless;
-        if (value) homeless.set("HOME", *value);
+        if (c.home) homeless.set("HOME", *c.home);
+        homeless.setUserDatabaseHome(c.userDatabaseHome);
         services.environment = &homeless;
-        for (const std::string command : {"install", "status", "uninstall"}) {
-            const Outcome outcome = run({command});
+        for (const std::string command : {"install", "uninstall"}) {
+            const Outcome outcome = run({command, "--agent", "codex"});
             EXPECT_EQ(outcome.status, 1);
-            EXPECT_EQ(outcome.err, "No home folder: set HOME to the folder that holds the agents' configuration.\n");
+            EXPECT_EQ(outcome.out, "");
+            EXPECT_EQ(outcome.err, c.line);
         }
+        const Outcome status = run({"status"});
+        EXPECT_EQ(status.status, 0);
+        EXPECT_EQ(status.out, c.line);
+        EXPECT_EQ(status.err, "");
     }
+    EXPECT_FALSE(home.folder.exists(".corvane"));
+    EXPECT_FALSE(home.folder.exists(".codex"));
 }
 
 TEST(SetupCommandAdapters, EachAdapterHandsOutItsInstallerOnTheDefaultFile) {

@@ -37,6 +37,7 @@ struct Launch {
     std::optional<unsigned> user{};             // run as this user id (and group id)
     bool withoutHome = false;                   // leave HOME out of the environment
     std::optional<std::string> homeVariable{};  // HOME's value when not the home folder's path
+    std::vector<std::string> environment{};     // more variables, as "NAME=value"
 };
 
 class SetupToolTest : public ::testing::Test {
@@ -69,6 +70,7 @@ protected:
         request.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
         if (!launch.withoutHome)
             request.environment->push_back("HOME=" + launch.homeVariable.value_or(home.folder.path()));
+        request.environment->insert(request.environment->end(), launch.environment.begin(), launch.environment.end());
         request.timeoutSeconds = 120;
         const ProcessResult result = ProcessRunner::system().run(request);
         Finished run;
@@ -146,8 +148,10 @@ TEST_F(SetupToolTest, CodexInstallStatusAndUninstallOnARealConfiguration) {
     EXPECT_FALSE(home.folder.exists(".claude")) << "Codex gets no status line";
 
     const std::string once = home.folder.read(home.codexPath());
+    const auto stamp = stampOf(home.codexPath());
     EXPECT_EQ(setup({"install", "--agent", "codex"}).status, 0);
     EXPECT_EQ(home.folder.read(home.codexPath()), once);
+    EXPECT_EQ(stampOf(home.codexPath()), stamp) << "a file that holds the block is not rewritten";
 
     EXPECT_EQ(setup({"status", "--agent", "codex"}).out, "Codex: installed\n");
 
@@ -324,13 +328,16 @@ TEST_F(SetupToolTest, WithoutAHomeFolderNothingIsWrittenWhereTheProgramRuns) {
     const Finished policy = setup({"init-policy"}, homeless);
     EXPECT_EQ(policy.status, 1);
     EXPECT_EQ(policy.out, "");
-    EXPECT_EQ(policy.err,
-              "Could not write policy: .corvane/policy.yaml is not an absolute path; set HOME to your home folder\n");
+    EXPECT_EQ(policy.err, "Could not write policy: No home folder; set HOME to your home folder\n");
 
     const Finished install = setup({"install"}, homeless);
     EXPECT_EQ(install.status, 1);
     EXPECT_EQ(install.out, "");
-    EXPECT_EQ(install.err, "No home folder: set HOME to the folder that holds the agents' configuration.\n");
+    EXPECT_EQ(install.err, "No home folder; set HOME to your home folder\n");
+
+    const Finished status = setup({"status"}, homeless);
+    EXPECT_EQ(status.status, 0);
+    EXPECT_EQ(status.out, "No home folder; set HOME to your home folder\n");
 
     EXPECT_TRUE(FileSystem::listFolder(home.path("work")).empty());
 }
@@ -345,10 +352,30 @@ TEST_F(SetupToolTest, ARelativeHomeFolderIsRefusedAndNothingIsWrittenWhereThePro
             const Finished install = setup({"install", "--agent", agent, "--hook-path", CORVANE_HOOK_PROGRAM}, launch);
             EXPECT_EQ(install.status, 1);
             EXPECT_EQ(install.out, "");
-            EXPECT_EQ(install.err, "No home folder: set HOME to the folder that holds the agents' configuration.\n");
+            EXPECT_EQ(install.err, "HOME is not an absolute path; set HOME to your home folder\n");
+
+            const Finished status = setup({"status", "--agent", agent}, launch);
+            EXPECT_EQ(status.status, 0);
+            EXPECT_EQ(status.out, "HOME is not an absolute path; set HOME to your home folder\n");
+            EXPECT_EQ(status.err, "");
         }
+        const Finished policy = setup({"init-policy"}, launch);
+        EXPECT_EQ(policy.status, 1);
+        EXPECT_EQ(policy.err, "Could not write policy: HOME is not an absolute path; set HOME to your home folder\n");
         EXPECT_TRUE(FileSystem::listFolder(home.path("work")).empty());
     }
+
+    // The policy's own folder, when one is named, is what must be absolute.
+    const Finished policy =
+        setup({"init-policy"}, {.folder = home.path("work"), .environment = {"CORVANE_POLICY_HOME=p"}});
+    EXPECT_EQ(policy.status, 1);
+    EXPECT_EQ(policy.err,
+              "Could not write policy: CORVANE_POLICY_HOME is not an absolute path; set it to the policy's folder\n");
+    const Finished named =
+        setup({"init-policy"}, {.homeVariable = "work", .environment = {"CORVANE_POLICY_HOME=" + home.path("policy")}});
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_TRUE(home.folder.exists("policy/policy.yaml"));
+    EXPECT_TRUE(FileSystem::listFolder(home.path("work")).empty());
 }
 
 }  // namespace
