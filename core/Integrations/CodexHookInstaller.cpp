@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 #include "Foundation/FileSystem.h"
@@ -443,6 +444,72 @@ void CodexHookInstaller::uninstall() {
     if (!text) return;
     const std::string stripped = removingManagedBlock(*text);
     if (stripped != *text) ConfigFileWriter::replace(configPath_, stripped);
+}
+
+HookTrust CodexHookInstaller::trust() const {
+    const std::optional<std::string> text = readTextQuietly(configPath_);
+    if (!text) return HookTrust::unknown;
+    const std::vector<std::string_view> lines = splitLines(*text);
+    // With no block, or several, there is no one position of ours to look up; with hooks set
+    // in another form the positions cannot be counted.
+    const std::vector<BlockSpan> blocks = findBlocks(lines, 2);
+    if (blocks.size() != 1 || userHooksInAnotherForm(lines)) return HookTrust::unknown;
+    const BlockSpan& block = blocks.front();
+
+    // An event's hook groups are its "[[hooks.<event>]]" tables in file order; each of ours
+    // holds one handler. Codex keeps a trust record per handler as a table
+    // [hooks.state."<file>:<event>:<group>:<handler>"] with a "trusted_hash".
+    std::map<std::string, std::size_t, std::less<>> groupsSeen;
+    std::map<std::string, std::size_t, std::less<>> ourGroups;
+    std::map<std::string, bool, std::less<>> records;  // key: whether it holds a trusted hash
+    const std::string* record = nullptr;
+    bool readable = true;
+    const std::vector<std::string> statePrefix = {"hooks", "state"};
+    walkToml(lines, [&](const TomlEntry& entry) {
+        std::vector<std::string> path = entry.table;
+        path.insert(path.end(), entry.key.begin(), entry.key.end());
+        const bool underState = path.size() >= 2 && std::equal(statePrefix.begin(), statePrefix.end(), path.begin());
+        if (entry.header) {
+            record = nullptr;
+            if (entry.arrayTable && path.size() == 2 && path[0] == "hooks") {
+                const std::size_t group = groupsSeen[path[1]]++;
+                if (entry.line >= block.begin && entry.line <= block.contentEnd && isEvent(path[1]))
+                    ourGroups.try_emplace(path[1], group);
+            } else if (underState) {
+                if (entry.arrayTable || path.size() != 3)
+                    readable = false;
+                else
+                    record = &records.try_emplace(path[2], false).first->first;
+            }
+        } else if (record) {
+            // A string that is not empty: a quote, then anything but the closing quote.
+            const std::string_view value = entry.value;
+            if (entry.key == std::vector<std::string>{"trusted_hash"} && value.size() >= 3 &&
+                (value.front() == '"' || value.front() == '\'') && value[1] != value.front())
+                records[*record] = true;
+        } else if (underState) {
+            readable = false;  // records written as keys or inline tables: not read here
+        }
+        return readable;
+    });
+    if (!readable) return HookTrust::unknown;
+
+    std::vector<std::string> files = {configPath_};
+    if (std::optional<std::string> real = FileSystem::realPath(configPath_); real && *real != configPath_)
+        files.push_back(*real);
+    bool everyOneTrusted = true;
+    for (std::string_view event : events) {
+        const auto group = ourGroups.find(event);
+        if (group == ourGroups.end()) return HookTrust::unknown;
+        bool trusted = false;
+        for (const std::string& file : files) {
+            const auto found =
+                records.find(file + ":" + std::string(event) + ":" + std::to_string(group->second) + ":0");
+            trusted = trusted || (found != records.end() && found->second);
+        }
+        everyOneTrusted = everyOneTrusted && trusted;
+    }
+    return everyOneTrusted ? HookTrust::trustedEarlier : HookTrust::notTrusted;
 }
 
 }  // namespace corvane

@@ -34,6 +34,10 @@ public:
     HookInstallStatus status() const override;
     // Removes the first managed block; a file that cannot be read is left alone.
     void uninstall() override;
+    // Codex runs a hook only once the user has trusted it in Codex's hooks review, and keeps
+    // that trust in this file by the hook's position. A trust record of a position does not
+    // tell whether it was given to the command now there: that is `trustedEarlier`.
+    HookTrust trust() const override;
 
     // The block's lines, each ended by a line feed.
     static std::string managedBlock(std::string_view hookBinaryPath);

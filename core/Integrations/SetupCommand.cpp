@@ -43,6 +43,20 @@ std::optional<std::string> homeFolderProblem(const Environment& environment) {
     return "No home folder; set HOME to your home folder";
 }
 
+// What an agent that runs hooks only once the user trusted them tells of the managed ones.
+std::optional<std::string> trustLine(std::string_view agent, HookTrust trust) {
+    const std::string name(agent);
+    switch (trust) {
+        case HookTrust::notNeeded: break;
+        case HookTrust::notTrusted:
+            return "Not trusted yet: " + name + " runs these hooks only once they are trusted in its hooks review.";
+        case HookTrust::trustedEarlier: return "Trusted earlier; " + name + " asks again if the command changed.";
+        case HookTrust::unknown:
+            return "Whether " + name + " trusts these hooks cannot be told from its configuration.";
+    }
+    return std::nullopt;
+}
+
 std::string workingFolder() {
     std::string buffer(4096, '\0');
     if (::getcwd(buffer.data(), buffer.size()) == nullptr) return {};
@@ -80,8 +94,11 @@ int install(const std::vector<std::string>& arguments, const AgentIntegration& a
         const std::string staged =
             HookBinaryStager::stage(*source, HookBinaryStager::defaultStagedPath(*services.environment));
         installer.install(staged);
-        out << "Installed " << displayName(agent.kind()) << " hooks → " << installer.configPath() << '\n';
+        const std::string name(displayName(agent.kind()));
+        out << "Installed " << name << " hooks → " << installer.configPath() << '\n';
         out << "Hook binary → " << staged << '\n';
+        if (installer.trust() != HookTrust::notNeeded)
+            out << name << " runs these hooks only once they are trusted in its hooks review.\n";
         if (agent.kind() == AgentKind::claudeCode) {
             ClaudeStatusLineInstaller(std::nullopt, *services.environment).install(staged);
             out << "Status-line bridge installed (existing status line chained, display unchanged)\n";
@@ -96,7 +113,8 @@ int install(const std::vector<std::string>& arguments, const AgentIntegration& a
 
 int status(const AgentIntegration& agent, const HookInstaller& installer, std::ostream& out) {
     const HookInstallStatus status = installer.status();
-    out << displayName(agent.kind());
+    const std::string_view name = displayName(agent.kind());
+    out << name;
     if (status.isInstalled())
         out << ": installed";
     else if (auto detail = status.conflict())
@@ -104,6 +122,8 @@ int status(const AgentIntegration& agent, const HookInstaller& installer, std::o
     else
         out << ": not installed";
     out << '\n';
+    if (status.isInstalled())
+        if (const std::optional<std::string> line = trustLine(name, installer.trust())) out << *line << '\n';
     return 0;
 }
 

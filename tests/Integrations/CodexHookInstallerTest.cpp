@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "Foundation/FileSystem.h"
 #include "Foundation/ProcessRunner.h"
 #include "Foundation/SystemError.h"
+#include "Integrations/ClaudeHookInstaller.h"
 #include "Integrations/CodexHookInstaller.h"
 #include "Integrations/ConfigFileWriter.h"
 #include "Integrations/ConfigFiles.h"
@@ -289,6 +291,70 @@ TEST_F(CodexHookInstallerTest, ABlockThatMustChangeIsRewrittenWhereItStands) {
     EXPECT_EQ(
         testing::tomlValue(file, "[g['hooks'][0]['command'] for g in d['hooks']['Stop']]"),
         "[\"'/Users/a/.corvane/bin/corvane-hook' --source codex --event Stop\", \"notify-send 'Codex is done'\"]");
+}
+
+TEST_F(CodexHookInstallerTest, TrustIsToldFromCodexsRecordsOfTheBlocksPositions) {
+    const std::string file = home.codexPath();
+    // The user's own Stop group comes first, so ours is the event's second group.
+    const std::string user =
+        "model = \"o3\"\n\n[[hooks.Stop]]\nhooks = [{ type = \"command\", command = \"say hi\" }]\n\n";
+    const std::string ours = trustRecord(file, "SessionStart", 0) + trustRecord(file, "UserPromptSubmit", 0);
+    struct Case {
+        const char* name;
+        std::string text;
+        HookTrust expected;
+    };
+    const std::vector<Case> cases = {
+        {"no records", user + kBlock, HookTrust::notTrusted},
+        {"a record for every handler", user + kBlock + ours + trustRecord(file, "Stop", 1), HookTrust::trustedEarlier},
+        {"the record of the user's group is not ours", user + kBlock + ours + trustRecord(file, "Stop", 0),
+         HookTrust::notTrusted},
+        {"one handler without a record", user + kBlock + ours, HookTrust::notTrusted},
+        {"a record without a trusted hash",
+         user + kBlock + ours + "\n[hooks.state.\"" + file + ":Stop:1:0\"]\nenabled = true\n", HookTrust::notTrusted},
+        {"an empty trusted hash", user + kBlock + ours + trustRecord(file, "Stop", 1, "\"\" # none"),
+         HookTrust::notTrusted},
+        {"records of another file",
+         user + kBlock + trustRecord("/elsewhere/config.toml", "SessionStart", 0) +
+             trustRecord("/elsewhere/config.toml", "UserPromptSubmit", 0) +
+             trustRecord("/elsewhere/config.toml", "Stop", 1),
+         HookTrust::notTrusted},
+        {"keys in literal strings",
+         user + kBlock + ours + "\n[hooks.state.'" + file + ":Stop:1:0']\ntrusted_hash = 'sha256:0c7d'\n",
+         HookTrust::trustedEarlier},
+        {"records kept in a form not read here",
+         user + kBlock + "\n[hooks]\nstate = { \"" + file + ":Stop:1:0\" = { trusted_hash = \"sha256:0c7d\" } }\n",
+         HookTrust::unknown},
+        {"two blocks", user + kBlock + "\n" + legacyBlock("quenfold-hook"), HookTrust::unknown},
+        {"a block without its Stop group", user + kBlock.substr(0, kBlock.find("[[hooks.Stop]]")), HookTrust::unknown},
+        {"no block", user, HookTrust::unknown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(c.text);
+        EXPECT_EQ(tomlProblem(file), "");
+        EXPECT_EQ(installer().trust(), c.expected);
+    }
+    FileSystem::removeFile(file);
+    home.folder.write(".codex/config.toml/inner", "x");
+    EXPECT_EQ(installer().trust(), HookTrust::unknown) << "a file that cannot be read";
+}
+
+// The records name the file as Codex resolved it, its name written as a TOML string.
+TEST_F(CodexHookInstallerTest, RecordsMayNameTheFileALinkLeadsTo) {
+    const std::string real = home.folder.write("my \"dot\" files\\/codex.toml", "");
+    const std::string records =
+        trustRecord(real, "SessionStart", 0) + trustRecord(real, "UserPromptSubmit", 0) + trustRecord(real, "Stop", 0);
+    home.folder.write(real, kBlock + records);
+    ASSERT_EQ(tomlProblem(real), "");
+    FileSystem::createDirectories(home.path(".codex"));
+    ASSERT_EQ(::symlink("../my \"dot\" files\\/codex.toml", home.codexPath().c_str()), 0);
+
+    EXPECT_EQ(installer().trust(), HookTrust::trustedEarlier);
+}
+
+TEST_F(CodexHookInstallerTest, ClaudeCodesInstallerNeedsNoTrust) {
+    EXPECT_EQ(ClaudeHookInstaller(std::nullopt, home.environment).trust(), HookTrust::notNeeded);
 }
 
 TEST_F(CodexHookInstallerTest, AFileThatIsNotUtf8IsNeverReplaced) {

@@ -169,8 +169,8 @@ TEST_F(SetupCommandTest, InstallForCodexWithAHookPath) {
     const Outcome outcome = run({"install", "--agent", "codex", "--hook-path", "bin/corvane-hook"});
 
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.out,
-              "Installed Codex hooks → " + home.codexPath() + "\nHook binary → " + home.stagedPath() + "\n");
+    EXPECT_EQ(outcome.out, "Installed Codex hooks → " + home.codexPath() + "\nHook binary → " + home.stagedPath() +
+                               "\nCodex runs these hooks only once they are trusted in its hooks review.\n");
     EXPECT_EQ(home.folder.read(home.stagedPath()), "other build");
     EXPECT_NE(home.folder.read(home.codexPath()).find("'" + home.stagedPath() + "' --source codex --event Stop"),
               std::string::npos);
@@ -207,6 +207,37 @@ TEST_F(SetupCommandTest, StatusLines) {
 
     ASSERT_EQ(run({"install"}).status, 0);
     EXPECT_EQ(run({"status"}).out, "Claude Code: installed\n");
+}
+
+// Codex runs a hook only once the user trusted it in its hooks review; status tells what
+// Codex's records of the block's positions say, and no more.
+TEST_F(SetupCommandTest, CodexStatusTellsWhetherTheHooksAreTrusted) {
+    ASSERT_EQ(run({"install", "--agent", "codex"}).status, 0);
+    const std::string installed = home.folder.read(home.codexPath());
+    std::string records;
+    for (const std::string event : {"SessionStart", "UserPromptSubmit", "Stop"})
+        records += "\n[hooks.state.\"" + home.codexPath() + ":" + event + ":0:0\"]\ntrusted_hash = \"sha256:91ab\"\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string trust;
+    };
+    const std::vector<Case> cases = {
+        {"just installed", installed,
+         "Not trusted yet: Codex runs these hooks only once they are trusted in its hooks review.\n"},
+        {"trusted in Codex", installed + records, "Trusted earlier; Codex asks again if the command changed.\n"},
+        {"records Codex keeps in a form not read here", installed + "\n[hooks]\nstate = {}\n",
+         "Whether Codex trusts these hooks cannot be told from its configuration.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        home.folder.write(".codex/config.toml", c.text);
+        const Outcome outcome = run({"status", "--agent", "codex"});
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.out, "Codex: installed\n" + c.trust);
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(home.folder.read(home.codexPath()), c.text) << "trust is never written";
+    }
 }
 
 TEST_F(SetupCommandTest, UninstallForClaudeCodeGivesBackThePreviousStatusLine) {

@@ -139,8 +139,8 @@ TEST_F(SetupToolTest, CodexInstallStatusAndUninstallOnARealConfiguration) {
 
     const Finished install = setup({"--agent", "codex", "install"});
     EXPECT_EQ(install.status, 0) << install.err;
-    EXPECT_EQ(install.out,
-              "Installed Codex hooks → " + home.codexPath() + "\nHook binary → " + home.stagedPath() + "\n");
+    EXPECT_EQ(install.out, "Installed Codex hooks → " + home.codexPath() + "\nHook binary → " + home.stagedPath() +
+                               "\nCodex runs these hooks only once they are trusted in its hooks review.\n");
     EXPECT_EQ(install.err, "");
     EXPECT_EQ(tomlProblem(home.codexPath()), "");
     EXPECT_EQ(testing::tomlValue(home.codexPath(), "d['hooks']['UserPromptSubmit'][0]['hooks'][0]['command']"),
@@ -153,7 +153,9 @@ TEST_F(SetupToolTest, CodexInstallStatusAndUninstallOnARealConfiguration) {
     EXPECT_EQ(home.folder.read(home.codexPath()), once);
     EXPECT_EQ(stampOf(home.codexPath()), stamp) << "a file that holds the block is not rewritten";
 
-    EXPECT_EQ(setup({"status", "--agent", "codex"}).out, "Codex: installed\n");
+    EXPECT_EQ(setup({"status", "--agent", "codex"}).out,
+              "Codex: installed\n"
+              "Not trusted yet: Codex runs these hooks only once they are trusted in its hooks review.\n");
 
     const Finished uninstall = setup({"uninstall", "--agent", "codex"});
     EXPECT_EQ(uninstall.status, 0) << uninstall.err;
