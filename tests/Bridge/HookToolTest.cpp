@@ -25,7 +25,10 @@ constexpr std::string_view kTable =
     "  610   600 pts/3    /home/dev/.corvane/bin/corvane-hook --source codex --event PostToolUse\n"
     "  700     1 ?        /usr/bin/tmux\n"
     "  710   700 ?        /bin/zsh\n"
-    "  720   710 ?        /home/dev/.corvane/bin/corvane-hook --event Stop\n";
+    "  720   710 ?        /home/dev/.corvane/bin/corvane-hook --event Stop\n"
+    // Claude Code's native program.
+    "  900   110 pts/3    /home/dev/.local/bin/claude.exe --resume\n"
+    "  910   900 ?        /home/dev/.corvane/bin/corvane-hook --source claude-code --event SessionStart\n";
 
 TEST(HookToolEnrichmentTest, FindsTheTerminalAndTheAgentAboveTheTool) {
     const ProcessSnapshot table = ProcessSnapshot::parse(kTable);
@@ -46,6 +49,7 @@ TEST(HookToolEnrichmentTest, FindsTheTerminalAndTheAgentAboveTheTool) {
         {"another agent's adapter finds nothing", codex.get(), table, 500, {std::nullopt, std::nullopt}},
         {"own entry missing", claude.get(), table, 999, {std::nullopt, std::nullopt}},
         {"no process table", claude.get(), std::nullopt, 500, {std::nullopt, std::nullopt}},
+        {"Claude Code's native program", claude.get(), table, 910, {"/dev/pts/3", 900}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -316,6 +316,20 @@ TEST_F(HookProgramTest, AToolStartedFromAThreadThatEndsStillAnswers) {
               R"j("permissionDecisionReason":"Approved by Corvane policy rule Read"}})j");
 }
 
+// Claude Code's native program is installed as "claude.exe"; started by that name the agent is
+// still found.
+TEST_F(HookProgramTest, TheAgentIsFoundUnderClaudeCodesNativeProgram) {
+    Companion companion(socketPath, [](const HookPayload&) { return std::nullopt; });
+    const std::string input = fixture("claude-sessionstart.json");
+    const ToolRun run = this->run({"--source", "claude-code", "--event", "SessionStart"}, input, "claude.exe");
+    expectCleanExit(run);
+    const auto payloads = companion.payloads(1);
+    ASSERT_EQ(payloads.size(), 1u);
+    ASSERT_TRUE(run.agentPID);
+    EXPECT_EQ(payloads[0].agentPID, run.agentPID);
+    EXPECT_EQ(payloads[0].payload, bytesOf(input));
+}
+
 TEST_F(HookProgramTest, ACompanionThatAcceptsNoMoreConnectionsDoesNotStallTheAgent) {
     // A listener that never accepts, its queue of waiting connections already full.
     FileSystem::createDirectories(home.file(".local/share/Corvane"));
