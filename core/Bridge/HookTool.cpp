@@ -54,7 +54,10 @@ Bytes relayHook(const std::vector<std::string>& arguments, const Bytes& input, c
     payload.eventName = eventName;
     payload.wantsDirective = blocking;
     payload.cwd = std::move(cwd);
-    payload.terminal = detectTerminal(enrichment.tty, host.environment);
+    // Under a shared server every terminal detail would be that of whichever session started
+    // the server: none is sent rather than a wrong one.
+    payload.terminal = enrichment.sharedServer ? TerminalInfo{std::string(unknownTerminalApp)}
+                                               : detectTerminal(enrichment.tty, host.environment);
     payload.agentPID = enrichment.agentPID;
     payload.payload = input;
     payload.receivedAt = host.clock.now();
@@ -95,6 +98,7 @@ ProcessEnrichment processEnrichment(const AgentIntegration* integration, const s
     const auto agent = snapshot->ancestor(processID, maxAgentHops, [integration](const ProcessSnapshot::Entry& entry) {
         return integration->matchesProcess(entry.command);
     });
+    if (agent && integration->isSharedServer(agent->command)) return {.sharedServer = true};
     if (ownTTY) return {ownTTY, agent ? std::optional(agent->pid) : std::nullopt};
     if (agent) return {agent->tty, agent->pid};
     return {};
@@ -102,7 +106,7 @@ ProcessEnrichment processEnrichment(const AgentIntegration* integration, const s
 
 TerminalInfo detectTerminal(const std::optional<std::string>& tty, const Environment& environment) {
     TerminalInfo terminal;
-    terminal.app = environment.get("TERM_PROGRAM").value_or("terminal");
+    terminal.app = environment.get("TERM_PROGRAM").value_or(std::string(unknownTerminalApp));
     terminal.tty = tty ? tty : environment.get("TTY");
     terminal.sessionID = environment.get("ITERM_SESSION_ID");
     // Inside tmux the iTerm session id is only inherited from wherever the tmux server started;

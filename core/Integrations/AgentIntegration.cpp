@@ -8,6 +8,8 @@ AgentIntegration::~AgentIntegration() = default;
 
 bool AgentIntegration::matchesProcess(std::string_view) const { return false; }
 
+bool AgentIntegration::isSharedServer(std::string_view) const { return false; }
+
 namespace {
 
 std::string_view baseName(std::string_view word) {

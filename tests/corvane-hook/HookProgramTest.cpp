@@ -330,6 +330,35 @@ TEST_F(HookProgramTest, TheAgentIsFoundUnderClaudeCodesNativeProgram) {
     EXPECT_EQ(payloads[0].payload, bytesOf(input));
 }
 
+// Codex's interactive client starts hooks from "codex app-server … --managed-daemon", one server
+// for every session, whose terminal is that of whichever session started it.
+TEST_F(HookProgramTest, AHookFromCodexsSharedServerNamesNoAgentNorTerminal) {
+    environment.push_back("TMUX_PANE=%4");
+    environment.push_back("TTY=/dev/pts/4");
+    Companion companion(socketPath, [](const HookPayload&) { return std::nullopt; });
+    const std::string input = home.write("input.json", fixture("codex-app-server-sessionstart.json"));
+    // A shell that calls itself "codex" and carries the server's words among its arguments runs
+    // the tool as the server runs its hooks.
+    const std::string script = "PWD=" + shellQuoted(shop) + " " + shellQuoted(CORVANE_HOOK_PROGRAM) +
+                               " --source codex --event SessionStart < " + shellQuoted(input) + "; exit $?";
+    ProcessRequest request;
+    request.executable = "/usr/bin/setsid";
+    request.arguments = {"-w", "/bin/bash", "-c", "exec -a codex /bin/bash -c \"$0\" app-server --managed-daemon",
+                         script};
+    request.environment = environment;
+    request.timeoutSeconds = 60;
+    const ProcessResult result = ProcessRunner::system().run(request);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.exitStatus, 0);
+
+    const auto payloads = companion.payloads(1);
+    ASSERT_EQ(payloads.size(), 1u);
+    EXPECT_EQ(payloads[0].source, "codex");
+    EXPECT_EQ(textOf(payloads[0].payload), home.read(input));
+    EXPECT_EQ(payloads[0].agentPID, std::nullopt);
+    EXPECT_EQ(payloads[0].terminal, (TerminalInfo{"terminal", std::nullopt, std::nullopt, std::nullopt}));
+}
+
 TEST_F(HookProgramTest, ACompanionThatAcceptsNoMoreConnectionsDoesNotStallTheAgent) {
     // A listener that never accepts, its queue of waiting connections already full.
     FileSystem::createDirectories(home.file(".local/share/Corvane"));
