@@ -14,6 +14,7 @@
 #include "Foundation/ProcessRunner.h"
 #include "Integrations/ConfigFiles.h"
 #include "Policy/PolicyStore.h"
+#include "Support/TemporaryFolder.h"
 
 namespace corvane {
 namespace {
@@ -81,11 +82,37 @@ protected:
         return run;
     }
 
+    // The built set-up program where `user` can run it, with the hook tool beside it. A build
+    // inside a folder only its owner may enter (a clone in a private home folder) is out of
+    // another user's reach, so both are copied into a folder anyone may enter; nothing when
+    // the user cannot run even those copies.
+    std::optional<std::string> programFor(unsigned user) const {
+        const std::string program = programs.file("corvane-setup");
+        if (!FileSystem::fileExists(program)) {
+            FileSystem::setFileMode(programs.path(), 0755);
+            for (const auto& [built, copy] : {std::pair<std::string, std::string>{CORVANE_SETUP_PROGRAM, program},
+                                              {CORVANE_HOOK_PROGRAM, programs.file("corvane-hook")}}) {
+                FileSystem::copyFile(built, copy);
+                FileSystem::setFileMode(copy, 0755);
+            }
+        }
+        const std::string id = std::to_string(user);
+        ProcessRequest request;
+        request.executable = "/usr/bin/setpriv";
+        request.arguments = {"--reuid=" + id,  "--regid=" + id, "--clear-groups", "/bin/sh", "-c",
+                             "test -x \"$0\"", program};
+        request.environment = std::vector<std::string>{"PATH=/usr/bin:/bin"};
+        request.timeoutSeconds = 60;
+        if (ProcessRunner::system().run(request).exitStatus != 0) return std::nullopt;
+        return program;
+    }
+
     std::string builtHook() const { return *FileSystem::readFile(CORVANE_HOOK_PROGRAM); }
     std::string stagedHook() const { return home.folder.read(home.stagedPath()); }
     json settings() const { return Json::parse(home.folder.read(home.settingsPath())); }
 
     TemporaryHome home;
+    TemporaryFolder programs;
 };
 
 TEST_F(SetupToolTest, ClaudeCodeInstallStatusAndUninstallOnARealSettingsFile) {
@@ -305,8 +332,14 @@ TEST_F(SetupToolTest, AReadOnlyFolderFailsWithOneLineAndLeavesTheFile) {
         ASSERT_EQ(::chown(home.settingsPath().c_str(), *user, *user), 0);
     }
     ASSERT_EQ(::chmod(home.path(".claude").c_str(), 0555), 0);
+    Launch launch{.user = user};
+    if (user) {
+        const std::optional<std::string> program = programFor(*user);
+        if (!program) GTEST_SKIP() << "user " << *user << " can run no copy of the built program here";
+        launch.program = *program;
+    }
 
-    const Finished run = setup({"install"}, {.user = user});
+    const Finished run = setup({"install"}, launch);
 
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
@@ -325,7 +358,9 @@ TEST_F(SetupToolTest, WithoutAHomeFolderNothingIsWrittenWhereTheProgramRuns) {
     ASSERT_EQ(::chown(home.folder.path().c_str(), stranger, stranger), 0);
     FileSystem::createDirectories(home.path("work"));
     ASSERT_EQ(::chown(home.path("work").c_str(), stranger, stranger), 0);
-    const Launch homeless{.folder = home.path("work"), .user = stranger, .withoutHome = true};
+    const std::optional<std::string> program = programFor(stranger);
+    if (!program) GTEST_SKIP() << "user " << stranger << " can run no copy of the built program here";
+    const Launch homeless{.program = *program, .folder = home.path("work"), .user = stranger, .withoutHome = true};
 
     const Finished policy = setup({"init-policy"}, homeless);
     EXPECT_EQ(policy.status, 1);
