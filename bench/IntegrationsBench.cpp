@@ -1,5 +1,5 @@
 // The hook path's per-call costs: decoding a large hook payload, reading the process table,
-// and finding the title of a long transcript.
+// and finding the title of a long transcript; and a Codex install over a file full of blocks.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -9,7 +9,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "Foundation/FileSystem.h"
 #include "Integrations/ClaudeStyleHookDecoder.h"
+#include "Integrations/CodexHookInstaller.h"
 #include "Sessions/ProcessSnapshot.h"
 #include "Sessions/TranscriptTitles.h"
 
@@ -113,5 +115,44 @@ void TitleOfLongTranscript(benchmark::State& state) {
     }
 }
 BENCHMARK(TitleOfLongTranscript);
+
+// A Codex configuration of `bytes` bytes (at least) made of nothing but managed blocks, each
+// its begin and end marker: an install keeps one and removes every other.
+std::string fileOfMarkers(std::size_t bytes) {
+    const std::string pair =
+        std::string(CodexHookInstaller::beginMarker) + "\n" + std::string(CodexHookInstaller::endMarker) + "\n";
+    std::string text = "model = \"o3\"\n\n";
+    while (text.size() < bytes) text += pair;
+    return text;
+}
+
+constexpr const char* kStagedHook = "/home/dev/.corvane/bin/corvane-hook";
+
+void PlaceBlockAmongMarkers(benchmark::State& state) {
+    const std::string text = fileOfMarkers(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(CodexHookInstaller::placingManagedBlock(text, kStagedHook));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(PlaceBlockAmongMarkers)->RangeMultiplier(2)->Range(64 << 10, 512 << 10)->Complexity(benchmark::oN);
+
+// The whole install, reading and rewriting a real 512 KB file of markers each time.
+void InstallOverAFileOfMarkers(benchmark::State& state) {
+    char pattern[] = "/tmp/corvane-bench-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("cannot create a temporary folder");
+    const std::string folder = pattern;
+    const std::string path = folder + "/config.toml";
+    const std::string text = fileOfMarkers(512 << 10);
+    CodexHookInstaller installer(path);
+    for (auto _ : state) {
+        state.PauseTiming();
+        FileSystem::writeFileAtomically(path, text, 0600);
+        state.ResumeTiming();
+        installer.install(kStagedHook);
+    }
+    for (const std::string& name : FileSystem::listFolder(folder)) FileSystem::removeFile(folder + "/" + name);
+    ::rmdir(folder.c_str());
+}
+BENCHMARK(InstallOverAFileOfMarkers)->Unit(benchmark::kMillisecond);
 
 }  // namespace

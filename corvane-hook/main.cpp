@@ -1,6 +1,7 @@
 // corvane-hook: run by a coding agent for every hook event and as its status line. Whatever
 // happens it exits with status 0, and standard output carries nothing but the agent's reply.
 #include <poll.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -50,8 +51,20 @@ void writeAll(int fd, const corvane::Bytes& bytes) {
 
 }  // namespace
 
-// Ends the tool quietly, with the status it always ends with.
+// Ends the tool quietly, with the status it always ends with. The connection to the companion
+// closes with the process, so a gate it held is handed back to the agent.
 extern "C" void endQuietly(int) { ::_exit(0); }
+
+// Ends the tool quietly on `signal`, unless whoever started it asked for the signal to be
+// ignored (as nohup does for SIGHUP, and a shell for SIGINT and SIGQUIT in background jobs).
+void endQuietlyOn(int signal) {
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
+    struct sigaction ending {};
+    ending.sa_handler = endQuietly;
+    ::sigemptyset(&ending.sa_mask);
+    ::sigaction(signal, &ending, nullptr);
+}
 
 // Whether the process runs on a single thread. The parent-death signal comes when the parent
 // *thread* ends: only with a parent of one thread does that mean the parent has ended (an agent
@@ -72,6 +85,8 @@ int main(int argc, char** argv) {
     // process rather than handing it to the tool: the tool must not outlive that shell and keep
     // a gate held for an agent that has moved on.
     std::signal(SIGTERM, endQuietly);
+    // The same for the signals of a terminal: an interrupted, hung up or quit tool is no failure.
+    for (const int signal : {SIGINT, SIGHUP, SIGQUIT}) endQuietlyOn(signal);
     const pid_t parent = ::getppid();
     if (runsOnOneThread(parent)) {
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);

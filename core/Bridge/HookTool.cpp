@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <utility>
 
 #include "Bridge/StatusLineBridge.h"
+#include "Foundation/Arguments.h"
 #include "Foundation/Path.h"
 #include "Model/BridgeEnvelope.h"
 #include "Sessions/UsageSnapshot.h"
@@ -31,20 +31,16 @@ std::optional<ProcessSnapshot> captureProcessTable() {
     return ProcessSnapshot::capture(processTableTimeout, std::string(processLister), arguments);
 }
 
-bool contains(const std::vector<std::string>& arguments, std::string_view item) {
-    return std::find(arguments.begin(), arguments.end(), item) != arguments.end();
-}
-
 Bytes statusLine(const std::vector<std::string>& arguments, const Bytes& input, const Host& host) {
     const std::string cacheURL = UsageSnapshot::defaultCacheURL(host.environment);
     const std::string namesURL = Path::join(Path::parent(cacheURL), namesFileName);
-    return StatusLineBridge::process(input, cacheURL, namesURL, argument(arguments, "--chain-b64"), host.clock,
+    return StatusLineBridge::process(input, cacheURL, namesURL, Arguments::value(arguments, "--chain-b64"), host.clock,
                                      host.runner);
 }
 
 Bytes relayHook(const std::vector<std::string>& arguments, const Bytes& input, const Host& host) {
-    const std::string source = argument(arguments, "--source").value_or(std::string(defaultSource));
-    const std::optional<std::string> eventName = argument(arguments, "--event");
+    const std::string source = Arguments::value(arguments, "--source").value_or(std::string(defaultSource));
+    const std::optional<std::string> eventName = Arguments::value(arguments, "--event");
     const AgentRegistry::Integration integration = host.registry.integration(source);
     const bool blocking = integration && integration->isBlocking(eventName);
 
@@ -58,7 +54,10 @@ Bytes relayHook(const std::vector<std::string>& arguments, const Bytes& input, c
     payload.eventName = eventName;
     payload.wantsDirective = blocking;
     payload.cwd = std::move(cwd);
-    payload.terminal = detectTerminal(enrichment.tty, host.environment);
+    // Under a shared server every terminal detail would be that of whichever session started
+    // the server: none is sent rather than a wrong one.
+    payload.terminal = enrichment.sharedServer ? TerminalInfo{std::string(unknownTerminalApp)}
+                                               : detectTerminal(enrichment.tty, host.environment);
     payload.agentPID = enrichment.agentPID;
     payload.payload = input;
     payload.receivedAt = host.clock.now();
@@ -89,12 +88,6 @@ Host Host::system() {
     };
 }
 
-std::optional<std::string> argument(const std::vector<std::string>& arguments, std::string_view flag) {
-    const auto found = std::find(arguments.begin(), arguments.end(), flag);
-    if (found == arguments.end() || std::next(found) == arguments.end()) return std::nullopt;
-    return *std::next(found);
-}
-
 ProcessEnrichment processEnrichment(const AgentIntegration* integration, const std::optional<ProcessSnapshot>& snapshot,
                                     std::int32_t processID) {
     if (!snapshot) return {};
@@ -105,6 +98,7 @@ ProcessEnrichment processEnrichment(const AgentIntegration* integration, const s
     const auto agent = snapshot->ancestor(processID, maxAgentHops, [integration](const ProcessSnapshot::Entry& entry) {
         return integration->matchesProcess(entry.command);
     });
+    if (agent && integration->isSharedServer(agent->command)) return {.sharedServer = true};
     if (ownTTY) return {ownTTY, agent ? std::optional(agent->pid) : std::nullopt};
     if (agent) return {agent->tty, agent->pid};
     return {};
@@ -112,7 +106,7 @@ ProcessEnrichment processEnrichment(const AgentIntegration* integration, const s
 
 TerminalInfo detectTerminal(const std::optional<std::string>& tty, const Environment& environment) {
     TerminalInfo terminal;
-    terminal.app = environment.get("TERM_PROGRAM").value_or("terminal");
+    terminal.app = environment.get("TERM_PROGRAM").value_or(std::string(unknownTerminalApp));
     terminal.tty = tty ? tty : environment.get("TTY");
     terminal.sessionID = environment.get("ITERM_SESSION_ID");
     // Inside tmux the iTerm session id is only inherited from wherever the tmux server started;
@@ -124,7 +118,7 @@ TerminalInfo detectTerminal(const std::optional<std::string>& tty, const Environ
 
 Bytes run(const std::vector<std::string>& arguments, const Bytes& input, const Host& host) {
     try {
-        if (contains(arguments, "--statusline")) return statusLine(arguments, input, host);
+        if (Arguments::contains(arguments, "--statusline")) return statusLine(arguments, input, host);
         return relayHook(arguments, input, host);
     } catch (...) {
         return {};

@@ -22,6 +22,8 @@
 namespace corvane::HookTool {
 
 inline constexpr std::string_view defaultSource = "claude-code";
+// The terminal's application when nothing names it.
+inline constexpr std::string_view unknownTerminalApp = "terminal";
 inline constexpr std::string_view namesFileName = "session-names.json";
 // The process table: how it is read, and how far up from the tool the agent is looked for.
 inline constexpr std::string_view processLister = "/bin/ps";
@@ -46,20 +48,20 @@ struct Host {
     static Host system();
 };
 
-// The item after the first item equal to `flag` (the program's name is searched too); nothing
-// when the flag is absent or last. The value is taken as it is, even when it starts with "--".
-std::optional<std::string> argument(const std::vector<std::string>& arguments, std::string_view flag);
-
 // What the process table tells about the hook call: a terminal and the agent's process id.
 struct ProcessEnrichment {
     std::optional<std::string> tty{};
     std::optional<std::int32_t> agentPID{};
+    // Started by a server the agent shares between sessions: the tool's terminal and
+    // environment are that server's, so they tell nothing of the session either.
+    bool sharedServer = false;
 
     bool operator==(const ProcessEnrichment&) const = default;
 };
 
 // The tool's own tty, else the agent's; the agent is the nearest of `maxAgentHops` ancestors of
-// `processID` whose command the adapter recognises. No adapter: the own tty and no agent.
+// `processID` whose command the adapter recognises. No adapter: the own tty and no agent. When
+// that ancestor is the agent's shared server, neither a tty nor an agent.
 ProcessEnrichment processEnrichment(const AgentIntegration* integration, const std::optional<ProcessSnapshot>& snapshot,
                                     std::int32_t processID);
 

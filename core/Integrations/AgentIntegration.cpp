@@ -12,6 +12,8 @@ DecodedHookCall AgentIntegration::decodeCall(const Bytes& payload, const HookCon
 
 bool AgentIntegration::matchesProcess(std::string_view) const { return false; }
 
+bool AgentIntegration::isSharedServer(std::string_view) const { return false; }
+
 namespace {
 
 std::string_view baseName(std::string_view word) {

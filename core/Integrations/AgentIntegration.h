@@ -50,6 +50,10 @@ public:
                                                  const std::optional<std::string>& eventName) const = 0;
     // Whether a process command line, as the process table gives it, is this agent's process.
     virtual bool matchesProcess(std::string_view command) const;
+    // Whether a process this adapter recognises is a server the agent shares between sessions
+    // and which outlives them: it stands for no one session, so neither its process nor its
+    // terminal is the session's. By default no process is.
+    virtual bool isSharedServer(std::string_view command) const;
     // A fresh installer on the agent's default configuration file.
     virtual std::unique_ptr<HookInstaller> installer() const = 0;
 };

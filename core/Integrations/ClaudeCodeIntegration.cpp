@@ -79,7 +79,8 @@ std::optional<Bytes> ClaudeCodeIntegration::directiveOutput(const HookDirective&
 
 bool ClaudeCodeIntegration::matchesProcess(std::string_view command) const {
     const auto names = commandBaseNames(command, 2);
-    if (names[0] == "claude") return true;
+    // The package's native program is installed as "claude.exe" beside the "claude" launcher.
+    if (names[0] == "claude" || names[0] == "claude.exe") return true;
     return (names[0] == "node" || names[0] == "bun" || names[0] == "deno") && names[1] == "claude";
 }
 

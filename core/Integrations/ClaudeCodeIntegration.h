@@ -17,7 +17,7 @@ public:
     DecodedHookCall decodeCall(const Bytes& payload, const HookContext& context) const override;
     std::optional<Bytes> directiveOutput(const HookDirective& directive,
                                          const std::optional<std::string>& eventName) const override;
-    // "claude", or "node", "bun" or "deno" running "claude".
+    // "claude" or its native program "claude.exe", or "node", "bun" or "deno" running "claude".
     bool matchesProcess(std::string_view command) const override;
     std::unique_ptr<HookInstaller> installer() const override;
 };

@@ -27,17 +27,25 @@ public:
                                 const Environment& environment = Environment::process());
 
     std::string configPath() const override { return configPath_; }
-    // Replaces the managed block (or adds it). Throws when the file exists but cannot be read
+    // Rewrites the managed block where it stands (or adds it at the end), and leaves a file that
+    // already holds exactly that untouched. Throws when the file exists but cannot be read
     // as UTF-8 text, or cannot be written; the file is then unchanged.
     void install(const std::string& hookBinaryPath) override;
     HookInstallStatus status() const override;
     // Removes the first managed block; a file that cannot be read is left alone.
     void uninstall() override;
+    // Codex runs a hook only once the user has trusted it in Codex's hooks review, and keeps
+    // that trust in this file by the hook's position. A trust record of a position does not
+    // tell whether it was given to the command now there: that is `trustedEarlier`.
+    HookTrust trust() const override;
 
     // The block's lines, each ended by a line feed.
     static std::string managedBlock(std::string_view hookBinaryPath);
     // The text without its first managed block (trailing blank lines dropped with it).
     static std::string removingManagedBlock(std::string_view text);
+    // The text with exactly one managed block for the tool: the first block rewritten where it
+    // stands and any other removed, or, in a text without one, the block after a blank line.
+    static std::string placingManagedBlock(std::string_view text, std::string_view hookBinaryPath);
 
 private:
     std::string configPath_;

@@ -18,6 +18,9 @@ public:
                                          const std::optional<std::string>& eventName) const override;
     // "codex" or a "codex-" build, or "node", "bun" or "deno" running "codex".
     bool matchesProcess(std::string_view command) const override;
+    // The background server the interactive client starts hooks from ("codex app-server …
+    // --managed-daemon"): one for every session, outliving them all.
+    bool isSharedServer(std::string_view command) const override;
     std::unique_ptr<HookInstaller> installer() const override;
 };
 

@@ -6,4 +6,6 @@ HookInstaller::~HookInstaller() = default;
 
 std::vector<std::string> HookInstaller::upgrade() { return {}; }
 
+HookTrust HookInstaller::trust() const { return HookTrust::notNeeded; }
+
 }  // namespace corvane

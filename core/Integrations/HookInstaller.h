@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Integrations/HookInstallStatus.h"
+#include "Integrations/HookTrust.h"
 
 namespace corvane {
 
@@ -25,6 +26,9 @@ public:
     // command; returns the hook event names it added. By default nothing is added and no file
     // is touched.
     virtual std::vector<std::string> upgrade();
+    // Whether the agent runs the managed entries, as far as its configuration tells; never
+    // throws. By default the agent runs them as written.
+    virtual HookTrust trust() const;
 };
 
 }  // namespace corvane

@@ -6,6 +6,7 @@
 #include <exception>
 #include <ostream>
 
+#include "Foundation/Arguments.h"
 #include "Foundation/FileSystem.h"
 #include "Foundation/Locations.h"
 #include "Foundation/Path.h"
@@ -23,8 +24,6 @@ namespace corvane::SetupCommand {
 
 namespace {
 
-bool isOption(std::string_view word) { return word == kAgentOption || word == kHookPathOption; }
-
 std::string knownSources(const AgentRegistry& registry) {
     std::string text;
     for (const auto& integration : registry.all()) {
@@ -32,6 +31,30 @@ std::string knownSources(const AgentRegistry& registry) {
         text += integration->source();
     }
     return text;
+}
+
+// Why the home folder cannot anchor the default locations, or nothing when it can. Without
+// one, or with a relative one, every default location would be relative to wherever the
+// program happens to run, and the agents would run whatever hook tool their working folder holds.
+std::optional<std::string> homeFolderProblem(const Environment& environment) {
+    const std::optional<std::string> home = Locations::homeFolder(environment);
+    if (home && Path::isAbsolute(*home)) return std::nullopt;
+    if (home && nonEmpty(environment, "HOME")) return "HOME is not an absolute path; set HOME to your home folder";
+    return "No home folder; set HOME to your home folder";
+}
+
+// What an agent that runs hooks only once the user trusted them tells of the managed ones.
+std::optional<std::string> trustLine(std::string_view agent, HookTrust trust) {
+    const std::string name(agent);
+    switch (trust) {
+        case HookTrust::notNeeded: break;
+        case HookTrust::notTrusted:
+            return "Not trusted yet: " + name + " runs these hooks only once they are trusted in its hooks review.";
+        case HookTrust::trustedEarlier: return "Trusted earlier; " + name + " asks again if the command changed.";
+        case HookTrust::unknown:
+            return "Whether " + name + " trusts these hooks cannot be told from its configuration.";
+    }
+    return std::nullopt;
 }
 
 std::string workingFolder() {
@@ -54,7 +77,7 @@ int initPolicy(std::ostream& out, std::ostream& err, const Services& services) {
 
 // The hook relay tool to stage: the named one, else the one shipped beside this program.
 std::optional<std::string> sourceHook(const std::vector<std::string>& arguments, const Services& services) {
-    if (auto path = argument(arguments, kHookPathOption))
+    if (auto path = Arguments::value(arguments, kHookPathOption))
         return Path::isAbsolute(*path) ? *path : Path::join(services.currentFolder, *path);
     return HookBinaryStager::locateSourceHook(services.executablePath);
 }
@@ -71,8 +94,11 @@ int install(const std::vector<std::string>& arguments, const AgentIntegration& a
         const std::string staged =
             HookBinaryStager::stage(*source, HookBinaryStager::defaultStagedPath(*services.environment));
         installer.install(staged);
-        out << "Installed " << displayName(agent.kind()) << " hooks → " << installer.configPath() << '\n';
+        const std::string name(displayName(agent.kind()));
+        out << "Installed " << name << " hooks → " << installer.configPath() << '\n';
         out << "Hook binary → " << staged << '\n';
+        if (installer.trust() != HookTrust::notNeeded)
+            out << name << " runs these hooks only once they are trusted in its hooks review.\n";
         if (agent.kind() == AgentKind::claudeCode) {
             ClaudeStatusLineInstaller(std::nullopt, *services.environment).install(staged);
             out << "Status-line bridge installed (existing status line chained, display unchanged)\n";
@@ -87,7 +113,8 @@ int install(const std::vector<std::string>& arguments, const AgentIntegration& a
 
 int status(const AgentIntegration& agent, const HookInstaller& installer, std::ostream& out) {
     const HookInstallStatus status = installer.status();
-    out << displayName(agent.kind());
+    const std::string_view name = displayName(agent.kind());
+    out << name;
     if (status.isInstalled())
         out << ": installed";
     else if (auto detail = status.conflict())
@@ -95,6 +122,8 @@ int status(const AgentIntegration& agent, const HookInstaller& installer, std::o
     else
         out << ": not installed";
     out << '\n';
+    if (status.isInstalled())
+        if (const std::optional<std::string> line = trustLine(name, installer.trust())) out << *line << '\n';
     return 0;
 }
 
@@ -122,34 +151,24 @@ Services Services::system() {
     services.currentFolder = workingFolder();
     services.installerFor = [](const AgentIntegration& agent) { return agent.installer(); };
     services.writeStarterPolicy = [] {
-        const PolicyStore store{PolicyStore::defaultGlobalFileURL()};
-        // Without a home folder the default place is relative to wherever the program runs.
-        if (!Path::isAbsolute(store.globalFileURL))
-            throw ConfigurationError(store.globalFileURL + " is not an absolute path; set HOME to your home folder");
+        const Environment& environment = Environment::process();
+        const PolicyStore store{PolicyStore::defaultGlobalFileURL(environment)};
+        // A relative place would be wherever the program happens to run.
+        if (!Path::isAbsolute(store.globalFileURL)) {
+            if (environment.get(PolicyStore::policyHomeVariable))
+                throw ConfigurationError(std::string(PolicyStore::policyHomeVariable) +
+                                         " is not an absolute path; set it to the policy's folder");
+            throw ConfigurationError(
+                homeFolderProblem(environment).value_or(store.globalFileURL + " is not an absolute path"));
+        }
         const bool wrote = store.writeTemplateIfMissing(std::nullopt);
         return StarterPolicy{wrote, store.globalFileURL};
     };
     return services;
 }
 
-std::optional<std::string> argument(const std::vector<std::string>& arguments, std::string_view name) {
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] != name) continue;
-        if (i + 1 < arguments.size()) return arguments[i + 1];
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 std::optional<std::string> command(const std::vector<std::string>& arguments) {
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        if (isOption(arguments[i])) {
-            ++i;  // its value
-            continue;
-        }
-        return arguments[i];
-    }
-    return std::nullopt;
+    return Arguments::firstWord(arguments, {kAgentOption, kHookPathOption});
 }
 
 std::string usage(std::string_view agent) {
@@ -173,7 +192,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     const std::optional<std::string> word = command(arguments);
     if (word == "init-policy") return initPolicy(out, err, services);
 
-    const std::string agentSource = argument(arguments, kAgentOption).value_or(std::string(kDefaultAgent));
+    const std::string agentSource = Arguments::value(arguments, kAgentOption).value_or(std::string(kDefaultAgent));
     const AgentRegistry& registry = services.registry ? *services.registry : AgentRegistry::shared();
     const auto agent = registry.integration(agentSource);
     if (!agent) {
@@ -184,12 +203,13 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         out << usage(agentSource);
         return 0;
     }
-    // Without a home folder (or with a relative one) every default location would be
-    // relative to wherever the program happens to run, and the agents would run whatever
-    // hook tool their working folder holds.
-    const std::optional<std::string> homeFolder = Locations::homeFolder(*services.environment);
-    if (!homeFolder || !Path::isAbsolute(*homeFolder)) {
-        err << "No home folder: set HOME to the folder that holds the agents' configuration.\n";
+    if (const std::optional<std::string> problem = homeFolderProblem(*services.environment)) {
+        // Status reports what it finds; only the commands that would write fail.
+        if (*word == "status") {
+            out << *problem << '\n';
+            return 0;
+        }
+        err << *problem << '\n';
         return 1;
     }
 

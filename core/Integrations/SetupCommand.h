@@ -51,10 +51,6 @@ struct Services {
 // Runs one command line (the program name first); gives the exit status, 0 or 1.
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, const Services& services);
 
-// The argument after the first occurrence of `name`, scanning from the program name on;
-// none when `name` is missing or is the last argument.
-std::optional<std::string> argument(const std::vector<std::string>& arguments, std::string_view name);
-
 // The command: the first argument after the program name that is neither an option nor an
 // option's value; none when there is no such argument.
 std::optional<std::string> command(const std::vector<std::string>& arguments);

@@ -13,28 +13,6 @@ namespace {
 using testing::Companion;
 using Args = std::vector<std::string>;
 
-TEST(HookToolArgumentTest, TakesTheItemAfterTheFirstMatchingFlag) {
-    struct Case {
-        const char* name;
-        Args arguments;
-        std::string flag;
-        std::optional<std::string> expected;
-    };
-    const std::vector<Case> cases = {
-        {"present", {"corvane-hook", "--source", "codex", "--event", "Stop"}, "--event", "Stop"},
-        {"absent", {"corvane-hook", "--event", "Stop"}, "--source", std::nullopt},
-        {"last item", {"corvane-hook", "--event", "Stop", "--source"}, "--source", std::nullopt},
-        {"value that looks like a flag", {"corvane-hook", "--source", "--event", "Stop"}, "--source", "--event"},
-        {"first of two", {"corvane-hook", "--source", "codex", "--source", "claude-code"}, "--source", "codex"},
-        {"program name is searched too", {"--source", "codex"}, "--source", "codex"},
-        {"empty value", {"corvane-hook", "--chain-b64", ""}, "--chain-b64", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(HookTool::argument(c.arguments, c.flag), c.expected);
-    }
-}
-
 // A login shell on pts/3 runs the agent, which runs a shell, which runs the hook tool (500).
 constexpr std::string_view kTable =
     "    1     0 ?        /sbin/init\n"
@@ -47,7 +25,14 @@ constexpr std::string_view kTable =
     "  610   600 pts/3    /home/dev/.corvane/bin/corvane-hook --source codex --event PostToolUse\n"
     "  700     1 ?        /usr/bin/tmux\n"
     "  710   700 ?        /bin/zsh\n"
-    "  720   710 ?        /home/dev/.corvane/bin/corvane-hook --event Stop\n";
+    "  720   710 ?        /home/dev/.corvane/bin/corvane-hook --event Stop\n"
+    // Codex's background server, started from pts/5 and shared by every interactive session.
+    "  800     1 pts/5    /usr/local/bin/codex app-server --managed-daemon\n"
+    "  810   800 pts/5    /bin/sh -c '/home/dev/.corvane/bin/corvane-hook' --source codex --event SessionStart\n"
+    "  820   810 pts/5    /home/dev/.corvane/bin/corvane-hook --source codex --event SessionStart\n"
+    // Claude Code's native program.
+    "  900   110 pts/3    /home/dev/.local/bin/claude.exe --resume\n"
+    "  910   900 ?        /home/dev/.corvane/bin/corvane-hook --source claude-code --event SessionStart\n";
 
 TEST(HookToolEnrichmentTest, FindsTheTerminalAndTheAgentAboveTheTool) {
     const ProcessSnapshot table = ProcessSnapshot::parse(kTable);
@@ -68,6 +53,12 @@ TEST(HookToolEnrichmentTest, FindsTheTerminalAndTheAgentAboveTheTool) {
         {"another agent's adapter finds nothing", codex.get(), table, 500, {std::nullopt, std::nullopt}},
         {"own entry missing", claude.get(), table, 999, {std::nullopt, std::nullopt}},
         {"no process table", claude.get(), std::nullopt, 500, {std::nullopt, std::nullopt}},
+        {"Claude Code's native program", claude.get(), table, 910, {"/dev/pts/3", 900}},
+        {"Codex's shared server: neither its terminal nor its process",
+         codex.get(),
+         table,
+         820,
+         {std::nullopt, std::nullopt, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,6 +125,12 @@ private:
     const bool& tableRead_;
 };
 
+std::string fixture(std::string_view name) {
+    auto contents = FileSystem::readFile(std::string(CORVANE_FIXTURES_DIR) + "/HookTool/" + std::string(name));
+    if (!contents) throw std::runtime_error("missing fixture " + std::string(name));
+    return *contents;
+}
+
 class HookToolRunTest : public ::testing::Test {
 protected:
     TemporaryFolder home;
@@ -141,6 +138,7 @@ protected:
     bool tableRead = false;
     AfterTableClock clock{tableRead};
     std::string socketPath = SocketPath::defaultPath(environment);
+    std::int32_t processID = 500;
 
     HookTool::Host host() {
         return HookTool::Host{
@@ -148,7 +146,7 @@ protected:
             .clock = clock,
             .registry = AgentRegistry::shared(),
             .runner = ProcessRunner::system(),
-            .processID = 500,
+            .processID = processID,
             .captureProcesses =
                 [this] {
                     tableRead = true;
@@ -239,6 +237,26 @@ TEST_F(HookToolRunTest, ASourceWithoutAnAdapterIsRelayedWithoutWaitingOrAnAgent)
     EXPECT_FALSE(payloads[0].wantsDirective);
     EXPECT_EQ(payloads[0].agentPID, std::nullopt);
     EXPECT_EQ(payloads[0].terminal, (TerminalInfo{"WezTerm", std::nullopt, std::nullopt, std::nullopt}));
+}
+
+// In its interactive mode Codex starts hooks from a background server shared by all sessions
+// (which also hands the hooks its environment, that of the terminal it was started from): the
+// call goes on without a process or terminal of the agent rather than with the server's.
+TEST_F(HookToolRunTest, AHookFromCodexsSharedServerNamesNoAgentNorTerminal) {
+    environment.set("TMUX_PANE", "%3");
+    environment.set("TTY", "/dev/pts/5");
+    processID = 820;
+    Companion companion(socketPath, [](const HookPayload&) { return std::nullopt; });
+    const std::string input = fixture("codex-app-server-sessionstart.json");
+
+    HookTool::run({"corvane-hook", "--source", "codex", "--event", "SessionStart"}, bytesOf(input), host());
+
+    const auto payloads = companion.payloads(1);
+    ASSERT_EQ(payloads.size(), 1u);
+    EXPECT_EQ(payloads[0].payload, bytesOf(input));
+    EXPECT_EQ(payloads[0].agentPID, std::nullopt);
+    EXPECT_EQ(payloads[0].terminal, (TerminalInfo{"terminal", std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_EQ(payloads[0].cwd, "/home/dev/shop");
 }
 
 TEST_F(HookToolRunTest, DefaultsWhenFlagsAndPwdAreMissing) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Integrations/ClaudeCodeIntegration.h"
 #include "Integrations/CodexIntegration.h"
 
 namespace corvane {
@@ -42,6 +43,29 @@ TEST(CodexIntegration, MatchesTheCodexProcess) {
         SCOPED_TRACE(command);
         EXPECT_EQ(CodexIntegration().matchesProcess(command), matches);
     }
+}
+
+// The background server Codex's interactive client starts hooks from, shared by every session.
+TEST(CodexIntegration, TellsTheSharedServerFromTheAgent) {
+    const std::pair<std::string, bool> rows[] = {
+        {"codex app-server --managed-daemon", true},
+        {"/usr/local/bin/codex app-server --listen stdio:// --managed-daemon", true},
+        {"node /usr/local/lib/node_modules/@openai/codex/bin/codex app-server --managed-daemon", true},
+        {"/opt/bin/codex-x86_64-unknown-linux-musl  app-server  --managed-daemon", true},
+        {"codex app-server", false},
+        {"codex --managed-daemon", false},
+        {"codex", false},
+        {"codex exec 'fix the build'", false},
+        {"app-server --managed-daemon", false},
+        {"claude app-server --managed-daemon", false},
+        {"bun /x/codex-cli app-server --managed-daemon", false},
+        {"", false},
+    };
+    for (const auto& [command, shared] : rows) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(CodexIntegration().isSharedServer(command), shared);
+    }
+    EXPECT_FALSE(ClaudeCodeIntegration().isSharedServer("claude app-server --managed-daemon"));
 }
 
 TEST(CodexIntegration, DecodesWithoutGating) {

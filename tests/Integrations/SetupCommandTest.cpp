@@ -70,15 +70,6 @@ protected:
     SetupCommand::Services services;
 };
 
-TEST(SetupCommandArguments, AnOptionsValueFollowsItsFirstOccurrence) {
-    const std::vector<std::string> arguments = {"corvane-setup", "install", "--agent",    "codex",
-                                                "--agent",       "x",       "--hook-path"};
-    EXPECT_EQ(SetupCommand::argument(arguments, "--agent"), "codex");
-    EXPECT_EQ(SetupCommand::argument(arguments, "--hook-path"), std::nullopt);
-    EXPECT_EQ(SetupCommand::argument(arguments, "--other"), std::nullopt);
-    EXPECT_EQ(SetupCommand::argument({"--agent", "codex"}, "--agent"), "codex") << "the program name is scanned too";
-}
-
 TEST(SetupCommandArguments, TheCommandIsTheFirstWordThatIsNoOption) {
     struct Case {
         std::vector<std::string> arguments;
@@ -178,8 +169,8 @@ TEST_F(SetupCommandTest, InstallForCodexWithAHookPath) {
     const Outcome outcome = run({"install", "--agent", "codex", "--hook-path", "bin/corvane-hook"});
 
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.out,
-              "Installed Codex hooks → " + home.codexPath() + "\nHook binary → " + home.stagedPath() + "\n");
+    EXPECT_EQ(outcome.out, "Installed Codex hooks → " + home.codexPath() + "\nHook binary → " + home.stagedPath() +
+                               "\nCodex runs these hooks only once they are trusted in its hooks review.\n");
     EXPECT_EQ(home.folder.read(home.stagedPath()), "other build");
     EXPECT_NE(home.folder.read(home.codexPath()).find("'" + home.stagedPath() + "' --source codex --event Stop"),
               std::string::npos);
@@ -218,6 +209,37 @@ TEST_F(SetupCommandTest, StatusLines) {
     EXPECT_EQ(run({"status"}).out, "Claude Code: installed\n");
 }
 
+// Codex runs a hook only once the user trusted it in its hooks review; status tells what
+// Codex's records of the block's positions say, and no more.
+TEST_F(SetupCommandTest, CodexStatusTellsWhetherTheHooksAreTrusted) {
+    ASSERT_EQ(run({"install", "--agent", "codex"}).status, 0);
+    const std::string installed = home.folder.read(home.codexPath());
+    std::string records;
+    for (const std::string event : {"SessionStart", "UserPromptSubmit", "Stop"})
+        records += "\n[hooks.state.\"" + home.codexPath() + ":" + event + ":0:0\"]\ntrusted_hash = \"sha256:91ab\"\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string trust;
+    };
+    const std::vector<Case> cases = {
+        {"just installed", installed,
+         "Not trusted yet: Codex runs these hooks only once they are trusted in its hooks review.\n"},
+        {"trusted in Codex", installed + records, "Trusted earlier; Codex asks again if the command changed.\n"},
+        {"records Codex keeps in a form not read here", installed + "\n[hooks]\nstate = {}\n",
+         "Whether Codex trusts these hooks cannot be told from its configuration.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        home.folder.write(".codex/config.toml", c.text);
+        const Outcome outcome = run({"status", "--agent", "codex"});
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.out, "Codex: installed\n" + c.trust);
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(home.folder.read(home.codexPath()), c.text) << "trust is never written";
+    }
+}
+
 TEST_F(SetupCommandTest, UninstallForClaudeCodeGivesBackThePreviousStatusLine) {
     const json original = {{"model", "opus"},
                            {"statusLine", {{"type", "command"}, {"command", "starship prompt"}, {"padding", 1}}}};
@@ -246,19 +268,39 @@ TEST_F(SetupCommandTest, FailuresAreOneLineWithTheErrorsText) {
     EXPECT_EQ(home.folder.read(home.settingsPath()), "{\"model\": \"opus\",}");
 }
 
+// Without a home folder, or with a relative one, nothing is written and status, which writes
+// nothing, reports it as what it found.
 TEST_F(SetupCommandTest, WithoutAHomeFolderNothingIsWritten) {
-    for (const std::optional<std::string>& value :
-         {std::optional<std::string>(), std::optional<std::string>("relative/home")}) {
-        SCOPED_TRACE(value.value_or("no HOME"));
+    struct Case {
+        std::optional<std::string> home;
+        std::optional<std::string> userDatabaseHome;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, std::nullopt, "No home folder; set HOME to your home folder\n"},
+        {"", std::nullopt, "No home folder; set HOME to your home folder\n"},
+        {"relative/home", std::nullopt, "HOME is not an absolute path; set HOME to your home folder\n"},
+        {".", "/home/dana", "HOME is not an absolute path; set HOME to your home folder\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.home.value_or("no HOME"));
         MapEnvironment homeless;
-        if (value) homeless.set("HOME", *value);
+        if (c.home) homeless.set("HOME", *c.home);
+        homeless.setUserDatabaseHome(c.userDatabaseHome);
         services.environment = &homeless;
-        for (const std::string command : {"install", "status", "uninstall"}) {
-            const Outcome outcome = run({command});
+        for (const std::string command : {"install", "uninstall"}) {
+            const Outcome outcome = run({command, "--agent", "codex"});
             EXPECT_EQ(outcome.status, 1);
-            EXPECT_EQ(outcome.err, "No home folder: set HOME to the folder that holds the agents' configuration.\n");
+            EXPECT_EQ(outcome.out, "");
+            EXPECT_EQ(outcome.err, c.line);
         }
+        const Outcome status = run({"status"});
+        EXPECT_EQ(status.status, 0);
+        EXPECT_EQ(status.out, c.line);
+        EXPECT_EQ(status.err, "");
     }
+    EXPECT_FALSE(home.folder.exists(".corvane"));
+    EXPECT_FALSE(home.folder.exists(".codex"));
 }
 
 TEST(SetupCommandAdapters, EachAdapterHandsOutItsInstallerOnTheDefaultFile) {

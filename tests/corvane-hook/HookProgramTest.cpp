@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <future>
@@ -115,11 +116,34 @@ protected:
     // Starts `arguments` (the program first) without waiting for it, standard input taken from
     // `input` when one is given and standard output written to `output`; the child's id, 0 when
     // it did not start.
-    pid_t spawn(std::vector<std::string> arguments, int input = -1, const std::string& output = "/dev/null") {
+    // The signals a child starts with ignored; every other one has its default action (whatever
+    // the test program was started with) and none is blocked.
+    pid_t spawn(std::vector<std::string> arguments, int input = -1, const std::string& output = "/dev/null",
+                std::initializer_list<int> ignored = {}) {
         posix_spawn_file_actions_t actions;
         ::posix_spawn_file_actions_init(&actions);
         if (input >= 0) ::posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
         ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawnattr_t attributes;
+        ::posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        ::sigfillset(&defaults);
+        for (const int signal : ignored) ::sigdelset(&defaults, signal);
+        sigset_t none;
+        ::sigemptyset(&none);
+        ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+        ::posix_spawnattr_setsigmask(&attributes, &none);
+        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        // Ignored in this process while the child starts: posix_spawn keeps an ignored signal
+        // ignored in the child unless it is among the defaults.
+        std::vector<std::pair<int, struct sigaction>> previous;
+        for (const int signal : ignored) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            struct sigaction old {};
+            ::sigaction(signal, &ignore, &old);
+            previous.emplace_back(signal, old);
+        }
         std::vector<char*> argv;
         for (std::string& text : arguments) argv.push_back(text.data());
         argv.push_back(nullptr);
@@ -127,7 +151,9 @@ protected:
         for (std::string& text : environment) envp.push_back(text.data());
         envp.push_back(nullptr);
         pid_t child = 0;
-        const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+        const int spawned = ::posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), envp.data());
+        for (const auto& [signal, old] : previous) ::sigaction(signal, &old, nullptr);
+        ::posix_spawnattr_destroy(&attributes);
         ::posix_spawn_file_actions_destroy(&actions);
         return spawned == 0 ? child : 0;
     }
@@ -314,6 +340,106 @@ TEST_F(HookProgramTest, AToolStartedFromAThreadThatEndsStillAnswers) {
     EXPECT_EQ(home.read(output),
               R"j({"hookSpecificOutput":{"hookEventName":"PreToolUse","permissionDecision":"allow",)j"
               R"j("permissionDecisionReason":"Approved by Corvane policy rule Read"}})j");
+}
+
+// Interrupted, hung up on, quit or ended while it holds a gate, the tool ends with status 0 and
+// its connection closes, so the companion hands the gate back to the agent.
+TEST_F(HookProgramTest, ASignalEndsAWaitingToolWithStatusZeroAndClosesItsConnection) {
+    Companion companion(socketPath, [](const HookPayload&) { return std::nullopt; });
+    const int input =
+        ::open(home.write("input.json", fixture("claude-pretooluse-bash.json")).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(input, 0);
+    std::size_t calls = 0;
+    for (const int signal : {SIGINT, SIGHUP, SIGQUIT, SIGTERM}) {
+        SCOPED_TRACE(::strsignal(signal));
+        ASSERT_EQ(::lseek(input, 0, SEEK_SET), 0);
+        const pid_t tool = spawn({CORVANE_HOOK_PROGRAM, "--source", "claude-code", "--event", "PreToolUse"}, input);
+        ASSERT_NE(tool, 0);
+        ++calls;
+        ASSERT_TRUE(companion.payloadsArrived(calls));  // the tool waits for the companion's word
+
+        ASSERT_EQ(::kill(tool, signal), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(tool, &status, 0), tool);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(companion.connectionsEnded(calls));
+    }
+    ::close(input);
+}
+
+// Started with a signal ignored (as nohup does for SIGHUP), the tool keeps ignoring it.
+TEST_F(HookProgramTest, ASignalItWasStartedIgnoringLeavesTheToolWaiting) {
+    std::promise<void> signalled;
+    std::shared_future<void> sent = signalled.get_future().share();
+    Companion companion(socketPath, [sent](const HookPayload&) {
+        sent.wait();
+        return BridgeEnvelope(HookDirective{HookDirective::Action::allow, "Approved by Corvane policy rule Bash"});
+    });
+    const int input =
+        ::open(home.write("input.json", fixture("claude-pretooluse-bash.json")).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(input, 0);
+    const std::string output = home.file("output.json");
+    const pid_t tool =
+        spawn({CORVANE_HOOK_PROGRAM, "--source", "claude-code", "--event", "PreToolUse"}, input, output, {SIGHUP});
+    ::close(input);
+    ASSERT_NE(tool, 0);
+    const bool arrived = companion.payloadsArrived(1);
+    // An ignored signal is dropped as it is sent, so once kill() returns it has been dealt with.
+    EXPECT_EQ(::kill(tool, SIGHUP), 0);
+    signalled.set_value();
+    EXPECT_TRUE(arrived);
+
+    int status = 0;
+    ASSERT_EQ(::waitpid(tool, &status, 0), tool);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(home.read(output),
+              R"j({"hookSpecificOutput":{"hookEventName":"PreToolUse","permissionDecision":"allow",)j"
+              R"j("permissionDecisionReason":"Approved by Corvane policy rule Bash"}})j");
+}
+
+// Claude Code's native program is installed as "claude.exe"; started by that name the agent is
+// still found.
+TEST_F(HookProgramTest, TheAgentIsFoundUnderClaudeCodesNativeProgram) {
+    Companion companion(socketPath, [](const HookPayload&) { return std::nullopt; });
+    const std::string input = fixture("claude-sessionstart.json");
+    const ToolRun run = this->run({"--source", "claude-code", "--event", "SessionStart"}, input, "claude.exe");
+    expectCleanExit(run);
+    const auto payloads = companion.payloads(1);
+    ASSERT_EQ(payloads.size(), 1u);
+    ASSERT_TRUE(run.agentPID);
+    EXPECT_EQ(payloads[0].agentPID, run.agentPID);
+    EXPECT_EQ(payloads[0].payload, bytesOf(input));
+}
+
+// Codex's interactive client starts hooks from "codex app-server … --managed-daemon", one server
+// for every session, whose terminal is that of whichever session started it.
+TEST_F(HookProgramTest, AHookFromCodexsSharedServerNamesNoAgentNorTerminal) {
+    environment.push_back("TMUX_PANE=%4");
+    environment.push_back("TTY=/dev/pts/4");
+    Companion companion(socketPath, [](const HookPayload&) { return std::nullopt; });
+    const std::string input = home.write("input.json", fixture("codex-app-server-sessionstart.json"));
+    // A shell that calls itself "codex" and carries the server's words among its arguments runs
+    // the tool as the server runs its hooks.
+    const std::string script = "PWD=" + shellQuoted(shop) + " " + shellQuoted(CORVANE_HOOK_PROGRAM) +
+                               " --source codex --event SessionStart < " + shellQuoted(input) + "; exit $?";
+    ProcessRequest request;
+    request.executable = "/usr/bin/setsid";
+    request.arguments = {"-w", "/bin/bash", "-c", "exec -a codex /bin/bash -c \"$0\" app-server --managed-daemon",
+                         script};
+    request.environment = environment;
+    request.timeoutSeconds = 60;
+    const ProcessResult result = ProcessRunner::system().run(request);
+    ASSERT_TRUE(result.started);
+    EXPECT_EQ(result.exitStatus, 0);
+
+    const auto payloads = companion.payloads(1);
+    ASSERT_EQ(payloads.size(), 1u);
+    EXPECT_EQ(payloads[0].source, "codex");
+    EXPECT_EQ(textOf(payloads[0].payload), home.read(input));
+    EXPECT_EQ(payloads[0].agentPID, std::nullopt);
+    EXPECT_EQ(payloads[0].terminal, (TerminalInfo{"terminal", std::nullopt, std::nullopt, std::nullopt}));
 }
 
 TEST_F(HookProgramTest, ACompanionThatAcceptsNoMoreConnectionsDoesNotStallTheAgent) {

@@ -14,6 +14,7 @@
 #include "Foundation/ProcessRunner.h"
 #include "Integrations/ConfigFiles.h"
 #include "Policy/PolicyStore.h"
+#include "Support/TemporaryFolder.h"
 
 namespace corvane {
 namespace {
@@ -37,6 +38,7 @@ struct Launch {
     std::optional<unsigned> user{};             // run as this user id (and group id)
     bool withoutHome = false;                   // leave HOME out of the environment
     std::optional<std::string> homeVariable{};  // HOME's value when not the home folder's path
+    std::vector<std::string> environment{};     // more variables, as "NAME=value"
 };
 
 class SetupToolTest : public ::testing::Test {
@@ -69,6 +71,7 @@ protected:
         request.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"};
         if (!launch.withoutHome)
             request.environment->push_back("HOME=" + launch.homeVariable.value_or(home.folder.path()));
+        request.environment->insert(request.environment->end(), launch.environment.begin(), launch.environment.end());
         request.timeoutSeconds = 120;
         const ProcessResult result = ProcessRunner::system().run(request);
         Finished run;
@@ -79,11 +82,37 @@ protected:
         return run;
     }
 
+    // The built set-up program where `user` can run it, with the hook tool beside it. A build
+    // inside a folder only its owner may enter (a clone in a private home folder) is out of
+    // another user's reach, so both are copied into a folder anyone may enter; nothing when
+    // the user cannot run even those copies.
+    std::optional<std::string> programFor(unsigned user) const {
+        const std::string program = programs.file("corvane-setup");
+        if (!FileSystem::fileExists(program)) {
+            FileSystem::setFileMode(programs.path(), 0755);
+            for (const auto& [built, copy] : {std::pair<std::string, std::string>{CORVANE_SETUP_PROGRAM, program},
+                                              {CORVANE_HOOK_PROGRAM, programs.file("corvane-hook")}}) {
+                FileSystem::copyFile(built, copy);
+                FileSystem::setFileMode(copy, 0755);
+            }
+        }
+        const std::string id = std::to_string(user);
+        ProcessRequest request;
+        request.executable = "/usr/bin/setpriv";
+        request.arguments = {"--reuid=" + id,  "--regid=" + id, "--clear-groups", "/bin/sh", "-c",
+                             "test -x \"$0\"", program};
+        request.environment = std::vector<std::string>{"PATH=/usr/bin:/bin"};
+        request.timeoutSeconds = 60;
+        if (ProcessRunner::system().run(request).exitStatus != 0) return std::nullopt;
+        return program;
+    }
+
     std::string builtHook() const { return *FileSystem::readFile(CORVANE_HOOK_PROGRAM); }
     std::string stagedHook() const { return home.folder.read(home.stagedPath()); }
     json settings() const { return Json::parse(home.folder.read(home.settingsPath())); }
 
     TemporaryHome home;
+    TemporaryFolder programs;
 };
 
 TEST_F(SetupToolTest, ClaudeCodeInstallStatusAndUninstallOnARealSettingsFile) {
@@ -137,8 +166,8 @@ TEST_F(SetupToolTest, CodexInstallStatusAndUninstallOnARealConfiguration) {
 
     const Finished install = setup({"--agent", "codex", "install"});
     EXPECT_EQ(install.status, 0) << install.err;
-    EXPECT_EQ(install.out,
-              "Installed Codex hooks → " + home.codexPath() + "\nHook binary → " + home.stagedPath() + "\n");
+    EXPECT_EQ(install.out, "Installed Codex hooks → " + home.codexPath() + "\nHook binary → " + home.stagedPath() +
+                               "\nCodex runs these hooks only once they are trusted in its hooks review.\n");
     EXPECT_EQ(install.err, "");
     EXPECT_EQ(tomlProblem(home.codexPath()), "");
     EXPECT_EQ(testing::tomlValue(home.codexPath(), "d['hooks']['UserPromptSubmit'][0]['hooks'][0]['command']"),
@@ -146,10 +175,14 @@ TEST_F(SetupToolTest, CodexInstallStatusAndUninstallOnARealConfiguration) {
     EXPECT_FALSE(home.folder.exists(".claude")) << "Codex gets no status line";
 
     const std::string once = home.folder.read(home.codexPath());
+    const auto stamp = stampOf(home.codexPath());
     EXPECT_EQ(setup({"install", "--agent", "codex"}).status, 0);
     EXPECT_EQ(home.folder.read(home.codexPath()), once);
+    EXPECT_EQ(stampOf(home.codexPath()), stamp) << "a file that holds the block is not rewritten";
 
-    EXPECT_EQ(setup({"status", "--agent", "codex"}).out, "Codex: installed\n");
+    EXPECT_EQ(setup({"status", "--agent", "codex"}).out,
+              "Codex: installed\n"
+              "Not trusted yet: Codex runs these hooks only once they are trusted in its hooks review.\n");
 
     const Finished uninstall = setup({"uninstall", "--agent", "codex"});
     EXPECT_EQ(uninstall.status, 0) << uninstall.err;
@@ -299,8 +332,14 @@ TEST_F(SetupToolTest, AReadOnlyFolderFailsWithOneLineAndLeavesTheFile) {
         ASSERT_EQ(::chown(home.settingsPath().c_str(), *user, *user), 0);
     }
     ASSERT_EQ(::chmod(home.path(".claude").c_str(), 0555), 0);
+    Launch launch{.user = user};
+    if (user) {
+        const std::optional<std::string> program = programFor(*user);
+        if (!program) GTEST_SKIP() << "user " << *user << " can run no copy of the built program here";
+        launch.program = *program;
+    }
 
-    const Finished run = setup({"install"}, {.user = user});
+    const Finished run = setup({"install"}, launch);
 
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
@@ -319,18 +358,23 @@ TEST_F(SetupToolTest, WithoutAHomeFolderNothingIsWrittenWhereTheProgramRuns) {
     ASSERT_EQ(::chown(home.folder.path().c_str(), stranger, stranger), 0);
     FileSystem::createDirectories(home.path("work"));
     ASSERT_EQ(::chown(home.path("work").c_str(), stranger, stranger), 0);
-    const Launch homeless{.folder = home.path("work"), .user = stranger, .withoutHome = true};
+    const std::optional<std::string> program = programFor(stranger);
+    if (!program) GTEST_SKIP() << "user " << stranger << " can run no copy of the built program here";
+    const Launch homeless{.program = *program, .folder = home.path("work"), .user = stranger, .withoutHome = true};
 
     const Finished policy = setup({"init-policy"}, homeless);
     EXPECT_EQ(policy.status, 1);
     EXPECT_EQ(policy.out, "");
-    EXPECT_EQ(policy.err,
-              "Could not write policy: .corvane/policy.yaml is not an absolute path; set HOME to your home folder\n");
+    EXPECT_EQ(policy.err, "Could not write policy: No home folder; set HOME to your home folder\n");
 
     const Finished install = setup({"install"}, homeless);
     EXPECT_EQ(install.status, 1);
     EXPECT_EQ(install.out, "");
-    EXPECT_EQ(install.err, "No home folder: set HOME to the folder that holds the agents' configuration.\n");
+    EXPECT_EQ(install.err, "No home folder; set HOME to your home folder\n");
+
+    const Finished status = setup({"status"}, homeless);
+    EXPECT_EQ(status.status, 0);
+    EXPECT_EQ(status.out, "No home folder; set HOME to your home folder\n");
 
     EXPECT_TRUE(FileSystem::listFolder(home.path("work")).empty());
 }
@@ -345,10 +389,30 @@ TEST_F(SetupToolTest, ARelativeHomeFolderIsRefusedAndNothingIsWrittenWhereThePro
             const Finished install = setup({"install", "--agent", agent, "--hook-path", CORVANE_HOOK_PROGRAM}, launch);
             EXPECT_EQ(install.status, 1);
             EXPECT_EQ(install.out, "");
-            EXPECT_EQ(install.err, "No home folder: set HOME to the folder that holds the agents' configuration.\n");
+            EXPECT_EQ(install.err, "HOME is not an absolute path; set HOME to your home folder\n");
+
+            const Finished status = setup({"status", "--agent", agent}, launch);
+            EXPECT_EQ(status.status, 0);
+            EXPECT_EQ(status.out, "HOME is not an absolute path; set HOME to your home folder\n");
+            EXPECT_EQ(status.err, "");
         }
+        const Finished policy = setup({"init-policy"}, launch);
+        EXPECT_EQ(policy.status, 1);
+        EXPECT_EQ(policy.err, "Could not write policy: HOME is not an absolute path; set HOME to your home folder\n");
         EXPECT_TRUE(FileSystem::listFolder(home.path("work")).empty());
     }
+
+    // The policy's own folder, when one is named, is what must be absolute.
+    const Finished policy =
+        setup({"init-policy"}, {.folder = home.path("work"), .environment = {"CORVANE_POLICY_HOME=p"}});
+    EXPECT_EQ(policy.status, 1);
+    EXPECT_EQ(policy.err,
+              "Could not write policy: CORVANE_POLICY_HOME is not an absolute path; set it to the policy's folder\n");
+    const Finished named =
+        setup({"init-policy"}, {.homeVariable = "work", .environment = {"CORVANE_POLICY_HOME=" + home.path("policy")}});
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_TRUE(home.folder.exists("policy/policy.yaml"));
+    EXPECT_TRUE(FileSystem::listFolder(home.path("work")).empty());
 }
 
 }  // namespace

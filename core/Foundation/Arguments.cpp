@@ -1,0 +1,30 @@
+#include "Foundation/Arguments.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace corvane::Arguments {
+
+std::optional<std::string> value(const std::vector<std::string>& arguments, std::string_view option) {
+    const auto found = std::find(arguments.begin(), arguments.end(), option);
+    if (found == arguments.end() || std::next(found) == arguments.end()) return std::nullopt;
+    return *std::next(found);
+}
+
+bool contains(const std::vector<std::string>& arguments, std::string_view item) {
+    return std::find(arguments.begin(), arguments.end(), item) != arguments.end();
+}
+
+std::optional<std::string> firstWord(const std::vector<std::string>& arguments,
+                                     std::initializer_list<std::string_view> options) {
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        if (std::find(options.begin(), options.end(), arguments[i]) != options.end()) {
+            ++i;  // its value
+            continue;
+        }
+        return arguments[i];
+    }
+    return std::nullopt;
+}
+
+}  // namespace corvane::Arguments

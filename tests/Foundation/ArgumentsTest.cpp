@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Foundation/Arguments.h"
+
+namespace corvane {
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(ArgumentsTest, AnOptionsValueIsTheItemAfterItsFirstOccurrence) {
+    struct Case {
+        const char* name;
+        Args arguments;
+        std::string option;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"present", {"tool", "--source", "codex", "--event", "Stop"}, "--event", "Stop"},
+        {"absent", {"tool", "--event", "Stop"}, "--source", std::nullopt},
+        {"the last item has no value", {"tool", "--event", "Stop", "--source"}, "--source", std::nullopt},
+        {"a value that looks like an option", {"tool", "--source", "--event", "Stop"}, "--source", "--event"},
+        {"the first of two", {"tool", "--agent", "codex", "--agent", "x"}, "--agent", "codex"},
+        {"a first occurrence that is last hides a later one", {"tool", "--agent"}, "--agent", std::nullopt},
+        {"the program's name is searched too", {"--source", "codex"}, "--source", "codex"},
+        {"an empty value", {"tool", "--chain-b64", ""}, "--chain-b64", ""},
+        {"a value that is itself the option", {"tool", "--agent", "--agent", "x"}, "--agent", "--agent"},
+        {"names are matched exactly", {"tool", "--Agent", "x", "--agent=y"}, "--agent", std::nullopt},
+        {"no items at all", {}, "--agent", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Arguments::value(c.arguments, c.option), c.expected);
+    }
+}
+
+TEST(ArgumentsTest, ContainsLooksAtEveryItem) {
+    EXPECT_TRUE(Arguments::contains({"tool", "--source", "codex", "--statusline"}, "--statusline"));
+    EXPECT_TRUE(Arguments::contains({"--statusline"}, "--statusline"));
+    EXPECT_TRUE(Arguments::contains({"tool", "--chain-b64", "--statusline"}, "--statusline"));
+    EXPECT_FALSE(Arguments::contains({"tool", "--statusline=1", "statusline"}, "--statusline"));
+    EXPECT_FALSE(Arguments::contains({}, "--statusline"));
+}
+
+TEST(ArgumentsTest, TheFirstWordIsNeitherAnOptionNorItsValue) {
+    struct Case {
+        Args arguments;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {{"tool"}, std::nullopt},
+        {{}, std::nullopt},
+        {{"tool", "install", "--agent", "codex"}, "install"},
+        {{"tool", "--agent", "codex", "status"}, "status"},
+        {{"tool", "--agent", "codex"}, std::nullopt},
+        {{"tool", "--hook-path", "/x", "--agent", "codex", "install"}, "install"},
+        {{"tool", "--agent", "install", "status"}, "status"},
+        {{"tool", "--verbose", "install"}, "--verbose"},
+        {{"tool", "install", "--agent"}, "install"},
+        {{"tool", "--agent"}, std::nullopt},
+        {{"install", "status"}, "status"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        EXPECT_EQ(Arguments::firstWord(c.arguments, {"--agent", "--hook-path"}), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace corvane
