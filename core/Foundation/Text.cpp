@@ -541,6 +541,20 @@ std::optional<std::vector<std::string>> Regex::firstMatch(std::string_view text)
     return groups;
 }
 
+std::vector<std::string> Regex::allMatches(std::string_view text) const {
+    const icu::UnicodeString input = toUnicode(text);
+    const auto matcher = impl_->matcher(input);
+    std::vector<std::string> matches;
+    UErrorCode status = U_ZERO_ERROR;
+    while (matcher->find(status)) {
+        requireMatchCompleted(status);
+        matches.push_back(toUtf8(matcher->group(status)));
+        requireMatchCompleted(status);
+    }
+    requireMatchCompleted(status);
+    return matches;
+}
+
 // --- Blanks and newlines, more categories, collation
 
 bool isBlankOrNewline(char32_t c) { return isHorizontalWhiteSpace(c) || (c >= 0x0A && c <= 0x0D) || c == 0x85; }

@@ -132,6 +132,9 @@ public:
     // The first match and its capture groups (group 0 is the whole match; a group that took no
     // part is the empty text); nothing when no match.
     std::optional<std::vector<std::string>> firstMatch(std::string_view text) const;
+    // Every match (group 0), left to right, each search starting where the previous match ended
+    // (one character further after an empty match).
+    std::vector<std::string> allMatches(std::string_view text) const;
 
 private:
     struct Impl;

@@ -221,4 +221,63 @@ std::optional<std::string> host(std::string_view url) {
     return std::move(parts->authority->host);
 }
 
+std::string percentDecoded(std::string_view text) {
+    auto hexValue = [](char c) { return isDigit(c) ? c - '0' : (c & ~0x20) - 'A' + 10; };
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && isHexDigit(text[i + 1]) && isHexDigit(text[i + 2])) {
+            bytes.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
+            i += 2;
+        } else {
+            bytes.push_back(text[i]);
+        }
+    }
+    return Text::sanitized(bytes);
+}
+
+std::string percentEncoded(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (isUnreserved(c)) {
+            out.push_back(c);
+        } else {
+            const auto byte = static_cast<unsigned char>(c);
+            out.push_back('%');
+            out.push_back(kHex[byte >> 4]);
+            out.push_back(kHex[byte & 0x0F]);
+        }
+    }
+    return out;
+}
+
+std::vector<QueryItem> queryItems(std::string_view query) {
+    std::vector<QueryItem> items;
+    if (query.empty()) return items;
+    while (true) {
+        const std::size_t amp = query.find('&');
+        const std::string_view piece = query.substr(0, amp);
+        const std::size_t equals = piece.find('=');
+        QueryItem item{percentDecoded(piece.substr(0, equals)), std::nullopt};
+        if (equals != std::string_view::npos) item.value = percentDecoded(piece.substr(equals + 1));
+        items.push_back(std::move(item));
+        if (amp == std::string_view::npos) return items;
+        query.remove_prefix(amp + 1);
+    }
+}
+
+std::vector<std::string> pathSegments(std::string_view path) {
+    std::vector<std::string> segments;
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        const std::string_view segment = path.substr(0, slash);
+        if (!segment.empty()) segments.push_back(percentDecoded(segment));
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return segments;
+}
+
 }  // namespace corvane::Url

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane::Url {
 
@@ -38,5 +39,29 @@ std::optional<Components> parse(std::string_view url);
 // ("file:///tmp"). Nothing when the text has no scheme, no "//" authority, an authority that
 // breaks the grammar, or any white space or control character anywhere.
 std::optional<std::string> host(std::string_view url);
+
+// Every "%" HEXDIG HEXDIG escape turned back into its byte; a "%" that starts no such escape is
+// kept as written, and bytes that do not form UTF-8 become U+FFFD.
+std::string percentDecoded(std::string_view text);
+
+// Every byte other than an unreserved character (letters, digits, "-", ".", "_", "~") written as
+// an upper-case "%" escape, so the text can stand as any one component, a query value included:
+// "a&b=c#d" gives "a%26b%3Dc%23d".
+std::string percentEncoded(std::string_view text);
+
+// One "name=value" piece of a query.
+struct QueryItem {
+    std::string name;
+    std::optional<std::string> value;  // absent when the piece has no "="
+    bool operator==(const QueryItem&) const = default;
+};
+
+// The pieces of a query (the text after "?") between "&" separators, in order, each split at its
+// first "=" and percent-decoded ("+" stays a plus sign). The empty query has no items.
+std::vector<QueryItem> queryItems(std::string_view query);
+
+// The segments of a path between "/" separators, empty ones dropped, each percent-decoded:
+// "/j/12%33//x/" gives "j", "123", "x".
+std::vector<std::string> pathSegments(std::string_view path);
 
 }  // namespace corvane::Url

@@ -380,6 +380,16 @@ TEST(TextRegex, FirstMatchGroups) {
     EXPECT_FALSE(Regex("z").firstMatch("abc"));
 }
 
+TEST(TextRegex, AllMatchesLeftToRight) {
+    EXPECT_EQ(Regex("a+").allMatches("aa b a\xFF aaa"), (std::vector<std::string>{"aa", "a", "aaa"}));
+    // Each search starts where the previous match ended, so matches never overlap.
+    EXPECT_EQ(Regex("aba").allMatches("ababa aba"), (std::vector<std::string>{"aba", "aba"}));
+    // An empty match moves the search one character on.
+    EXPECT_EQ(Regex("x*").allMatches("\u00E9x"), (std::vector<std::string>{"", "x", ""}));
+    EXPECT_TRUE(Regex("z").allMatches("abc").empty());
+    EXPECT_TRUE(Regex("z").allMatches("").empty());
+}
+
 TEST(TextRegex, BadPatternOrReplacementIsRejected) {
     EXPECT_THROW(Regex("("), std::invalid_argument);
     EXPECT_THROW(Regex("a{2,1}"), std::invalid_argument);

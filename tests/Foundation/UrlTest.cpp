@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Foundation/Url.h"
 
@@ -181,6 +183,43 @@ TEST(UrlTest, ParseSplitsEveryPartAndKeepsItAsWritten) {
         SCOPED_TRACE(c.url);
         EXPECT_EQ(Url::parse(c.url), c.parts);
     }
+}
+
+TEST(UrlTest, PercentDecoding) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"a%26b%3Dc%23d", "a&b=c#d"}, {"%e2%80%94", "\u2014"}, {"100%", "100%"},  {"%4", "%4"},
+        {"%zz%41", "%zzA"},           {"a+b", "a+b"},          {"%FF", "\uFFFD"}, {"", ""},
+    };
+    for (const auto& [text, decoded] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(Url::percentDecoded(text), decoded);
+    }
+}
+
+TEST(UrlTest, PercentEncodingLeavesOnlyUnreservedCharacters) {
+    EXPECT_EQ(Url::percentEncoded("a&b=c#d"), "a%26b%3Dc%23d");
+    EXPECT_EQ(Url::percentEncoded("Az09-._~"), "Az09-._~");
+    EXPECT_EQ(Url::percentEncoded(" /?%+"), "%20%2F%3F%25%2B");
+    EXPECT_EQ(Url::percentEncoded("\u00E9"), "%C3%A9");
+    EXPECT_EQ(Url::percentDecoded(Url::percentEncoded("x&y=\u2014%")), "x&y=\u2014%");
+}
+
+TEST(UrlTest, QueryItems) {
+    using Items = std::vector<Url::QueryItem>;
+    EXPECT_EQ(Url::queryItems("pwd=a%26b&x=1"), (Items{{"pwd", "a&b"}, {"x", "1"}}));
+    EXPECT_EQ(Url::queryItems("flag&e=&=v&k=a=b"), (Items{{"flag", std::nullopt}, {"e", ""}, {"", "v"}, {"k", "a=b"}}));
+    EXPECT_EQ(Url::queryItems("a&&b"), (Items{{"a", std::nullopt}, {"", std::nullopt}, {"b", std::nullopt}}));
+    EXPECT_EQ(Url::queryItems("p%77d=1+2"), (Items{{"pwd", "1+2"}}));
+    EXPECT_TRUE(Url::queryItems("").empty());
+}
+
+TEST(UrlTest, PathSegments) {
+    using Segments = std::vector<std::string>;
+    EXPECT_EQ(Url::pathSegments("/j/12%33//x/"), (Segments{"j", "123", "x"}));
+    EXPECT_EQ(Url::pathSegments("j"), (Segments{"j"}));
+    EXPECT_EQ(Url::pathSegments("/a%2Fb"), (Segments{"a/b"}));
+    EXPECT_TRUE(Url::pathSegments("/").empty());
+    EXPECT_TRUE(Url::pathSegments("").empty());
 }
 
 }  // namespace

@@ -1,0 +1,100 @@
+#include "Calendar/MeetingLink.h"
+
+#include "Calendar/MeetingLinks.h"
+#include "Foundation/Url.h"
+
+namespace corvane {
+
+namespace {
+
+using Provider = MeetingLink::Provider;
+
+// The host to name an unknown provider's call by: the link's host, or the whole link when it
+// has none.
+std::string hostOrWhole(const std::string& url) {
+    std::optional<std::string> host = Url::host(url);
+    if (host && !host->empty()) return std::move(*host);
+    return url;
+}
+
+}  // namespace
+
+std::string_view toString(Provider provider) {
+    switch (provider) {
+        case Provider::zoom: return "zoom";
+        case Provider::googleMeet: return "googleMeet";
+        case Provider::teams: return "teams";
+        case Provider::webex: return "webex";
+        case Provider::whereby: return "whereby";
+        case Provider::around: return "around";
+        case Provider::jitsi: return "jitsi";
+        case Provider::blueJeans: return "blueJeans";
+        case Provider::discord: return "discord";
+        case Provider::unknown: return "unknown";
+    }
+    return "unknown";
+}
+
+template <>
+std::optional<Provider> fromString<Provider>(std::string_view rawValue) {
+    for (const Provider provider : MeetingLink::allProviders) {
+        if (toString(provider) == rawValue) return provider;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string_view> displayName(Provider provider) {
+    switch (provider) {
+        case Provider::zoom: return "Zoom";
+        case Provider::googleMeet: return "Google Meet";
+        case Provider::teams: return "Microsoft Teams";
+        case Provider::webex: return "Webex";
+        case Provider::whereby: return "Whereby";
+        case Provider::around: return "Around";
+        case Provider::jitsi: return "Jitsi Meet";
+        case Provider::blueJeans: return "BlueJeans";
+        case Provider::discord: return "Discord";
+        case Provider::unknown: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string_view> shortName(Provider provider) {
+    switch (provider) {
+        case Provider::googleMeet: return "Meet";
+        case Provider::teams: return "Teams";
+        case Provider::jitsi: return "Jitsi";
+        default: return displayName(provider);
+    }
+}
+
+std::optional<std::string> MeetingLink::appURL() const {
+    switch (provider) {
+        case Provider::zoom: return MeetingLinks::zoomAppURL(url);
+        case Provider::teams: return MeetingLinks::teamsAppURL(url);
+        default: return std::nullopt;
+    }
+}
+
+std::string MeetingLink::buttonTitle() const {
+    const std::optional<std::string_view> name = shortName(provider);
+    return name ? "Join " + std::string(*name) : "Join";
+}
+
+std::string MeetingLink::joinDescription() const {
+    const std::optional<std::string_view> name = displayName(provider);
+    return name ? "Join the " + std::string(*name) + " call" : "Join the call at " + hostOrWhole(url);
+}
+
+std::string MeetingLink::callSummary() const {
+    const std::optional<std::string_view> name = displayName(provider);
+    return name ? std::string(*name) + " call" : "call at " + hostOrWhole(url);
+}
+
+}  // namespace corvane
+
+std::size_t std::hash<corvane::MeetingLink>::operator()(const corvane::MeetingLink& link) const noexcept {
+    const std::size_t providerHash = std::hash<std::string_view>{}(corvane::toString(link.provider));
+    const std::size_t urlHash = std::hash<std::string>{}(link.url);
+    return providerHash ^ (urlHash + 0x9E3779B97F4A7C15ULL + (providerHash << 6) + (providerHash >> 2));
+}

@@ -1,0 +1,62 @@
+// The video-call link of a calendar event: its provider, the link as found, the texts of its
+// "Join" button and of the spoken or written summary, and for Zoom and Microsoft Teams the link
+// that opens the provider's desktop application.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Foundation/RawValue.h"
+
+namespace corvane {
+
+struct MeetingLink {
+    enum class Provider {
+        zoom,
+        googleMeet,
+        teams,
+        webex,
+        whereby,
+        around,
+        jitsi,
+        blueJeans,
+        discord,
+        unknown,  // a link that looks like a meeting room, of no known provider
+    };
+    static constexpr std::array<Provider, 10> allProviders = {
+        Provider::zoom,   Provider::googleMeet, Provider::teams,     Provider::webex,   Provider::whereby,
+        Provider::around, Provider::jitsi,      Provider::blueJeans, Provider::discord, Provider::unknown,
+    };
+
+    Provider provider = Provider::unknown;
+    std::string url{};  // the link as found
+
+    bool operator==(const MeetingLink&) const = default;
+
+    // The link that opens the desktop application (Zoom and Teams only); the application opens
+    // it when present and `url` otherwise.
+    std::optional<std::string> appURL() const;
+    std::string buttonTitle() const;      // "Join Zoom", "Join Meet"; "Join" for an unknown provider
+    std::string joinDescription() const;  // "Join the Microsoft Teams call", "Join the call at host"
+    std::string callSummary() const;      // "Google Meet call", "call at host"
+};
+
+std::string_view toString(MeetingLink::Provider provider);
+template <>
+std::optional<MeetingLink::Provider> fromString<MeetingLink::Provider>(std::string_view rawValue);
+
+// "Google Meet", "Microsoft Teams"; nothing for `unknown`.
+std::optional<std::string_view> displayName(MeetingLink::Provider provider);
+// "Meet", "Teams"; nothing for `unknown`.
+std::optional<std::string_view> shortName(MeetingLink::Provider provider);
+
+}  // namespace corvane
+
+template <>
+struct std::hash<corvane::MeetingLink> {
+    std::size_t operator()(const corvane::MeetingLink& link) const noexcept;
+};

@@ -1,0 +1,29 @@
+// Finds the video-call link in a calendar event's URL field, location and notes: a link to a
+// known meeting provider anywhere in the event first, and only when there is none, a link that
+// merely looks like a meeting room. Builds the desktop-application links of Zoom and Teams.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Calendar/MeetingLink.h"
+
+namespace corvane::MeetingLinks {
+
+// The event's link from its URL field (as text), location and notes; absent or empty texts are
+// skipped. Only "https://" links count; hosts are compared in lower case, and only the host of
+// the link's authority (after any user information, before any port, path, query or fragment)
+// names its provider.
+std::optional<MeetingLink> detect(std::optional<std::string_view> url, std::optional<std::string_view> location,
+                                  std::optional<std::string_view> notes);
+
+// "zoommtg://<host>/join?confno=<number>[&pwd=<passcode>]" for a link whose path is "j" and a
+// meeting number; nothing otherwise. The meeting number and passcode are percent-encoded, so
+// text taken from an invitation can never add query items of its own.
+std::optional<std::string> zoomAppURL(std::string_view url);
+
+// The same link with the scheme "msteams" when its path starts with "/l/"; nothing otherwise.
+std::optional<std::string> teamsAppURL(std::string_view url);
+
+}  // namespace corvane::MeetingLinks

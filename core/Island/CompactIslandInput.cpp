@@ -1,0 +1,21 @@
+#include "Island/CompactIslandInput.h"
+
+#include "Island/CompactIsland.h"
+
+namespace corvane {
+
+bool CompactIslandInput::showsAgents() const { return agentsEnabled || attentionCount > 0; }
+
+bool CompactIslandInput::acknowledgingRoute() const {
+    if (!outputChangedAt) return false;
+    const double elapsed = now.secondsSince(*outputChangedAt);
+    return elapsed >= 0 && elapsed < CompactIsland::routeAcknowledgement;  // NaN fails both
+}
+
+bool CompactIslandInput::mediaRetired() const {
+    return mediaPausedAt && now.secondsSince(*mediaPausedAt) >= CompactIsland::mediaRetirement;
+}
+
+bool CompactIslandInput::showsMedia() const { return hasMedia && !mediaRetired(); }
+
+}  // namespace corvane
