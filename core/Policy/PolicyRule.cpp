@@ -32,8 +32,11 @@ std::string reasonText(const PolicyRule::ParseError::Case& value) {
 // The tool whose subject is a shell command line.
 constexpr std::string_view kShellTool = "Bash";
 
+// Free of white space, and of the quotes a policy file encloses a rule in: a quote there is a
+// stray one ("- \"Bash(npm publish*)" with its closing quote missing), and a rule for a tool
+// named "\"Bash" would silently cover nothing, a deny rule least of all.
 bool isToolName(std::string_view text) {
-    if (text.empty()) return false;
+    if (text.empty() || text.find_first_of("\"'") != std::string_view::npos) return false;
     const std::u32string scalars = Text::scalars(text);
     return std::none_of(scalars.begin(), scalars.end(), [](char32_t c) { return Text::isWhiteSpace(c); });
 }

@@ -63,7 +63,7 @@ struct PolicyRule {
     enum class Use { allow, deny };
 
     std::string text;                    // as written, horizontal white space trimmed
-    std::string tool;                    // non-empty, free of white space
+    std::string tool;                    // non-empty, free of white space and quotes
     std::optional<std::string> pattern;  // collapsed glob; absent covers every use of the tool
 
     bool operator==(const PolicyRule&) const = default;

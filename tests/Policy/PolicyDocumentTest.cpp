@@ -222,7 +222,8 @@ TEST(PolicyDocumentTest, FindsRulesWrittenWithOtherSpacingOrQuotes) {
 
 TEST(PolicyDocumentTest, RefusesDuplicatesAndInvalidRulesWithoutTouchingTheText) {
     const std::string text = std::string(PolicyStore::globalTemplate) + "allow:\n  - Edit(/a/*)\n";
-    for (const std::string rule : {"Bash(git  diff *)", "Read", "Edit(/a/*)", "Bash()", "(x)", "   "}) {
+    for (const std::string rule :
+         {"Bash(git  diff *)", "Read", "Edit(/a/*)", "Bash()", "(x)", "   ", "'x'", "\"Bash(npm publish*)"}) {
         SCOPED_TRACE(rule);
         PolicyDocument document{text};
         EXPECT_FALSE(document.insert(rule, Kind::allow));
@@ -243,8 +244,6 @@ TEST(PolicyDocumentTest, QuotesARuleThatWouldOtherwiseReadAsAComment) {
         {"Bash(x #\"' #)", "  - \"Bash(x #\"' #)\"\n"},
         {"Bash(x\" #' #)", "  - Bash(x\" #' #)\n"},
         {"Bash(echo a#b)", "  - Bash(echo a#b)\n"},
-        // Enclosing quotes would be taken off on reading.
-        {"'x'", "  - \"'x'\"\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);

@@ -161,6 +161,24 @@ TEST_F(PolicyEnginePlanTest, ABrokenFileStopsEveryAllowButKeepsTheDenyRulesThatC
     EXPECT_EQ(sink.entries().size(), 4u);
 }
 
+// A deny rule whose closing quote is missing names no tool: the file is broken, so the allow
+// rules stop counting rather than approving what the user meant to ban.
+TEST_F(PolicyEnginePlanTest, ADenyItemWithAStrayQuoteStopsEveryAllow) {
+    writeGlobal("allow:\n  - Bash(npm *)\n");
+    writeProject("deny:\n  - \"Bash(npm publish*)\n");
+    Log::CapturingSink sink(/*revealPrivate=*/true);
+    Log::ScopedSink guard(sink);
+    EXPECT_EQ(engine.plan(bash("npm publish"), project), (GateDecision{Ask{std::nullopt}, 300}));
+    ASSERT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(sink.entries()[0].revealedMessage,
+              folder.file("work/app/.corvane/policy.yaml") +
+                  ": line 2: `\"Bash(npm publish*)` — not a tool name — use `Tool` or `Tool(pattern)`");
+
+    writeProject("deny:\n  - \"Bash(npm publish*)\"\n");
+    EXPECT_EQ(engine.plan(bash("npm publish"), project), (GateDecision{Deny{"Bash(npm publish*)"}, 300}));
+    EXPECT_EQ(engine.plan(bash("npm test"), project), (GateDecision{Allow{"Bash(npm *)"}, 300}));
+}
+
 TEST_F(PolicyEnginePlanTest, ABrokenGlobalFileStillLetsTheProjectDeny) {
     writeGlobal("allow:\n  - Read\nversion: 1.5\n");
     writeProject("ask_timeout: 5\nallow:\n  - Bash(ls)\ndeny:\n  - Bash(cat *)\n");
