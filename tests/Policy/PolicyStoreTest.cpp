@@ -211,6 +211,15 @@ TEST_F(PolicyStoreTest, RemovingRewritesTheFileWithoutTheRule) {
     EXPECT_EQ(folder.read(projectFile), "allow:\n  - Read\ndeny:\n  - Bash(npm test)\n");
 }
 
+TEST_F(PolicyStoreTest, ACanonicallyEquivalentRuleIsNotAddedTwiceAndIsRemoved) {
+    const std::string text = "allow:\n  - Edit(/home/ana/caf\u00E9/*)\n";
+    folder.write("work/app/.corvane/policy.yaml", text);
+    EXPECT_FALSE(store.add("Edit(/home/ana/cafe\u0301/*)", Kind::allow, project));
+    EXPECT_EQ(folder.read(projectFile), text);
+    EXPECT_TRUE(store.remove("Edit(/home/ana/cafe\u0301/*)", Kind::allow, project));
+    EXPECT_EQ(folder.read(projectFile), "allow:\n");
+}
+
 TEST_F(PolicyStoreTest, RemovingFromAMissingFileCreatesNothing) {
     EXPECT_FALSE(store.remove("Read", Kind::allow, std::nullopt));
     EXPECT_FALSE(store.remove("Read", Kind::allow, project));
