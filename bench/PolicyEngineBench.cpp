@@ -2,9 +2,11 @@
 // rules whose folders are followed through links, a very long target path), and of keeping a
 // full gate log on disk.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -35,6 +37,18 @@ private:
     std::string path_;
 };
 
+// The policy files of a benchmark were written a moment ago, while the companion mostly reads
+// files that have stood still for a while: a clock a day ahead makes them look so (see
+// PolicyFileCache::settleSeconds).
+class ClockADayAhead final : public Clock {
+public:
+    Date now() const override { return SystemClock().now().addingSeconds(24 * 60 * 60); }
+};
+
+PolicyEngine engineFor(const std::string& globalFile) {
+    return PolicyEngine{PolicyStore{globalFile, ::geteuid(), PolicyFileCache(std::make_shared<ClockADayAhead>())}};
+}
+
 PermissionRequest bashRequest(const std::string& command) {
     return PermissionRequest("bench", "Bash", command, std::nullopt, std::nullopt, command, std::nullopt, command,
                              std::nullopt, Date::fromSeconds(1'700'000'000));
@@ -56,7 +70,7 @@ void BM_PlanWith200Rules(benchmark::State& state) {
     FileSystem::writeFileAtomically(folder.path() + "/policy.yaml", global, std::nullopt);
     FileSystem::writeFileAtomically(folder.path() + "/app/.corvane/policy.yaml", project, std::nullopt);
 
-    const PolicyEngine engine{PolicyStore{folder.path() + "/policy.yaml"}};
+    const PolicyEngine engine = engineFor(folder.path() + "/policy.yaml");
     const PermissionRequest request = bashRequest("npm run build --workspace packages/app");
     const std::optional<std::string> root = folder.path() + "/app";
     for (auto _ : state) {
@@ -82,7 +96,7 @@ void BM_PlanWith200GlobalAnd200ProjectRules(benchmark::State& state) {
     FileSystem::writeFileAtomically(folder.path() + "/policy.yaml", global, std::nullopt);
     FileSystem::writeFileAtomically(folder.path() + "/app/.corvane/policy.yaml", project, std::nullopt);
 
-    const PolicyEngine engine{PolicyStore{folder.path() + "/policy.yaml"}};
+    const PolicyEngine engine = engineFor(folder.path() + "/policy.yaml");
     const PermissionRequest request = bashRequest("npm run build --workspace packages/app");
     const std::optional<std::string> root = folder.path() + "/app";
     for (auto _ : state) {
@@ -110,7 +124,7 @@ void BM_PlanEditUnderPathRules(benchmark::State& state) {
     for (int i = 0; i < 20; ++i) project += "  - Edit(" + app + "/secrets" + std::to_string(i) + "/*)\n";
     FileSystem::writeFileAtomically(app + "/.corvane/policy.yaml", project, std::nullopt);
 
-    const PolicyEngine engine{PolicyStore{folder.path() + "/home/ana/.corvane/policy.yaml"}};
+    const PolicyEngine engine = engineFor(folder.path() + "/home/ana/.corvane/policy.yaml");
     const PermissionRequest request = editRequest(app + "/src/ui/widgets/button.c");
     const std::optional<std::string> root = app;
     for (auto _ : state) {
@@ -127,7 +141,7 @@ void BM_PlanEditOfALongPath(benchmark::State& state) {
                                     std::nullopt);
     std::string path = app + "/src/new";
     while (path.size() < static_cast<std::size_t>(state.range(0)) * 1024) path += "/ab";
-    const PolicyEngine engine{PolicyStore{folder.path() + "/policy.yaml"}};
+    const PolicyEngine engine = engineFor(folder.path() + "/policy.yaml");
     const PermissionRequest request = editRequest(path + "/file.c");
     const std::optional<std::string> root = app;
     for (auto _ : state) {

@@ -142,7 +142,8 @@ MarkerCounts markersSpelledOut(std::string_view pattern) { return markersIn(lite
 
 bool covers(std::string_view pattern, const Shape& command) {
     if (command.severalLines || command.blankInsideAWord) return false;
-    return !command.markers.anyAbove(markersSpelledOut(pattern));
+    // Most commands hold no marker at all: no pattern needs reading then.
+    return command.markers == MarkerCounts{} || !command.markers.anyAbove(markersSpelledOut(pattern));
 }
 
 }  // namespace corvane::ShellCommand
