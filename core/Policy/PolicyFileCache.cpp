@@ -1,6 +1,7 @@
 #include "Policy/PolicyFileCache.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 #include "Foundation/Overloaded.h"
@@ -42,8 +43,11 @@ std::shared_ptr<const Policy> PolicyFileCache::policy(const PolicyFile& file, Da
         entries_.erase(found);
     }
     Outcome outcome = parse(file);
-    // A file changed just before it was opened may change again without its identity moving.
-    if (seconds(identity.changed) < openedAt.secondsSince1970() - settleSeconds) {
+    // A file changed just before it was opened may change again without its identity moving,
+    // and a read that failed (other than on text that is no UTF-8) may not fail again.
+    const auto* failure = std::get_if<SystemError>(&outcome);
+    const bool settled = seconds(identity.changed) < openedAt.secondsSince1970() - settleSeconds;
+    if (settled && (failure == nullptr || failure->code == EILSEQ)) {
         if (entries_.size() >= capacity) {
             entries_.erase(std::min_element(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
                 return a.second.lastUse < b.second.lastUse;
