@@ -93,7 +93,7 @@ struct PolicyStore {
     // fails and never changes a file. A file is parsed again only when it changed (see
     // PolicyFileCache).
     LoadResult load(const std::optional<std::string>& projectRoot) const;
-    // One file's policy, by the same rules.
+    // One file's policy, by the same rules, read as a file of the user's own (as the global one).
     LoadResult loadFile(const std::string& path) const;
 
     // Adds the rule to the kind's block of the project file (with a root) or the global file,
