@@ -90,12 +90,14 @@ TEST_F(PolicyFileCacheTest, AnUnchangedBrokenFileStaysAProblem) {
 // File times may be coarser than the edits: a file that changed shortly before it was opened is
 // parsed again, until it has stood still for a while.
 TEST_F(PolicyFileCacheTest, AFileJustChangedIsParsedAgainUntilItStandsStill) {
-    clock->set(SystemClock().now());
-    folder.write("policy.yaml", "allow:\n  - Bash(make)\n");
+    struct stat status {};
+    ASSERT_EQ(::stat(folder.file("policy.yaml").c_str(), &status), 0);
+    const Date changed = Date::fromSeconds(static_cast<double>(status.st_ctim.tv_sec));
+    clock->set(changed.addingSeconds(1));
     engine.store.load(std::nullopt);
     engine.store.load(std::nullopt);
     EXPECT_EQ(parses(), 2u);
-    clock->advance(PolicyFileCache::settleSeconds + 1);
+    clock->set(changed.addingSeconds(PolicyFileCache::settleSeconds + 2));
     engine.store.load(std::nullopt);
     engine.store.load(std::nullopt);
     EXPECT_EQ(parses(), 3u);
