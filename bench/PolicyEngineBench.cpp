@@ -1,9 +1,12 @@
-// The cost of judging one request with the policy files read and parsed afresh, and of
-// keeping a full gate log on disk.
+// The cost of judging one request against the policy files on disk (rules of both files, path
+// rules whose folders are followed through links, a very long target path), and of keeping a
+// full gate log on disk.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -34,6 +37,18 @@ private:
     std::string path_;
 };
 
+// The policy files of a benchmark were written a moment ago, while the companion mostly reads
+// files that have stood still for a while: a clock a day ahead makes them look so (see
+// PolicyFileCache::settleSeconds).
+class ClockADayAhead final : public Clock {
+public:
+    Date now() const override { return SystemClock().now().addingSeconds(24 * 60 * 60); }
+};
+
+PolicyEngine engineFor(const std::string& globalFile) {
+    return PolicyEngine{PolicyStore{globalFile, ::geteuid(), PolicyFileCache(std::make_shared<ClockADayAhead>())}};
+}
+
 PermissionRequest bashRequest(const std::string& command) {
     return PermissionRequest("bench", "Bash", command, std::nullopt, std::nullopt, command, std::nullopt, command,
                              std::nullopt, Date::fromSeconds(1'700'000'000));
@@ -55,7 +70,7 @@ void BM_PlanWith200Rules(benchmark::State& state) {
     FileSystem::writeFileAtomically(folder.path() + "/policy.yaml", global, std::nullopt);
     FileSystem::writeFileAtomically(folder.path() + "/app/.corvane/policy.yaml", project, std::nullopt);
 
-    const PolicyEngine engine{PolicyStore{folder.path() + "/policy.yaml"}};
+    const PolicyEngine engine = engineFor(folder.path() + "/policy.yaml");
     const PermissionRequest request = bashRequest("npm run build --workspace packages/app");
     const std::optional<std::string> root = folder.path() + "/app";
     for (auto _ : state) {
@@ -63,6 +78,77 @@ void BM_PlanWith200Rules(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PlanWith200Rules);
+
+// 200 global and 200 project rules, written as people write them (comments, quotes, blank
+// lines); the request matches none of them, so every rule is tried.
+void BM_PlanWith200GlobalAnd200ProjectRules(benchmark::State& state) {
+    ScratchFolder folder;
+    std::string global = "# mine\nversion: 1\nask_timeout: 120\n\nallow:\n";
+    for (int i = 0; i < 150; ++i) {
+        global += "  - Bash(tool" + std::to_string(i) + " run *)   # rule " + std::to_string(i) + "\n";
+    }
+    global += "\ndeny:\n";
+    for (int i = 0; i < 50; ++i) global += "  - \"Bash(*secret" + std::to_string(i) + " #*)\"\n";
+    std::string project = "version: 1\nallow:\n";
+    for (int i = 0; i < 150; ++i) project += "  - Bash(npm run task" + std::to_string(i) + " *)\n";
+    project += "deny:\n";
+    for (int i = 0; i < 50; ++i) project += "  - Bash(*deploy-" + std::to_string(i) + "*)  # no\n";
+    FileSystem::writeFileAtomically(folder.path() + "/policy.yaml", global, std::nullopt);
+    FileSystem::writeFileAtomically(folder.path() + "/app/.corvane/policy.yaml", project, std::nullopt);
+
+    const PolicyEngine engine = engineFor(folder.path() + "/policy.yaml");
+    const PermissionRequest request = bashRequest("npm run build --workspace packages/app");
+    const std::optional<std::string> root = folder.path() + "/app";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(engine.plan(request, root));
+    }
+}
+BENCHMARK(BM_PlanWith200GlobalAnd200ProjectRules);
+
+PermissionRequest editRequest(const std::string& path) {
+    return PermissionRequest("bench", "Edit", "Edit a file", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                             path, std::nullopt, Date::fromSeconds(1'700'000'000));
+}
+
+// A project of real folders and a policy of path rules for them: the request's file and every
+// rule's folder are followed through links on disk.
+void BM_PlanEditUnderPathRules(benchmark::State& state) {
+    ScratchFolder folder;
+    const std::string app = folder.path() + "/home/ana/work/app";
+    FileSystem::writeFileAtomically(app + "/src/ui/widgets/button.c", "int x;\n", std::nullopt);
+    std::string project = "allow:\n";
+    for (int i = 0; i < 60; ++i) project += "  - Edit(" + app + "/gen" + std::to_string(i) + "/*)\n";
+    for (int i = 0; i < 20; ++i) project += "  - Edit(" + app + "/src/ui/*." + "ext" + std::to_string(i) + ")\n";
+    project += "  - Edit(" + app + "/src/*)\n";
+    project += "deny:\n";
+    for (int i = 0; i < 20; ++i) project += "  - Edit(" + app + "/secrets" + std::to_string(i) + "/*)\n";
+    FileSystem::writeFileAtomically(app + "/.corvane/policy.yaml", project, std::nullopt);
+
+    const PolicyEngine engine = engineFor(folder.path() + "/home/ana/.corvane/policy.yaml");
+    const PermissionRequest request = editRequest(app + "/src/ui/widgets/button.c");
+    const std::optional<std::string> root = app;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(engine.plan(request, root));
+    }
+}
+BENCHMARK(BM_PlanEditUnderPathRules);
+
+// An Edit of a file whose path runs on for `KB` kilobytes below a folder that does not exist.
+void BM_PlanEditOfALongPath(benchmark::State& state) {
+    ScratchFolder folder;
+    const std::string app = folder.path() + "/app";
+    FileSystem::writeFileAtomically(app + "/.corvane/policy.yaml", "allow:\n  - Edit(" + app + "/src/*)\n",
+                                    std::nullopt);
+    std::string path = app + "/src/new";
+    while (path.size() < static_cast<std::size_t>(state.range(0)) * 1024) path += "/ab";
+    const PolicyEngine engine = engineFor(folder.path() + "/policy.yaml");
+    const PermissionRequest request = editRequest(path + "/file.c");
+    const std::optional<std::string> root = app;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(engine.plan(request, root));
+    }
+}
+BENCHMARK(BM_PlanEditOfALongPath)->Arg(64)->Arg(128)->Unit(benchmark::kMillisecond);
 
 GateLog fullLog() {
     GateLog log;

@@ -1,5 +1,6 @@
 #include "Policy/PolicyDocument.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
@@ -103,9 +104,13 @@ std::optional<PolicyRule> parseRule(std::string_view ruleText) {
     }
 }
 
-bool isSameRule(const std::optional<PolicyRule>& item, const PolicyRule& rule) {
-    return item && item->canonicalText() == rule.canonicalText();
+// Canonically equivalent texts are one text: "é" as one character or as "e" and a combining
+// accent. `wanted` is the NFC form of a rule's canonical text (see sameRuleAs).
+bool isSameRule(const std::optional<PolicyRule>& item, const std::string& wanted) {
+    return item && Text::nfc(item->canonicalText()) == wanted;
 }
+
+std::string sameRuleAs(const PolicyRule& rule) { return Text::nfc(rule.canonicalText()); }
 
 // Indexes of the lines inside every block of the kind, in order.
 std::vector<std::size_t> blockLines(const std::vector<std::string>& lines, PolicyRuleKind kind) {
@@ -130,7 +135,8 @@ std::optional<std::string> itemLine(const PolicyRule& rule) {
     const std::array<std::string, 3> forms = {"  - " + canonical, "  - \"" + canonical + "\"",
                                               "  - '" + canonical + "'"};
     for (const std::string& line : forms) {
-        if (isSameRule(itemRule(line), rule)) return line;
+        const std::optional<PolicyRule> item = itemRule(line);
+        if (item && item->canonicalText() == canonical) return line;
     }
     return std::nullopt;
 }
@@ -141,10 +147,9 @@ bool readerStillLists(const std::string& text, const PolicyRule& rule, PolicyRul
     try {
         const Policy policy = PolicyParser::parse(text);
         const std::vector<PolicyRule>& rules = kind == PolicyRuleKind::allow ? policy.allow : policy.deny;
-        for (const PolicyRule& listed : rules) {
-            if (listed.canonicalText() == rule.canonicalText()) return true;
-        }
-        return false;
+        const std::string wanted = sameRuleAs(rule);
+        return std::any_of(rules.begin(), rules.end(),
+                           [&](const PolicyRule& listed) { return Text::nfc(listed.canonicalText()) == wanted; });
     } catch (const PolicyParser::ParseError&) {
         return false;  // a file that does not parse contributes no rules
     }
@@ -155,14 +160,17 @@ bool readerStillLists(const std::string& text, const PolicyRule& rule, PolicyRul
 bool PolicyDocument::contains(std::string_view ruleText, PolicyRuleKind kind) const {
     const std::optional<PolicyRule> rule = parseRule(ruleText);
     if (!rule) return false;
+    const std::string wanted = sameRuleAs(*rule);
     const std::vector<std::string> lines = splitLines(text);
     for (std::size_t i : blockLines(lines, kind)) {
-        if (isSameRule(itemRule(lines[i]), *rule)) return true;
+        if (isSameRule(itemRule(lines[i]), wanted)) return true;
     }
     return false;
 }
 
 bool PolicyDocument::insert(std::string_view ruleText, PolicyRuleKind kind) {
+    // A file that is not UTF-8 cannot be read at all: such a rule would cost the user every rule.
+    if (!Text::isValidUtf8(ruleText)) return false;
     const std::optional<PolicyRule> rule = parseRule(ruleText);
     if (!rule || contains(ruleText, kind)) return false;
     const std::optional<std::string> line = itemLine(*rule);
@@ -190,13 +198,14 @@ bool PolicyDocument::remove(std::string_view ruleText, PolicyRuleKind kind) {
     const std::vector<std::size_t> block = blockLines(lines, kind);
     // The lines are copied once rather than erased one by one, so a file of many copies is
     // not rewritten once per copy.
+    const std::string wanted = sameRuleAs(*rule);
     std::vector<std::string> kept;
     kept.reserve(lines.size());
     auto next = block.begin();
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const bool inBlock = next != block.end() && *next == i;
         if (inBlock) ++next;
-        if (!inBlock || !isSameRule(itemRule(lines[i]), *rule)) kept.push_back(lines[i]);
+        if (!inBlock || !isSameRule(itemRule(lines[i]), wanted)) kept.push_back(lines[i]);
     }
     if (kept.size() == lines.size()) return false;
     text = joinLines(kept);

@@ -15,13 +15,15 @@ struct PolicyDocument {
 
     bool operator==(const PolicyDocument&) const = default;
 
-    // True when a block of the kind lists the rule (compared by canonical text); false for a
-    // text that is no valid rule.
+    // True when a block of the kind lists the rule (compared by canonical text; canonically
+    // equivalent texts, "é" as one character or as "e" and an accent, are the same); false for
+    // a text that is no valid rule.
     bool contains(std::string_view ruleText, PolicyRuleKind kind) const;
 
     // Adds the rule as the first item below the kind's header, or appends a new block when the
     // text has none. False, with the text unchanged, when the rule is already listed, the text
-    // is no valid rule, or the rule cannot be written so that it reads back as itself.
+    // is no valid rule (or no UTF-8), or the rule cannot be written so that it reads back as
+    // itself.
     bool insert(std::string_view ruleText, PolicyRuleKind kind);
 
     // Deletes every item of every block of the kind that is this rule (a comment on its line

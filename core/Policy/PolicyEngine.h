@@ -1,5 +1,6 @@
 // Judges one permission request by the user's policy: deny rules first, then the risk floor,
-// then allow rules, else the user is asked. `plan` reads the policy files afresh every time.
+// then allow rules, else the user is asked. `plan` looks at the policy files every time, so an
+// edit counts from the next request; a file that has not changed is not parsed again.
 #pragma once
 
 #include <optional>
@@ -57,7 +58,7 @@ struct GateDecision {
 };
 
 struct PolicyEngine {
-    PolicyStore store;  // knows where the global policy file is; nothing is cached
+    PolicyStore store;  // knows where the global policy file is, and keeps the files as parsed
     // The user's home folder, where a request's "~/…" path leads (deny rules cover it).
     std::optional<std::string> homeFolder = Locations::homeFolder(Environment::process());
 
@@ -71,8 +72,8 @@ struct PolicyEngine {
                                   const PolicyRule::PathContext& context = {},
                                   const std::optional<TargetResolution>& resolution = std::nullopt);
 
-    // Reads the global and the project file now and judges the request. Never fails: every
-    // problem with a file is logged and that file counts as empty. While any file has a problem
+    // Reads the global and the project file as they are now and judges the request. Never
+    // fails: every problem with a file is logged and that file counts as empty. While any file has a problem
     // no allow verdict is given (the request is asked instead); the deny rules that could be
     // read still apply. A relative file path is read in the project root. A file's path is
     // followed through symbolic links on disk (see TargetResolution).

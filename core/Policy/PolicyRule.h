@@ -2,7 +2,7 @@
 // matching, and the exact rule text that covers one request.
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <exception>
 #include <optional>
 #include <string>
@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <utility>
 #include <variant>
+
+#include "Policy/ShellCommand.h"
 
 namespace corvane {
 
@@ -61,7 +63,7 @@ struct PolicyRule {
     enum class Use { allow, deny };
 
     std::string text;                    // as written, horizontal white space trimmed
-    std::string tool;                    // non-empty, free of white space
+    std::string tool;                    // non-empty, free of white space and quotes
     std::optional<std::string> pattern;  // collapsed glob; absent covers every use of the tool
 
     bool operator==(const PolicyRule&) const = default;
@@ -71,12 +73,6 @@ struct PolicyRule {
 
     // The tool name, then "(" + pattern + ")" when there is a pattern.
     std::string canonicalText() const;
-
-    // What matching reads of a request, worked out once, so that a list of rules can be tried
-    // against a long command without reading the command again for every rule.
-    // How often a text holds each of the shell operators that chain, pipe, redirect or
-    // substitute commands, or expand words in ways that can run one.
-    using MarkerCounts = std::array<std::size_t, 12>;
 
     // Where a request's file path leads when it is relative or starts with "~": an agent opens
     // such a path in its working folder or the user's home folder.
@@ -90,6 +86,8 @@ struct PolicyRule {
         std::optional<std::string> absolute(std::string_view path) const;
     };
 
+    // What matching reads of a request, worked out once, so that a list of rules can be tried
+    // against a long command without reading the command again for every rule.
     struct MatchInput {
         explicit MatchInput(const PermissionRequest& request, const PathContext& context = {});
 
@@ -100,11 +98,9 @@ struct PolicyRule {
         // of its path, so "/home/me/./.ssh/id_rsa" cannot slip past "Read(/home/me/.ssh/*)".
         // A shell command is no path and has none.
         std::optional<std::string> plainTarget;
-        MarkerCounts compoundMarkers{};  // how often each shell operator stands in the request
-        bool severalLines = false;       // the request's command text holds a line break
-        bool blankInsideAWord = false;   // ... or white space the shell does not split words at
-        std::size_t parentSteps = 0;     // how many ".." steps the request's target path takes
-        bool climbsPastIdle = false;     // one of them follows a "." or an empty step
+        ShellCommand::Shape shell;    // what a shell command holds beyond one program
+        std::size_t parentSteps = 0;  // how many ".." steps the request's target path takes
+        bool climbsPastIdle = false;  // one of them follows a "." or an empty step
     };
 
     bool matches(const PermissionRequest& request, Use use) const;

@@ -1,27 +1,38 @@
 #include "Policy/PolicyStore.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstdlib>
 
 #include "Foundation/FileSystem.h"
 #include "Foundation/Locations.h"
 #include "Foundation/Path.h"
 #include "Foundation/SystemError.h"
-#include "Foundation/Text.h"
 #include "Policy/PolicyDocument.h"
+#include "Policy/PolicyFile.h"
 #include "Policy/PolicyParser.h"
 
 namespace corvane {
 
 namespace {
 
-// The file's text; nothing when nothing is there. A file that is not UTF-8 is an error, like
-// one that cannot be read, and so is a link that leads nowhere: the policy it stands for (and
-// its deny rules) is there for the user, only out of reach.
-std::optional<std::string> readText(const std::string& path) {
-    std::optional<std::string> contents = FileSystem::readFile(path);
-    if (!contents && FileSystem::isSymbolicLink(path)) throwSystemError(ENOENT, "read", path);
-    if (contents && !Text::isValidUtf8(*contents)) throwSystemError(EILSEQ, "read", path);
-    return contents;
+// The mode a new project file gets: the default (0666 less the process's file-creation mask),
+// never writable by others, as a project file must be to count. The mask is read where Linux
+// shows it, since umask(2) can only read it by changing it for every thread at once; where it
+// cannot be read the file is made private.
+mode_t sharedFileMode() {
+    mode_t mask = 077;
+    try {
+        const std::optional<std::string> status = FileSystem::readFile("/proc/self/status");
+        const std::size_t field = status ? status->find("\nUmask:") : std::string::npos;
+        if (field != std::string::npos) {
+            mask = static_cast<mode_t>(std::strtoul(status->c_str() + field + 7, nullptr, 8)) & 0777;
+        }
+    } catch (const SystemError&) {
+        // As above: private.
+    }
+    return 0666 & ~mask & ~(S_IWGRP | S_IWOTH);
 }
 
 // Rewrites an existing policy file. A link (a policy kept with the user's other settings
@@ -51,27 +62,33 @@ std::string PolicyStore::projectFileURL(std::string_view projectRoot) {
 
 PolicyStore::LoadResult PolicyStore::load(const std::optional<std::string>& projectRoot) const {
     LoadResult result;
-    result.policy = read(globalFileURL, result.problems);
-    if (!projectRoot) return result;
-    const std::string projectFile = projectFileURL(*projectRoot);
+    const std::shared_ptr<const Policy> global = read(globalFileURL, false, result.problems);
     // The home folder as a project root names the global file itself: read it once.
-    if (projectFile == globalFileURL) return result;
-    const Policy project = read(projectFile, result.problems);
-    result.policy = result.policy.merging(project);
+    if (!isShared(projectRoot)) {
+        result.policy = *global;
+        return result;
+    }
+    const std::shared_ptr<const Policy> project = read(projectFileURL(*projectRoot), true, result.problems);
+    result.policy = global->merging(*project);
     return result;
 }
 
 PolicyStore::LoadResult PolicyStore::loadFile(const std::string& path) const {
     LoadResult result;
-    result.policy = read(path, result.problems);
+    result.policy = *read(path, false, result.problems);
     return result;
 }
 
 bool PolicyStore::add(std::string_view ruleText, PolicyRuleKind kind,
                       const std::optional<std::string>& projectRoot) const {
     const std::string path = fileFor(projectRoot);
-    ensureFile(path, templateFor(projectRoot));
-    const std::optional<std::string> text = readText(path);
+    const bool shared = isShared(projectRoot);
+    // A folder or file another user could have written is refused before anything is created.
+    std::optional<std::string> text = textForEdit(path, shared);
+    if (!text) {
+        ensureFile(path, templateFor(projectRoot), shared);
+        text = textForEdit(path, shared);
+    }
     if (!text) throwSystemError(ENOENT, "read", path);
     PolicyDocument document{*text};
     if (!document.insert(ruleText, kind)) return false;
@@ -86,7 +103,7 @@ bool PolicyStore::appendAllowRule(std::string_view ruleText, const std::optional
 bool PolicyStore::remove(std::string_view ruleText, PolicyRuleKind kind,
                          const std::optional<std::string>& projectRoot) const {
     const std::string path = fileFor(projectRoot);
-    const std::optional<std::string> text = readText(path);
+    const std::optional<std::string> text = textForEdit(path, isShared(projectRoot));
     if (!text) return false;
     PolicyDocument document{*text};
     const bool gone = document.remove(ruleText, kind);
@@ -99,7 +116,8 @@ bool PolicyStore::writeTemplateIfMissing(const std::optional<std::string>& proje
     const std::string path = fileFor(projectRoot);
     if (somethingAt(path)) return false;
     // Missing folders above the file are created 0700; the file keeps the default mode.
-    return FileSystem::writeFileIfAbsent(path, templateFor(projectRoot), std::nullopt);
+    return FileSystem::writeFileIfAbsent(path, templateFor(projectRoot),
+                                         isShared(projectRoot) ? std::optional(sharedFileMode()) : std::nullopt);
 }
 
 bool PolicyStore::writeGlobalTemplateIfMissing() const { return writeTemplateIfMissing(std::nullopt); }
@@ -108,28 +126,41 @@ std::string PolicyStore::fileFor(const std::optional<std::string>& projectRoot) 
     return projectRoot ? projectFileURL(*projectRoot) : globalFileURL;
 }
 
+bool PolicyStore::isShared(const std::optional<std::string>& projectRoot) const {
+    return projectRoot && projectFileURL(*projectRoot) != globalFileURL;
+}
+
 std::string_view PolicyStore::templateFor(const std::optional<std::string>& projectRoot) {
     return projectRoot ? projectTemplate : globalTemplate;
 }
 
-Policy PolicyStore::read(const std::string& path, std::vector<std::string>& problems) {
+std::shared_ptr<const Policy> PolicyStore::read(const std::string& path, bool shared,
+                                                std::vector<std::string>& problems) const {
+    static const std::shared_ptr<const Policy> none = std::make_shared<const Policy>();
     try {
-        const std::optional<std::string> text = readText(path);
-        if (!text) return Policy{};
-        return PolicyParser::parse(*text);
+        const Date openedAt = cache.now();
+        const std::optional<PolicyFile> file = shared ? PolicyFile::openShared(path, userId) : PolicyFile::open(path);
+        if (file) return cache.policy(*file, openedAt);
+        cache.forget(path);
     } catch (const PolicyParser::ParseError& error) {
         problems.push_back(path + ": " + error.description());
     } catch (const std::exception& error) {
         problems.push_back(path + ": " + error.what());
     }
-    return Policy{};
+    return none;
 }
 
-void PolicyStore::ensureFile(const std::string& path, std::string_view starterText) {
+std::optional<std::string> PolicyStore::textForEdit(const std::string& path, bool shared) const {
+    const std::optional<PolicyFile> file = shared ? PolicyFile::openShared(path, userId) : PolicyFile::open(path);
+    if (!file) return std::nullopt;
+    return file->readText();
+}
+
+void PolicyStore::ensureFile(const std::string& path, std::string_view starterText, bool shared) {
     if (somethingAt(path)) return;
     // Missing folders above the file are created 0700; the file keeps the default mode. A file
     // that appeared meanwhile is kept.
-    FileSystem::writeFileIfAbsent(path, starterText, std::nullopt);
+    FileSystem::writeFileIfAbsent(path, starterText, shared ? std::optional(sharedFileMode()) : std::nullopt);
 }
 
 }  // namespace corvane

@@ -3,6 +3,10 @@
 // file from a commented starter text, and adds or removes single rules keeping the user's lines.
 #pragma once
 
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +14,7 @@
 
 #include "Foundation/Environment.h"
 #include "Policy/Policy.h"
+#include "Policy/PolicyFileCache.h"
 #include "Policy/PolicyRuleKind.h"
 
 namespace corvane {
@@ -68,6 +73,10 @@ struct PolicyStore {
     };
 
     std::string globalFileURL;  // the global policy file's path
+    // The user whose project files count, besides root's: the one the companion runs as.
+    uid_t userId = ::geteuid();
+    // The files as last parsed, reused while they stay the same; no part of the value.
+    mutable PolicyFileCache cache{};
 
     bool operator==(const PolicyStore&) const = default;
 
@@ -79,22 +88,26 @@ struct PolicyStore {
 
     // The global policy with the project's merged over it; the project file is skipped when it
     // is the global file. A missing file counts as empty; a file that cannot be read or parsed
-    // (a link that leads nowhere included) counts as empty and adds a problem. Never fails and
-    // never changes a file.
+    // (a link that leads nowhere included) counts as empty and adds a problem, and so does a
+    // project file that another user could have written (see PolicyFile::openShared). Never
+    // fails and never changes a file. A file is parsed again only when it changed (see
+    // PolicyFileCache).
     LoadResult load(const std::optional<std::string>& projectRoot) const;
-    // One file's policy, by the same rules.
+    // One file's policy, by the same rules, read as a file of the user's own (as the global one).
     LoadResult loadFile(const std::string& path) const;
 
     // Adds the rule to the kind's block of the project file (with a root) or the global file,
-    // creating a missing file from its starter text first. False when the file already lists
-    // the rule or the text is no valid rule (the file is then not rewritten). A file reached
-    // through a link is rewritten where the link leads. Throws SystemError.
+    // creating a missing file from its starter text first (a project's file writable by its
+    // owner only, so that it counts). False when the file already lists the rule or the text is
+    // no valid rule (the file is then not rewritten). A file reached through a link is rewritten
+    // where the link leads. Throws SystemError, and UntrustedPolicyFile for a project's file or
+    // folder that another user could have written (nothing is written then).
     bool add(std::string_view ruleText, PolicyRuleKind kind, const std::optional<std::string>& projectRoot) const;
     bool appendAllowRule(std::string_view ruleText, const std::optional<std::string>& projectRoot) const;
 
     // Removes every copy of the rule from the kind's blocks. True only when the file was
     // rewritten and no longer lists the rule; false when there is no file (none is created),
-    // no such rule, or the text is no valid rule. Throws SystemError.
+    // no such rule, or the text is no valid rule. Throws as `add`.
     bool remove(std::string_view ruleText, PolicyRuleKind kind, const std::optional<std::string>& projectRoot) const;
 
     // Writes the matching starter text when the file is missing; false when something is
@@ -104,9 +117,14 @@ struct PolicyStore {
 
 private:
     std::string fileFor(const std::optional<std::string>& projectRoot) const;
+    // Whether the file an edit of the scope concerns is a project's, in a folder others may share.
+    bool isShared(const std::optional<std::string>& projectRoot) const;
     static std::string_view templateFor(const std::optional<std::string>& projectRoot);
-    static Policy read(const std::string& path, std::vector<std::string>& problems);
-    static void ensureFile(const std::string& path, std::string_view starterText);
+    // One file's policy, the empty one when it is missing or has a problem (then added).
+    std::shared_ptr<const Policy> read(const std::string& path, bool shared, std::vector<std::string>& problems) const;
+    // The text of the file an edit concerns; nothing when nothing is there.
+    std::optional<std::string> textForEdit(const std::string& path, bool shared) const;
+    static void ensureFile(const std::string& path, std::string_view starterText, bool shared);
 };
 
 }  // namespace corvane

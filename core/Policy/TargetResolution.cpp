@@ -1,10 +1,12 @@
 #include "Policy/TargetResolution.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <deque>
+#include <unordered_map>
+#include <utility>
 
-#include "Foundation/FileSystem.h"
 #include "Foundation/Path.h"
 #include "Model/PermissionRequest.h"
 #include "Model/VoiceActionCatalog.h"
@@ -17,78 +19,127 @@ namespace {
 // The tool whose target is a shell command, not a path.
 constexpr std::string_view kShellTool = "Bash";
 
-std::deque<std::string> stepsOf(std::string_view path) {
-    std::deque<std::string> steps;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string_view::npos) end = path.size();
-        if (end > start) steps.emplace_back(path.substr(start, end - start));
-        start = end + 1;
+// The "/"-separated steps of a path, empty ones left out, pushed onto `pending` so that the
+// first step is taken first (the back of the stack).
+void pushSteps(std::vector<std::string_view>& pending, std::string_view path) {
+    std::size_t end = path.size();
+    while (end > 0) {
+        const std::size_t slash = path.rfind('/', end - 1);
+        const std::size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+        if (end > start) pending.push_back(path.substr(start, end - start));
+        if (slash == std::string_view::npos) break;
+        end = slash;
     }
-    return steps;
 }
 
 bool hasParentStep(std::string_view path) {
-    const std::deque<std::string> steps = stepsOf(path);
-    for (const std::string& step : steps) {
-        if (step == "..") return true;
-    }
-    return false;
+    std::vector<std::string_view> steps;
+    pushSteps(steps, path);
+    return std::find(steps.begin(), steps.end(), "..") != steps.end();
+}
+
+// The last step of `path` dropped in place, as Path::parent does ("/a" -> "/", "/" -> "/").
+void dropLastStep(std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    path.resize(slash == 0 || slash == std::string::npos ? 1 : slash);
+}
+
+void appendStep(std::string& path, std::string_view step) {
+    if (path.back() != '/') path.push_back('/');
+    path.append(step);
 }
 
 }  // namespace
 
+// What one entry of the file system is to a path that runs through it, each looked at once per
+// request: the request's file and the folders of all the rules share their leading folders. No
+// entry is opened; a readlink that finds no link is an answer, not an error.
+class TargetResolution::Entries {
+public:
+    enum class Kind { plain, link, missing, unknown };
+    struct Entry {
+        Kind kind = Kind::unknown;
+        std::string destination;  // of a link
+    };
+
+    // The entry at an absolute path whose folders are free of links.
+    const Entry& at(const std::string& path) {
+        const auto found = entries_.find(path);
+        if (found != entries_.end()) return found->second;
+        return entries_.emplace(path, read(path)).first->second;
+    }
+
+private:
+    static Entry read(const std::string& path) {
+        std::string destination(256, '\0');
+        for (;;) {
+            const ssize_t count = ::readlink(path.c_str(), destination.data(), destination.size());
+            if (count < 0) {
+                if (errno == EINVAL) return {Kind::plain, {}};  // there, and no link
+                if (errno == ENOENT || errno == ENOTDIR) return {Kind::missing, {}};
+                return {Kind::unknown, {}};  // could not look: it may be a link
+            }
+            if (static_cast<std::size_t>(count) < destination.size()) {
+                destination.resize(static_cast<std::size_t>(count));
+                return {Kind::link, std::move(destination)};
+            }
+            // The destination may have been cut to the buffer; try again with more room.
+            destination.resize(destination.size() * 2);
+        }
+    }
+
+    // Keys are whole paths; the entries (and the destinations the walk reads) stay where they
+    // are while the map grows.
+    std::unordered_map<std::string, Entry> entries_;
+};
+
 TargetResolution::Location TargetResolution::locate(std::string_view absolutePath) {
+    Entries entries;
+    return locate(absolutePath, entries);
+}
+
+TargetResolution::Location TargetResolution::locate(std::string_view absolutePath, Entries& entries) {
     Location location;
     // Unknown ground: a link cannot be ruled out.
     location.throughLink = true;
     if (!Path::isAbsolute(absolutePath) || absolutePath.find('\0') != std::string_view::npos) return location;
     location.throughLink = false;
 
-    std::deque<std::string> pending = stepsOf(absolutePath);
+    // The steps still to take, the next one last; a link's destination is pushed in its place.
+    // Each step is taken once and appended in place, so the walk is linear in the path's length.
+    std::vector<std::string_view> pending;
+    pushSteps(pending, absolutePath);
     std::string resolved = "/";
     // Steps appended as written below the first entry that does not exist; a ".." that climbs
     // back out of them lands on examined ground again (a Write creates the folders on its way).
     std::size_t unexamined = 0;
     int links = 0;
     while (!pending.empty()) {
-        const std::string step = std::move(pending.front());
-        pending.pop_front();
+        const std::string_view step = pending.back();
+        pending.pop_back();
         if (step == ".") continue;
         if (step == "..") {
-            resolved = Path::parent(resolved);
+            dropLastStep(resolved);
             if (unexamined > 0) --unexamined;
             continue;
         }
-        std::string candidate = Path::join(resolved, step);
+        const std::size_t folderLength = resolved.size();
+        appendStep(resolved, step);
         if (unexamined > 0) {
-            resolved = std::move(candidate);
             ++unexamined;
             continue;
         }
-        std::string destination;
-        try {
-            destination = FileSystem::readSymbolicLink(candidate);
-        } catch (const SystemError& error) {
-            if (error.code == EINVAL) {  // there, and no link
-                resolved = std::move(candidate);
-                continue;
-            }
-            if (error.code == ENOENT || error.code == ENOTDIR) {
-                resolved = std::move(candidate);
-                unexamined = 1;
-                continue;
-            }
-            location.throughLink = true;  // could not look: it may be a link
-            return location;
+        const Entries::Entry& entry = entries.at(resolved);
+        if (entry.kind == Entries::Kind::plain) continue;
+        if (entry.kind == Entries::Kind::missing) {
+            unexamined = 1;
+            continue;
         }
         location.throughLink = true;
-        if (++links > maxLinks) return location;
-        // A relative destination is read in the link's own folder, which `resolved` still is.
-        if (Path::isAbsolute(destination)) resolved = "/";
-        std::deque<std::string> spliced = stepsOf(destination);
-        pending.insert(pending.begin(), spliced.begin(), spliced.end());
+        if (entry.kind == Entries::Kind::unknown || ++links > maxLinks) return location;
+        // A relative destination is read in the link's own folder.
+        resolved.resize(Path::isAbsolute(entry.destination) ? 1 : folderLength);
+        pushSteps(pending, entry.destination);
     }
     location.path = std::move(resolved);
     return location;
@@ -96,6 +147,12 @@ TargetResolution::Location TargetResolution::locate(std::string_view absolutePat
 
 std::optional<std::string> TargetResolution::resolvedPattern(std::string_view pattern,
                                                              const PolicyRule::PathContext& context) {
+    Entries entries;
+    return resolvedPattern(pattern, context, entries);
+}
+
+std::optional<std::string> TargetResolution::resolvedPattern(std::string_view pattern,
+                                                             const PolicyRule::PathContext& context, Entries& entries) {
     // The literal text before the first glob character, its escapes undone, and where it last
     // holds a "/" (in the literal text and in the pattern).
     std::string literal;
@@ -117,7 +174,7 @@ std::optional<std::string> TargetResolution::resolvedPattern(std::string_view pa
     if (!cutInLiteral || *cutInLiteral == 0) return std::nullopt;  // no folder, or only the root
     const std::optional<std::string> folder = context.absolute(std::string_view(literal).substr(0, *cutInLiteral));
     if (!folder) return std::nullopt;
-    std::optional<std::string> real = locate(*folder).path;
+    std::optional<std::string> real = locate(*folder, entries).path;
     if (!real) return std::nullopt;
     if (real->ends_with('/')) real->pop_back();  // the root: the rest starts with its own "/"
     std::string resolved =
@@ -140,10 +197,12 @@ std::optional<TargetResolution> TargetResolution::of(const PermissionRequest& re
         resolution.throughLink = true;
         return resolution;
     }
+    // One look at the file system serves the file and every rule's folder.
+    Entries entries;
     std::vector<std::string> readings{*absolute};
     if (hasParentStep(*absolute)) readings.push_back(Path::standardized(*absolute));
     for (const std::string& reading : readings) {
-        Location location = locate(reading);
+        Location location = locate(reading, entries);
         resolution.throughLink = resolution.throughLink || location.throughLink;
         if (!location.path) {
             resolution.told = false;
@@ -153,11 +212,17 @@ std::optional<TargetResolution> TargetResolution::of(const PermissionRequest& re
         }
     }
     if (!resolution.told) return resolution;
+    for (const std::string& location : resolution.realTargets) {
+        PermissionRequest probe;
+        probe.toolName = resolution.toolName;
+        probe.target = location;
+        resolution.realInputs_.emplace_back(probe);
+    }
     for (const std::vector<PolicyRule>* rules : {&policy.allow, &policy.deny}) {
         for (const PolicyRule& rule : *rules) {
             if (rule.tool != resolution.toolName || !rule.pattern) continue;
             if (resolution.resolvedPatterns.contains(*rule.pattern)) continue;
-            if (std::optional<std::string> resolved = resolvedPattern(*rule.pattern, context)) {
+            if (std::optional<std::string> resolved = resolvedPattern(*rule.pattern, context, entries)) {
                 resolution.resolvedPatterns.emplace(*rule.pattern, std::move(*resolved));
             }
         }
@@ -165,39 +230,29 @@ std::optional<TargetResolution> TargetResolution::of(const PermissionRequest& re
     return resolution;
 }
 
-namespace {
-
-bool matchesAt(const TargetResolution& resolution, const PolicyRule& rule, const std::string& location,
-               PolicyRule::Use use) {
-    PermissionRequest probe;
-    probe.toolName = resolution.toolName;
-    probe.target = location;
-    const PolicyRule::MatchInput input(probe);
-    if (rule.matches(input, use)) return true;
+bool TargetResolution::matchesAt(const PolicyRule& rule, const PolicyRule::MatchInput& location,
+                                 PolicyRule::Use use) const {
+    if (rule.matches(location, use)) return true;
     if (!rule.pattern) return false;
-    const auto resolved = resolution.resolvedPatterns.find(*rule.pattern);
-    if (resolved == resolution.resolvedPatterns.end()) return false;
+    const auto resolved = resolvedPatterns.find(*rule.pattern);
+    if (resolved == resolvedPatterns.end()) return false;
     PolicyRule withFolderResolved = rule;
     withFolderResolved.pattern = resolved->second;
-    return withFolderResolved.matches(input, use);
+    return withFolderResolved.matches(location, use);
 }
-
-}  // namespace
 
 bool TargetResolution::covers(const PolicyRule& rule) const {
     if (!rule.pattern || !throughLink) return true;
     if (!told) return false;
-    for (const std::string& location : realTargets) {
-        if (!matchesAt(*this, rule, location, PolicyRule::Use::allow)) return false;
-    }
-    return true;
+    return std::all_of(realInputs_.begin(), realInputs_.end(), [&](const PolicyRule::MatchInput& location) {
+        return matchesAt(rule, location, PolicyRule::Use::allow);
+    });
 }
 
 bool TargetResolution::leadsInto(const PolicyRule& rule) const {
-    for (const std::string& location : realTargets) {
-        if (matchesAt(*this, rule, location, PolicyRule::Use::deny)) return true;
-    }
-    return false;
+    return std::any_of(realInputs_.begin(), realInputs_.end(), [&](const PolicyRule::MatchInput& location) {
+        return matchesAt(rule, location, PolicyRule::Use::deny);
+    });
 }
 
 }  // namespace corvane

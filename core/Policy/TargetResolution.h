@@ -52,8 +52,9 @@ struct TargetResolution {
     std::map<std::string, std::string, std::less<>> resolvedPatterns;
     std::string toolName;
 
-    // Looks at the file system now. Nothing when the request's target is no file path (no
-    // target, a shell command or a voice action).
+    // Looks at the file system now, each entry once however many rules share its folder.
+    // Nothing when the request's target is no file path (no target, a shell command or a voice
+    // action).
     static std::optional<TargetResolution> of(const PermissionRequest& request, const Policy& policy,
                                               const PolicyRule::PathContext& context);
 
@@ -64,6 +65,17 @@ struct TargetResolution {
     bool covers(const PolicyRule& rule) const;
     // Whether a deny rule matches a real location (as written or with its folder resolved).
     bool leadsInto(const PolicyRule& rule) const;
+
+private:
+    class Entries;
+
+    static Location locate(std::string_view absolutePath, Entries& entries);
+    static std::optional<std::string> resolvedPattern(std::string_view pattern, const PolicyRule::PathContext& context,
+                                                      Entries& entries);
+    bool matchesAt(const PolicyRule& rule, const PolicyRule::MatchInput& location, PolicyRule::Use use) const;
+
+    // What matching reads of each real target, worked out once by `of`.
+    std::vector<PolicyRule::MatchInput> realInputs_;
 };
 
 }  // namespace corvane

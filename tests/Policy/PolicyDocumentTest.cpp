@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Policy/PolicyDocument.h"
@@ -220,9 +221,38 @@ TEST(PolicyDocumentTest, FindsRulesWrittenWithOtherSpacingOrQuotes) {
     }
 }
 
+// "é" written as one character or as "e" and a combining accent is one text, so one rule.
+TEST(PolicyDocumentTest, CanonicallyEquivalentRulesAreTheSameRule) {
+    const std::string composed = "Edit(/home/ana/caf\u00E9/*)";
+    const std::string decomposed = "Edit(/home/ana/cafe\u0301/*)";
+    for (const auto& [listed, asked] : {std::pair{composed, decomposed}, std::pair{decomposed, composed}}) {
+        SCOPED_TRACE(listed);
+        const std::string text = "allow:\n  - " + listed + "\n  - Read\ndeny:\n  - Bash(rm *)\n";
+        PolicyDocument document{text};
+        EXPECT_TRUE(document.contains(asked, Kind::allow));
+        EXPECT_FALSE(document.contains(asked, Kind::deny));
+        EXPECT_FALSE(document.insert(asked, Kind::allow));
+        EXPECT_EQ(document.text, text);
+        EXPECT_TRUE(document.remove(asked, Kind::allow));
+        EXPECT_EQ(document.text, "allow:\n  - Read\ndeny:\n  - Bash(rm *)\n");
+    }
+    // A tool name is compared the same way; texts that only look alike are not.
+    EXPECT_TRUE(PolicyDocument{"allow:\n  - Caf\u00E9\n"}.contains("Cafe\u0301", Kind::allow));
+    EXPECT_FALSE(PolicyDocument{"allow:\n  - Edit(/caf\u00E9)\n"}.contains("Edit(/cafe)", Kind::allow));
+    EXPECT_FALSE(PolicyDocument{"allow:\n  - Edit(/\uFB01le)\n"}.contains("Edit(/file)", Kind::allow));
+}
+
+// The file would no longer be UTF-8, and a file that is not cannot be read at all.
+TEST(PolicyDocumentTest, RefusesARuleThatIsNotUtf8) {
+    PolicyDocument document{"allow:\n"};
+    EXPECT_FALSE(document.insert("Edit(/tmp/caf\xE9)", Kind::allow));
+    EXPECT_EQ(document.text, "allow:\n");
+}
+
 TEST(PolicyDocumentTest, RefusesDuplicatesAndInvalidRulesWithoutTouchingTheText) {
     const std::string text = std::string(PolicyStore::globalTemplate) + "allow:\n  - Edit(/a/*)\n";
-    for (const std::string rule : {"Bash(git  diff *)", "Read", "Edit(/a/*)", "Bash()", "(x)", "   "}) {
+    for (const std::string rule :
+         {"Bash(git  diff *)", "Read", "Edit(/a/*)", "Bash()", "(x)", "   ", "'x'", "\"Bash(npm publish*)"}) {
         SCOPED_TRACE(rule);
         PolicyDocument document{text};
         EXPECT_FALSE(document.insert(rule, Kind::allow));
@@ -243,8 +273,6 @@ TEST(PolicyDocumentTest, QuotesARuleThatWouldOtherwiseReadAsAComment) {
         {"Bash(x #\"' #)", "  - \"Bash(x #\"' #)\"\n"},
         {"Bash(x\" #' #)", "  - Bash(x\" #' #)\n"},
         {"Bash(echo a#b)", "  - Bash(echo a#b)\n"},
-        // Enclosing quotes would be taken off on reading.
-        {"'x'", "  - \"'x'\"\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);

@@ -74,6 +74,14 @@ TEST(PolicyParserTest, ReadsPoliciesWithoutErrors) {
         {"no-break space inside the indent",
          "allow:\n \u00A0- Read\n",
          {std::nullopt, std::nullopt, rules({"Read"}), {}}},
+        {"quotes inside a pattern",
+         "allow:\n  - Bash(echo \"hi\")\n  - \"Bash(echo \"hi\")\"\n  - 'Bash(git commit -m 'x' -m \"it's\")'\n"
+         "  - Bash(echo \"unclosed)\n",
+         {std::nullopt,
+          std::nullopt,
+          rules({"Bash(echo \"hi\")", "Bash(echo \"hi\")", "Bash(git commit -m 'x' -m \"it's\")",
+                 "Bash(echo \"unclosed)"}),
+          {}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,6 +170,43 @@ TEST(PolicyParserTest, ReportsTheFirstErrorWithItsLine) {
         EXPECT_EQ(std::string(error->what()), c.message);
         EXPECT_EQ(error->line(), c.expected.line());
     }
+}
+
+// A quote that opens a rule without closing it (or closes one never opened) leaves a text that
+// names no tool: the file has a problem, rather than a deny rule for a tool called "\"Bash".
+TEST(PolicyParserTest, AStrayQuoteAroundARuleIsAnError) {
+    const std::string notATool = "not a tool name — use `Tool` or `Tool(pattern)`";
+    struct Case {
+        std::string name;
+        std::string text;
+        ParseError expected;
+    };
+    const Case cases[] = {
+        {"opening quote only", "deny:\n  - \"Bash(npm publish*)\n",
+         ParseError::BadRule{"\"Bash(npm publish*)", 2, RuleError::MalformedTool{"\"Bash(npm publish*)"}}},
+        {"opening single quote only", "deny:\n  - 'Read\n",
+         ParseError::BadRule{"'Read", 2, RuleError::MalformedTool{"'Read"}}},
+        {"closing quote only", "deny:\n  - Bash(npm publish*)\"\n",
+         ParseError::BadRule{"Bash(npm publish*)\"", 2, RuleError::MissingClosingParen{"Bash(npm publish*)\""}}},
+        {"closing quote only after a tool", "deny:\n  - Read'\n",
+         ParseError::BadRule{"Read'", 2, RuleError::MalformedTool{"Read'"}}},
+        {"quotes that do not pair", "deny:\n  - 'Bash(rm *)\"\n",
+         ParseError::BadRule{"'Bash(rm *)\"", 2, RuleError::MissingClosingParen{"'Bash(rm *)\""}}},
+        {"quoted twice", "deny:\n  - \"\"Read\"\"\n",
+         ParseError::BadRule{"\"Read\"", 2, RuleError::MalformedTool{"\"Read\""}}},
+        // The unclosed quote also keeps the comment from being cut off.
+        {"opening quote before a comment", "deny:\n  - \"Bash(npm publish*)   # never\n",
+         ParseError::BadRule{"\"Bash(npm publish*)   # never", 2,
+                             RuleError::MissingClosingParen{"\"Bash(npm publish*)   # never"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<ParseError> error = errorOf(c.text);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(*error, c.expected);
+    }
+    EXPECT_EQ(errorOf("deny:\n  - \"Bash(npm publish*)\n")->description(),
+              "line 2: `\"Bash(npm publish*)` — " + notATool);
 }
 
 // Whatever a policy file holds, the parse ends in rules or in an error naming a line.

@@ -7,6 +7,7 @@
 #include "Foundation/FileSystem.h"
 #include "Foundation/Json.h"
 #include "Foundation/SystemError.h"
+#include "Policy/PolicyFile.h"
 #include "Policy/PolicyStore.h"
 #include "Support/TemporaryFolder.h"
 
@@ -154,7 +155,7 @@ TEST_F(PolicyStoreTest, AddingToAMissingProjectFileCreatesItFromTheStarter) {
     EXPECT_TRUE(store.add("Bash(npm test)", Kind::allow, project));
     EXPECT_EQ(folder.read(projectFile), std::string(PolicyStore::projectTemplate) + "  - Bash(npm test)\n");
     EXPECT_EQ(FileSystem::fileMode(folder.file("work/app/.corvane")), mode_t{0700});
-    EXPECT_EQ(FileSystem::fileMode(projectFile), defaultFileMode());
+    EXPECT_EQ(FileSystem::fileMode(projectFile), defaultFileMode() & ~mode_t{022});
     EXPECT_FALSE(folder.exists("home"));
 
     EXPECT_EQ(store.load(project).policy.allow, rules({"Bash(npm test)"}));
@@ -209,6 +210,55 @@ TEST_F(PolicyStoreTest, RemovingRewritesTheFileWithoutTheRule) {
     EXPECT_FALSE(store.remove("Bash(npm test)", Kind::allow, project));
     EXPECT_FALSE(store.remove("Bash(", Kind::deny, project));
     EXPECT_EQ(folder.read(projectFile), "allow:\n  - Read\ndeny:\n  - Bash(npm test)\n");
+}
+
+TEST_F(PolicyStoreTest, ACanonicallyEquivalentRuleIsNotAddedTwiceAndIsRemoved) {
+    const std::string text = "allow:\n  - Edit(/home/ana/caf\u00E9/*)\n";
+    folder.write("work/app/.corvane/policy.yaml", text);
+    EXPECT_FALSE(store.add("Edit(/home/ana/cafe\u0301/*)", Kind::allow, project));
+    EXPECT_EQ(folder.read(projectFile), text);
+    EXPECT_TRUE(store.remove("Edit(/home/ana/cafe\u0301/*)", Kind::allow, project));
+    EXPECT_EQ(folder.read(projectFile), "allow:\n");
+}
+
+// A project file counts only when no other user could have written it: one that another user
+// could change contributes no rules, is reported, and is never edited.
+TEST_F(PolicyStoreTest, AProjectFileOthersCanChangeCountsForNothing) {
+    folder.write("home/.corvane/policy.yaml", "allow:\n  - Read\n");
+    folder.write("work/app/.corvane/policy.yaml", "allow:\n  - Bash(*)\n");
+    ::chmod(projectFile.c_str(), 0666);
+
+    const PolicyStore::LoadResult result = store.load(project);
+    EXPECT_EQ(result.policy.allow, rules({"Read"}));
+    EXPECT_EQ(result.problems, std::vector<std::string>{
+                                   projectFile + ": other users can change it (mode 0666): its rules are not used"});
+
+    EXPECT_THROW(store.add("Grep", Kind::allow, project), UntrustedPolicyFile);
+    EXPECT_THROW(store.remove("Bash(*)", Kind::allow, project), UntrustedPolicyFile);
+    EXPECT_EQ(folder.read(projectFile), "allow:\n  - Bash(*)\n");
+
+    // Nothing is made inside a folder others can change either.
+    ::unlink(projectFile.c_str());
+    ::chmod(folder.file("work/app/.corvane").c_str(), 0777);
+    EXPECT_THROW(store.add("Grep", Kind::allow, project), UntrustedPolicyFile);
+    EXPECT_FALSE(folder.exists(projectFile));
+}
+
+// The global file is the user's own wherever it lives, and so is a project root whose file is it.
+TEST_F(PolicyStoreTest, TheGlobalFileIsNeverRefused) {
+    folder.write("home/.corvane/policy.yaml", "allow:\n  - Read\n");
+    ::chmod(store.globalFileURL.c_str(), 0666);
+    EXPECT_EQ(store.load(folder.file("home")), (PolicyStore::LoadResult{Policy{{}, {}, rules({"Read"}), {}}, {}}));
+}
+
+// With a umask that lets the group write, the file the editor makes must still count.
+TEST_F(PolicyStoreTest, ANewProjectFileIsWritableByItsOwnerOnly) {
+    const mode_t previous = ::umask(002);
+    const bool added = store.add("Bash(npm test)", Kind::allow, project);
+    ::umask(previous);
+    EXPECT_TRUE(added);
+    EXPECT_EQ(FileSystem::fileMode(projectFile), mode_t{0644});
+    EXPECT_EQ(store.load(project), (PolicyStore::LoadResult{Policy{1, {}, rules({"Bash(npm test)"}), {}}, {}}));
 }
 
 TEST_F(PolicyStoreTest, RemovingFromAMissingFileCreatesNothing) {

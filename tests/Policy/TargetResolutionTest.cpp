@@ -71,6 +71,22 @@ TEST_F(TargetResolutionTest, LocatesWhereTheSystemWouldOpenThePath) {
     }
 }
 
+// However long the path, below the first missing folder its steps are taken as written, and a
+// ".." that climbs back out of them lands on examined ground again.
+TEST_F(TargetResolutionTest, AVeryLongPathBelowAMissingFolderIsTakenAsWritten) {
+    std::string steps;
+    std::string back;
+    while (steps.size() < 128 * 1024) {
+        steps += "/ab";
+        back += "/..";
+    }
+    const std::string missing = folder.file("work/app/src/new");
+    EXPECT_EQ(TargetResolution::locate(missing + steps + "/x.c"),
+              (Location{real + "/work/app/src/new" + steps + "/x.c", false}));
+    EXPECT_EQ(TargetResolution::locate(missing + steps + back + "/../config"),
+              (Location{real + "/outside/bashrc", true}));
+}
+
 TEST_F(TargetResolutionTest, WhatCannotBeToldMayRunThroughALink) {
     const Location unknown{std::nullopt, true};
     EXPECT_EQ(TargetResolution::locate("work/app/src/main.c"), unknown);

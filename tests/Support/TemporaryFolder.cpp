@@ -53,10 +53,24 @@ std::string TemporaryFolder::resolve(std::string_view path) const {
 
 std::string TemporaryFolder::write(std::string_view relativePath, std::string_view contents) const {
     std::string target = resolve(relativePath);
+    // What is made here is never writable by the group or others, whatever the umask: a
+    // project's policy file counts only then.
+    std::vector<fs::path> made;
+    for (fs::path folder = fs::path(target).parent_path(); !folder.empty() && !fs::exists(folder);
+         folder = folder.parent_path()) {
+        made.push_back(folder);
+    }
+    const bool existed = fs::exists(target);
     fs::create_directories(fs::path(target).parent_path());
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
     out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+    out.close();
     if (!out) ADD_FAILURE() << "cannot write " << target;
+    if (!existed) made.push_back(target);
+    for (const fs::path& path : made) {
+        std::error_code error;
+        fs::permissions(path, fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove, error);
+    }
     return target;
 }
 

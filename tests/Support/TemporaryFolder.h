@@ -17,7 +17,8 @@ public:
     const std::string& path() const { return path_; }
     // The absolute path of a name (or relative path) inside the folder.
     std::string file(std::string_view relativePath) const;
-    // Writes a file inside the folder (creating the folders above it) and gives its path.
+    // Writes a file inside the folder (creating the folders above it) and gives its path. What
+    // it makes is never writable by the group or others, whatever the umask.
     std::string write(std::string_view relativePath, std::string_view contents) const;
     // Reads back a file inside the folder (or an absolute path); a missing file fails the test.
     std::string read(std::string_view path) const;

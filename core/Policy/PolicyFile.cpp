@@ -1,0 +1,236 @@
+#include "Policy/PolicyFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+#include "Foundation/Path.h"
+#include "Foundation/SystemError.h"
+#include "Foundation/Text.h"
+
+namespace corvane {
+
+namespace {
+
+// Closes the descriptor when it goes out of scope; release() hands it over.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+bool isMissing(int error) { return error == ENOENT || error == ENOTDIR; }
+
+int openAt(int folder, const std::string& path, int flags) {
+    int fd;
+    do {
+        fd = ::openat(folder, path.c_str(), flags | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+struct stat statusOf(int fd, const std::string& path) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) throwSystemError(errno, "stat", path);
+    return status;
+}
+
+// "" for a path without a folder, which the system reads as the current folder.
+std::string folderOf(const std::string& path) {
+    const std::string folder = Path::parent(path);
+    return folder.empty() ? "." : folder;
+}
+
+std::string octal(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+std::string describe(const std::string& path, bool folder, UntrustedPolicyFile::Reason reason, uid_t owner,
+                     mode_t mode) {
+    using Reason = UntrustedPolicyFile::Reason;
+    std::string text;
+    switch (reason) {
+        case Reason::foreignOwner:
+            text = (folder ? "its folder " + path + " is owned by user " : "owned by user ") + std::to_string(owner) +
+                   ", not by you or root";
+            break;
+        case Reason::writableByOthers:
+            text = "other users can change " + (folder ? "its folder " + path : std::string("it")) + " (mode " +
+                   octal(mode) + ")";
+            break;
+        case Reason::linkInSharedPlace:
+            text = "its folder " + path + " is a link in a folder another user can change";
+            break;
+    }
+    return text + ": its rules are not used";
+}
+
+// Throws when another user than `user` (or root) owns the entry or may write to it.
+void checkTrusted(const struct stat& status, uid_t user, const std::string& path, bool folder) {
+    if (status.st_uid != user && status.st_uid != 0) {
+        throw UntrustedPolicyFile(path, folder, UntrustedPolicyFile::Reason::foreignOwner, status.st_uid,
+                                  status.st_mode);
+    }
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        throw UntrustedPolicyFile(path, folder, UntrustedPolicyFile::Reason::writableByOthers, status.st_uid,
+                                  status.st_mode);
+    }
+}
+
+bool isTrusted(const struct stat& status, uid_t user) {
+    return (status.st_uid == user || status.st_uid == 0) && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace
+
+UntrustedPolicyFile::UntrustedPolicyFile(std::string path, bool folder, Reason reason, uid_t owner, mode_t mode)
+    : path_(std::move(path)),
+      folder_(folder),
+      reason_(reason),
+      description_(describe(path_, folder, reason, owner, mode)) {}
+
+bool PolicyFile::Identity::operator==(const Identity& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+}
+
+PolicyFile::PolicyFile(std::string path, int descriptor, const struct stat& status)
+    : path_(std::move(path)), descriptor_(descriptor), status_(status) {}
+
+PolicyFile::PolicyFile(PolicyFile&& other) noexcept
+    : path_(std::move(other.path_)), descriptor_(std::exchange(other.descriptor_, -1)), status_(other.status_) {}
+
+PolicyFile& PolicyFile::operator=(PolicyFile&& other) noexcept {
+    if (this != &other) {
+        if (descriptor_ >= 0) ::close(descriptor_);
+        path_ = std::move(other.path_);
+        descriptor_ = std::exchange(other.descriptor_, -1);
+        status_ = other.status_;
+    }
+    return *this;
+}
+
+PolicyFile::~PolicyFile() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+namespace {
+
+// The file `name` names in `folder` (a descriptor, or AT_FDCWD), links followed; nothing when
+// nothing is there. Opened without blocking, so a FIFO put where the file belongs cannot hang
+// the reader.
+std::optional<std::pair<Descriptor, struct stat>> openFileIn(int folder, const std::string& name,
+                                                             const std::string& path) {
+    Descriptor file(openAt(folder, name, O_RDONLY | O_NOCTTY | O_NONBLOCK));
+    if (file.get() < 0) {
+        const int error = errno;
+        if (!isMissing(error)) throwSystemError(error, "open", path);
+        // A link that leads nowhere stands for a policy out of reach, not for no policy.
+        struct stat entry {};
+        if (::fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode)) {
+            throwSystemError(ENOENT, "read", path);
+        }
+        return std::nullopt;
+    }
+    const struct stat status = statusOf(file.get(), path);
+    if (S_ISDIR(status.st_mode)) throwSystemError(EISDIR, "read", path);
+    if (!S_ISREG(status.st_mode)) throwSystemError(EINVAL, "open", path);
+    return std::make_pair(std::move(file), status);
+}
+
+}  // namespace
+
+std::optional<PolicyFile> PolicyFile::open(const std::string& path) {
+    auto opened = openFileIn(AT_FDCWD, path, path);
+    if (!opened) return std::nullopt;
+    return PolicyFile(path, opened->first.release(), opened->second);
+}
+
+namespace {
+
+// The project's ".corvane" folder, as a descriptor that only names it (nothing is read through
+// it but the file inside); -1 when there is none. See PolicyFile::openShared for links.
+int openProjectFolder(const std::string& folder, uid_t user) {
+    // The entry at the folder's own name, whatever it is: a link there is not followed yet.
+    Descriptor entry(openAt(AT_FDCWD, folder, O_PATH | O_NOFOLLOW));
+    if (entry.get() < 0) {
+        const int error = errno;
+        if (isMissing(error)) return -1;
+        throwSystemError(error, "open", folder);
+    }
+    const struct stat status = statusOf(entry.get(), folder);
+    if (S_ISDIR(status.st_mode)) return entry.release();
+    if (!S_ISLNK(status.st_mode)) return -1;  // a file where the folder belongs: no policy below it
+
+    // A link: followed only from a root folder no other user can change.
+    const std::string root = folderOf(folder);
+    const Descriptor rootFolder(openAt(AT_FDCWD, root, O_PATH | O_DIRECTORY));
+    if (rootFolder.get() < 0) throwSystemError(errno, "open", root);
+    const struct stat rootStatus = statusOf(rootFolder.get(), root);
+    if (!isTrusted(rootStatus, user)) {
+        throw UntrustedPolicyFile(folder, true, UntrustedPolicyFile::Reason::linkInSharedPlace, rootStatus.st_uid,
+                                  rootStatus.st_mode);
+    }
+    Descriptor followed(openAt(rootFolder.get(), Path::lastComponent(folder), O_PATH | O_DIRECTORY));
+    if (followed.get() < 0) {
+        const int error = errno;
+        if (isMissing(error)) return -1;  // a link that leads to no folder, as no folder
+        throwSystemError(error, "open", folder);
+    }
+    return followed.release();
+}
+
+}  // namespace
+
+std::optional<PolicyFile> PolicyFile::openShared(const std::string& path, uid_t user) {
+    const std::string folderPath = folderOf(path);
+    const Descriptor folder(openProjectFolder(folderPath, user));
+    if (folder.get() < 0) return std::nullopt;
+    checkTrusted(statusOf(folder.get(), folderPath), user, folderPath, true);
+
+    auto file = openFileIn(folder.get(), Path::lastComponent(path), path);
+    if (!file) return std::nullopt;
+    checkTrusted(file->second, user, path, false);
+    return PolicyFile(path, file->first.release(), file->second);
+}
+
+PolicyFile::Identity PolicyFile::identity() const {
+    return Identity{status_.st_dev, status_.st_ino, status_.st_size, status_.st_mtim, status_.st_ctim};
+}
+
+std::string PolicyFile::readText() const {
+    std::string text;
+    constexpr std::size_t chunk = 1 << 16;
+    for (;;) {
+        const std::size_t before = text.size();
+        text.resize(before + chunk);
+        const ssize_t count = ::pread(descriptor_, text.data() + before, chunk, static_cast<off_t>(before));
+        const int error = errno;
+        text.resize(before + static_cast<std::size_t>(count > 0 ? count : 0));
+        if (count < 0) {
+            if (error == EINTR) continue;
+            throwSystemError(error, "read", path_);
+        }
+        if (count == 0) break;
+    }
+    if (!Text::isValidUtf8(text)) throwSystemError(EILSEQ, "read", path_);
+    return text;
+}
+
+}  // namespace corvane

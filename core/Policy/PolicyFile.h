@@ -1,0 +1,91 @@
+// One policy file opened for reading: its descriptor, what the system says of it, and its text.
+// A project's file lives in a folder anyone may share (a clone, a checkout in /tmp), so it only
+// counts when neither it nor its ".corvane" folder could have been written by another user, as
+// git refuses a repository owned by someone else. What is checked is what is read: the folder
+// and the file are examined through the descriptors opened, never by a second look at a path.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <exception>
+#include <optional>
+#include <string>
+
+namespace corvane {
+
+// A project's policy file (or its folder) that another user could have written: its rules are
+// not used.
+class UntrustedPolicyFile : public std::exception {
+public:
+    enum class Reason {
+        foreignOwner,      // owned by neither the user nor root
+        writableByOthers,  // group- or world-writable
+        linkInSharedPlace  // the folder is a link in a folder of another user, or one others can change
+    };
+
+    // `path` is the file, or its folder when `folder` is true; `owner` and `mode` are its own.
+    UntrustedPolicyFile(std::string path, bool folder, Reason reason, uid_t owner, mode_t mode);
+
+    const std::string& path() const { return path_; }
+    bool folder() const { return folder_; }
+    Reason reason() const { return reason_; }
+    // E.g. "owned by user 1001, not by you or root: its rules are not used".
+    const std::string& description() const { return description_; }
+    const char* what() const noexcept override { return description_.c_str(); }
+
+private:
+    std::string path_;
+    bool folder_;
+    Reason reason_;
+    std::string description_;
+};
+
+class PolicyFile {
+public:
+    // What tells one version of a file from another: a file replaced (even by one of the same
+    // size) has another inode, and an edit in place moves its change time.
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified{};
+        timespec changed{};
+
+        bool operator==(const Identity& other) const;
+    };
+
+    // The file at `path`, links followed; nothing when nothing is there. Throws SystemError: a
+    // link that leads nowhere (ENOENT; the policy it stands for may hold deny rules), a folder
+    // (EISDIR), anything else that is no regular file, and any failure to open it.
+    static std::optional<PolicyFile> open(const std::string& path);
+
+    // A project's file ("<root>/.corvane/policy.yaml"), which counts only when the folder
+    // holding it and the file itself are owned by `user` or root and neither is group- or
+    // world-writable; throws UntrustedPolicyFile otherwise, else as `open`. A link at the file's
+    // name is followed (only the user or root could have put it in such a folder) and the file
+    // it leads to is checked. A link at the folder's name is followed only when the root folder
+    // holding it passes the same check (else another user could have put it there, pointing at
+    // a folder of the user's own); the folder it leads to is checked too.
+    static std::optional<PolicyFile> openShared(const std::string& path, uid_t user);
+
+    PolicyFile(PolicyFile&& other) noexcept;
+    PolicyFile& operator=(PolicyFile&& other) noexcept;
+    PolicyFile(const PolicyFile&) = delete;
+    PolicyFile& operator=(const PolicyFile&) = delete;
+    ~PolicyFile();
+
+    const std::string& path() const { return path_; }
+    Identity identity() const;
+    // The whole text as it is now. Throws SystemError (EILSEQ when it is not UTF-8).
+    std::string readText() const;
+
+private:
+    PolicyFile(std::string path, int descriptor, const struct stat& status);
+
+    std::string path_;
+    int descriptor_;
+    struct stat status_;
+};
+
+}  // namespace corvane
