@@ -39,4 +39,9 @@ std::optional<Components> parse(std::string_view url);
 // breaks the grammar, or any white space or control character anywhere.
 std::optional<std::string> host(std::string_view url);
 
+// As `parse`, and the path, query and fragment must follow RFC 3986 as well: only the
+// characters each may hold (ASCII only), and every "%" followed by two hexadecimal digits. A
+// second "#" is refused, since a fragment cannot hold one.
+std::optional<Components> parseStrictly(std::string_view url);
+
 }  // namespace corvane::Url
