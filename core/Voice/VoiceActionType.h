@@ -23,7 +23,7 @@ namespace corvane {
 using VoiceArguments = std::map<std::string, std::string, std::less<>>;
 
 // An argument's text; a missing argument counts as empty text.
-inline std::string_view argument(const VoiceArguments& arguments, std::string_view name) {
+inline std::string_view argumentText(const VoiceArguments& arguments, std::string_view name) {
     auto found = arguments.find(name);
     return found == arguments.end() ? std::string_view() : std::string_view(found->second);
 }

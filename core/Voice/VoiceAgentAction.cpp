@@ -25,11 +25,11 @@ const std::vector<VoiceTrigger>& VoiceAgentAction::triggers() {
 }
 
 std::optional<ActionProposal> VoiceAgentAction::propose(const VoiceArguments& arguments, const VoiceContext& context) {
-    std::string prompt = Text::trimWhiteSpaceAndNewlines(argument(arguments, "prompt"));
+    std::string prompt = Text::trimWhiteSpaceAndNewlines(argumentText(arguments, "prompt"));
     if (prompt.empty()) return std::nullopt;
 
     std::optional<VoiceAgentTarget> target;
-    const std::string_view session = argument(arguments, "session");
+    const std::string_view session = argumentText(arguments, "session");
     if (!VoiceMatch::fold(session).empty()) {
         target = VoiceMatch::unique(session, context.agentSessions,
                                     [](const VoiceAgentTarget& candidate) { return candidate.label; });

@@ -19,7 +19,7 @@ const std::vector<VoiceTrigger>& VoiceAudioOutputAction::triggers() {
 
 std::optional<ActionProposal> VoiceAudioOutputAction::propose(const VoiceArguments& arguments,
                                                               const VoiceContext& context) {
-    const std::string_view device = argument(arguments, "device");
+    const std::string_view device = argumentText(arguments, "device");
     if (device.empty()) return std::nullopt;
     const std::optional<AudioOutputDevice> found =
         VoiceMatch::unique(device, context.audioOutputs, [](const AudioOutputDevice& output) { return output.name; });

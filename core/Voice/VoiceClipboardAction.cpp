@@ -61,9 +61,9 @@ bool mayMatch(const ClipboardItem& item, std::string_view word) {
 }
 
 const ClipboardItem* chosenItem(const VoiceArguments& arguments, const std::vector<ClipboardItem>& items) {
-    const std::string_view index = argument(arguments, "index");
+    const std::string_view index = argumentText(arguments, "index");
     if (!VoiceMatch::fold(index).empty()) return itemAt(items, VoiceMatch::ordinal(index));
-    const std::string query = VoiceMatch::fold(argument(arguments, "query"));
+    const std::string query = VoiceMatch::fold(argumentText(arguments, "query"));
     if (!query.empty()) {
         const std::string_view word = longestAsciiWord(query);
         for (const ClipboardItem& item : items) {
