@@ -1,7 +1,8 @@
 // Costs of reading one spoken request against a large context: 500 apps with three names each,
-// 1,000 clipboard items with long texts, 50 sound outputs and the merged site aliases. Each
-// utterance is timed on its own, and its p50 and p99 are reported beside the mean; folding is
-// measured in bytes per second on mixed-script text.
+// 1,000 clipboard items with long texts, 50 sound outputs and the merged site aliases, with the
+// action suite's own things placed after them. Each utterance is timed on its own, and its p50
+// and p99 are reported beside the mean; folding is measured in bytes per second on mixed-script
+// text.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,11 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "Assistant/ActionEvaluation.h"
 #include "Foundation/Uuid.h"
-#include "Voice/VoiceAgentAction.h"
-#include "Voice/VoiceAudioOutputAction.h"
-#include "Voice/VoiceClipboardAction.h"
-#include "Voice/VoiceGrammar.h"
+#include "Voice/VoiceActionCatalog.h"
 #include "Voice/VoiceMatch.h"
 #include "Voice/VoiceMishearings.h"
 #include "Voice/VoiceSiteAliases.h"
@@ -59,7 +58,6 @@ const VoiceContext& largeContext() {
             c.audioOutputs.push_back(AudioOutputDevice{"uid-" + std::to_string(i), "Speaker Set " + std::to_string(i),
                                                        AudioOutputDevice::Transport::unknown});
         }
-        c.audioOutputs.push_back(AudioOutputDevice{"kitchen", "Kitchen TV", AudioOutputDevice::Transport::airPlay});
         for (std::size_t i = 0; i < 1000; ++i) {
             ClipboardItem item;
             item.id = Uuid::random();
@@ -75,31 +73,23 @@ const VoiceContext& largeContext() {
                                             name,
                                             {"app " + std::to_string(i), "tool number " + std::to_string(i)}});
         }
-        c.agentSessions = {{"s1", "api server"}, {"s2", "web client"}};
-        c.shortcuts = {"Morning Focus", "Evening Focus", "Start Recording"};
-        c.volume = 0.4;
+        for (int i = 0; i < 200; ++i) c.shortcuts.push_back("Routine " + std::to_string(i));
+        // The action suite's own things come last, so that finding them walks every list.
+        const VoiceContext& suite = ActionEvaluation::context();
+        c.audioOutputs.insert(c.audioOutputs.end(), suite.audioOutputs.begin(), suite.audioOutputs.end());
+        c.clipboard.insert(c.clipboard.end(), suite.clipboard.begin(), suite.clipboard.end());
+        c.agentSessions = suite.agentSessions;
+        c.shortcuts.insert(c.shortcuts.end(), suite.shortcuts.begin(), suite.shortcuts.end());
+        c.apps.insert(c.apps.end(), suite.apps.begin(), suite.apps.end());
+        c.volume = suite.volume;
         c.sites = VoiceSiteAliases::merged({}, VoiceSiteAliases::defaults());
         return c;
     }();
     return context;
 }
 
-const std::vector<VoiceActionType>& firstActions() {
-    static const std::vector<VoiceActionType> offering{VoiceActionType::of<VoiceClipboardAction>(),
-                                                       VoiceActionType::of<VoiceAudioOutputAction>(),
-                                                       VoiceActionType::of<VoiceAgentAction>()};
-    return offering;
-}
-
-// The first proposal the utterance yields, the way the catalogue reads one.
-std::optional<ActionProposal> firstProposal(std::string_view utterance) {
-    for (const VoiceGrammar::Candidate& candidate : VoiceGrammar::candidates(utterance, firstActions())) {
-        for (const VoiceActionType& action : firstActions()) {
-            if (action.toolName() != candidate.name) continue;
-            if (auto proposal = action.propose(candidate.arguments, largeContext())) return proposal;
-        }
-    }
-    return std::nullopt;
+std::optional<ActionProposal> resolved(std::string_view utterance, const VoiceContext& context) {
+    return VoiceActionCatalog::resolve(utterance, context, VoiceActionCatalog::offered(true));
 }
 
 // Times every iteration on its own and reports the median and the 99th percentile in microseconds.
@@ -132,48 +122,60 @@ void BM_FoldAscii(benchmark::State& state) {
 }
 BENCHMARK(BM_FoldAscii);
 
-// The clipboard query that no item contains: every item's text is folded and searched.
+// The clipboard query that no item contains: every item's text is searched.
 void BM_ClipboardQueryMissingEverywhere(benchmark::State& state) {
     largeContext();
-    timedEach(state, [] { benchmark::DoNotOptimize(firstProposal("copy the thing from zanzibar")); });
+    timedEach(state, [] { benchmark::DoNotOptimize(resolved("copy the thing from zanzibar", largeContext())); });
 }
 BENCHMARK(BM_ClipboardQueryMissingEverywhere)->Unit(benchmark::kMillisecond);
 
-void BM_AudioOutputUtterance(benchmark::State& state) {
+// A spoken app name that matches nothing: every mishearing variant is tried over 1,500 names,
+// then the aliases, then the address test.
+void BM_OpenNothingByThatName(benchmark::State& state) {
     largeContext();
-    timedEach(state,
-              [] { benchmark::DoNotOptimize(firstProposal("um switch the audio over to the kitchen tv please")); });
+    timedEach(state, [] { benchmark::DoNotOptimize(resolved("open the cloud code thing", largeContext())); });
 }
-BENCHMARK(BM_AudioOutputUtterance)->Unit(benchmark::kMicrosecond);
-
-void BM_AgentUtterance(benchmark::State& state) {
-    largeContext();
-    timedEach(state,
-              [] { benchmark::DoNotOptimize(firstProposal("tell the agent in the api server to run the tests")); });
-}
-BENCHMARK(BM_AgentUtterance)->Unit(benchmark::kMicrosecond);
-
-// A spoken app name that matches nothing, with every mishearing variant tried over 1,500 names.
-void BM_AppNameWithVariants(benchmark::State& state) {
-    const auto& apps = largeContext().apps;
-    timedEach(state, [&] {
-        std::size_t found = 0;
-        for (const std::string& name : std::vector<std::string>{"cloud code"}) {
-            found += VoiceMatch::matches(name, apps, &VoiceAppTarget::spokenNames).size();
-            for (const std::string& variant : VoiceMishearings::variants(name)) {
-                found += VoiceMatch::matches(variant, apps, &VoiceAppTarget::spokenNames).size();
-            }
-        }
-        benchmark::DoNotOptimize(found);
-    });
-}
-BENCHMARK(BM_AppNameWithVariants)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenNothingByThatName)->Unit(benchmark::kMicrosecond);
 
 void BM_QuestionIsLeftAlone(benchmark::State& state) {
     timedEach(state, [] {
-        benchmark::DoNotOptimize(firstProposal("um so what's the best way to copy the thing from figma"));
+        benchmark::DoNotOptimize(resolved("um so what's the best way to copy the thing from figma", largeContext()));
     });
 }
 BENCHMARK(BM_QuestionIsLeftAlone)->Unit(benchmark::kMicrosecond);
+
+// The 17 sentences of the action suite, each resolved in turn against the large context; p50
+// and p99 are over single sentences.
+void BM_SuiteSentencesLargeContext(benchmark::State& state) {
+    largeContext();
+    const auto& cases = ActionEvaluation::cases();
+    std::size_t next = 0;
+    timedEach(state, [&] {
+        benchmark::DoNotOptimize(resolved(cases[next].spoken, largeContext()));
+        next = (next + 1) % cases.size();
+    });
+}
+BENCHMARK(BM_SuiteSentencesLargeContext)->Unit(benchmark::kMicrosecond);
+
+// The same sentences against the suite's own small context.
+void BM_SuiteSentencesOwnContext(benchmark::State& state) {
+    ActionEvaluation::context();
+    const auto& cases = ActionEvaluation::cases();
+    std::size_t next = 0;
+    timedEach(state, [&] {
+        benchmark::DoNotOptimize(resolved(cases[next].spoken, ActionEvaluation::context()));
+        next = (next + 1) % cases.size();
+    });
+}
+BENCHMARK(BM_SuiteSentencesOwnContext)->Unit(benchmark::kMicrosecond);
+
+// One suite sentence at a time against the large context, by its position in the suite.
+void BM_SuiteSentence(benchmark::State& state) {
+    largeContext();
+    const std::string& spoken = ActionEvaluation::cases()[static_cast<std::size_t>(state.range(0))].spoken;
+    state.SetLabel(spoken);
+    timedEach(state, [&] { benchmark::DoNotOptimize(resolved(spoken, largeContext())); });
+}
+BENCHMARK(BM_SuiteSentence)->DenseRange(0, 9)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
