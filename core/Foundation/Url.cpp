@@ -280,4 +280,21 @@ std::vector<std::string> pathSegments(std::string_view path) {
     return segments;
 }
 
+namespace {
+
+// pchar = unreserved / pct-encoded / sub-delims / ":" / "@"
+bool isPathCharacter(char c) { return isUnreserved(c) || isSubDelim(c) || c == ':' || c == '@' || c == '/'; }
+bool isQueryCharacter(char c) { return isPathCharacter(c) || c == '?'; }
+
+}  // namespace
+
+std::optional<Components> parseStrictly(std::string_view url) {
+    auto parts = parse(url);
+    if (!parts) return std::nullopt;
+    if (!isEscapedRun(parts->path, isPathCharacter)) return std::nullopt;
+    if (parts->query && !isEscapedRun(*parts->query, isQueryCharacter)) return std::nullopt;
+    if (parts->fragment && !isEscapedRun(*parts->fragment, isQueryCharacter)) return std::nullopt;
+    return parts;
+}
+
 }  // namespace corvane::Url

@@ -64,4 +64,9 @@ std::vector<QueryItem> queryItems(std::string_view query);
 // "/j/12%33//x/" gives "j", "123", "x".
 std::vector<std::string> pathSegments(std::string_view path);
 
+// As `parse`, and the path, query and fragment must follow RFC 3986 as well: only the
+// characters each may hold (ASCII only), and every "%" followed by two hexadecimal digits. A
+// second "#" is refused, since a fragment cannot hold one.
+std::optional<Components> parseStrictly(std::string_view url);
+
 }  // namespace corvane::Url

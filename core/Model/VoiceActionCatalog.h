@@ -1,5 +1,6 @@
-// The seven built-in voice actions, looked up by tool name; the permission policy asks it for a
-// voice tool's risk reason and exact-rule summary.
+// The seven built-in voice actions' descriptions, each defined once, looked up by tool name; the
+// permission policy asks it for a voice tool's risk reason and exact-rule summary. The voice
+// layer (Voice/VoiceActionCatalog.h) adds the spoken side to the same namespace.
 #pragma once
 
 #include <optional>
@@ -12,10 +13,20 @@
 namespace corvane::VoiceActionCatalog {
 
 // The prefix every voice action's tool name carries.
-inline constexpr std::string_view toolPrefix = "Voice.";
+inline constexpr std::string_view prefix = "Voice.";
 
-// Every voice action, in catalogue order.
-const std::vector<VoiceAction>& all();
+// Every action's description, in catalogue order: Clipboard, AudioOutput, Agent, Shortcut, Open,
+// Volume, Media.
+const std::vector<VoiceAction>& descriptions();
+
+// Each action's description, by name.
+const VoiceAction& clipboard();
+const VoiceAction& audioOutput();
+const VoiceAction& agent();
+const VoiceAction& shortcut();
+const VoiceAction& open();
+const VoiceAction& volume();
+const VoiceAction& media();
 
 // True when the tool name begins with "Voice.".
 bool isVoiceTool(std::string_view toolName);

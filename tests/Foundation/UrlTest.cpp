@@ -224,3 +224,51 @@ TEST(UrlTest, PathSegments) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST(UrlTest, StrictParseAlsoChecksPathQueryAndFragment) {
+    const struct {
+        std::string url;
+        bool accepted;
+    } cases[] = {
+        {"https://mail.google.com/mail/u/0/#settings/general", true},
+        {"https://example.com/a-b_c.d~e/%7Ex;p=1,2@host:3?q=a/b?c&d=%20#frag/ment?x", true},
+        {"https://example.com", true},
+        {"https://example.com/!$&'()*+,;=", true},
+        {"x-apple.systempreferences:com.apple.Sound-Settings.extension", true},
+        {"x-apple.systempreferences:", true},
+        {"macappstore://apps.apple.com/us/genre/mac/id39", true},
+        {"file:///home/ana/My%20Notes", true},
+        {"https://example.com/%zz", false},
+        {"https://example.com/%4", false},
+        {"https://example.com/%", false},
+        {"https://example.com/?q=%G1", false},
+        {"https://example.com/#%", false},
+        {"https://example.com/#a#b", false},
+        {"https://example.com/wiki/Café", false},
+        {"https://example.com/\xff", false},
+        {"https://example.com/{x}", false},
+        {"https://example.com/a|b", false},
+        {"https://example.com/a\\b", false},
+        {"https://example.com/a\"b", false},
+        {"https://example.com/<x>", false},
+        {"https://example.com/^", false},
+        {"https://example.com/`", false},
+        {"https://example.com/?[x]", false},
+        {"https://example.com/a b", false},
+        {"https://exa^mple.com/", false},
+        {"example.com", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(Url::parseStrictly(c.url).has_value(), c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(Url::parseStrictly(c.url), Url::parse(c.url));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace corvane
