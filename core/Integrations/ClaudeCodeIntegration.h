@@ -8,7 +8,7 @@ namespace corvane {
 
 class ClaudeCodeIntegration final : public AgentIntegration {
 public:
-    static constexpr std::string_view kSource = "claude-code";
+    static constexpr std::string_view kSource = AgentSource::claudeCode;
 
     AgentKind kind() const override;
     std::string source() const override;

@@ -210,7 +210,7 @@ PermissionRequest permissionRequest(std::string_view tool, const nlohmann::json&
         if (tool == "AskUserQuestion") request.summary = "Claude has a question";
         return request;
     }
-    if (tool == "Bash") {
+    if (tool == shellToolName) {
         request.command = stringMember(object, "command");
         request.target = request.command;
     } else if (tool == "Edit" || tool == "Write" || tool == "MultiEdit") {

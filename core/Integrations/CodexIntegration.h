@@ -7,7 +7,7 @@ namespace corvane {
 
 class CodexIntegration final : public AgentIntegration {
 public:
-    static constexpr std::string_view kSource = "codex";
+    static constexpr std::string_view kSource = AgentSource::codex;
 
     AgentKind kind() const override;
     std::string source() const override;

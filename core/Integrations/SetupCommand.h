@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Foundation/Environment.h"
+#include "Model/AgentKind.h"
 
 namespace corvane {
 
@@ -23,7 +24,7 @@ namespace SetupCommand {
 
 inline constexpr std::string_view kAgentOption = "--agent";
 inline constexpr std::string_view kHookPathOption = "--hook-path";
-inline constexpr std::string_view kDefaultAgent = "claude-code";
+inline constexpr std::string_view kDefaultAgent = AgentSource::claudeCode;
 
 struct StarterPolicy {
     bool wrote = false;  // false: a policy file was already there

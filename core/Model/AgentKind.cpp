@@ -9,8 +9,8 @@ constexpr std::array<AgentKind, 4> kAllKinds = {AgentKind::claudeCode, AgentKind
 
 std::string_view toString(AgentKind kind) {
     switch (kind) {
-        case AgentKind::claudeCode: return "claude-code";
-        case AgentKind::codex: return "codex";
+        case AgentKind::claudeCode: return AgentSource::claudeCode;
+        case AgentKind::codex: return AgentSource::codex;
         case AgentKind::cursor: return "cursor";
         case AgentKind::unknown: return "unknown";
     }

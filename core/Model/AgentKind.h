@@ -13,6 +13,13 @@ namespace corvane {
 
 enum class AgentKind { claudeCode, codex, cursor, unknown };
 
+// The source names of the agents' hook calls ("--source", the payloads' source, the adapters'
+// registry keys), which are also their kinds' raw values.
+namespace AgentSource {
+inline constexpr std::string_view claudeCode = "claude-code";
+inline constexpr std::string_view codex = "codex";
+}  // namespace AgentSource
+
 std::string_view toString(AgentKind kind);
 template <>
 std::optional<AgentKind> fromString<AgentKind>(std::string_view rawValue);

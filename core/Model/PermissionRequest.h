@@ -15,6 +15,9 @@
 
 namespace corvane {
 
+// The agents' shell tool: its subject is a command line, never a file.
+inline constexpr std::string_view shellToolName = "Bash";
+
 enum class PermissionDecision { allowOnce, deny, alwaysAllow, deferred };
 
 std::string_view toString(PermissionDecision decision);

@@ -10,6 +10,7 @@
 #include "Foundation/Text.h"
 #include "Foundation/Url.h"
 #include "Foundation/Uuid.h"
+#include "Model/PermissionRequest.h"
 
 namespace corvane::ToolPhrase {
 namespace {
@@ -299,7 +300,7 @@ std::optional<std::string> fixedPhrase(std::string_view tool, const nlohmann::js
     static constexpr FixedTexts question{"Answer a question", "Asking you a question", "Asked you a question",
                                          "a question"};
 
-    if (tool == "Bash") return bashPhrase(input, moment);
+    if (tool == shellToolName) return bashPhrase(input, moment);
     if (tool == "Task" || tool == "Agent") {
         std::string phrase(helper.at(moment));
         if (auto description = text(input, "description")) phrase += ": " + *description;

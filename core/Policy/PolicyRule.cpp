@@ -29,9 +29,6 @@ std::string reasonText(const PolicyRule::ParseError::Case& value) {
         value);
 }
 
-// The tool whose subject is a shell command line.
-constexpr std::string_view kShellTool = "Bash";
-
 // Free of white space, and of the quotes a policy file encloses a rule in: a quote there is a
 // stray one ("- \"Bash(npm publish*)" with its closing quote missing), and a rule for a tool
 // named "\"Bash" would silently cover nothing, a deny rule least of all.
@@ -134,11 +131,11 @@ PolicyRule::MatchInput::MatchInput(const PermissionRequest& request, const PathC
         parentSteps = parentStepsIn(*request.target);
         climbsPastIdle = parentSteps > 0 && climbsPastIdleStep(*request.target);
     }
-    if (request.target && subject && toolName != kShellTool && !VoiceActionCatalog::isVoiceTool(toolName)) {
+    if (request.target && subject && toolName != shellToolName && !VoiceActionCatalog::isVoiceTool(toolName)) {
         plainTarget = plainPath(*subject, context);
         if (plainTarget == subject) plainTarget.reset();
     }
-    if (toolName != kShellTool) return;
+    if (toolName != shellToolName) return;
     // A request judged on its target may still not carry a compound command.
     for (const std::optional<std::string>* text : {&rawSubject(request), &request.command}) {
         if (*text) shell.include(ShellCommand::shapeOf(**text));
@@ -156,7 +153,7 @@ bool PolicyRule::matches(const MatchInput& input, Use use) const {
     if (!input.subject) return false;
     if (use == Use::allow) {
         // "npm run * > /dev/null" covers one redirection, not "npm run x > ~/.bashrc > /dev/null".
-        if (tool == kShellTool && !ShellCommand::covers(*pattern, input.shell)) return false;
+        if (tool == shellToolName && !ShellCommand::covers(*pattern, input.shell)) return false;
         // "Edit(/repo/src/*)" must not allow "/repo/src/../../home/me/.bashrc", and a step the
         // pattern spells out covers one step, not more a wildcard would supply.
         if (input.parentSteps > parentStepsIn(*pattern)) return false;

@@ -20,7 +20,7 @@ std::string literal(std::string_view text) { return PolicyRule::quotingGlob(text
 std::string exactSummary(const PermissionRequest& request, const std::optional<std::string>& collapsed) {
     if (collapsed && !collapsed->empty()) {
         if (const VoiceAction* action = VoiceActionCatalog::action(request.toolName)) return action->exactRuleSummary;
-        return request.toolName == "Bash" ? "Only this exact command" : "Only this file";
+        return request.toolName == shellToolName ? "Only this exact command" : "Only this file";
     }
     return "Any use of " + ToolPhrase::name(request.toolName);
 }
@@ -90,7 +90,7 @@ std::vector<RuleCandidate> candidates(const PermissionRequest& request) {
     if (!collapsed || collapsed->empty()) return result;
 
     std::vector<RuleCandidate> broader;
-    if (request.toolName == "Bash") {
+    if (request.toolName == shellToolName) {
         const std::string& raw = request.target ? *request.target : *request.command;
         broader = commandCandidates(request.toolName, raw, *collapsed);
     } else {

@@ -16,9 +16,6 @@ namespace corvane {
 
 namespace {
 
-// The tool whose target is a shell command, not a path.
-constexpr std::string_view kShellTool = "Bash";
-
 // The "/"-separated steps of a path, empty ones left out, pushed onto `pending` so that the
 // first step is taken first (the back of the stack).
 void pushSteps(std::vector<std::string_view>& pending, std::string_view path) {
@@ -185,7 +182,7 @@ std::optional<std::string> TargetResolution::resolvedPattern(std::string_view pa
 
 std::optional<TargetResolution> TargetResolution::of(const PermissionRequest& request, const Policy& policy,
                                                      const PolicyRule::PathContext& context) {
-    if (!request.target || request.toolName == kShellTool || VoiceActionCatalog::isVoiceTool(request.toolName)) {
+    if (!request.target || request.toolName == shellToolName || VoiceActionCatalog::isVoiceTool(request.toolName)) {
         return std::nullopt;
     }
     TargetResolution resolution;
