@@ -21,6 +21,7 @@
 #include "Support/CapturingSink.h"
 #include "Support/ManualClock.h"
 #include "Support/TemporaryFolder.h"
+#include "Transport/UnixSocketClient.h"
 
 namespace corvane {
 namespace {
@@ -876,6 +877,21 @@ TEST_F(BridgeServerTest, ACallThatEndedBeforeTheNextBeganIsPublishedFirstHowever
         }
         EXPECT_EQ(kinds, (std::vector<std::string_view>{"metadata", "promptSubmitted", "metadata", "turnEnded"}));
         clock->advance(0.001);
+    }
+}
+
+// The acknowledgement comes once the events are out, so a hook that waits for it before it ends
+// has its call published before the agent's next call begins.
+TEST_F(BridgeServerTest, ACallIsAcknowledgedOnlyOnceItsEventsArePublished) {
+    start();
+    for (std::uint64_t step = 1; step <= 20; ++step) {
+        SCOPED_TRACE(step);
+        const AgentEvent event{"s1", AgentKind::cursor, step, clock->now(), Kind::Activity{"step"}, std::nullopt};
+        HookPayload payload = testing::hookPayload("scripted", "Scripted", false,
+                                                   textOf(ScriptedIntegration::script({event})), clock->now());
+        ASSERT_TRUE(
+            UnixSocketClient::deliver(socketPath, testing::helloAnd(std::move(payload)), 30, *SystemClock::shared()));
+        EXPECT_EQ(server->events().next(std::chrono::seconds(0)), event);
     }
 }
 
