@@ -1,5 +1,6 @@
 #include "Transport/UnixSocketServer.h"
 
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -200,6 +201,7 @@ struct UnixSocketServer::Shared {
 // --- The reading thread
 
 void UnixSocketServer::Shared::readLoop() {
+    ::pthread_setname_np(::pthread_self(), "bridge-read");
     std::vector<epoll_event> ready;
     std::vector<std::uint64_t> readable;
     std::vector<std::uint8_t> chunk(kReadChunk);
@@ -333,10 +335,21 @@ void UnixSocketServer::Shared::end(std::shared_ptr<Peer> peer) {
 }
 
 void UnixSocketServer::Shared::dispatch(const std::shared_ptr<Peer>& peer, Batch batch) {
-    std::lock_guard guard(dispatchLock);
+    std::unique_lock guard(dispatchLock);
     if (quitting) return;
     batch.endsBefore = endsRead;
     if (batch.end) peer->endNumber = ++endsRead;
+    // An end with nothing before it left to hand over needs no decoding thread: it goes from here,
+    // which spares a hand-off for every call.
+    if (batch.end && !peer->busy && batch.endsBefore <= endsHandedOver) {
+        peer->busy = true;
+        guard.unlock();
+        handOver(*peer, batch);
+        guard.lock();
+        endHandedOver(peer->endNumber);
+        peer->busy = false;
+        return;
+    }
     peer->batches.push_back(std::move(batch));
     if (!peer->busy) {
         peer->busy = true;
@@ -359,6 +372,7 @@ void UnixSocketServer::Shared::closeEverything() {
 // --- The decoding threads
 
 void UnixSocketServer::Shared::decodeLoop() {
+    ::pthread_setname_np(::pthread_self(), "bridge-decode");
     std::unique_lock guard(dispatchLock);
     while (true) {
         work.wait(guard, [&] { return quitting || !runnable.empty(); });

@@ -29,7 +29,9 @@ public:
     const std::string& path() const;
     // Read by one consumer; it ends after stop(). A forwarding consumer (EventStream::forward)
     // is called on the decoding threads, for unrelated connections at the same time, and each
-    // call returns before anything that must come after it is handed over.
+    // call returns before anything that must come after it is handed over. The end of a
+    // connection, which needs no decoding, may be handed over from the reading thread itself:
+    // a consumer passes it on rather than work on it there.
     TransportEventStream& events();
 
     // Creates the socket's folder (0700), replaces a stale socket file, binds (the file gets
