@@ -7,11 +7,13 @@
 #include <limits>
 #include <list>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -104,6 +106,11 @@ struct BridgeServer::State {
     const double holdLimit;
     SerialExecutor executor;
 
+    // The connections that carried a call waiting for a directive: only these can hold a gate,
+    // so only their ends need the executor. Touched on the decoding threads.
+    std::mutex waitingLock;
+    std::unordered_set<std::size_t> waiting;
+
     // Touched only on the executor.
     AutoDecisionHandler onAutoDecision;
     std::map<std::string, Queue> gates;  // by session id; no empty queues
@@ -163,12 +170,20 @@ void BridgeServer::State::arrive(TransportEvent event) {
                        // connection stays open until the peer closes it.
                        auto* payload = std::get_if<HookPayload>(&arrived.envelope.value);
                        if (!payload) return;
+                       if (payload->wantsDirective) {
+                           std::lock_guard guard(waitingLock);
+                           waiting.insert(arrived.connection->id());
+                       }
                        executor.post([this, arrival = decode(std::move(*payload)),
                                       connection = std::move(arrived.connection)]() mutable {
                            if (!stopped) ingest(arrival, connection);
                        });
                    },
                    [&](TransportEvent::Disconnected& ended) {
+                       {
+                           std::lock_guard guard(waitingLock);
+                           if (waiting.erase(ended.connection->id()) == 0) return;  // it held no gate
+                       }
                        executor.post([this, connection = std::move(ended.connection)] {
                            if (!stopped) forget(*connection);
                        });
