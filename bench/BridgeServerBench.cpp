@@ -1,9 +1,9 @@
 // The bridge server through its real socket: hook calls per second for inputs of several sizes,
 // the time from connecting to holding the directive for a request the policy allows, and, beside
-// a floor measured in the same run, how the server holds up under many clients at once.
+// an echo server measured in the same run, how the server holds up under many clients at once.
 //
-// The floor is a C-style server over the same kind of socket: one thread that accepts a
-// connection, reads the call's two lines, answers with an acknowledgement line and closes it.
+// The anchor is a C-style echo server over the same kind of socket: one thread that accepts a
+// connection, writes back what it reads until the call's two lines are in, and closes it.
 // Clients of both are alike and minimal: they connect, write bytes encoded beforehand, read the
 // answer's first line and close, so the figures compare the servers alone.
 #include <benchmark/benchmark.h>
@@ -100,18 +100,18 @@ private:
     std::vector<std::string> held_;  // the ids of the requests held, in order
 };
 
-// The floor: accepts, reads up to the call's second newline, answers, closes; one at a time.
-class Floor {
+// The anchor: accepts, echoes up to the call's second newline, closes; one at a time.
+class EchoAnchor {
 public:
-    Floor() : folder_(temporaryFolder()), path_(folder_ + "/floor.sock") {
+    EchoAnchor() : folder_(temporaryFolder()), path_(folder_ + "/echo.sock") {
         listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const SocketPath::Address address = SocketPath::address(path_);
         if (::bind(listener_, reinterpret_cast<const sockaddr*>(&address.value), address.length) != 0 ||
             ::listen(listener_, SOMAXCONN) != 0)
-            throw std::runtime_error("the floor cannot listen");
+            throw std::runtime_error("the echo anchor cannot listen");
         thread_ = std::thread([this] { serve(); });
     }
-    ~Floor() {
+    ~EchoAnchor() {
         ::shutdown(listener_, SHUT_RDWR);
         thread_.join();
         ::close(listener_);
@@ -119,16 +119,15 @@ public:
         std::filesystem::remove_all(folder_, error);
     }
 
-    static Floor& shared() {
-        static Floor floor;
-        return floor;
+    static EchoAnchor& shared() {
+        static EchoAnchor anchor;
+        return anchor;
     }
 
     const std::string& path() const { return path_; }
 
 private:
     void serve() {
-        static const char ack[] = "{\"ack\":{}}\n";
         std::vector<char> buffer(1 << 16);
         while (true) {
             const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -141,8 +140,8 @@ private:
                 const ssize_t n = ::read(fd, buffer.data(), buffer.size());
                 if (n <= 0) break;
                 newlines += static_cast<int>(std::count(buffer.data(), buffer.data() + n, '\n'));
+                (void)!::send(fd, buffer.data(), static_cast<std::size_t>(n), MSG_NOSIGNAL);
             }
-            (void)!::send(fd, ack, sizeof ack - 1, MSG_NOSIGNAL);
             ::close(fd);
         }
     }
@@ -304,35 +303,35 @@ void AllowedRequestLatency(benchmark::State& state) {
 }
 BENCHMARK(AllowedRequestLatency)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// Non-blocking 1 KB calls from `clients` clients at once, to the bridge and to the floor in
-// alternating rounds. The time reported is the bridge's per round; bridge_per_s and floor_per_s
-// are calls per second, and ratio is the bridge's share of the floor.
-void NonBlockingCallsBesideTheFloor(benchmark::State& state) {
+// Non-blocking 1 KB calls from `clients` clients at once, to the bridge and to the echo anchor
+// in alternating rounds. The time reported is the bridge's per round; bridge_per_s and
+// echo_per_s are calls per second, and ratio is the bridge's share of the anchor's.
+void NonBlockingCallsBesideAnEchoServer(benchmark::State& state) {
     constexpr int kCallsPerRound = 4000;
     Bridge& bridge = Bridge::shared();
-    Floor& floor = Floor::shared();
+    EchoAnchor& anchor = EchoAnchor::shared();
     const int clients = static_cast<int>(state.range(0));
     const int calls = kCallsPerRound / clients;
     const std::string bytes = wire(promptOfSize(1024));
     double bridgeSeconds = 0;
-    double floorSeconds = 0;
+    double echoSeconds = 0;
     long unanswered = 0;
     for (auto _ : state) {
-        const Round floorRound = round(floor.path(), bytes, clients, calls);
+        const Round echoRound = round(anchor.path(), bytes, clients, calls);
         const Round bridgeRound = round(bridge.path(), bytes, clients, calls);
-        floorSeconds += floorRound.seconds;
+        echoSeconds += echoRound.seconds;
         bridgeSeconds += bridgeRound.seconds;
-        unanswered += floorRound.unanswered + bridgeRound.unanswered;
+        unanswered += echoRound.unanswered + bridgeRound.unanswered;
         state.SetIterationTime(bridgeRound.seconds);
     }
     if (unanswered > 0) state.SkipWithError("a call got no answer");
     const double total = static_cast<double>(calls) * clients * static_cast<double>(state.iterations());
     state.counters["bridge_per_s"] = total / bridgeSeconds;
-    state.counters["floor_per_s"] = total / floorSeconds;
-    state.counters["ratio"] = floorSeconds / bridgeSeconds;
+    state.counters["echo_per_s"] = total / echoSeconds;
+    state.counters["ratio"] = echoSeconds / bridgeSeconds;
     state.SetItemsProcessed(static_cast<std::int64_t>(total));
 }
-BENCHMARK(NonBlockingCallsBesideTheFloor)
+BENCHMARK(NonBlockingCallsBesideAnEchoServer)
     ->Arg(1)
     ->Arg(8)
     ->Iterations(5)
