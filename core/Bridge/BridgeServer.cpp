@@ -131,7 +131,7 @@ struct BridgeServer::State {
     Arrival decode(HookPayload payload) const;
 
     // On the executor.
-    void ingest(Arrival& arrival, const std::shared_ptr<ClientConnection>& connection);
+    void ingest(const Arrival& arrival, const std::shared_ptr<ClientConnection>& connection);
     void decide(const Arrival& arrival, const std::shared_ptr<ClientConnection>& connection,
                 const AgentEvent& requestEvent, const PermissionRequest& request);
     // Answers the call with a deny naming the rule, publishes the auto-denied activity in the
@@ -174,10 +174,10 @@ void BridgeServer::State::arrive(TransportEvent event) {
                            std::lock_guard guard(waitingLock);
                            waiting.insert(arrived.connection->id());
                        }
-                       executor.post([this, arrival = decode(std::move(*payload)),
-                                      connection = std::move(arrived.connection)]() mutable {
-                           if (!stopped) ingest(arrival, connection);
-                       });
+                       executor.post(
+                           [this, arrival = decode(std::move(*payload)), connection = std::move(arrived.connection)] {
+                               if (!stopped) ingest(arrival, connection);
+                           });
                    },
                    [&](TransportEvent::Disconnected& ended) {
                        {
@@ -224,7 +224,7 @@ BridgeServer::State::Arrival BridgeServer::State::decode(HookPayload payload) co
     return arrival;
 }
 
-void BridgeServer::State::ingest(Arrival& arrival, const std::shared_ptr<ClientConnection>& connection) {
+void BridgeServer::State::ingest(const Arrival& arrival, const std::shared_ptr<ClientConnection>& connection) {
     if (!arrival.known) {
         reply(connection, BridgeEnvelope::Ack{});
         return;
