@@ -473,7 +473,13 @@ const std::string& UnixSocketServer::path() const { return shared_->path; }
 TransportEventStream& UnixSocketServer::events() { return shared_->events; }
 
 int UnixSocketServer::backlog() {
-    if (const auto text = FileSystem::readFile("/proc/sys/net/core/somaxconn")) {
+    std::optional<std::string> text;
+    try {
+        text = FileSystem::readFile("/proc/sys/net/core/somaxconn");
+    } catch (...) {
+        // not readable: the compiled-in limit
+    }
+    if (text) {
         char* end = nullptr;
         const long value = std::strtol(text->c_str(), &end, 10);
         if (end != text->c_str() && value > 0) return static_cast<int>(std::min<long>(value, INT_MAX));
