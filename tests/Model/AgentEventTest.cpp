@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "DecodeExpectations.h"
 #include "Model/AgentEvent.h"
 
