@@ -363,58 +363,51 @@ void AllowedRequestUnderLoad(benchmark::State& state) {
 }
 BENCHMARK(AllowedRequestUnderLoad)->Iterations(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// A small call made while a call of about 900 KB on the wire (hook input of 675 KB) is being
-// written and decoded, against the same small call alone. delay_ms is by how much the small call
-// took longer beside the large one (median and worst of the rounds).
-void SmallCallBesideALargeOne(benchmark::State& state) {
+// Small calls made one after another for as long as a call of about 900 KB on the wire (hook
+// input of 675 KB) is being written, decoded and answered, then as many small calls alone. In
+// each round the slowest small call beside the large one is compared with the slowest alone;
+// delay_ms is the median of those differences over the rounds and worst_delay_ms the largest.
+void SmallCallsBesideALargeOne(benchmark::State& state) {
     constexpr int kRounds = 40;
     Bridge& bridge = Bridge::shared();
     const std::string large = wire(promptOfSize(675 * 1024, "large"));
     const std::string small = wire(promptOfSize(1024, "small"));
-    std::vector<double> alone;
-    std::vector<double> beside;
+    const auto timedSmallCall = [&] {
+        const auto start = Steady::now();
+        if (!rawCall(bridge.path(), small)) state.SkipWithError("a small call got no answer");
+        return secondsSince(start);
+    };
+    std::vector<double> delays;
+    std::vector<double> smallBeside;
     for (auto _ : state) {
         for (int i = 0; i < kRounds; ++i) {
-            auto start = Steady::now();
-            rawCall(bridge.path(), small);
-            alone.push_back(secondsSince(start));
-
-            std::mutex lock;
-            std::condition_variable written;
-            bool started = false;
+            std::atomic<bool> largeAnswered{false};
+            bool largeHeard = false;
             std::thread largeCall([&] {
-                const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-                const SocketPath::Address address = SocketPath::address(bridge.path());
-                ::connect(fd, reinterpret_cast<const sockaddr*>(&address.value), address.length);
-                (void)writeAll(fd, reinterpret_cast<const std::uint8_t*>(large.data()), large.size());
-                {
-                    std::lock_guard guard(lock);
-                    started = true;
-                    written.notify_all();
-                }
-                char chunk[256];
-                while (::read(fd, chunk, sizeof chunk) > 0) {
-                }
-                ::close(fd);
+                largeHeard = rawCall(bridge.path(), large);
+                largeAnswered = true;
             });
-            {
-                std::unique_lock guard(lock);
-                written.wait(guard, [&] { return started; });
-            }
-            start = Steady::now();
-            if (!rawCall(bridge.path(), small)) state.SkipWithError("the small call got no answer");
-            beside.push_back(secondsSince(start));
+            double slowestBeside = 0;
+            int calls = 0;
+            do {
+                const double seconds = timedSmallCall();
+                smallBeside.push_back(seconds);
+                slowestBeside = std::max(slowestBeside, seconds);
+                ++calls;
+            } while (!largeAnswered);
             largeCall.join();
+            if (!largeHeard) state.SkipWithError("the large call got no answer");
+            double slowestAlone = 0;
+            for (int k = 0; k < calls; ++k) slowestAlone = std::max(slowestAlone, timedSmallCall());
+            delays.push_back(slowestBeside - slowestAlone);
         }
-        state.SetIterationTime(percentile(beside, 0.5));
+        state.SetIterationTime(percentile(smallBeside, 0.5));
     }
-    const double aloneMedian = percentile(alone, 0.5);
-    state.counters["alone_us"] = aloneMedian * 1e6;
-    state.counters["beside_us"] = percentile(beside, 0.5) * 1e6;
-    state.counters["delay_ms"] = (percentile(beside, 0.5) - aloneMedian) * 1e3;
-    state.counters["worst_delay_ms"] = (percentile(beside, 1.0) - aloneMedian) * 1e3;
+    state.counters["small_beside_us"] = percentile(smallBeside, 0.5) * 1e6;
+    state.counters["delay_ms"] = percentile(delays, 0.5) * 1e3;
+    state.counters["worst_delay_ms"] = percentile(delays, 1.0) * 1e3;
 }
-BENCHMARK(SmallCallBesideALargeOne)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(SmallCallsBesideALargeOne)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Held requests of one session settled from the head, one after another: each release makes
 // the next one the head and starts its clock. The time is per request; it stays flat as the
