@@ -5,10 +5,15 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <list>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -66,7 +71,21 @@ struct BridgeServer::State {
         // Request ids may repeat within a session; a clock and a release always name this one.
         std::uint64_t serial = 0;
     };
-    using Queue = std::vector<Gate>;
+    // A session's held gates, oldest first: the front is the head.
+    using Queue = std::list<Gate>;
+    struct Place {
+        std::string sessionID;
+        Queue::iterator gate;
+    };
+
+    // A hook call as decoded off the executor: what the server acts on, without its raw bytes.
+    struct Arrival {
+        std::string source;
+        std::optional<std::string> cwd;
+        bool wantsDirective = false;
+        bool known = false;    // an adapter is registered for its source
+        DecodedHookCall call;  // a jump target in front of the decoded events, when it names one
+    };
 
     State(AgentRegistry registry, std::string path, PolicyEngine policy, double holdLimit,
           std::shared_ptr<const Clock> clock)
@@ -76,7 +95,7 @@ struct BridgeServer::State {
           holdLimit(holdLimit),
           executor(std::move(clock)) {}
     ~State() {
-        // stop() has ended it already; this only guards a reader thread from outliving the state.
+        // stop() has ended it already; this only guards a decoding thread from outliving the state.
         server.stop();
     }
 
@@ -87,9 +106,19 @@ struct BridgeServer::State {
     const double holdLimit;
     SerialExecutor executor;
 
+    // The connections that carried a call waiting for a directive: only these can hold a gate,
+    // so only their ends need the executor. Touched on the decoding threads.
+    std::mutex waitingLock;
+    std::unordered_set<std::size_t> waiting;
+
     // Touched only on the executor.
     AutoDecisionHandler onAutoDecision;
-    std::map<std::string, Queue> gates;  // by session id, oldest first; no empty queues
+    std::map<std::string, Queue> gates;  // by session id; no empty queues
+    // Every held gate by its serial, and the serials by request id and by connection, so that
+    // finding, holding and releasing a gate never walks a queue.
+    std::unordered_map<std::uint64_t, Place> held;
+    std::map<std::pair<std::string, std::string>, std::set<std::uint64_t>> byRequest;  // (session, request id)
+    std::unordered_map<std::size_t, std::set<std::uint64_t>> byConnection;
     std::map<std::string, std::uint64_t> emittedUpTo;
     std::uint64_t nextSerial = 1;
     bool started = false;
@@ -97,20 +126,26 @@ struct BridgeServer::State {
 
     Date now() const { return executor.clock().now(); }
 
-    void handle(TransportEvent event);
-    void ingest(const HookPayload& payload, const std::shared_ptr<ClientConnection>& connection);
-    void decide(const HookPayload& payload, const std::shared_ptr<ClientConnection>& connection,
+    // On the socket server's decoding threads.
+    void arrive(TransportEvent event);
+    Arrival decode(HookPayload payload) const;
+
+    // On the executor.
+    void ingest(const Arrival& arrival, const std::shared_ptr<ClientConnection>& connection);
+    void decide(const Arrival& arrival, const std::shared_ptr<ClientConnection>& connection,
                 const AgentEvent& requestEvent, const PermissionRequest& request);
     // Answers the call with a deny naming the rule, publishes the auto-denied activity in the
     // place of `requestEvent` and reports the decision for the gate log.
-    void denyByRule(const HookPayload& payload, const std::shared_ptr<ClientConnection>& connection,
+    void denyByRule(const Arrival& arrival, const std::shared_ptr<ClientConnection>& connection,
                     const AgentEvent& requestEvent, const PermissionRequest& request, const std::string& rule);
     void emit(const AgentEvent& event);
     std::uint64_t stamp(const std::string& sessionID) const;
     void reportAutoDecision(const PermissionRequest& request, GateOutcome outcome, std::string agent);
 
+    void hold(const std::string& sessionID, Gate gate);
     Gate* find(const std::string& sessionID, std::uint64_t serial);
-    std::optional<std::uint64_t> firstSerial(const std::string& sessionID, const std::string& requestID) const;
+    Gate take(const std::string& sessionID, Queue::iterator position);
+    void unindex(const std::string& sessionID, const Gate& gate);
     void startClock(const std::string& sessionID, std::uint64_t serial);
     void clockRanOut(const std::string& sessionID, std::uint64_t serial);
     void cancelClock(Gate& gate);
@@ -125,37 +160,54 @@ struct BridgeServer::State {
 
 // --- Ingestion
 
-void BridgeServer::State::handle(TransportEvent event) {
-    if (stopped) return;
+// Decoding the hook JSON is the costly part of a call and needs nothing of the server's state,
+// so it runs here, beside the calls of other connections; the socket server hands a
+// connection's envelopes over in order, and each is queued on the executor before the next.
+void BridgeServer::State::arrive(TransportEvent event) {
     std::visit(Overloaded{
-                   [&](const TransportEvent::Envelope& arrived) {
+                   [&](TransportEvent::Envelope& arrived) {
                        // Only hook calls are acted on; a hello's version is not examined and its
                        // connection stays open until the peer closes it.
-                       if (const auto* payload = std::get_if<HookPayload>(&arrived.envelope.value)) {
-                           ingest(*payload, arrived.connection);
+                       auto* payload = std::get_if<HookPayload>(&arrived.envelope.value);
+                       if (!payload) return;
+                       if (payload->wantsDirective) {
+                           std::lock_guard guard(waitingLock);
+                           waiting.insert(arrived.connection->id());
                        }
+                       executor.post(
+                           [this, arrival = decode(std::move(*payload)), connection = std::move(arrived.connection)] {
+                               if (!stopped) ingest(arrival, connection);
+                           });
                    },
-                   [&](const TransportEvent::Disconnected& ended) { forget(*ended.connection); },
+                   [&](TransportEvent::Disconnected& ended) {
+                       {
+                           std::lock_guard guard(waitingLock);
+                           if (waiting.erase(ended.connection->id()) == 0) return;  // it held no gate
+                       }
+                       executor.post([this, connection = std::move(ended.connection)] {
+                           if (!stopped) forget(*connection);
+                       });
+                   },
                },
                event.value);
 }
 
-void BridgeServer::State::ingest(const HookPayload& payload, const std::shared_ptr<ClientConnection>& connection) {
-    if (stopped) return;
-    const auto adapter = registry.bySource.find(payload.source);
-    if (adapter == registry.bySource.end() || !adapter->second) {
-        reply(connection, BridgeEnvelope::Ack{});
-        return;
-    }
+BridgeServer::State::Arrival BridgeServer::State::decode(HookPayload payload) const {
+    Arrival arrival;
+    arrival.source = std::move(payload.source);
+    arrival.cwd = std::move(payload.cwd);
+    arrival.wantsDirective = payload.wantsDirective;
+    const auto adapter = registry.bySource.find(arrival.source);
+    if (adapter == registry.bySource.end() || !adapter->second) return arrival;
+    arrival.known = true;
 
-    const HookContext context{payload.source, payload.cwd, payload.terminal, payload.agentPID, payload.receivedAt};
-    DecodedHookCall call;
+    const HookContext context{arrival.source, arrival.cwd, payload.terminal, payload.agentPID, payload.receivedAt};
     try {
-        call = adapter->second->decodeCall(payload.payload, context);
+        arrival.call = adapter->second->decodeCall(payload.payload, context);
     } catch (...) {
-        call = {};  // hook JSON the adapter cannot read reports nothing
+        arrival.call = {};  // hook JSON the adapter cannot read reports nothing
     }
-    std::vector<AgentEvent>& decoded = call.events;
+    std::vector<AgentEvent>& decoded = arrival.call.events;
 
     const bool namesTerminal = payload.terminal && payload.terminal->tty;
     if (!decoded.empty() && (payload.agentPID || namesTerminal)) {
@@ -169,21 +221,30 @@ void BridgeServer::State::ingest(const HookPayload& payload, const std::shared_p
         decoded.insert(decoded.begin(), AgentEvent{first.sessionID, first.agent, saturatingDecrement(first.sequence),
                                                    payload.receivedAt, Kind::JumpTargetUpdated{target}, std::nullopt});
     }
+    return arrival;
+}
 
-    if (payload.wantsDirective && !decoded.empty()) {
+void BridgeServer::State::ingest(const Arrival& arrival, const std::shared_ptr<ClientConnection>& connection) {
+    if (!arrival.known) {
+        reply(connection, BridgeEnvelope::Ack{});
+        return;
+    }
+    const std::vector<AgentEvent>& decoded = arrival.call.events;
+
+    if (arrival.wantsDirective && !decoded.empty()) {
         if (const auto* requested = std::get_if<Kind::PermissionRequested>(&decoded.back().kind.value)) {
             for (std::size_t i = 0; i + 1 < decoded.size(); ++i) emit(decoded[i]);
             const AgentEvent requestEvent = decoded.back();
-            decide(payload, connection, requestEvent, requested->request);
+            decide(arrival, connection, requestEvent, requested->request);
             return;
         }
         // A tool call the agent runs without asking still obeys a deny rule: the agent follows
         // a deny reply in every permission mode. Any other verdict leaves the call to the agent.
-        if (call.unaskedToolCall) {
-            const GateDecision decision = policy.plan(*call.unaskedToolCall, projectRoot(payload.cwd));
+        if (arrival.call.unaskedToolCall) {
+            const GateDecision decision = policy.plan(*arrival.call.unaskedToolCall, projectRoot(arrival.cwd));
             if (const auto* deny = std::get_if<PolicyVerdict::Deny>(&decision.verdict.value())) {
                 for (std::size_t i = 0; i + 1 < decoded.size(); ++i) emit(decoded[i]);
-                denyByRule(payload, connection, decoded.back(), *call.unaskedToolCall, deny->rule);
+                denyByRule(arrival, connection, decoded.back(), *arrival.call.unaskedToolCall, deny->rule);
                 return;
             }
         }
@@ -196,26 +257,26 @@ void BridgeServer::State::ingest(const HookPayload& payload, const std::shared_p
     reply(connection, BridgeEnvelope::Ack{});
 }
 
-void BridgeServer::State::decide(const HookPayload& payload, const std::shared_ptr<ClientConnection>& connection,
+void BridgeServer::State::decide(const Arrival& arrival, const std::shared_ptr<ClientConnection>& connection,
                                  const AgentEvent& requestEvent, const PermissionRequest& request) {
-    const std::optional<std::string> root = projectRoot(payload.cwd);
+    const std::optional<std::string> root = projectRoot(arrival.cwd);
     const GateDecision decision = policy.plan(request, root);
     std::visit(
         Overloaded{
-            [&](const PolicyVerdict::Deny& deny) { denyByRule(payload, connection, requestEvent, request, deny.rule); },
+            [&](const PolicyVerdict::Deny& deny) { denyByRule(arrival, connection, requestEvent, request, deny.rule); },
             [&](const PolicyVerdict::Allow& allow) {
                 reply(connection, HookDirective::approvedByRule(allow.rule));
                 emit(replacedByActivity(
                     requestEvent,
                     "Auto-approved · " + request.activity.value_or(request.command.value_or(request.summary))));
-                reportAutoDecision(request, GateOutcome::autoAllowed, payload.source);
+                reportAutoDecision(request, GateOutcome::autoAllowed, arrival.source);
             },
             [&](const PolicyVerdict::Ask&) {
                 // Held before it is published, so its clock counts from when the call was
                 // taken, not from whenever a reader of the events moves on.
                 const std::uint64_t serial = nextSerial++;
-                gates[requestEvent.sessionID].push_back(Gate{connection, request, requestEvent.agent, root, now(),
-                                                             decision.askTimeout, std::nullopt, serial});
+                hold(requestEvent.sessionID, Gate{connection, request, requestEvent.agent, root, now(),
+                                                  decision.askTimeout, std::nullopt, serial});
                 startClock(requestEvent.sessionID, serial);
                 emit(requestEvent);
             },
@@ -223,13 +284,13 @@ void BridgeServer::State::decide(const HookPayload& payload, const std::shared_p
         decision.verdict.value());
 }
 
-void BridgeServer::State::denyByRule(const HookPayload& payload, const std::shared_ptr<ClientConnection>& connection,
+void BridgeServer::State::denyByRule(const Arrival& arrival, const std::shared_ptr<ClientConnection>& connection,
                                      const AgentEvent& requestEvent, const PermissionRequest& request,
                                      const std::string& rule) {
     reply(connection, HookDirective::deniedByRule(rule));
     emit(replacedByActivity(requestEvent,
                             "Auto-denied · " + request.refusal.value_or(request.command.value_or(request.summary))));
-    reportAutoDecision(request, GateOutcome::autoDenied, payload.source);
+    reportAutoDecision(request, GateOutcome::autoDenied, arrival.source);
 }
 
 void BridgeServer::State::emit(const AgentEvent& event) {
@@ -258,23 +319,40 @@ void BridgeServer::State::reportAutoDecision(const PermissionRequest& request, G
 
 // --- Held gates
 
-BridgeServer::State::Gate* BridgeServer::State::find(const std::string& sessionID, std::uint64_t serial) {
-    const auto queue = gates.find(sessionID);
-    if (queue == gates.end()) return nullptr;
-    for (Gate& gate : queue->second) {
-        if (gate.serial == serial) return &gate;
-    }
-    return nullptr;
+void BridgeServer::State::hold(const std::string& sessionID, Gate gate) {
+    const std::uint64_t serial = gate.serial;
+    Queue& queue = gates[sessionID];
+    byRequest[{sessionID, gate.request.id}].insert(serial);
+    byConnection[gate.connection->id()].insert(serial);
+    held.emplace(serial, Place{sessionID, queue.insert(queue.end(), std::move(gate))});
 }
 
-std::optional<std::uint64_t> BridgeServer::State::firstSerial(const std::string& sessionID,
-                                                              const std::string& requestID) const {
+BridgeServer::State::Gate* BridgeServer::State::find(const std::string& sessionID, std::uint64_t serial) {
+    const auto place = held.find(serial);
+    if (place == held.end() || place->second.sessionID != sessionID) return nullptr;
+    return &*place->second.gate;
+}
+
+// Takes the gate out of its queue and the indexes; an emptied queue goes with it.
+BridgeServer::State::Gate BridgeServer::State::take(const std::string& sessionID, Queue::iterator position) {
     const auto queue = gates.find(sessionID);
-    if (queue == gates.end()) return std::nullopt;
-    for (const Gate& gate : queue->second) {
-        if (gate.request.id == requestID) return gate.serial;
+    Gate gate = std::move(*position);
+    queue->second.erase(position);
+    if (queue->second.empty()) gates.erase(queue);
+    unindex(sessionID, gate);
+    return gate;
+}
+
+void BridgeServer::State::unindex(const std::string& sessionID, const Gate& gate) {
+    held.erase(gate.serial);
+    if (const auto request = byRequest.find({sessionID, gate.request.id}); request != byRequest.end()) {
+        request->second.erase(gate.serial);
+        if (request->second.empty()) byRequest.erase(request);
     }
-    return std::nullopt;
+    if (const auto connection = byConnection.find(gate.connection->id()); connection != byConnection.end()) {
+        connection->second.erase(gate.serial);
+        if (connection->second.empty()) byConnection.erase(connection);
+    }
 }
 
 void BridgeServer::State::startClock(const std::string& sessionID, std::uint64_t serial) {
@@ -305,29 +383,24 @@ void BridgeServer::State::cancelClock(Gate& gate) {
 
 std::optional<BridgeServer::State::Gate> BridgeServer::State::release(const std::string& sessionID,
                                                                       std::uint64_t serial) {
-    const auto queue = gates.find(sessionID);
-    if (queue == gates.end()) return std::nullopt;
-    Queue& held = queue->second;
-    const auto position = std::find_if(held.begin(), held.end(), [&](const Gate& g) { return g.serial == serial; });
-    if (position == held.end()) return std::nullopt;
-
-    const bool wasHead = position == held.begin();
-    Gate gate = std::move(*position);
-    held.erase(position);
+    const auto place = held.find(serial);
+    if (place == held.end() || place->second.sessionID != sessionID) return std::nullopt;
+    const Queue::iterator position = place->second.gate;
+    const bool wasHead = position == gates.at(sessionID).begin();
+    Gate gate = take(sessionID, position);
     cancelClock(gate);
-    if (held.empty()) {
-        gates.erase(queue);
-    } else if (wasHead) {
-        startClock(sessionID, held.front().serial);
+    if (wasHead) {
+        if (const auto queue = gates.find(sessionID); queue != gates.end())
+            startClock(sessionID, queue->second.front().serial);
     }
     return gate;
 }
 
 std::optional<BridgeServer::State::Gate> BridgeServer::State::releaseRequest(const std::string& sessionID,
                                                                              const std::string& requestID) {
-    const auto serial = firstSerial(sessionID, requestID);
-    if (!serial) return std::nullopt;
-    return release(sessionID, *serial);
+    const auto request = byRequest.find({sessionID, requestID});
+    if (request == byRequest.end()) return std::nullopt;
+    return release(sessionID, *request->second.begin());  // the oldest gate holding it
 }
 
 void BridgeServer::State::deferGate(Gate gate, const std::string& sessionID) {
@@ -340,16 +413,23 @@ void BridgeServer::State::deferGate(Gate gate, const std::string& sessionID) {
 void BridgeServer::State::deferSession(const std::string& sessionID) {
     const auto queue = gates.find(sessionID);
     if (queue == gates.end()) return;
-    Queue held = std::move(queue->second);
+    Queue taken = std::move(queue->second);
     gates.erase(queue);
-    for (Gate& gate : held) deferGate(std::move(gate), sessionID);
+    for (Gate& gate : taken) unindex(sessionID, gate);
+    for (Gate& gate : taken) deferGate(std::move(gate), sessionID);
 }
 
 void BridgeServer::State::settleByPolicy(const std::string& sessionID) {
     const auto queue = gates.find(sessionID);
     if (queue == gates.end()) return;
-    const Queue snapshot = queue->second;
-    for (const Gate& candidate : snapshot) {
+    struct Candidate {
+        std::uint64_t serial;
+        PermissionRequest request;
+        std::optional<std::string> projectRoot;
+    };
+    std::vector<Candidate> candidates;
+    for (const Gate& gate : queue->second) candidates.push_back({gate.serial, gate.request, gate.projectRoot});
+    for (const Candidate& candidate : candidates) {
         const GateDecision decision = policy.plan(candidate.request, candidate.projectRoot);
         const auto* allow = std::get_if<PolicyVerdict::Allow>(&decision.verdict.value());
         if (!allow) continue;
@@ -363,12 +443,12 @@ void BridgeServer::State::settleByPolicy(const std::string& sessionID) {
 }
 
 void BridgeServer::State::forget(const ClientConnection& connection) {
+    const auto onConnection = byConnection.find(connection.id());
+    if (onConnection == byConnection.end()) return;
+    // By session, then oldest first.
     std::vector<std::pair<std::string, std::uint64_t>> dropped;
-    for (const auto& [sessionID, queue] : gates) {
-        for (const Gate& gate : queue) {
-            if (gate.connection->id() == connection.id()) dropped.emplace_back(sessionID, gate.serial);
-        }
-    }
+    for (const std::uint64_t serial : onConnection->second) dropped.emplace_back(held.at(serial).sessionID, serial);
+    std::sort(dropped.begin(), dropped.end());
     for (const auto& [sessionID, serial] : dropped) {
         if (auto gate = release(sessionID, serial)) deferGate(std::move(*gate), sessionID);
     }
@@ -377,9 +457,12 @@ void BridgeServer::State::forget(const ClientConnection& connection) {
 void BridgeServer::State::shutDown() {
     if (stopped) return;
     stopped = true;
-    std::map<std::string, Queue> held = std::move(gates);
+    std::map<std::string, Queue> taken = std::move(gates);
     gates.clear();
-    for (auto& [sessionID, queue] : held) {
+    held.clear();
+    byRequest.clear();
+    byConnection.clear();
+    for (auto& [sessionID, queue] : taken) {
         for (Gate& gate : queue) deferGate(std::move(gate), sessionID);
     }
     server.stop();
@@ -402,12 +485,10 @@ void BridgeServer::start() {
     const bool ran = state.executor.call([&state] {
         if (state.started || state.stopped) throw std::logic_error("a bridge server starts only once");
         state.started = true;
-        // The socket server's reading threads hand each arrival straight onto the executor's
-        // queue; once the server has stopped the executor refuses them (the socket server has
-        // closed their connections).
-        state.server.events().forward([&state](TransportEvent event) {
-            state.executor.post([&state, event = std::move(event)]() mutable { state.handle(std::move(event)); });
-        });
+        // The socket server's decoding threads decode each hook call and queue it on the
+        // executor; once the server has stopped the executor refuses them (the socket server
+        // has closed their connections).
+        state.server.events().forward([&state](TransportEvent event) { state.arrive(std::move(event)); });
         state.server.start();
     });
     if (!ran) throw std::logic_error("a bridge server starts only once");

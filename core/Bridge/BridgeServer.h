@@ -3,7 +3,8 @@
 // or deny, naming the rule) or held as a gate until the user decides, its time runs out, its
 // connection drops, its session ends or the server stops. Every call is answered or closed
 // exactly once. All state lives on one serial executor; the public operations may be called
-// from any thread.
+// from any thread. Hook calls are decoded beside each other on the socket server's threads and
+// reach the executor in the order the socket server hands them over.
 #pragma once
 
 #include <functional>

@@ -1,6 +1,6 @@
-// One accepted bridge connection, shared by its reading thread and by whoever answers on it.
-// Replies and the end of the connection are serialised by one lock, so nothing is written after
-// the connection has ended. Ending it only shuts the socket down; the descriptor itself is
+// One accepted bridge connection, shared by the server's reading thread and by whoever answers
+// on it. Replies and the end of the connection are serialised by one lock, so nothing is written
+// after the connection has ended. Ending it only shuts the socket down; the descriptor itself is
 // closed by the reading thread once it has stopped reading, so its number cannot be handed to a
 // newer connection while the old reader still uses it.
 #pragma once
@@ -27,7 +27,9 @@ public:
     int fd() const { return fd_; }
 
     // Writes the envelope as one line. Never fails: a reply that cannot be encoded or written,
-    // or one sent after close(), is lost and the peer sees the connection end.
+    // or one sent after close(), is lost and the peer sees the connection end. The server's
+    // connections bound the wait for room in the socket (UnixSocketServer::replyTimeout), so a
+    // peer that does not read never holds the writer for long.
     void send(const BridgeEnvelope& envelope);
     // Ends the connection (both directions) once; later calls do nothing. A reader blocked on
     // it wakes up and sees the end.

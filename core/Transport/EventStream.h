@@ -36,9 +36,9 @@ public:
     }
 
     // From now on hands every event to `consumer` on the producer's own thread instead of
-    // queuing it (events already queued go first). For a consumer that only passes the event
-    // on, such as onto an executor's queue; set it before any producer starts, so that the
-    // order of one producer's events is kept.
+    // queuing it (events already queued go first). The consumer runs beside itself when there
+    // are several producers, and holds up the producer while it runs; set it before any
+    // producer starts, so that the order of one producer's events is kept.
     void forward(std::function<void(T)> consumer) {
         std::deque<T> pending;
         {

@@ -25,10 +25,14 @@ constexpr std::size_t kReadChunk = 8192;
 class Socket {
 public:
     explicit Socket(int fd) : fd_(fd) {}
-    ~Socket() { ::close(fd_); }
+    ~Socket() {
+        if (fd_ >= 0) ::close(fd_);
+    }
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
     int get() const { return fd_; }
+    // Hands the descriptor over, no longer closing it.
+    int release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_;
@@ -62,38 +66,47 @@ int millisecondsLeft(Date deadline, const Clock& clock) {
     return static_cast<int>(left);
 }
 
-std::optional<HookDirective> readDirective(int fd, double timeout, const Clock& clock) {
+// What came back on a connection before the time ran out.
+struct Answer {
+    bool done = false;  // the companion answered or ended the connection
+    std::optional<HookDirective> directive;
+};
+
+// Reads until the first directive or acknowledgement, the end of the connection, broken
+// framing, or the deadline.
+Answer readAnswer(int fd, double timeout, const Clock& clock) {
     const Date deadline = clock.now().addingSeconds(timeout);
     BridgeCodec::LineBuffer pending;
     std::vector<std::uint8_t> chunk(kReadChunk);
     while (true) {
         const int wait = millisecondsLeft(deadline, clock);
-        if (wait == 0) return std::nullopt;
+        if (wait == 0) return {};
         pollfd entry{fd, POLLIN, 0};
-        if (::poll(&entry, 1, wait) < 1) return std::nullopt;
+        if (::poll(&entry, 1, wait) < 1) return {};
         const ssize_t n = ::read(fd, chunk.data(), chunk.size());
-        if (n < 1) return std::nullopt;
+        if (n == 0) return {true, std::nullopt};
+        if (n < 0) return {};
         pending.append(std::span<const std::uint8_t>(chunk.data(), static_cast<std::size_t>(n)));
         std::vector<BridgeEnvelope> envelopes;
         try {
             envelopes = BridgeCodec::drainLines<BridgeEnvelope>(pending);
         } catch (...) {
-            return std::nullopt;
+            return {};
         }
         for (auto& envelope : envelopes) {
-            if (std::holds_alternative<BridgeEnvelope::Ack>(envelope.value)) return std::nullopt;
-            if (auto* directive = std::get_if<HookDirective>(&envelope.value)) return std::move(*directive);
+            if (std::holds_alternative<BridgeEnvelope::Ack>(envelope.value)) return {true, std::nullopt};
+            if (auto* directive = std::get_if<HookDirective>(&envelope.value)) return {true, std::move(*directive)};
         }
     }
 }
 
-}  // namespace
-
-std::optional<HookDirective> send(const std::string& path, const std::vector<BridgeEnvelope>& envelopes,
-                                  bool awaitDirective, double timeout, const Clock& clock, double connectTimeout) {
+// A connected socket to a companion of this user, with every envelope written; nothing when a
+// write failed. Throws as send() does; the descriptor is closed on every path but success.
+std::optional<int> connectAndWrite(const std::string& path, const std::vector<BridgeEnvelope>& envelopes,
+                                   double connectTimeout) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) throw SocketError(SocketError::Create{errno});
-    const Socket socket(fd);
+    Socket socket(fd);
 
     const SocketPath::Address address = SocketPath::address(path);
     boundBlockingCalls(fd, connectTimeout);
@@ -107,13 +120,31 @@ std::optional<HookDirective> send(const std::string& path, const std::vector<Bri
         const Bytes line = BridgeCodec::encodeLine(envelope);
         if (!writeAll(fd, line)) return std::nullopt;
     }
+    return socket.release();
+}
+
+}  // namespace
+
+std::optional<HookDirective> send(const std::string& path, const std::vector<BridgeEnvelope>& envelopes,
+                                  bool awaitDirective, double timeout, const Clock& clock, double connectTimeout) {
+    const std::optional<int> fd = connectAndWrite(path, envelopes, connectTimeout);
+    if (!fd) return std::nullopt;
+    const Socket socket(*fd);
     if (!awaitDirective) return std::nullopt;
-    return readDirective(fd, timeout, clock);
+    return readAnswer(*fd, timeout, clock).directive;
 }
 
 std::optional<HookDirective> send(const std::string& path, const std::vector<BridgeEnvelope>& envelopes,
                                   bool awaitDirective, double timeout) {
     return send(path, envelopes, awaitDirective, timeout, *SystemClock::shared());
+}
+
+bool deliver(const std::string& path, const std::vector<BridgeEnvelope>& envelopes, double timeout, const Clock& clock,
+             double connectTimeout) {
+    const std::optional<int> fd = connectAndWrite(path, envelopes, connectTimeout);
+    if (!fd) return false;
+    const Socket socket(*fd);
+    return readAnswer(*fd, timeout, clock).done;
 }
 
 }  // namespace corvane::UnixSocketClient

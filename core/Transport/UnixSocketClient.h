@@ -28,4 +28,13 @@ std::optional<HookDirective> send(const std::string& path, const std::vector<Bri
 std::optional<HookDirective> send(const std::string& path, const std::vector<BridgeEnvelope>& envelopes,
                                   bool awaitDirective, double timeout);
 
+// Sends the envelopes of a call that wants no directive, then waits at most `timeout` seconds
+// (counted on `clock`) for the companion to be done with it: an answer of any kind, or the end
+// of the connection. The companion answers a call only once it has published the call's events,
+// so a call the agent makes after this one has returned is always published after it. True when
+// the companion was done in time; false when the time ran out or anything failed after
+// connecting. Throws as send() does.
+bool deliver(const std::string& path, const std::vector<BridgeEnvelope>& envelopes, double timeout, const Clock& clock,
+             double connectTimeout = UnixSocketClient::connectTimeout);
+
 }  // namespace corvane::UnixSocketClient

@@ -1,19 +1,33 @@
 #include "Transport/UnixSocketServer.h"
 
+#include <pthread.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <functional>
+#include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <set>
+#include <span>
 #include <stdexcept>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -28,7 +42,17 @@ namespace corvane {
 
 namespace {
 
+using SteadyClock = std::chrono::steady_clock;
+
 constexpr std::size_t kReadChunk = 65536;
+// The most read from one connection before the others get their turn: more than a whole hook
+// call (a hello and a payload line of at most 1 MiB), so a call that a peer had finished writing
+// is always read whole in one turn.
+constexpr std::size_t kReadTurn = 2 * BridgeCodec::maxLineBytes + 2 * kReadChunk;
+
+// Keys of the two descriptors the loop watches besides the connections, whose keys are their ids.
+constexpr std::uint64_t kWakeKey = UINT64_MAX;
+constexpr std::uint64_t kListenKey = UINT64_MAX - 1;
 
 // Failures after which accepting again can succeed: the process or the system ran short of
 // descriptors or memory, or one peer gave up before it was accepted. Held gates keep
@@ -50,142 +74,394 @@ std::string errorText(int code) {
     return ::strerror_r(code, buffer, sizeof buffer);
 }
 
+// Whether the peer runs as this process's user.
+bool isOwnUser(int fd) {
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && length == sizeof peer &&
+           peer.uid == ::getuid();
+}
+
+// A write on the descriptor waits at most `seconds` for room, then fails.
+void boundWrites(int fd, double seconds) {
+    timeval limit{};
+    limit.tv_sec = static_cast<time_t>(seconds);
+    limit.tv_usec = static_cast<suseconds_t>((seconds - static_cast<double>(limit.tv_sec)) * 1e6);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+}
+
+bool watch(int pollFD, int fd, std::uint64_t key, std::uint32_t events) {
+    epoll_event entry{};
+    entry.events = events;
+    entry.data.u64 = key;
+    return ::epoll_ctl(pollFD, EPOLL_CTL_ADD, fd, &entry) == 0;
+}
+
+void rewatch(int pollFD, int fd, std::uint64_t key, std::uint32_t events) {
+    epoll_event entry{};
+    entry.events = events;
+    entry.data.u64 = key;
+    ::epoll_ctl(pollFD, EPOLL_CTL_MOD, fd, &entry);
+}
+
+// Every line decoded, or nothing when one does not decode.
+std::optional<std::vector<BridgeEnvelope>> decodeLines(const std::vector<Bytes>& lines) {
+    std::vector<BridgeEnvelope> envelopes;
+    envelopes.reserve(lines.size());
+    try {
+        for (const Bytes& line : lines) envelopes.push_back(BridgeCodec::decode<BridgeEnvelope>(line));
+    } catch (...) {
+        return std::nullopt;
+    }
+    return envelopes;
+}
+
 }  // namespace
 
 struct UnixSocketServer::Shared {
+    // What one read of a connection completed: its whole lines, or the connection's end.
+    struct Batch {
+        std::vector<Bytes> lines;
+        bool end = false;
+        // How many connections had ended, as read, before this batch was: it is handed over
+        // only after everything of theirs.
+        std::uint64_t endsBefore = 0;
+        std::optional<std::vector<BridgeEnvelope>> envelopes;  // once decoded
+    };
+
+    struct Peer {
+        explicit Peer(std::shared_ptr<ClientConnection> connection) : connection(std::move(connection)) {}
+        const std::shared_ptr<ClientConnection> connection;
+        BridgeCodec::LineBuffer pending;  // the reading thread's alone
+        // Under `dispatchLock`:
+        std::deque<Batch> batches;  // read, not handed over yet, oldest first
+        bool busy = false;          // queued for, in the hands of, or parked by a decoding thread
+        bool broken = false;        // a line did not decode: nothing more of it is handed over
+        std::uint64_t endNumber = 0;
+    };
+
     explicit Shared(std::string path) : path(std::move(path)) {}
+    ~Shared() {
+        for (int fd : {listenFD, pollFD, wakeFD}) {
+            if (fd >= 0) ::close(fd);
+        }
+    }
 
     const std::string path;
     TransportEventStream events;
 
-    // Guards everything below up to the thread count.
-    std::mutex lock;
-    std::condition_variable stopSignal;
-    int listenFD = -1;
-    std::map<std::size_t, std::shared_ptr<ClientConnection>> connections;
-    std::size_t nextID = 0;
+    std::mutex lock;  // guards `started` and `stopped`
     bool started = false;
     bool stopped = false;
+    std::atomic<bool> stopping{false};
 
-    std::mutex threadsLock;
-    std::condition_variable threadsDone;
-    int liveThreads = 0;
+    // Made by start(); from then on the reading thread's, which closes the listener when it ends.
+    int listenFD = -1;
+    int pollFD = -1;
+    int wakeFD = -1;
 
-    // Runs `body` on a detached thread that keeps this state alive; stop() waits for it.
-    static void spawn(const std::shared_ptr<Shared>& shared, std::function<void()> body) {
-        {
-            std::lock_guard guard(shared->threadsLock);
-            ++shared->liveThreads;
-        }
-        try {
-            std::thread([shared, body = std::move(body)] {
-                body();
-                std::lock_guard guard(shared->threadsLock);
-                --shared->liveThreads;
-                shared->threadsDone.notify_all();
-            }).detach();
-        } catch (...) {
-            std::lock_guard guard(shared->threadsLock);
-            --shared->liveThreads;
-            throw;
-        }
-    }
+    // The reading thread's alone.
+    std::unordered_map<std::uint64_t, std::shared_ptr<Peer>> peers;
+    std::size_t nextID = 0;
+    bool listening = true;
+    bool reportedShortage = false;
+    std::optional<SteadyClock::time_point> acceptResumes;
 
-    void waitForThreads() {
-        std::unique_lock guard(threadsLock);
-        threadsDone.wait(guard, [&] { return liveThreads == 0; });
-    }
+    // Between the reading thread and the decoding threads.
+    std::mutex dispatchLock;
+    std::condition_variable work;
+    std::deque<std::shared_ptr<Peer>> runnable;
+    std::multimap<std::uint64_t, std::shared_ptr<Peer>> parked;  // by the ends their next batch waits for
+    std::uint64_t endsRead = 0;
+    std::uint64_t endsHandedOver = 0;  // every end numbered up to this one has been handed over
+    std::set<std::uint64_t> laterEndsHandedOver;
+    bool quitting = false;
 
-    static void acceptLoop(const std::shared_ptr<Shared>& shared, int listenFD);
-    static void readLoop(const std::shared_ptr<Shared>& shared, const std::shared_ptr<ClientConnection>& connection);
-    void drop(const std::shared_ptr<ClientConnection>& connection);
+    std::mutex joinLock;
+    std::vector<std::thread> threads;
+
+    // The reading thread.
+    void readLoop();
+    void acceptAll();
+    void pauseAccepting(int code);
+    void readFrom(const std::shared_ptr<Peer>& peer, std::vector<std::uint8_t>& chunk);
+    void end(std::shared_ptr<Peer> peer);  // by value: it leaves the table it may be named from
+    void dispatch(const std::shared_ptr<Peer>& peer, Batch batch);
+    void closeEverything();
+
+    // The decoding threads.
+    void decodeLoop();
+    void serve(const std::shared_ptr<Peer>& peer, std::unique_lock<std::mutex>& guard);
+    void handOver(const Peer& peer, Batch& batch);
+    void endHandedOver(std::uint64_t number);
+
+    void joinThreads();
 };
 
-void UnixSocketServer::Shared::acceptLoop(const std::shared_ptr<Shared>& shared, int listenFD) {
-    bool reportedShortage = false;
+// --- The reading thread
+
+void UnixSocketServer::Shared::readLoop() {
+    ::pthread_setname_np(::pthread_self(), "bridge-read");
+    std::vector<epoll_event> ready;
+    std::vector<std::uint64_t> readable;
+    std::vector<std::uint8_t> chunk(kReadChunk);
+    while (!stopping) {
+        int timeout = -1;
+        if (acceptResumes) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*acceptResumes - SteadyClock::now());
+            timeout = static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, INT_MAX));
+        }
+        // Room for every watched descriptor, so one wait reports all that are ready: a
+        // connection is read only after every older one that had something to read.
+        ready.resize(peers.size() + 2);
+        const int count = ::epoll_wait(pollFD, ready.data(), static_cast<int>(ready.size()), timeout);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            Log::bridge().error("bridge socket stopped reading: %{public}s", {Log::publicValue(errorText(errno))});
+            break;
+        }
+        if (stopping) break;
+
+        bool acceptNow = false;
+        if (acceptResumes && SteadyClock::now() >= *acceptResumes) {
+            acceptResumes.reset();
+            rewatch(pollFD, listenFD, kListenKey, EPOLLIN);
+            acceptNow = true;
+        }
+        readable.clear();
+        for (int i = 0; i < count; ++i) {
+            const std::uint64_t key = ready[static_cast<std::size_t>(i)].data.u64;
+            if (key == kWakeKey) {
+                std::uint64_t ignored;
+                (void)!::read(wakeFD, &ignored, sizeof ignored);
+            } else if (key == kListenKey) {
+                acceptNow = true;
+            } else {
+                readable.push_back(key);
+            }
+        }
+        // In the order they were accepted. A connection accepted in this turn is read in the
+        // next, after every older connection that has something to read by then.
+        std::sort(readable.begin(), readable.end());
+        for (const std::uint64_t id : readable) {
+            const auto found = peers.find(id);
+            if (found != peers.end()) readFrom(found->second, chunk);
+        }
+        if (acceptNow && listening && !acceptResumes) acceptAll();
+    }
+    closeEverything();
+}
+
+void UnixSocketServer::Shared::acceptAll() {
     while (true) {
         const int fd = ::accept4(listenFD, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
             const int code = errno;
             if (code == EINTR) continue;
-            if (!isTransientAcceptError(code)) break;  // also how stop() ends the loop
-            if (!reportedShortage) {
-                Log::bridge().error("bridge socket could not accept a connection, retrying: %{public}s",
-                                    {Log::publicValue(errorText(code))});
-                reportedShortage = true;
+            if (code == EAGAIN || code == EWOULDBLOCK) return;
+            if (isTransientAcceptError(code)) {
+                pauseAccepting(code);
+            } else {
+                // The listener itself failed: no further connections, the open ones go on.
+                ::epoll_ctl(pollFD, EPOLL_CTL_DEL, listenFD, nullptr);
+                listening = false;
             }
-            std::unique_lock guard(shared->lock);
-            const auto delay = std::chrono::duration<double>(acceptRetryDelay);
-            if (shared->stopSignal.wait_for(guard, delay, [&] { return shared->stopped; })) break;
-            continue;
+            return;
         }
         reportedShortage = false;
-
-        ucred peer{};
-        socklen_t length = sizeof peer;
-        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || length != sizeof peer ||
-            peer.uid != ::getuid()) {
+        if (!isOwnUser(fd)) {
             ::close(fd);
             continue;
         }
+        boundWrites(fd, replyTimeout);
 
-        std::shared_ptr<ClientConnection> connection;
-        {
-            std::lock_guard guard(shared->lock);
-            if (shared->stopped) {
-                ::close(fd);
-                break;
-            }
-            connection = std::make_shared<ClientConnection>(shared->nextID++, fd);
-            shared->connections.emplace(connection->id(), connection);
+        auto peer = std::make_shared<Peer>(std::make_shared<ClientConnection>(nextID++, fd));
+        if (!watch(pollFD, fd, peer->connection->id(), EPOLLIN | EPOLLRDHUP)) {
+            end(peer);  // cannot be read: it ends as a connection whose reading failed
+            continue;
         }
-        try {
-            spawn(shared, [shared, connection] { readLoop(shared, connection); });
-        } catch (...) {
-            // No thread to read it: end the connection here, as its reader would have.
-            shared->drop(connection);
-        }
+        peers.emplace(peer->connection->id(), peer);
     }
-
-    // The accept thread owns the listening descriptor: stop() only shuts it down, so its number
-    // cannot be reused while this thread might still call accept on it.
-    {
-        std::lock_guard guard(shared->lock);
-        if (shared->listenFD == listenFD) shared->listenFD = -1;
-    }
-    ::close(listenFD);
 }
 
-void UnixSocketServer::Shared::readLoop(const std::shared_ptr<Shared>& shared,
-                                        const std::shared_ptr<ClientConnection>& connection) {
-    BridgeCodec::LineBuffer pending;
-    std::vector<std::uint8_t> chunk(kReadChunk);
-    while (true) {
-        const ssize_t n = ::read(connection->fd(), chunk.data(), chunk.size());
+// The waiting connection stays queued; the listener is left unwatched for a moment instead of
+// reporting it again at once.
+void UnixSocketServer::Shared::pauseAccepting(int code) {
+    if (!reportedShortage) {
+        Log::bridge().error("bridge socket could not accept a connection, retrying: %{public}s",
+                            {Log::publicValue(errorText(code))});
+        reportedShortage = true;
+    }
+    rewatch(pollFD, listenFD, kListenKey, 0);
+    acceptResumes = SteadyClock::now() +
+                    std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(acceptRetryDelay));
+}
+
+void UnixSocketServer::Shared::readFrom(const std::shared_ptr<Peer>& peer, std::vector<std::uint8_t>& chunk) {
+    const int fd = peer->connection->fd();
+    std::size_t taken = 0;
+    while (taken < kReadTurn) {
+        const ssize_t n = ::recv(fd, chunk.data(), chunk.size(), MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        pending.append(std::span<const std::uint8_t>(chunk.data(), static_cast<std::size_t>(n)));
-        std::vector<BridgeEnvelope> envelopes;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        if (n <= 0) {  // the peer closed its end, the connection was ended here, or reading failed
+            end(peer);
+            return;
+        }
+        taken += static_cast<std::size_t>(n);
+        peer->pending.append(std::span<const std::uint8_t>(chunk.data(), static_cast<std::size_t>(n)));
+        Batch batch;
         try {
-            envelopes = BridgeCodec::drainLines<BridgeEnvelope>(pending);
+            while (auto line = peer->pending.nextLine()) batch.lines.emplace_back(line->begin(), line->end());
+            peer->pending.finishDrain();
         } catch (...) {
-            break;
+            end(peer);  // a line too long: the lines of the same read are lost with it
+            return;
         }
-        for (auto& envelope : envelopes) {
-            shared->events.yield(TransportEvent{TransportEvent::Envelope{std::move(envelope), connection}});
-        }
+        if (!batch.lines.empty()) dispatch(peer, std::move(batch));
     }
-    shared->drop(connection);
 }
 
-void UnixSocketServer::Shared::drop(const std::shared_ptr<ClientConnection>& connection) {
-    {
-        std::lock_guard guard(lock);
-        connections.erase(connection->id());
-    }
+void UnixSocketServer::Shared::end(std::shared_ptr<Peer> peer) {
+    const std::shared_ptr<ClientConnection>& connection = peer->connection;
+    ::epoll_ctl(pollFD, EPOLL_CTL_DEL, connection->fd(), nullptr);
+    peers.erase(connection->id());
+    peer->pending = BridgeCodec::LineBuffer();
     connection->close();
-    events.yield(TransportEvent{TransportEvent::Disconnected{connection}});
     connection->releaseDescriptor();
+    Batch last;
+    last.end = true;
+    dispatch(peer, std::move(last));
+}
+
+void UnixSocketServer::Shared::dispatch(const std::shared_ptr<Peer>& peer, Batch batch) {
+    std::unique_lock guard(dispatchLock);
+    if (quitting) return;
+    batch.endsBefore = endsRead;
+    if (batch.end) peer->endNumber = ++endsRead;
+    // An end with nothing before it left to hand over needs no decoding thread: it goes from here,
+    // which spares a hand-off for every call.
+    if (batch.end && !peer->busy && batch.endsBefore <= endsHandedOver) {
+        peer->busy = true;
+        guard.unlock();
+        handOver(*peer, batch);
+        guard.lock();
+        endHandedOver(peer->endNumber);
+        peer->busy = false;
+        return;
+    }
+    peer->batches.push_back(std::move(batch));
+    if (!peer->busy) {
+        peer->busy = true;
+        runnable.push_back(peer);
+        work.notify_one();
+    }
+}
+
+// The reading thread reads every descriptor it closes, so none is closed under a reader.
+void UnixSocketServer::Shared::closeEverything() {
+    for (auto& [id, peer] : peers) {
+        peer->connection->close();
+        peer->connection->releaseDescriptor();
+    }
+    peers.clear();
+    if (listenFD >= 0) ::close(listenFD);
+    listenFD = -1;
+}
+
+// --- The decoding threads
+
+void UnixSocketServer::Shared::decodeLoop() {
+    ::pthread_setname_np(::pthread_self(), "bridge-decode");
+    std::unique_lock guard(dispatchLock);
+    while (true) {
+        work.wait(guard, [&] { return quitting || !runnable.empty(); });
+        if (quitting) return;
+        std::shared_ptr<Peer> peer = std::move(runnable.front());
+        runnable.pop_front();
+        serve(peer, guard);
+    }
+}
+
+// Decodes and hands over the peer's batches in order, until none is left or the next one must
+// wait for an earlier connection's end to be handed over (the peer is then parked).
+void UnixSocketServer::Shared::serve(const std::shared_ptr<Peer>& peer, std::unique_lock<std::mutex>& guard) {
+    while (!peer->batches.empty()) {
+        if (quitting) return;
+        // Stays in place while unlocked: only this thread takes batches off the front, and the
+        // reading thread adds at the back, which moves no element of a deque.
+        Batch& batch = peer->batches.front();
+        if (!batch.end && !batch.envelopes) {
+            std::optional<std::vector<BridgeEnvelope>> envelopes;
+            if (!peer->broken) {
+                guard.unlock();
+                envelopes = decodeLines(batch.lines);
+                // A line that does not decode ends the connection; the reading thread sees the
+                // end and reports it. Not under the lock: it may wait for a reply being written.
+                if (!envelopes) peer->connection->close();
+                guard.lock();
+                if (!envelopes) peer->broken = true;
+            }
+            batch.envelopes = envelopes ? std::move(*envelopes) : std::vector<BridgeEnvelope>{};
+            std::vector<Bytes>().swap(batch.lines);
+        }
+        if (batch.endsBefore > endsHandedOver) {
+            parked.emplace(batch.endsBefore, peer);
+            return;
+        }
+        Batch taken = std::move(batch);
+        peer->batches.pop_front();
+        guard.unlock();
+        handOver(*peer, taken);
+        guard.lock();
+        if (taken.end) endHandedOver(peer->endNumber);
+    }
+    peer->busy = false;
+}
+
+void UnixSocketServer::Shared::handOver(const Peer& peer, Batch& batch) {
+    try {
+        if (batch.envelopes) {
+            for (BridgeEnvelope& envelope : *batch.envelopes) {
+                events.yield(TransportEvent{TransportEvent::Envelope{std::move(envelope), peer.connection}});
+            }
+        }
+        if (batch.end) events.yield(TransportEvent{TransportEvent::Disconnected{peer.connection}});
+    } catch (const std::exception& error) {
+        Log::bridge().error("the bridge socket's consumer failed: %{private}s", {Log::privateValue(error.what())});
+    } catch (...) {
+        Log::bridge().error("the bridge socket's consumer failed");
+    }
+}
+
+void UnixSocketServer::Shared::endHandedOver(std::uint64_t number) {
+    if (number != endsHandedOver + 1) {
+        laterEndsHandedOver.insert(number);
+        return;
+    }
+    ++endsHandedOver;
+    while (laterEndsHandedOver.erase(endsHandedOver + 1) > 0) ++endsHandedOver;
+    const auto due = parked.upper_bound(endsHandedOver);
+    if (due == parked.begin()) return;
+    for (auto entry = parked.begin(); entry != due; ++entry) runnable.push_back(std::move(entry->second));
+    parked.erase(parked.begin(), due);
+    work.notify_all();
+}
+
+// --- Life cycle
+
+void UnixSocketServer::Shared::joinThreads() {
+    std::lock_guard guard(joinLock);
+    for (std::thread& thread : threads) {
+        if (!thread.joinable()) continue;
+        // From a consumer called on a decoding thread: that thread ends once the call returns.
+        if (thread.get_id() == std::this_thread::get_id()) {
+            thread.detach();
+        } else {
+            thread.join();
+        }
+    }
+    threads.clear();
 }
 
 UnixSocketServer::UnixSocketServer(std::string path) : shared_(std::make_shared<Shared>(std::move(path))) {}
@@ -196,70 +472,126 @@ const std::string& UnixSocketServer::path() const { return shared_->path; }
 
 TransportEventStream& UnixSocketServer::events() { return shared_->events; }
 
-void UnixSocketServer::start() {
-    {
-        std::lock_guard guard(shared_->lock);
-        if (shared_->started || shared_->stopped) throw std::logic_error("a bridge socket server starts only once");
-        shared_->started = true;
+int UnixSocketServer::backlog() {
+    std::optional<std::string> text;
+    try {
+        text = FileSystem::readFile("/proc/sys/net/core/somaxconn");
+    } catch (...) {
+        // not readable: the compiled-in limit
     }
-    const std::string& path = shared_->path;
+    if (text) {
+        char* end = nullptr;
+        const long value = std::strtol(text->c_str(), &end, 10);
+        if (end != text->c_str() && value > 0) return static_cast<int>(std::min<long>(value, INT_MAX));
+    }
+    return SOMAXCONN;
+}
+
+void UnixSocketServer::start() {
+    Shared& shared = *shared_;
+    {
+        std::lock_guard guard(shared.lock);
+        if (shared.started || shared.stopped) throw std::logic_error("a bridge socket server starts only once");
+        shared.started = true;
+    }
+    const std::string& path = shared.path;
     const std::string folder = Path::parent(path);
     if (!folder.empty()) FileSystem::createDirectories(folder, 0700);
     ::unlink(path.c_str());
 
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) throw SocketError(SocketError::Create{errno});
+    int pollFD = -1;
+    int wakeFD = -1;
+    const auto closeAll = [&] {
+        for (int open : {fd, pollFD, wakeFD}) {
+            if (open >= 0) ::close(open);
+        }
+    };
     try {
         const SocketPath::Address address = SocketPath::address(path);
         if (::bind(fd, reinterpret_cast<const sockaddr*>(&address.value), address.length) != 0)
             throw SocketError(SocketError::Bind{errno});
         ::chmod(path.c_str(), 0600);
-        if (::listen(fd, backlog) != 0) throw SocketError(SocketError::Listen{errno});
+        if (::listen(fd, backlog()) != 0) throw SocketError(SocketError::Listen{errno});
+        pollFD = ::epoll_create1(EPOLL_CLOEXEC);
+        if (pollFD < 0) throw SocketError(SocketError::Listen{errno});
+        wakeFD = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (wakeFD < 0) throw SocketError(SocketError::Listen{errno});
+        if (!watch(pollFD, wakeFD, kWakeKey, EPOLLIN) || !watch(pollFD, fd, kListenKey, EPOLLIN))
+            throw SocketError(SocketError::Listen{errno});
     } catch (...) {
-        ::close(fd);
+        closeAll();
         throw;
     }
 
-    {
-        std::lock_guard guard(shared_->lock);
-        if (shared_->stopped) {  // stopped while starting: stay stopped
-            ::close(fd);
-            return;
-        }
-        shared_->listenFD = fd;
+    std::lock_guard guard(shared.lock);
+    if (shared.stopped) {  // stopped while starting: stay stopped
+        closeAll();
+        return;
     }
+    shared.listenFD = fd;
+    shared.pollFD = pollFD;
+    shared.wakeFD = wakeFD;
+    std::lock_guard threadsGuard(shared.joinLock);
     try {
-        const std::shared_ptr<Shared> shared = shared_;
-        Shared::spawn(shared, [shared, fd] { Shared::acceptLoop(shared, fd); });
+        // Each thread keeps the state alive, so one left to end by itself never outlives it.
+        const std::shared_ptr<Shared> state = shared_;
+        shared.threads.emplace_back([state] { state->readLoop(); });
+        for (int i = 0; i < decodingThreads; ++i) shared.threads.emplace_back([state] { state->decodeLoop(); });
     } catch (...) {
+        // Not started after all: whatever began ends at once, and the next stop() finds no thread.
+        shared.stopping = true;
         {
-            std::lock_guard guard(shared_->lock);
-            shared_->listenFD = -1;
+            std::lock_guard dispatchGuard(shared.dispatchLock);
+            shared.quitting = true;
         }
-        ::close(fd);
+        shared.work.notify_all();
+        const std::uint64_t one = 1;
+        (void)!::write(wakeFD, &one, sizeof one);
+        for (std::thread& thread : shared.threads) thread.join();
+        shared.threads.clear();
+        for (int* open : {&shared.listenFD, &shared.pollFD, &shared.wakeFD}) {
+            if (*open >= 0) ::close(*open);
+            *open = -1;
+        }
         throw;
     }
 }
 
 void UnixSocketServer::stop() {
-    std::map<std::size_t, std::shared_ptr<ClientConnection>> open;
+    Shared& shared = *shared_;
+    int wakeFD = -1;
     {
-        std::lock_guard guard(shared_->lock);
-        shared_->stopped = true;
-        if (shared_->listenFD >= 0) {
-            // Wakes the accept thread, which closes the descriptor itself; later connects are refused.
-            ::shutdown(shared_->listenFD, SHUT_RDWR);
-            shared_->listenFD = -1;
-        }
-        open.swap(shared_->connections);
+        std::lock_guard guard(shared.lock);
+        shared.stopped = true;
+        wakeFD = shared.wakeFD;
     }
-    shared_->stopSignal.notify_all();
     // Finished first, so the disconnects that ending the connections causes never reach the
     // consumer, which has been told the server is gone.
-    shared_->events.finish();
-    // Never under `lock`: a connection's write lock is taken here.
-    for (auto& [id, connection] : open) connection->close();
-    shared_->waitForThreads();
+    shared.events.finish();
+    shared.stopping = true;
+    {
+        std::lock_guard guard(shared.dispatchLock);
+        shared.quitting = true;
+    }
+    shared.work.notify_all();
+    if (wakeFD >= 0) {
+        const std::uint64_t one = 1;
+        (void)!::write(wakeFD, &one, sizeof one);
+    }
+    // The reading thread closes the listener and every connection as it ends.
+    shared.joinThreads();
+    {
+        std::lock_guard guard(shared.dispatchLock);
+        shared.runnable.clear();
+        shared.parked.clear();
+    }
+    std::lock_guard guard(shared.lock);
+    for (int* fd : {&shared.pollFD, &shared.wakeFD}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
 }
 
 }  // namespace corvane

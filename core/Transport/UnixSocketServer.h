@@ -1,6 +1,13 @@
 // The companion's end of the bridge: listens on a Unix-domain socket, accepts only processes of
-// the same user, reads newline-delimited envelopes on one thread per connection and hands each
-// decoded envelope, and each connection that ends, to one consumer through its event stream.
+// the same user, reads every connection on one event loop, decodes the envelopes on a few
+// threads of its own, and hands each decoded envelope, and each connection that ends, to one
+// consumer through its event stream. An idle connection costs a descriptor, not a thread.
+//
+// Order of hand-over: the envelopes of one connection come in line order and its end comes last;
+// and every envelope of a peer that had hung up before another peer's lines were read comes
+// before any of that other peer's, so a hook call that ended before the next one began is
+// handed over first. Connections with nothing between them in that sense go in parallel: one
+// slow to decode holds up no other.
 #pragma once
 
 #include <memory>
@@ -20,7 +27,11 @@ public:
     UnixSocketServer& operator=(const UnixSocketServer&) = delete;
 
     const std::string& path() const;
-    // Read by one consumer; it ends after stop().
+    // Read by one consumer; it ends after stop(). A forwarding consumer (EventStream::forward)
+    // is called on the decoding threads, for unrelated connections at the same time, and each
+    // call returns before anything that must come after it is handed over. The end of a
+    // connection, which needs no decoding, may be handed over from the reading thread itself:
+    // a consumer passes it on rather than work on it there.
     TransportEventStream& events();
 
     // Creates the socket's folder (0700), replaces a stale socket file, binds (the file gets
@@ -31,10 +42,17 @@ public:
     // until the server's threads have let go of their descriptors. Safe to call more than once.
     void stop();
 
-    // How many connections may wait to be accepted.
-    static constexpr int backlog = 16;
+    // How many connections may wait to be accepted: as many as the system allows
+    // (net.core.somaxconn, else SOMAXCONN), so that a burst of hook calls while the companion is
+    // busy waits its turn instead of being refused.
+    static int backlog();
     // The pause before accepting again after the system ran short of descriptors or memory.
     static constexpr double acceptRetryDelay = 0.1;
+    // The threads that decode envelopes, beside the one that accepts and reads.
+    static constexpr int decodingThreads = 4;
+    // The longest a reply waits for room in its socket before it is given up; a reply is one
+    // short line, so this is only reached by a peer that stopped reading what it is sent.
+    static constexpr double replyTimeout = 1;
 
 private:
     struct Shared;

@@ -2,15 +2,18 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Bridge/BridgeServer.h"
+#include "Foundation/Json.h"
 #include "Foundation/Log.h"
 #include "Foundation/SerialExecutor.h"
 #include "Integrations/ClaudeCodeIntegration.h"
@@ -18,6 +21,7 @@
 #include "Support/CapturingSink.h"
 #include "Support/ManualClock.h"
 #include "Support/TemporaryFolder.h"
+#include "Transport/UnixSocketClient.h"
 
 namespace corvane {
 namespace {
@@ -43,6 +47,50 @@ HookDirective deferDirective() { return HookDirective{HookDirective::Action::def
 // The number the server gives its own events at `date` when nothing of the session is ahead of it.
 std::uint64_t stampAt(Date date) { return AgentEvent::sequenceBase(date); }
 
+// A scripted adapter whose decoding waits until the test lets it go, as a very large call's
+// would. Its source is "slow".
+class SlowIntegration final : public AgentIntegration {
+public:
+    struct Hold {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false;
+        bool released = false;
+
+        bool waitUntilEntered() {
+            std::unique_lock lock(mutex);
+            return changed.wait_for(lock, testing::kPatience, [&] { return entered; });
+        }
+        void release() {
+            std::lock_guard lock(mutex);
+            released = true;
+            changed.notify_all();
+        }
+    };
+
+    explicit SlowIntegration(std::shared_ptr<Hold> hold) : hold_(std::move(hold)) {}
+
+    AgentKind kind() const override { return AgentKind::cursor; }
+    std::string source() const override { return "slow"; }
+    bool isBlocking(const std::optional<std::string>&) const override { return true; }
+    std::vector<AgentEvent> decodeEvents(const Bytes& payload, const HookContext& context) const override {
+        {
+            std::unique_lock lock(hold_->mutex);
+            hold_->entered = true;
+            hold_->changed.notify_all();
+            hold_->changed.wait_for(lock, testing::kPatience, [&] { return hold_->released; });
+        }
+        return ScriptedIntegration().decodeEvents(payload, context);
+    }
+    std::optional<Bytes> directiveOutput(const HookDirective&, const std::optional<std::string>&) const override {
+        return std::nullopt;
+    }
+    std::unique_ptr<HookInstaller> installer() const override { return nullptr; }
+
+private:
+    std::shared_ptr<Hold> hold_;
+};
+
 class BridgeServerTest : public ::testing::Test {
 protected:
     struct Held {
@@ -53,8 +101,10 @@ protected:
 
     void SetUp() override { writePolicy(kPolicy); }
 
-    void start(double holdLimit = 3600) {
-        AgentRegistry registry({std::make_shared<ClaudeCodeIntegration>(), std::make_shared<ScriptedIntegration>()});
+    void start(double holdLimit = 3600, std::vector<AgentRegistry::Integration> adapters = {}) {
+        adapters.push_back(std::make_shared<ClaudeCodeIntegration>());
+        adapters.push_back(std::make_shared<ScriptedIntegration>());
+        AgentRegistry registry(adapters);
         server = std::make_unique<BridgeServer>(registry, socketPath, policy, holdLimit, clock);
         server->setAutoDecisionHandler([this](const GateRecord& record) {
             std::lock_guard guard(recordsLock);
@@ -730,6 +780,119 @@ TEST_F(BridgeServerTest, TheFirstOfTwoHeldRequestsSharingAnIdIsDecidedFirstAndEa
     EXPECT_EQ(testing::directiveOf(third->reply()),
               (HookDirective{HookDirective::Action::deny, "The user answered from Corvane: No"}));
     EXPECT_TRUE(fourth->isWaiting());
+}
+
+TEST_F(BridgeServerTest, ADroppedConnectionDefersEveryGateItCarriedBySessionThenOldestFirst) {
+    start();
+    HookCall carrier(socketPath);
+    const std::vector<std::pair<std::string, std::string>> asked = {{"s2", "a"}, {"s1", "b"}, {"s1", "c"}};
+    std::uint64_t sequence = 10;
+    for (const auto& [sessionID, requestID] : asked) {
+        HookPayload payload = testing::hookPayload("scripted", "Scripted", true,
+                                                   textOf(ScriptedIntegration::script({requestEvent(
+                                                       sessionID, ++sequence, request(requestID, "Bash", "Run?"))})),
+                                                   clock->now());
+        carrier.send({BridgeEnvelope(std::move(payload))});
+        nextEvent();
+    }
+    Held other = hold("s1", "npm test");
+    clock->advance(1);
+
+    carrier.hangUp();
+    std::vector<std::pair<std::string, std::string>> deferred;
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        const AgentEvent event = nextEvent();
+        const auto* resolution = std::get_if<Kind::PermissionResolved>(&event.kind.value);
+        ASSERT_NE(resolution, nullptr);
+        EXPECT_EQ(resolution->decision, PermissionDecision::deferred);
+        deferred.emplace_back(event.sessionID, resolution->requestID);
+    }
+    EXPECT_EQ(deferred, (std::vector<std::pair<std::string, std::string>>{{"s1", "b"}, {"s1", "c"}, {"s2", "a"}}));
+    EXPECT_TRUE(other.call->isWaiting());
+    EXPECT_FALSE(server->resolve("s1", "b", PermissionDecision::allowOnce));
+    EXPECT_TRUE(server->resolve("s1", other.requestID, PermissionDecision::allowOnce));
+}
+
+// --- Many calls at once
+
+TEST_F(BridgeServerTest, AHundredHeldGatesNeedNoThreadsOfTheirOwn) {
+    start();
+    const std::size_t threads = testing::threadCount();
+    std::vector<Held> held;
+    for (int i = 0; i < 100; ++i)
+        held.push_back(hold("s" + std::to_string(i % 10), "npm test -- " + std::to_string(i)));
+    EXPECT_EQ(testing::threadCount(), threads);
+    for (Held& gate : held) EXPECT_TRUE(gate.call->isWaiting());
+}
+
+TEST_F(BridgeServerTest, ACallSlowToDecodeHoldsUpNoCallOfAnotherConnection) {
+    auto slowDecoding = std::make_shared<SlowIntegration::Hold>();
+    start(3600, {std::make_shared<SlowIntegration>(slowDecoding)});
+    const AgentEvent large{"s1", AgentKind::cursor, 10, clock->now(), Kind::Activity{"large"}, std::nullopt};
+    HookCall slow(socketPath, testing::helloAnd(testing::hookPayload(
+                                  "slow", "Slow", false, textOf(ScriptedIntegration::script({large})), clock->now())));
+    ASSERT_TRUE(slowDecoding->waitUntilEntered());
+
+    // Another session, and the same one: the slow call is still connected, so neither of these
+    // began after it ended.
+    const AgentEvent other{"s2", AgentKind::cursor, 20, clock->now(), Kind::Activity{"other"}, std::nullopt};
+    const AgentEvent same{"s1", AgentKind::cursor, 30, clock->now(), Kind::Activity{"same"}, std::nullopt};
+    for (const AgentEvent& small : {other, same}) {
+        auto quick = script({small}, false);
+        EXPECT_TRUE(testing::isAck(quick->reply()));
+        EXPECT_EQ(nextEvent(), small);
+    }
+    EXPECT_TRUE(slow.isWaiting());
+
+    slowDecoding->release();
+    EXPECT_TRUE(testing::isAck(slow.reply()));
+    EXPECT_EQ(nextEvent(), large);
+}
+
+// A hook call that does not block writes its lines and hangs up; the agent's next call of the
+// session begins after that. However long the first takes to decode, it is published first, so
+// the session never takes its events for stale ones.
+TEST_F(BridgeServerTest, ACallThatEndedBeforeTheNextBeganIsPublishedFirstHoweverLarge) {
+    start();
+    nlohmann::json prompt = Json::parse(testing::claudeSessionCall("s1", "UserPromptSubmit"));
+    prompt["prompt"] = std::string(600 * 1024, 'p');
+    const std::string largeJson = Json::dump(prompt, JsonOutput{});
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        HookCall large(socketPath, testing::helloAnd(testing::hookPayload("claude-code", "UserPromptSubmit", false,
+                                                                          largeJson, clock->now())));
+        large.hangUp();
+        clock->advance(0.001);
+        HookCall small(socketPath,
+                       testing::helloAnd(testing::hookPayload("claude-code", "Stop", false,
+                                                              testing::claudeSessionCall("s1", "Stop"), clock->now())));
+        EXPECT_TRUE(testing::isAck(small.reply()));
+
+        std::vector<std::string_view> kinds;
+        std::uint64_t highest = 0;
+        for (const AgentEvent& event : eventsBeforeMarker()) {
+            kinds.push_back(event.kind.caseName());
+            EXPECT_GT(event.sequence, highest);
+            highest = event.sequence;
+        }
+        EXPECT_EQ(kinds, (std::vector<std::string_view>{"metadata", "promptSubmitted", "metadata", "turnEnded"}));
+        clock->advance(0.001);
+    }
+}
+
+// The acknowledgement comes once the events are out, so a hook that waits for it before it ends
+// has its call published before the agent's next call begins.
+TEST_F(BridgeServerTest, ACallIsAcknowledgedOnlyOnceItsEventsArePublished) {
+    start();
+    for (std::uint64_t step = 1; step <= 20; ++step) {
+        SCOPED_TRACE(step);
+        const AgentEvent event{"s1", AgentKind::cursor, step, clock->now(), Kind::Activity{"step"}, std::nullopt};
+        HookPayload payload = testing::hookPayload("scripted", "Scripted", false,
+                                                   textOf(ScriptedIntegration::script({event})), clock->now());
+        ASSERT_TRUE(
+            UnixSocketClient::deliver(socketPath, testing::helloAnd(std::move(payload)), 30, *SystemClock::shared()));
+        EXPECT_EQ(server->events().next(std::chrono::seconds(0)), event);
+    }
 }
 
 // --- Numbering of the events the server makes

@@ -1,5 +1,5 @@
 // Small helpers for tests that talk over real Unix-domain sockets: a raw peer, clocks that move
-// only when read, and an open-descriptor count.
+// only when read, and counts of open descriptors and threads.
 #pragma once
 
 #include <dirent.h>
@@ -144,6 +144,18 @@ inline int openDescriptorCount() {
     }
     ::closedir(folder);
     return count - 1;  // the listing's own descriptor
+}
+
+// The number of threads this process runs.
+inline int threadCount() {
+    int count = 0;
+    DIR* folder = ::opendir("/proc/self/task");
+    if (folder == nullptr) return -1;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (entry->d_name[0] != '.') ++count;
+    }
+    ::closedir(folder);
+    return count;
 }
 
 }  // namespace corvane::testing

@@ -141,6 +141,37 @@ TEST_F(UnixSocketClientTest, HalfALineAndThenSilenceEndsWhenTheTimeIsUp) {
     peer.received();
 }
 
+TEST_F(UnixSocketClientTest, DeliveringACallWaitsUntilTheCompanionIsDoneWithIt) {
+    struct Case {
+        const char* name;
+        std::string reply;
+        bool holdOpen;
+        bool done;
+    };
+    const std::vector<Case> cases = {
+        {"acknowledgement", lineOf(BridgeEnvelope::Ack{}), true, true},
+        {"directive", lineOf(kAllow), true, true},
+        {"hello, then acknowledgement", lineOf(kHello) + lineOf(BridgeEnvelope::Ack{}), true, true},
+        {"hung up without a word", "", false, true},
+        {"broken framing", "{\"ack\":\n", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPeer peer(path, 2, c.reply, c.holdOpen);
+        EXPECT_EQ(UnixSocketClient::deliver(path, helloAndPayload(), 30, *SystemClock::shared()), c.done);
+        EXPECT_EQ(peer.received(), lineOf(kHello) + lineOf(codexPayload()));
+    }
+}
+
+TEST_F(UnixSocketClientTest, DeliveringToACompanionThatStaysSilentEndsWhenTheTimeIsUp) {
+    testing::SteppingClock clock(Date::fromSeconds(1754000000), 1);
+    ScriptedPeer peer(path, 2, lineOf(BridgeEnvelope::Ack{}).substr(0, 3), true);
+    EXPECT_FALSE(UnixSocketClient::deliver(path, helloAndPayload(), 2, clock));
+    EXPECT_EQ(clock.reads(), 3);
+    peer.received();
+    EXPECT_THROW(UnixSocketClient::deliver(folder.file("nobody.sock"), helloAndPayload(), 2, clock), SocketError);
+}
+
 TEST_F(UnixSocketClientTest, NoTimeLeftReturnsWithoutWaiting) {
     Fd listener = testing::listenAt(path);  // never answers
     for (double timeout : {0.0, 0.0009, -5.0, std::numeric_limits<double>::quiet_NaN()}) {

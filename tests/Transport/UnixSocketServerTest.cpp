@@ -1,18 +1,18 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
-#include <fstream>
+#include <functional>
 #include <mutex>
+#include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -352,81 +352,148 @@ private:
     std::vector<Log::Entry> entries_;
 };
 
-// The thread of this process that sits in the system call `number`, or 0 when none does within
-// ten seconds.
-pid_t threadIn(long number) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::error_code error;
-        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
-            std::ifstream file(task.path() / "syscall");
-            long current = -1;
-            if (file >> current && current == number) return static_cast<pid_t>(std::stol(task.path().filename()));
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return 0;
-}
-
-// A blocked accept holds on to the lowest free descriptor while it waits, so filling the table
-// leaves it that one. This handler, run on the accepting thread once a signal has interrupted
-// the wait and the descriptor is free again, takes it before the thread can accept anew.
-std::atomic<int> takenByHandler{-1};
-extern "C" void takeTheFreedDescriptor(int) { takenByHandler = ::dup(STDERR_FILENO); }
-
-TEST_F(UnixSocketServerTest, AcceptingGoesOnAfterTheProcessRanOutOfDescriptors) {
+// While the table is full the first peer cannot be accepted; the ones after it wait in the
+// listen queue, which is far deeper than a burst of hook calls, and every one is heard once
+// descriptors are free again.
+TEST_F(UnixSocketServerTest, AcceptingGoesOnAfterTheProcessRanOutOfDescriptorsAndNoWaitingPeerIsLost) {
+    constexpr std::size_t kPeers = 300;
     rlimit original{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
-    if (original.rlim_cur < 512) GTEST_SKIP() << "needs a descriptor limit of at least 512";
+    if (original.rlim_cur < 1024) GTEST_SKIP() << "needs a descriptor limit of at least 1024";
 
     FirstMessage firstMessage;
     SignallingSink sink(firstMessage);
     Log::ScopedSink scoped(sink);
     server.start();
-    const pid_t acceptingThread = threadIn(SYS_accept4);
-    ASSERT_NE(acceptingThread, 0);
-    Fd peer(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    // Made while descriptors are plentiful; connecting takes none. Non-blocking, so a full
+    // listen queue shows as a refusal instead of a wait.
+    std::vector<Fd> peers;
+    for (std::size_t i = 0; i < kPeers; ++i) peers.emplace_back(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     const sockaddr_un address = testing::addressOf(path);
+    const auto connectPeer = [&](const Fd& peer) {
+        ::fcntl(peer.get(), F_SETFL, O_NONBLOCK);
+        const int result = ::connect(peer.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        ::fcntl(peer.get(), F_SETFL, 0);
+        return result == 0 ? 0 : errno;
+    };
 
     // The sanitizers' type checks need spare descriptors when they meet a type they have not
     // seen lately; show them the sink as the logger sees it before descriptors run out.
     (void)static_cast<Log::Sink&>(sink).isEnabled(Log::Level::error);
     (void)static_cast<Log::Sink&>(sink).revealsPrivateData();
 
-    struct sigaction handler {};
-    handler.sa_handler = takeTheFreedDescriptor;
-    sigemptyset(&handler.sa_mask);
-    struct sigaction previous {};
-    ASSERT_EQ(::sigaction(SIGUSR1, &handler, &previous), 0);
-
+    // The server holds no descriptor in reserve while it waits, so the table is truly full.
     rlimit lowered = original;
     lowered.rlim_cur = 256;
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
     std::vector<Fd> filler;
     for (int fd; (fd = ::dup(STDERR_FILENO)) >= 0;) filler.emplace_back(fd);
-    ASSERT_EQ(::syscall(SYS_tgkill, ::getpid(), acceptingThread, SIGUSR1), 0);
-    // Connect only once the handler has run: a connection already waiting would be accepted
-    // before the signal is looked at.
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (takenByHandler == -1 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
 
-    ASSERT_EQ(::connect(peer.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    std::vector<int> refusals;
+    refusals.push_back(connectPeer(peers[0]));
     const bool logged = firstMessage.wait();
+    for (std::size_t i = 1; i < kPeers; ++i) refusals.push_back(connectPeer(peers[i]));
     // Raise the limit before closing the filler: closing frees one descriptor at a time, and an
     // accept that takes the first of them must still leave the sanitizers room for their own.
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
     filler.clear();
-    Fd taken(takenByHandler.exchange(-1));
-    ASSERT_EQ(::sigaction(SIGUSR1, &previous, nullptr), 0);
-    ASSERT_NE(taken.get(), -1);
     ASSERT_TRUE(logged);
+    EXPECT_EQ(refusals, std::vector<int>(kPeers, 0));
 
-    ASSERT_TRUE(sendText(peer.get(), lineOf(kHello)));
-    const auto event = nextEnvelope();
-    EXPECT_EQ(event.connection->id(), 0u);
+    for (const Fd& peer : peers) ASSERT_TRUE(sendText(peer.get(), lineOf(kHello)));
+    std::set<std::size_t> heard;
+    for (std::size_t i = 0; i < kPeers; ++i) heard.insert(nextEnvelope().connection->id());
+    EXPECT_EQ(heard.size(), kPeers);
+    EXPECT_EQ(*heard.rbegin(), kPeers - 1);
     const auto entries = sink.entries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].category, "bridge");
+}
+
+// A payload line of about `size` bytes.
+HookPayload payloadOfSize(std::string source, std::size_t size) {
+    HookPayload payload = claudePayload();
+    payload.source = std::move(source);
+    payload.payload = Bytes(size * 3 / 4, 'x');  // Base64 makes four bytes of three
+    return payload;
+}
+
+// A peer that wrote its call and hung up before the next peer connected is handed over first,
+// even when its call is large and slow to decode and the next one is small.
+TEST_F(UnixSocketServerTest, APeerThatHungUpBeforeTheNextOneConnectedIsHandedOverFirst) {
+    server.start();
+    const std::string large = lineOf(payloadOfSize("large", 700 * 1024));
+    const std::string small = lineOf(payloadOfSize("small", 100));
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        Fd first = connectTo(path);
+        ASSERT_TRUE(sendText(first.get(), lineOf(kHello) + large));
+        first.reset();
+        Fd second = connectTo(path);
+        ASSERT_TRUE(sendText(second.get(), lineOf(kHello) + small));
+
+        EXPECT_EQ(nextEnvelope().envelope, kHello);
+        const auto firstCall = nextEnvelope();
+        EXPECT_EQ(std::get<HookPayload>(firstCall.envelope.value).source, "large");
+        EXPECT_EQ(nextDisconnect(), firstCall.connection);
+        EXPECT_EQ(nextEnvelope().envelope, kHello);
+        const auto secondCall = nextEnvelope();
+        EXPECT_EQ(std::get<HookPayload>(secondCall.envelope.value).source, "small");
+        second.reset();
+        EXPECT_EQ(nextDisconnect(), secondCall.connection);
+    }
+}
+
+// The consumer holds on to a call from a peer that is still connected, as a slow one would; a
+// call from another peer is handed over meanwhile, on another thread.
+TEST_F(UnixSocketServerTest, ACallStillBeingHandedOverHoldsUpNoOtherPeersCall) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool slowEntered = false;
+    bool quickArrived = false;
+    std::optional<bool> quickSeenBySlow;
+    server.events().forward([&](TransportEvent event) {
+        const auto* arrived = std::get_if<TransportEvent::Envelope>(&event.value);
+        const auto* payload = arrived ? std::get_if<HookPayload>(&arrived->envelope.value) : nullptr;
+        if (!payload) return;
+        std::unique_lock lock(mutex);
+        if (payload->source == "slow") {
+            slowEntered = true;
+            changed.notify_all();
+            quickSeenBySlow = changed.wait_for(lock, 10s, [&] { return quickArrived; });
+        } else {
+            quickArrived = true;
+        }
+        changed.notify_all();
+    });
+    server.start();
+
+    Fd slow = connectTo(path);
+    ASSERT_TRUE(sendText(slow.get(), lineOf(payloadOfSize("slow", 100))));
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return slowEntered; }));
+    }
+    Fd quick = connectTo(path);
+    ASSERT_TRUE(sendText(quick.get(), lineOf(payloadOfSize("quick", 100))));
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return quickSeenBySlow.has_value(); }));
+    EXPECT_EQ(quickSeenBySlow, true);
+}
+
+TEST_F(UnixSocketServerTest, IdleConnectionsCostNoThreads) {
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const std::size_t idle = std::min<std::size_t>(1000, (limit.rlim_cur - 64) / 2);
+    server.start();
+    const int threads = testing::threadCount();
+    std::vector<Fd> peers;
+    for (std::size_t i = 0; i < idle; ++i) {
+        peers.push_back(connectTo(path));
+        ASSERT_TRUE(sendText(peers.back().get(), lineOf(kHello)));
+    }
+    for (std::size_t i = 0; i < idle; ++i) nextEnvelope();  // each one accepted and read
+    EXPECT_EQ(testing::threadCount(), threads);
 }
 
 }  // namespace
