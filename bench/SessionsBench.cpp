@@ -89,6 +89,31 @@ std::string longReply(bool codeFirst) {
     return reply;
 }
 
+// One session's gates: N requests queue behind the card, then the user settles them from the head.
+// Each request costs the same however long the queue is.
+void BM_QueueAndSettleGates(benchmark::State& state) {
+    const auto count = static_cast<std::uint64_t>(state.range(0));
+    std::vector<AgentEvent> requests;
+    std::vector<AgentEvent> resolutions;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        PermissionRequest request = editRequest("toolu_" + std::to_string(i), "+ x\n");
+        resolutions.push_back(AgentEvent{"s", AgentKind::claudeCode, 0, Date{},
+                                         K::PermissionResolved{request.id, PermissionDecision::allowOnce},
+                                         std::nullopt});
+        requests.push_back(
+            AgentEvent{"s", AgentKind::claudeCode, 1000 + i, Date{}, K::PermissionRequested{request}, std::nullopt});
+    }
+    for (auto _ : state) {
+        SessionState sessions;
+        for (const AgentEvent& event : requests) sessions.apply(event);
+        for (const AgentEvent& event : resolutions) sessions.apply(event);
+        benchmark::DoNotOptimize(sessions);
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
+}
+BENCHMARK(BM_QueueAndSettleGates)->RangeMultiplier(4)->Range(64, 4096)->Complexity()->Unit(benchmark::kMillisecond);
+
 void BM_DisplayLineOfLongReply(benchmark::State& state) {
     const std::string reply = longReply(state.range(0) != 0);
     for (auto _ : state) benchmark::DoNotOptimize(SessionState::displayLine(reply, SessionState::lineLimit));

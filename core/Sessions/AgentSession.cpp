@@ -34,7 +34,7 @@ void fromJson(const JsonReader& r, AgentSession& out) {
     s.lastActivity = r.required<Date>("lastActivity");
     s.lastSequence = r.required<std::uint64_t>("lastSequence");
     s.pendingPermission = r.optional<PermissionRequest>("pendingPermission");
-    s.queuedPermissions = r.optional<std::vector<PermissionRequest>>("queuedPermissions");
+    s.queuedPermissions = r.optional<PermissionQueue>("queuedPermissions");
     s.pendingQuestion = r.optional<std::string>("pendingQuestion");
     s.jumpTarget = r.optional<JumpTarget>("jumpTarget");
     s.questionReceipt = r.optional<QuestionReceipt>("questionReceipt");

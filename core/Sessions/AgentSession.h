@@ -16,6 +16,7 @@
 #include "Model/QuestionReceipt.h"
 #include "Model/SessionStatus.h"
 #include "Model/TerminalInfo.h"
+#include "Sessions/PermissionQueue.h"
 
 namespace corvane {
 
@@ -36,7 +37,7 @@ struct AgentSession {
     Date lastActivity{};
     std::uint64_t lastSequence = 0;
     std::optional<PermissionRequest> pendingPermission{};
-    std::optional<std::vector<PermissionRequest>> queuedPermissions{};  // behind the pending one, oldest first
+    std::optional<PermissionQueue> queuedPermissions{};  // behind the pending one, oldest first
     std::optional<std::string> pendingQuestion{};
     std::optional<JumpTarget> jumpTarget{};
     std::optional<QuestionReceipt> questionReceipt{};

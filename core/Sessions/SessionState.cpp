@@ -18,8 +18,7 @@ bool hasQueue(const AgentSession& s) { return s.queuedPermissions && !s.queuedPe
 // The first queued request moves up to the card; an emptied queue becomes absent.
 void promoteFirstQueued(AgentSession& s) {
     auto& queue = *s.queuedPermissions;
-    s.pendingPermission = std::move(queue.front());
-    queue.erase(queue.begin());
+    s.pendingPermission = queue.takeFront();
     if (queue.empty()) s.queuedPermissions.reset();
 }
 
@@ -83,19 +82,8 @@ void applyPermissionRequest(AgentSession& s, const PermissionRequest& request) {
     if (!s.pendingPermission || s.pendingPermission->id == request.id) {
         s.pendingPermission = request;
     } else {
-        bool queued = false;
-        if (s.queuedPermissions) {
-            for (const auto& waiting : *s.queuedPermissions) {
-                if (waiting.id == request.id) {
-                    queued = true;
-                    break;
-                }
-            }
-        }
-        if (!queued) {
-            if (!s.queuedPermissions) s.queuedPermissions.emplace();
-            s.queuedPermissions->push_back(request);
-        }
+        if (!s.queuedPermissions) s.queuedPermissions.emplace();
+        s.queuedPermissions->append(request);  // a request queued already stays where it is
     }
     s.questionReceipt.reset();
 }
@@ -115,13 +103,8 @@ void applyResolution(AgentSession& s, const AgentEvent& event, const AgentEvent:
         }
         return;
     }
-    if (!s.queuedPermissions) return;
-    auto& queue = *s.queuedPermissions;
-    for (auto it = queue.begin(); it != queue.end(); ++it) {
-        if (it->id != resolved.requestID) continue;
-        queue.erase(it);
-        if (queue.empty()) s.queuedPermissions.reset();
-        return;
+    if (s.queuedPermissions && s.queuedPermissions->remove(resolved.requestID) && s.queuedPermissions->empty()) {
+        s.queuedPermissions.reset();
     }
 }
 

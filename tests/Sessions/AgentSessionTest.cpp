@@ -60,7 +60,7 @@ TEST(AgentSession, WaitingPermissionsAndQueueCounter) {
     EXPECT_EQ(s.queueCounter(), std::nullopt) << "an empty queue adds nothing";
     s.queuedPermissions = std::vector{bashRequest("toolu_2")};
     EXPECT_EQ(s.queueCounter(), "2 waiting");
-    s.queuedPermissions->push_back(bashRequest("toolu_3"));
+    s.queuedPermissions->append(bashRequest("toolu_3"));
     EXPECT_EQ(s.queueCounter(), "3 waiting");
     ASSERT_EQ(s.waitingPermissions().size(), 3u);
     EXPECT_EQ(s.waitingPermissions()[0].id, "toolu_1");
