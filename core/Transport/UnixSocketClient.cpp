@@ -116,4 +116,23 @@ std::optional<HookDirective> send(const std::string& path, const std::vector<Bri
     return send(path, envelopes, awaitDirective, timeout, *SystemClock::shared());
 }
 
+std::optional<HookDirective> trySend(const std::string& path, const std::vector<BridgeEnvelope>& envelopes,
+                                     bool awaitDirective, double timeout, const Clock& clock, double connectTimeout) {
+    if (path.size() >= SocketPath::capacity) return std::nullopt;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return std::nullopt;
+    const Socket socket(fd);
+
+    const SocketPath::Address address = SocketPath::address(path);
+    boundBlockingCalls(fd, connectTimeout);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address.value), address.length) != 0) return std::nullopt;
+    if (!isOwnUser(fd)) return std::nullopt;
+
+    for (const BridgeEnvelope& envelope : envelopes) {
+        if (!writeAll(fd, BridgeCodec::encodeLine(envelope))) return std::nullopt;
+    }
+    if (!awaitDirective) return std::nullopt;
+    return readDirective(fd, timeout, clock);
+}
+
 }  // namespace corvane::UnixSocketClient
