@@ -5,6 +5,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -293,7 +294,8 @@ std::size_t decode(std::string_view text, char32_t& character) {
 }
 
 // Characters no terminal prints: the C1 controls, the line and paragraph separators, the
-// noncharacters and values beyond Unicode.
+// noncharacters and values beyond Unicode. The C library's table also counts code points not yet
+// assigned; they are kept here, where no table of Unicode is at hand, and can be no agent's name.
 bool isPrintable(char32_t c) {
     if (c < 0x80) return !isControl(static_cast<unsigned char>(c));
     if (c <= 0x9F || c == 0x2028 || c == 0x2029) return false;

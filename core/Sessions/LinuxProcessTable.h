@@ -21,7 +21,7 @@ struct Folders {
     bool operator==(const Folders&) const = default;
 };
 
-// The most of a command line that is read; /bin/ps cuts its lines at the same length.
+// The most of a command line that is read; /bin/ps cuts its lines at about the same length.
 inline constexpr std::size_t maxCommandBytes = 128 * 1024;
 
 // One process as /bin/ps shows it, as `ProcessSnapshot::parse` would read ps's line: the
