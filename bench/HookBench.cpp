@@ -1,5 +1,6 @@
-// The cost of one non-blocking corvane-hook call, end to end, beside the cost of the process
-// table read it contains. The tool's own share is the difference.
+// The cost of one non-blocking corvane-hook call, end to end, beside a bare listing of the whole
+// process table, which the tool once ran on every call. bench/hook-startup.sh sets the call beside
+// the least any hook must do.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 

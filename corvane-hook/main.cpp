@@ -1,5 +1,6 @@
 // corvane-hook: run by a coding agent for every hook event and as its status line. Whatever
 // happens it exits with status 0, and standard output carries nothing but the agent's reply.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -7,8 +8,8 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
-#include <fstream>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -70,12 +71,21 @@ void endQuietlyOn(int signal) {
 // *thread* ends: only with a parent of one thread does that mean the parent has ended (an agent
 // may start the tool from a worker thread it later lets go).
 bool runsOnOneThread(pid_t process) {
-    std::ifstream status("/proc/" + std::to_string(process) + "/status");
-    int threads = 0;
-    for (std::string line; std::getline(status, line);) {
-        if (std::sscanf(line.c_str(), "Threads: %d", &threads) == 1) return threads == 1;
+    const std::string path = "/proc/" + std::to_string(process) + "/status";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char status[8192];
+    std::size_t size = 0;
+    while (size < sizeof status - 1) {
+        const ssize_t n = ::read(fd, status + size, sizeof status - 1 - size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        size += static_cast<std::size_t>(n);
     }
-    return false;
+    ::close(fd);
+    status[size] = '\0';
+    const char* threads = std::strstr(status, "\nThreads:");
+    return threads != nullptr && std::strtol(threads + std::strlen("\nThreads:"), nullptr, 10) == 1;
 }
 
 int main(int argc, char** argv) {
@@ -94,8 +104,9 @@ int main(int argc, char** argv) {
     }
     try {
         const std::vector<std::string> arguments(argv, argv + argc);
-        const corvane::Bytes input = readAll(STDIN_FILENO);
-        writeAll(STDOUT_FILENO, corvane::HookTool::run(arguments, input, corvane::HookTool::Host::system()));
+        writeAll(STDOUT_FILENO,
+                 corvane::HookTool::run(
+                     arguments, [] { return readAll(STDIN_FILENO); }, corvane::HookTool::Host::system()));
     } catch (...) {
     }
     return 0;

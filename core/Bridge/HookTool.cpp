@@ -9,6 +9,7 @@
 #include "Foundation/Arguments.h"
 #include "Foundation/Path.h"
 #include "Model/BridgeEnvelope.h"
+#include "Sessions/LinuxProcessTable.h"
 #include "Sessions/UsageSnapshot.h"
 #include "Transport/SocketPath.h"
 #include "Transport/UnixSocketClient.h"
@@ -26,11 +27,6 @@ std::optional<std::string> processCurrentDirectory() {
     }
 }
 
-std::optional<ProcessSnapshot> captureProcessTable() {
-    const std::vector<std::string> arguments(processListerArguments.begin(), processListerArguments.end());
-    return ProcessSnapshot::capture(processTableTimeout, std::string(processLister), arguments);
-}
-
 Bytes statusLine(const std::vector<std::string>& arguments, const Bytes& input, const Host& host) {
     const std::string cacheURL = UsageSnapshot::defaultCacheURL(host.environment);
     const std::string namesURL = Path::join(Path::parent(cacheURL), namesFileName);
@@ -38,16 +34,18 @@ Bytes statusLine(const std::vector<std::string>& arguments, const Bytes& input, 
                                      host.runner);
 }
 
-Bytes relayHook(const std::vector<std::string>& arguments, const Bytes& input, const Host& host) {
+Bytes relayHook(const std::vector<std::string>& arguments, const std::function<Bytes()>& readInput, const Host& host) {
     const std::string source = Arguments::value(arguments, "--source").value_or(std::string(defaultSource));
     const std::optional<std::string> eventName = Arguments::value(arguments, "--event");
     const AgentRegistry::Integration integration = host.registry.integration(source);
     const bool blocking = integration && integration->isBlocking(eventName);
 
+    // The process table first: it needs nothing of the input, which may still be on its way.
+    const ProcessEnrichment enrichment = processEnrichment(integration.get(), host.captureProcesses(), host.processID);
+    Bytes input = readInput();
+
     std::optional<std::string> cwd = host.environment.get("PWD");
     if (!cwd) cwd = host.currentDirectory();
-
-    const ProcessEnrichment enrichment = processEnrichment(integration.get(), host.captureProcesses(), host.processID);
 
     HookPayload payload;
     payload.source = source;
@@ -59,17 +57,13 @@ Bytes relayHook(const std::vector<std::string>& arguments, const Bytes& input, c
     payload.terminal = enrichment.sharedServer ? TerminalInfo{std::string(unknownTerminalApp)}
                                                : detectTerminal(enrichment.tty, host.environment);
     payload.agentPID = enrichment.agentPID;
-    payload.payload = input;
+    payload.payload = std::move(input);
     payload.receivedAt = host.clock.now();
 
-    std::optional<HookDirective> directive;
-    try {
-        directive = UnixSocketClient::send(SocketPath::defaultPath(host.environment),
-                                           {BridgeEnvelope::Hello{}, std::move(payload)}, blocking,
-                                           blocking ? HookDirective::blockingWait : nonBlockingTimeout, host.clock);
-    } catch (...) {
-        return {};  // the companion is not running (or cannot be reached): the agent goes on alone
-    }
+    // Nothing when the companion is not running (or cannot be reached): the agent goes on alone.
+    const std::optional<HookDirective> directive = UnixSocketClient::trySend(
+        SocketPath::defaultPath(host.environment), {BridgeEnvelope::Hello{}, std::move(payload)}, blocking,
+        blocking ? HookDirective::blockingWait : nonBlockingTimeout, host.clock);
     if (!directive || !integration) return {};
     return integration->directiveOutput(*directive, eventName).value_or(Bytes{});
 }
@@ -77,13 +71,16 @@ Bytes relayHook(const std::vector<std::string>& arguments, const Bytes& input, c
 }  // namespace
 
 Host Host::system() {
+    const auto processID = static_cast<std::int32_t>(::getpid());
     return Host{
         .environment = Environment::process(),
         .clock = *SystemClock::shared(),
         .registry = AgentRegistry::shared(),
         .runner = ProcessRunner::system(),
-        .processID = static_cast<std::int32_t>(::getpid()),
-        .captureProcesses = captureProcessTable,
+        .processID = processID,
+        // Only the tool and the ancestors the agent is looked for among: a few files of /proc
+        // instead of the whole table.
+        .captureProcesses = [processID] { return LinuxProcessTable::lineage(processID, maxAgentHops); },
         .currentDirectory = processCurrentDirectory,
     };
 }
@@ -117,9 +114,14 @@ TerminalInfo detectTerminal(const std::optional<std::string>& tty, const Environ
 }
 
 Bytes run(const std::vector<std::string>& arguments, const Bytes& input, const Host& host) {
+    return run(
+        arguments, [&input] { return input; }, host);
+}
+
+Bytes run(const std::vector<std::string>& arguments, const std::function<Bytes()>& readInput, const Host& host) {
     try {
-        if (Arguments::contains(arguments, "--statusline")) return statusLine(arguments, input, host);
-        return relayHook(arguments, input, host);
+        if (Arguments::contains(arguments, "--statusline")) return statusLine(arguments, readInput(), host);
+        return relayHook(arguments, readInput, host);
     } catch (...) {
         return {};
     }

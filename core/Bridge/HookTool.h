@@ -3,7 +3,6 @@
 // relay the status line. It never fails: every problem ends with nothing to print.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -25,10 +24,7 @@ inline constexpr std::string_view defaultSource = "claude-code";
 // The terminal's application when nothing names it.
 inline constexpr std::string_view unknownTerminalApp = "terminal";
 inline constexpr std::string_view namesFileName = "session-names.json";
-// The process table: how it is read, and how far up from the tool the agent is looked for.
-inline constexpr std::string_view processLister = "/bin/ps";
-inline constexpr std::array<std::string_view, 2> processListerArguments{"-axo", "pid=,ppid=,tty=,command="};
-inline constexpr double processTableTimeout = 5;
+// How far up from the tool the agent is looked for.
 inline constexpr int maxAgentHops = 8;
 // Handed to the client for a call that does not block, which never waits on it.
 inline constexpr double nonBlockingTimeout = 2;
@@ -44,7 +40,7 @@ struct Host {
     std::function<std::optional<std::string>()> currentDirectory;
 
     // The running process: its environment, clock, id and working folder, the shared registry,
-    // and the process table from "/bin/ps".
+    // and its own and its ancestors' entries of the process table, read from /proc.
     static Host system();
 };
 
@@ -73,5 +69,8 @@ TerminalInfo detectTerminal(const std::optional<std::string>& tty, const Environ
 // One run of the tool on its arguments (the program's name first) and its whole standard input;
 // returns the bytes to write to standard output. Never throws.
 Bytes run(const std::vector<std::string>& arguments, const Bytes& input, const Host& host);
+// The same, with the standard input read by `readInput` when it is needed: a hook call reads the
+// process table first, so that the agent can go on writing the input meanwhile.
+Bytes run(const std::vector<std::string>& arguments, const std::function<Bytes()>& readInput, const Host& host);
 
 }  // namespace corvane::HookTool

@@ -1,7 +1,5 @@
 #include "Integrations/AgentIntegration.h"
 
-#include "Foundation/Text.h"
-
 namespace corvane {
 
 AgentIntegration::~AgentIntegration() = default;
@@ -28,6 +26,16 @@ std::string_view baseName(std::string_view word) {
     return last.empty() ? word : last;
 }
 
+// Only ASCII letters are lowered: every name a command is matched against is ASCII, so no wider
+// folding could make another match, and the hook tool matches without loading Unicode tables.
+std::string asciiLowercased(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lowered;
+}
+
 }  // namespace
 
 std::vector<std::string> commandBaseNames(std::string_view commandLine, std::size_t count) {
@@ -37,7 +45,7 @@ std::vector<std::string> commandBaseNames(std::string_view commandLine, std::siz
     while (names.size() < count && start < commandLine.size()) {
         std::size_t space = commandLine.find(' ', start);
         if (space == std::string_view::npos) space = commandLine.size();
-        if (space > start) names.push_back(Text::lowercased(baseName(commandLine.substr(start, space - start))));
+        if (space > start) names.push_back(asciiLowercased(baseName(commandLine.substr(start, space - start))));
         start = space + 1;
     }
     names.resize(count);

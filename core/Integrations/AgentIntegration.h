@@ -60,7 +60,8 @@ public:
 
 // The base names of the first `count` words of a command line: words are split at spaces
 // (U+0020 only, empty pieces dropped); a word's base name is its last non-empty "/"-separated
-// piece (the whole word when it has none), lower-cased. Positions past the last word are "".
+// piece (the whole word when it has none), with its ASCII letters lower-cased. Positions past the
+// last word are "".
 std::vector<std::string> commandBaseNames(std::string_view commandLine, std::size_t count);
 
 }  // namespace corvane

@@ -54,9 +54,10 @@ std::optional<ProcessSnapshot::Entry> parseLine(std::string_view line) {
     ProcessSnapshot::Entry entry;
     entry.pid = *pid;
     entry.ppid = *ppid;
-    // "??" is how the BSD lister marks a process without a terminal; procps prints "?".
+    // "??" is how the BSD lister marks a process without a terminal; procps prints "?", and
+    // names a terminal it finds outside /dev by its whole path.
     const std::string_view tty = (*columns)[2];
-    if (tty != "??" && tty != "?") entry.tty = "/dev/" + std::string(tty);
+    if (tty != "??" && tty != "?") entry.tty = tty.starts_with('/') ? std::string(tty) : "/dev/" + std::string(tty);
     std::string_view command = (*columns)[3];
     const std::size_t start = command.find_first_not_of(' ');
     command.remove_prefix(start == std::string_view::npos ? command.size() : start);

@@ -18,8 +18,10 @@ struct ProcessSnapshot {
     struct Entry {
         std::int32_t pid = 0;
         std::int32_t ppid = 0;
-        std::optional<std::string> tty{};  // "/dev/" and the lister's terminal name; absent without one
-        std::string command{};             // as the lister prints it
+        // "/dev/" and the lister's terminal name (the name alone when it is a whole path); absent
+        // without one.
+        std::optional<std::string> tty{};
+        std::string command{};  // as the lister prints it
 
         bool operator==(const Entry&) const = default;
     };

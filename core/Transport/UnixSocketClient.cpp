@@ -100,21 +100,30 @@ Answer readAnswer(int fd, double timeout, const Clock& clock) {
     }
 }
 
+// What a failure to reach the companion does: throw its SocketError, or give nothing.
+enum class Unreachable { throwError, giveNothing };
+
 // A connected socket to a companion of this user, with every envelope written; nothing when a
-// write failed. Throws as send() does; the descriptor is closed on every path but success.
+// write failed, or when the companion cannot be reached and `unreachable` says to give nothing
+// (else that throws as send() does). The descriptor is closed on every path but success.
 std::optional<int> connectAndWrite(const std::string& path, const std::vector<BridgeEnvelope>& envelopes,
-                                   double connectTimeout) {
+                                   double connectTimeout, Unreachable unreachable) {
+    const auto fail = [&](SocketError error) -> std::optional<int> {
+        if (unreachable == Unreachable::throwError) throw error;
+        return std::nullopt;
+    };
+    if (unreachable == Unreachable::giveNothing && path.size() >= SocketPath::capacity) return std::nullopt;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) throw SocketError(SocketError::Create{errno});
+    if (fd < 0) return fail(SocketError(SocketError::Create{errno}));
     Socket socket(fd);
 
     const SocketPath::Address address = SocketPath::address(path);
     boundBlockingCalls(fd, connectTimeout);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address.value), address.length) != 0)
-        throw SocketError(SocketError::Connect{errno});
+        return fail(SocketError(SocketError::Connect{errno}));
     // Whoever answers may allow a command to run, and the payload may carry secrets: only a
     // companion of this same user is spoken to, as the companion hears only this user's hooks.
-    if (!isOwnUser(fd)) throw SocketError(SocketError::Connect{EPERM});
+    if (!isOwnUser(fd)) return fail(SocketError(SocketError::Connect{EPERM}));
 
     for (const BridgeEnvelope& envelope : envelopes) {
         const Bytes line = BridgeCodec::encodeLine(envelope);
@@ -127,7 +136,7 @@ std::optional<int> connectAndWrite(const std::string& path, const std::vector<Br
 
 std::optional<HookDirective> send(const std::string& path, const std::vector<BridgeEnvelope>& envelopes,
                                   bool awaitDirective, double timeout, const Clock& clock, double connectTimeout) {
-    const std::optional<int> fd = connectAndWrite(path, envelopes, connectTimeout);
+    const std::optional<int> fd = connectAndWrite(path, envelopes, connectTimeout, Unreachable::throwError);
     if (!fd) return std::nullopt;
     const Socket socket(*fd);
     if (!awaitDirective) return std::nullopt;
@@ -141,10 +150,19 @@ std::optional<HookDirective> send(const std::string& path, const std::vector<Bri
 
 bool deliver(const std::string& path, const std::vector<BridgeEnvelope>& envelopes, double timeout, const Clock& clock,
              double connectTimeout) {
-    const std::optional<int> fd = connectAndWrite(path, envelopes, connectTimeout);
+    const std::optional<int> fd = connectAndWrite(path, envelopes, connectTimeout, Unreachable::throwError);
     if (!fd) return false;
     const Socket socket(*fd);
     return readAnswer(*fd, timeout, clock).done;
+}
+
+std::optional<HookDirective> trySend(const std::string& path, const std::vector<BridgeEnvelope>& envelopes,
+                                     bool awaitDirective, double timeout, const Clock& clock, double connectTimeout) {
+    const std::optional<int> fd = connectAndWrite(path, envelopes, connectTimeout, Unreachable::giveNothing);
+    if (!fd) return std::nullopt;
+    const Socket socket(*fd);
+    if (!awaitDirective) return std::nullopt;
+    return readAnswer(*fd, timeout, clock).directive;
 }
 
 }  // namespace corvane::UnixSocketClient

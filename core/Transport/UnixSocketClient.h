@@ -37,4 +37,12 @@ std::optional<HookDirective> send(const std::string& path, const std::vector<Bri
 bool deliver(const std::string& path, const std::vector<BridgeEnvelope>& envelopes, double timeout, const Clock& clock,
              double connectTimeout = UnixSocketClient::connectTimeout);
 
+// As `send`, but a companion that cannot be reached is told by the result, not thrown: nothing
+// when the socket cannot be made, the path does not fit, nobody listens or the listening end
+// belongs to another user. For a caller that treats every failure alike, so that its common
+// case, no companion running, costs no exception. Still throws the encoder's error.
+std::optional<HookDirective> trySend(const std::string& path, const std::vector<BridgeEnvelope>& envelopes,
+                                     bool awaitDirective, double timeout, const Clock& clock,
+                                     double connectTimeout = UnixSocketClient::connectTimeout);
+
 }  // namespace corvane::UnixSocketClient

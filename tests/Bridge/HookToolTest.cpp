@@ -278,6 +278,37 @@ TEST_F(HookToolRunTest, WithoutACompanionNothingIsPrinted) {
     }
 }
 
+// The process table needs nothing of the input, so it is read first, while the agent may still
+// be writing; the status line needs no process table at all.
+TEST_F(HookToolRunTest, AHookCallReadsTheProcessTableBeforeItsInput) {
+    environment.set("CORVANE_STATE_HOME", home.file("state"));
+    Companion companion(socketPath, [](const HookPayload&) { return std::nullopt; });
+    struct Case {
+        const char* name;
+        Args arguments;
+        bool tableRead;
+    };
+    const std::vector<Case> cases = {
+        {"hook call", {"corvane-hook", "--event", "PostToolUse"}, true},
+        {"status line", {"corvane-hook", "--statusline"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tableRead = false;
+        std::optional<bool> tableReadFirst;
+        HookTool::run(
+            c.arguments,
+            [&] {
+                tableReadFirst = tableRead;
+                return bytesOf(R"({"session_id":"9b2e","hook_event_name":"PostToolUse"})");
+            },
+            host());
+        EXPECT_EQ(tableReadFirst, c.tableRead);
+        EXPECT_EQ(tableRead, c.tableRead);
+    }
+    EXPECT_EQ(companion.payloads(1).size(), 1u);
+}
+
 TEST_F(HookToolRunTest, TheStatusLineFlagAnywhereSelectsStatusLineMode) {
     environment.set("CORVANE_STATE_HOME", home.file("state"));
     Companion companion(socketPath, [](const HookPayload&) { return std::nullopt; });

@@ -92,6 +92,8 @@ TEST(AgentIntegration, CommandBaseNames) {
         {"a/b//", {"b", "", ""}},
         {"", {"", "", ""}},
         {"tab\tseparated word", {"tab\tseparated", "word", ""}},
+        // Only ASCII letters are lowered: the names matched are ASCII.
+        {"ÉDIT /opt/CLAUDE.EXE ÀB", {"Édit", "claude.exe", "Àb"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.command);

@@ -28,6 +28,8 @@ TEST(ProcessSnapshot, ParsesTheListersColumns) {
         {"  123     1 ??       /usr/sbin/syslogd", Entry{123, 1, std::nullopt, "/usr/sbin/syslogd"}},
         {"456 123 ttys001 -zsh", Entry{456, 123, "/dev/ttys001", "-zsh"}},
         {"  7   2 ?        [kworker/0:1-events]", Entry{7, 2, std::nullopt, "[kworker/0:1-events]"}},
+        // procps names a terminal outside /dev, found through the process's standard error, by its path.
+        {"  8   1 /tmp/pts/0 sleep 60", Entry{8, 1, "/tmp/pts/0", "sleep 60"}},
         {"900 899 pts/3    node  /usr/local/bin/claude  --resume ",
          Entry{900, 899, "/dev/pts/3", "node  /usr/local/bin/claude  --resume "}},
         {"+12 1 ? x", Entry{12, 1, std::nullopt, "x"}},

@@ -269,5 +269,45 @@ TEST_F(UnixSocketClientTest, ADirectiveComesBackFromTheRealServer) {
     companion.join();
 }
 
+// The hook tool's way in: a companion it cannot reach is told by the result, never thrown.
+TEST_F(UnixSocketClientTest, TrySendTellsACompanionOutOfReachByItsResult) {
+    {
+        UnixSocketServer stopped(folder.file("stale.sock"));
+        stopped.start();
+        stopped.stop();  // its socket file stays behind, with nobody listening
+    }
+    const std::string prefix = folder.path() + "/";
+    struct Case {
+        const char* name;
+        std::string path;
+    };
+    const std::vector<Case> cases = {
+        {"no socket file", path},
+        {"nobody listening", folder.file("stale.sock")},
+        {"a path too long", prefix + std::string(104 - prefix.size(), 'x')},
+        {"no folder", folder.file("missing/bridge.sock")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<HookDirective> directive = kAllow;
+        EXPECT_NO_THROW(directive =
+                            UnixSocketClient::trySend(c.path, helloAndPayload(), true, 10, *SystemClock::shared()));
+        EXPECT_EQ(directive, std::nullopt);
+    }
+}
+
+TEST_F(UnixSocketClientTest, TrySendReachesACompanionAsSendDoes) {
+    {
+        ScriptedPeer peer(path, 2, lineOf(kAllow), false);
+        EXPECT_EQ(UnixSocketClient::trySend(path, helloAndPayload(), true, 30, *SystemClock::shared()), kAllow);
+        EXPECT_EQ(peer.received(), lineOf(kHello) + lineOf(codexPayload()));
+    }
+    Fd listener = testing::listenAt(folder.file("quiet.sock"));  // never answers
+    EXPECT_EQ(UnixSocketClient::trySend(folder.file("quiet.sock"), helloAndPayload(), false, 2, *SystemClock::shared()),
+              std::nullopt);
+    Fd connection(::accept(listener.get(), nullptr, nullptr));
+    EXPECT_EQ(testing::readToEnd(connection.get()), lineOf(kHello) + lineOf(codexPayload()));
+}
+
 }  // namespace
 }  // namespace corvane

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -467,6 +468,67 @@ TEST_F(HookProgramTest, ACompanionThatAcceptsNoMoreConnectionsDoesNotStallTheAge
     EXPECT_EQ(run.output, "");
     for (int fd : queued) ::close(fd);
     ::close(listener);
+}
+
+// An agent on a terminal runs the tool, in its own session or the agent's: the terminal sent is
+// the tool's own, else the agent's, as the process table tells them.
+TEST_F(HookProgramTest, TheTerminalIsTheToolsOwnElseTheAgents) {
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0 || ::ptsname(terminal) == nullptr) {
+        if (terminal >= 0) ::close(terminal);
+        GTEST_SKIP() << "no pseudo-terminal to be had";
+    }
+    const std::string tty = ::ptsname(terminal);
+    Companion companion(socketPath, [](const HookPayload&) { return std::nullopt; });
+    const std::string input = home.write("input.json", fixture("claude-posttooluse-edit.json"));
+    const std::string shell = home.file("agents/claude");
+    FileSystem::createDirectories(home.file("agents"));
+    ASSERT_EQ(::symlink("/bin/sh", shell.c_str()), 0);
+
+    struct Case {
+        const char* name;
+        const char* launcher;  // how the agent starts the tool
+    };
+    const std::vector<Case> cases = {
+        {"on the agent's terminal", ""},
+        {"in a session of its own, without a terminal", "/usr/bin/setsid -w "},
+    };
+    std::size_t calls = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string script = std::string(c.launcher) + shellQuoted(CORVANE_HOOK_PROGRAM) +
+                                   " --source claude-code --event PostToolUse < " + shellQuoted(input) + "; exit $?";
+        // The agent leads a session of its own and takes the terminal as the first it opens.
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawn_file_actions_addopen(&actions, 3, tty.c_str(), O_RDWR, 0);
+        ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawnattr_t attributes;
+        ::posix_spawnattr_init(&attributes);
+        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+        std::vector<std::string> arguments{shell, "-c", script};
+        std::vector<char*> argv;
+        for (std::string& text : arguments) argv.push_back(text.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& text : environment) envp.push_back(text.data());
+        envp.push_back(nullptr);
+        pid_t agent = 0;
+        const int spawned = ::posix_spawn(&agent, argv[0], &actions, &attributes, argv.data(), envp.data());
+        ::posix_spawnattr_destroy(&attributes);
+        ::posix_spawn_file_actions_destroy(&actions);
+        ASSERT_EQ(spawned, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(agent, &status, 0), agent);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+        ++calls;
+        const auto payloads = companion.payloads(calls);
+        ASSERT_EQ(payloads.size(), calls);
+        EXPECT_EQ(payloads.back().agentPID, agent);
+        EXPECT_EQ(payloads.back().terminal, (TerminalInfo{"Apple_Terminal", tty, std::nullopt, std::nullopt}));
+    }
+    ::close(terminal);
 }
 
 TEST_F(HookProgramTest, TheTerminalComesFromTheEnvironmentWhenTheProcessTableHasNone) {
