@@ -15,12 +15,13 @@
 #include "Foundation/Environment.h"
 #include "Foundation/ProcessRunner.h"
 #include "Integrations/AgentRegistry.h"
+#include "Model/AgentKind.h"
 #include "Model/TerminalInfo.h"
 #include "Sessions/ProcessSnapshot.h"
 
 namespace corvane::HookTool {
 
-inline constexpr std::string_view defaultSource = "claude-code";
+inline constexpr std::string_view defaultSource = AgentSource::claudeCode;
 // The terminal's application when nothing names it.
 inline constexpr std::string_view unknownTerminalApp = "terminal";
 inline constexpr std::string_view namesFileName = "session-names.json";
