@@ -51,9 +51,9 @@ std::optional<std::uint64_t> sizeOf(const std::string& path) {
     }
 }
 
-std::optional<std::string> contentsOf(const std::string& path) {
+std::optional<std::string> pieceOf(const std::string& path, std::uint64_t offset, std::size_t length) {
     try {
-        return FileSystem::readFile(path);
+        return FileSystem::readFileRange(path, offset, length);
     } catch (const SystemError&) {
         return std::nullopt;
     }
@@ -107,10 +107,14 @@ bool isOutdated(const std::string& source, const std::string& destination) {
     const auto sourceSize = sizeOf(source);
     const auto destinationSize = sizeOf(destination);
     if (!sourceSize || !destinationSize || *sourceSize != *destinationSize) return true;
-    const auto sourceBytes = contentsOf(source);
-    const auto destinationBytes = contentsOf(destination);
-    if (!sourceBytes || !destinationBytes) return true;
-    return *sourceBytes != *destinationBytes;
+    // Compared a piece at a time: the tool carries its runtime and is tens of megabytes.
+    constexpr std::size_t piece = std::size_t{1} << 20;
+    for (std::uint64_t offset = 0; offset < *sourceSize; offset += piece) {
+        const auto sourceBytes = pieceOf(source, offset, piece);
+        const auto destinationBytes = pieceOf(destination, offset, piece);
+        if (!sourceBytes || !destinationBytes || *sourceBytes != *destinationBytes) return true;
+    }
+    return false;
 }
 
 bool refreshIfInstalled(const std::optional<std::string>& executable, const std::string& destination) {

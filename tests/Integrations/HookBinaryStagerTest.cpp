@@ -143,6 +143,14 @@ TEST_F(HookBinaryStagerTest, OutdatedUnlessTheBytesAreEqual) {
     EXPECT_TRUE(HookBinaryStager::isOutdated(a, d));
     EXPECT_TRUE(HookBinaryStager::isOutdated(a, home.path("missing")));
     EXPECT_TRUE(HookBinaryStager::isOutdated(home.path("missing"), a));
+
+    // Large copies are compared a piece at a time, to their last byte.
+    const std::string large(3 * 1024 * 1024 + 17, 'x');
+    std::string changed = large;
+    changed.back() = 'y';
+    const std::string e = home.folder.write("e", large);
+    EXPECT_FALSE(HookBinaryStager::isOutdated(e, home.folder.write("f", large)));
+    EXPECT_TRUE(HookBinaryStager::isOutdated(e, home.folder.write("g", changed)));
 }
 
 TEST_F(HookBinaryStagerTest, TheShippedToolIsFoundBesideTheLinksTarget) {
