@@ -32,6 +32,7 @@
 #include "Bridge/BridgeServer.h"
 #include "Foundation/Json.h"
 #include "Model/BridgeCodec.h"
+#include "ScratchFolder.h"
 #include "Transport/ClientConnection.h"
 #include "Transport/SocketPath.h"
 #include "Transport/UnixSocketClient.h"
@@ -41,21 +42,15 @@ namespace {
 using namespace corvane;
 using Steady = std::chrono::steady_clock;
 
-std::string temporaryFolder() {
-    std::string pattern = "/tmp/corvane-bench-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
-    return pattern;
-}
-
 // A running bridge server with an allow rule for "git status" (everything else is asked); its
 // events are read and dropped as the application would apply them, and it counts the requests
 // it holds.
 class Bridge {
 public:
-    Bridge() : folder_(temporaryFolder()), path_(folder_ + "/bridge.sock") {
-        std::ofstream(folder_ + "/policy.yaml") << "version: 1\nask_timeout: 0\nallow:\n  - Bash(git status)\n";
+    Bridge() : path_(folder_.path() + "/bridge.sock") {
+        std::ofstream(folder_.path() + "/policy.yaml") << "version: 1\nask_timeout: 0\nallow:\n  - Bash(git status)\n";
         server_ = std::make_unique<BridgeServer>(AgentRegistry::shared(), path_,
-                                                 PolicyEngine{PolicyStore{folder_ + "/policy.yaml"}},
+                                                 PolicyEngine{PolicyStore{folder_.path() + "/policy.yaml"}},
                                                  BridgeServer::longestHold);
         server_->start();
         reader_ = std::thread([this] {
@@ -71,8 +66,6 @@ public:
     ~Bridge() {
         server_->stop();
         reader_.join();
-        std::error_code error;
-        std::filesystem::remove_all(folder_, error);
     }
 
     static Bridge& shared() {
@@ -91,7 +84,7 @@ public:
     }
 
 private:
-    std::string folder_;
+    ScratchFolder folder_;
     std::string path_;
     std::unique_ptr<BridgeServer> server_;
     std::thread reader_;
@@ -103,7 +96,7 @@ private:
 // The anchor: accepts, echoes up to the call's second newline, closes; one at a time.
 class EchoAnchor {
 public:
-    EchoAnchor() : folder_(temporaryFolder()), path_(folder_ + "/echo.sock") {
+    EchoAnchor() : path_(folder_.path() + "/echo.sock") {
         listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const SocketPath::Address address = SocketPath::address(path_);
         if (::bind(listener_, reinterpret_cast<const sockaddr*>(&address.value), address.length) != 0 ||
@@ -115,8 +108,6 @@ public:
         ::shutdown(listener_, SHUT_RDWR);
         thread_.join();
         ::close(listener_);
-        std::error_code error;
-        std::filesystem::remove_all(folder_, error);
     }
 
     static EchoAnchor& shared() {
@@ -146,7 +137,7 @@ private:
         }
     }
 
-    std::string folder_;
+    ScratchFolder folder_;
     std::string path_;
     int listener_ = -1;
     std::thread thread_;

@@ -14,6 +14,7 @@
 #include "Clipboard/ClipboardHistory.h"
 #include "Clipboard/ClipboardSearchCache.h"
 #include "Clipboard/ClipboardStore.h"
+#include "ScratchFolder.h"
 
 namespace {
 
@@ -160,17 +161,11 @@ void resetPeak() {
     clear << "5";
 }
 
-std::string benchFolder() {
-    std::string pattern = "/tmp/corvane-bench-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    return pattern;
-}
-
 template <const ClipboardHistory& (*History)()>
 void BM_StoreSave(benchmark::State& state) {
     const ClipboardHistory& h = History();
-    const std::string folder = benchFolder();
-    const ClipboardStore store(folder + "/clipboard.json");
+    const ScratchFolder folder;
+    const ClipboardStore store(folder.path() + "/clipboard.json");
     long added = 0;
     for (auto _ : state) {
         resetPeak();
@@ -179,15 +174,12 @@ void BM_StoreSave(benchmark::State& state) {
         added = std::max(added, residentKilobytes("VmHWM:") - before);
     }
     state.counters["peak_added_MB"] = static_cast<double>(added) / 1024.0;
-    std::remove((folder + "/clipboard.json").c_str());
-    std::remove((folder + "/clipboard-images").c_str());
-    std::remove(folder.c_str());
 }
 
 template <const ClipboardHistory& (*History)()>
 void BM_StoreLoad(benchmark::State& state) {
-    const std::string folder = benchFolder();
-    const ClipboardStore store(folder + "/clipboard.json");
+    const ScratchFolder folder;
+    const ClipboardStore store(folder.path() + "/clipboard.json");
     store.save(History());
     long added = 0;
     std::size_t count = 0;
@@ -200,9 +192,6 @@ void BM_StoreLoad(benchmark::State& state) {
     }
     if (count != History().items.size()) state.SkipWithError("the history did not load whole");
     state.counters["peak_added_MB"] = static_cast<double>(added) / 1024.0;
-    std::remove((folder + "/clipboard.json").c_str());
-    std::remove((folder + "/clipboard-images").c_str());
-    std::remove(folder.c_str());
 }
 
 const ClipboardHistory& tenKilobytes() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Foundation/ProcessRunner.h"
+#include "ScratchFolder.h"
 #include "Transport/SocketPath.h"
 #include "Transport/UnixSocketServer.h"
 
@@ -23,25 +24,11 @@ const std::string kPostToolUse =
     R"("tool_input":{"command":"npm test"},"tool_response":{"stdout":"Tests: 4 passed","stderr":""}})";
 
 // A home folder of the benchmark's own, so the tool's socket path is known and private.
-class Home {
-public:
-    Home() {
-        std::string pattern = "/tmp/corvane-bench-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
-        path = pattern;
-    }
-    ~Home() {
-        std::error_code error;
-        std::filesystem::remove_all(path, error);
-    }
-    std::string path;
-};
-
-ProcessRequest hookCall(const Home& home) {
+ProcessRequest hookCall(const ScratchFolder& home) {
     ProcessRequest request;
     request.executable = CORVANE_HOOK_PROGRAM;
     request.arguments = {"--source", "claude-code", "--event", "PostToolUse"};
-    request.environment = std::vector<std::string>{"HOME=" + home.path, "PATH=/usr/bin:/bin", "PWD=/home/dev/shop"};
+    request.environment = std::vector<std::string>{"HOME=" + home.path(), "PATH=/usr/bin:/bin", "PWD=/home/dev/shop"};
     request.standardInput = Bytes(kPostToolUse.begin(), kPostToolUse.end());
     request.timeoutSeconds = 30;
     return request;
@@ -62,15 +49,15 @@ void BM_BareProcessTable(benchmark::State& state) {
 BENCHMARK(BM_BareProcessTable)->Unit(benchmark::kMillisecond);
 
 void BM_HookWithoutCompanion(benchmark::State& state) {
-    const Home home;
+    const ScratchFolder home;
     const ProcessRequest request = hookCall(home);
     for (auto _ : state) runOrFail(state, request);
 }
 BENCHMARK(BM_HookWithoutCompanion)->Unit(benchmark::kMillisecond);
 
 void BM_HookWithListeningCompanion(benchmark::State& state) {
-    const Home home;
-    UnixSocketServer server(home.path + "/.local/share/Corvane/bridge.sock");
+    const ScratchFolder home;
+    UnixSocketServer server(home.path() + "/.local/share/Corvane/bridge.sock");
     server.start();
     std::thread companion([&] {
         while (auto event = server.events().next()) {

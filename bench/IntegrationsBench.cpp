@@ -12,6 +12,7 @@
 #include "Foundation/FileSystem.h"
 #include "Integrations/ClaudeStyleHookDecoder.h"
 #include "Integrations/CodexHookInstaller.h"
+#include "ScratchFolder.h"
 #include "Sessions/ProcessSnapshot.h"
 #include "Sessions/TranscriptTitles.h"
 
@@ -138,10 +139,8 @@ BENCHMARK(PlaceBlockAmongMarkers)->RangeMultiplier(2)->Range(64 << 10, 512 << 10
 
 // The whole install, reading and rewriting a real 512 KB file of markers each time.
 void InstallOverAFileOfMarkers(benchmark::State& state) {
-    char pattern[] = "/tmp/corvane-bench-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("cannot create a temporary folder");
-    const std::string folder = pattern;
-    const std::string path = folder + "/config.toml";
+    const ScratchFolder folder;
+    const std::string path = folder.path() + "/config.toml";
     const std::string text = fileOfMarkers(512 << 10);
     CodexHookInstaller installer(path);
     for (auto _ : state) {
@@ -150,8 +149,6 @@ void InstallOverAFileOfMarkers(benchmark::State& state) {
         state.ResumeTiming();
         installer.install(kStagedHook);
     }
-    for (const std::string& name : FileSystem::listFolder(folder)) FileSystem::removeFile(folder + "/" + name);
-    ::rmdir(folder.c_str());
 }
 BENCHMARK(InstallOverAFileOfMarkers)->Unit(benchmark::kMillisecond);
 

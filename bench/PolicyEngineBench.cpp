@@ -14,28 +14,11 @@
 #include "Model/PermissionRequest.h"
 #include "Policy/GateLogStore.h"
 #include "Policy/PolicyEngine.h"
+#include "ScratchFolder.h"
 
 namespace {
 
 using namespace corvane;
-
-// A scratch folder for one benchmark, removed afterwards.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a scratch folder");
-        path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code error;
-        std::filesystem::remove_all(path_, error);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 // The policy files of a benchmark were written a moment ago, while the companion mostly reads
 // files that have stood still for a while: a clock a day ahead makes them look so (see

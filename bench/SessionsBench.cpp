@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ScratchFolder.h"
 #include "Sessions/SessionRegistry.h"
 #include "Sessions/SessionState.h"
 
@@ -148,22 +149,10 @@ SessionState storeWithLargeDiffs() {
     return state;
 }
 
-struct TemporaryStore {
-    TemporaryStore() {
-        std::string pattern = "/tmp/corvane-bench-XXXXXX";
-        folder = ::mkdtemp(pattern.data()) ? pattern : "/tmp";
-    }
-    ~TemporaryStore() {
-        std::error_code error;
-        std::filesystem::remove_all(folder, error);
-    }
-    std::string folder;
-};
-
 void BM_SaveStore(benchmark::State& state) {
     const SessionState sessions = storeWithLargeDiffs();
-    TemporaryStore store;
-    const SessionRegistry registry{store.folder + "/sessions.json"};
+    const ScratchFolder store;
+    const SessionRegistry registry{store.path() + "/sessions.json"};
     for (auto _ : state) registry.save(sessions);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(std::filesystem::file_size(registry.fileURL)));
@@ -171,8 +160,8 @@ void BM_SaveStore(benchmark::State& state) {
 BENCHMARK(BM_SaveStore)->Unit(benchmark::kMillisecond);
 
 void BM_LoadStore(benchmark::State& state) {
-    TemporaryStore store;
-    const SessionRegistry registry{store.folder + "/sessions.json"};
+    const ScratchFolder store;
+    const SessionRegistry registry{store.path() + "/sessions.json"};
     registry.save(storeWithLargeDiffs());
     for (auto _ : state) {
         auto loaded = registry.load();
