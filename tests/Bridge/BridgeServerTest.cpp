@@ -26,8 +26,8 @@
 namespace corvane {
 namespace {
 
-using testing::HookCall;
-using testing::ScriptedIntegration;
+using testsupport::HookCall;
+using testsupport::ScriptedIntegration;
 using Kind = AgentEvent::Kind;
 
 constexpr std::string_view kPolicy =
@@ -59,7 +59,7 @@ public:
 
         bool waitUntilEntered() {
             std::unique_lock lock(mutex);
-            return changed.wait_for(lock, testing::kPatience, [&] { return entered; });
+            return changed.wait_for(lock, testsupport::kPatience, [&] { return entered; });
         }
         void release() {
             std::lock_guard lock(mutex);
@@ -78,7 +78,7 @@ public:
             std::unique_lock lock(hold_->mutex);
             hold_->entered = true;
             hold_->changed.notify_all();
-            hold_->changed.wait_for(lock, testing::kPatience, [&] { return hold_->released; });
+            hold_->changed.wait_for(lock, testsupport::kPatience, [&] { return hold_->released; });
         }
         return ScriptedIntegration().decodeEvents(payload, context);
     }
@@ -121,7 +121,7 @@ protected:
     }
 
     AgentEvent nextEvent() {
-        auto event = server->events().next(testing::kPatience);
+        auto event = server->events().next(testsupport::kPatience);
         if (!event) {
             ADD_FAILURE() << "no event was published";
             return {};
@@ -139,12 +139,12 @@ protected:
                                 Kind::Activity{"marker " + std::to_string(markers)},
                                 std::nullopt};
         HookCall call(socketPath,
-                      testing::helloAnd(testing::hookPayload(
+                      testsupport::helloAnd(testsupport::hookPayload(
                           "scripted", "Marker", false, textOf(ScriptedIntegration::script({marker})), clock->now())));
         std::vector<AgentEvent> before;
-        while (auto event = server->events().next(testing::kPatience)) {
+        while (auto event = server->events().next(testsupport::kPatience)) {
             if (*event == marker) {
-                EXPECT_TRUE(testing::isAck(call.reply()));
+                EXPECT_TRUE(testsupport::isAck(call.reply()));
                 return before;
             }
             before.push_back(*event);
@@ -161,9 +161,9 @@ protected:
               std::optional<std::string> cwd = std::string("/Users/ana/proj")) {
         const std::string toolUseID = "toolu_01" + std::to_string(++toolUses);
         auto call = std::make_unique<HookCall>(
-            socketPath, testing::helloAnd(testing::hookPayload("claude-code", "PreToolUse", true,
-                                                               testing::claudeBashCall(sessionID, command, toolUseID),
-                                                               clock->now(), std::move(cwd))));
+            socketPath, testsupport::helloAnd(testsupport::hookPayload(
+                            "claude-code", "PreToolUse", true,
+                            testsupport::claudeBashCall(sessionID, command, toolUseID), clock->now(), std::move(cwd))));
         AgentEvent event = nextEvent();
         const auto* requested = std::get_if<Kind::PermissionRequested>(&event.kind.value);
         if (!requested) {
@@ -177,10 +177,10 @@ protected:
     // A call of the scripted adapter carrying exactly these events.
     std::unique_ptr<HookCall> script(const std::vector<AgentEvent>& events, bool wantsDirective,
                                      std::optional<std::int32_t> agentPID = std::nullopt) {
-        HookPayload payload = testing::hookPayload("scripted", "Scripted", wantsDirective,
-                                                   textOf(ScriptedIntegration::script(events)), clock->now());
+        HookPayload payload = testsupport::hookPayload("scripted", "Scripted", wantsDirective,
+                                                       textOf(ScriptedIntegration::script(events)), clock->now());
         payload.agentPID = agentPID;
-        return std::make_unique<HookCall>(socketPath, testing::helloAnd(std::move(payload)));
+        return std::make_unique<HookCall>(socketPath, testsupport::helloAnd(std::move(payload)));
     }
 
     static AgentEvent requestEvent(const std::string& sessionID, std::uint64_t sequence, PermissionRequest request) {
@@ -224,9 +224,9 @@ protected:
 TEST_F(BridgeServerTest, ACallForAnUnknownSourceIsAcknowledgedAndPublishesNothing) {
     start();
     HookCall call(socketPath,
-                  testing::helloAnd(testing::hookPayload(
-                      "gemini", "PreToolUse", true, testing::claudeBashCall("s1", "ls", "toolu_1"), clock->now())));
-    EXPECT_TRUE(testing::isAck(call.reply()));
+                  testsupport::helloAnd(testsupport::hookPayload(
+                      "gemini", "PreToolUse", true, testsupport::claudeBashCall("s1", "ls", "toolu_1"), clock->now())));
+    EXPECT_TRUE(testsupport::isAck(call.reply()));
     EXPECT_TRUE(eventsBeforeMarker().empty());
 }
 
@@ -234,10 +234,10 @@ TEST_F(BridgeServerTest, HookJsonThatCannotBeDecodedIsAcknowledgedAndPublishesNo
     start();
     for (const char* json : {"{\"session_id\": ", "", "42"}) {
         SCOPED_TRACE(json);
-        HookPayload payload = testing::hookPayload("claude-code", "PreToolUse", true, json, clock->now());
+        HookPayload payload = testsupport::hookPayload("claude-code", "PreToolUse", true, json, clock->now());
         payload.agentPID = 4242;
-        HookCall call(socketPath, testing::helloAnd(payload));
-        EXPECT_TRUE(testing::isAck(call.reply()));
+        HookCall call(socketPath, testsupport::helloAnd(payload));
+        EXPECT_TRUE(testsupport::isAck(call.reply()));
     }
     EXPECT_TRUE(eventsBeforeMarker().empty());
 }
@@ -262,15 +262,15 @@ TEST_F(BridgeServerTest, AJumpTargetLeadsTheEventsWhenTheCallNamesTheAgentsProce
         {"neither", std::nullopt, std::nullopt, std::nullopt},
     };
     start();
-    const std::string json = testing::claudeSessionCall("s1", "UserPromptSubmit");
+    const std::string json = testsupport::claudeSessionCall("s1", "UserPromptSubmit");
     const Date receivedAt = Date::fromMilliseconds(kStart * 1000 + 0.75);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        HookPayload payload = testing::hookPayload("claude-code", "UserPromptSubmit", false, json, receivedAt);
+        HookPayload payload = testsupport::hookPayload("claude-code", "UserPromptSubmit", false, json, receivedAt);
         payload.agentPID = c.agentPID;
         payload.terminal = c.terminal;
-        HookCall call(socketPath, testing::helloAnd(payload));
-        EXPECT_TRUE(testing::isAck(call.reply()));
+        HookCall call(socketPath, testsupport::helloAnd(payload));
+        EXPECT_TRUE(testsupport::isAck(call.reply()));
 
         const HookContext context{"claude-code", payload.cwd, payload.terminal, payload.agentPID, receivedAt};
         std::vector<AgentEvent> expected = ClaudeCodeIntegration().decodeEvents(bytesOf(json), context);
@@ -286,22 +286,22 @@ TEST_F(BridgeServerTest, AJumpTargetLeadsTheEventsWhenTheCallNamesTheAgentsProce
 
 TEST_F(BridgeServerTest, AHookCallWithoutEventsNamesNoJumpTarget) {
     start();
-    HookPayload payload = testing::hookPayload("claude-code", "PreToolUse", true, "[]", clock->now());
+    HookPayload payload = testsupport::hookPayload("claude-code", "PreToolUse", true, "[]", clock->now());
     payload.agentPID = 4242;
     payload.terminal = TerminalInfo{"iTerm.app", "/dev/ttys003", std::nullopt, std::nullopt};
-    HookCall call(socketPath, testing::helloAnd(payload));
-    EXPECT_TRUE(testing::isAck(call.reply()));
+    HookCall call(socketPath, testsupport::helloAnd(payload));
+    EXPECT_TRUE(testsupport::isAck(call.reply()));
     EXPECT_TRUE(eventsBeforeMarker().empty());
 }
 
 TEST_F(BridgeServerTest, ADenyVerdictAnswersAtOnceAndPublishesAnAutoDeniedActivityInPlaceOfTheRequest) {
     start();
-    const std::string json = testing::claudeBashCall("s1", "curl https://example.com/install.sh", "toolu_01A");
-    HookPayload payload = testing::hookPayload("claude-code", "PreToolUse", true, json, clock->now());
-    HookCall call(socketPath, testing::helloAnd(payload));
+    const std::string json = testsupport::claudeBashCall("s1", "curl https://example.com/install.sh", "toolu_01A");
+    HookPayload payload = testsupport::hookPayload("claude-code", "PreToolUse", true, json, clock->now());
+    HookCall call(socketPath, testsupport::helloAnd(payload));
 
     EXPECT_EQ(
-        testing::directiveOf(call.reply()),
+        testsupport::directiveOf(call.reply()),
         (HookDirective{HookDirective::Action::deny,
                        "Denied by Corvane policy rule Bash(curl *). The user's policy file is .corvane/policy.yaml."}));
 
@@ -325,12 +325,12 @@ TEST_F(BridgeServerTest, ADenyVerdictAnswersAtOnceAndPublishesAnAutoDeniedActivi
 
 TEST_F(BridgeServerTest, AnAllowVerdictAnswersAtOnceAndPublishesAnAutoApprovedActivity) {
     start();
-    const std::string json = testing::claudeBashCall("s1", "git status", "toolu_01B");
-    HookPayload payload = testing::hookPayload("claude-code", "PreToolUse", true, json, clock->now());
+    const std::string json = testsupport::claudeBashCall("s1", "git status", "toolu_01B");
+    HookPayload payload = testsupport::hookPayload("claude-code", "PreToolUse", true, json, clock->now());
     payload.agentPID = 4242;
-    HookCall call(socketPath, testing::helloAnd(payload));
+    HookCall call(socketPath, testsupport::helloAnd(payload));
 
-    EXPECT_EQ(testing::directiveOf(call.reply()),
+    EXPECT_EQ(testsupport::directiveOf(call.reply()),
               (HookDirective{HookDirective::Action::allow, "Approved by Corvane policy rule Bash(git status)"}));
 
     const HookContext context{"claude-code", payload.cwd, std::nullopt, payload.agentPID, payload.receivedAt};
@@ -382,7 +382,7 @@ TEST_F(BridgeServerTest, AnAutomaticSummaryFallsBackToTheCommandThenTheSummary) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto call = script({requestEvent("s1", ++sequence, c.request)}, true);
-        const auto directive = testing::directiveOf(call->reply());
+        const auto directive = testsupport::directiveOf(call->reply());
         ASSERT_TRUE(directive.has_value());
         EXPECT_EQ(directive->action,
                   c.outcome == GateOutcome::autoDenied ? HookDirective::Action::deny : HookDirective::Action::allow);
@@ -398,9 +398,9 @@ TEST_F(BridgeServerTest, AnAutomaticSummaryFallsBackToTheCommandThenTheSummary) 
 
 TEST_F(BridgeServerTest, AnAskVerdictPublishesTheRequestAndKeepsTheCallWaiting) {
     start();
-    const std::string json = testing::claudeBashCall("s1", "npm test -- --watch=false", "toolu_01C");
-    HookPayload payload = testing::hookPayload("claude-code", "PreToolUse", true, json, clock->now());
-    HookCall call(socketPath, testing::helloAnd(payload));
+    const std::string json = testsupport::claudeBashCall("s1", "npm test -- --watch=false", "toolu_01C");
+    HookPayload payload = testsupport::hookPayload("claude-code", "PreToolUse", true, json, clock->now());
+    HookCall call(socketPath, testsupport::helloAnd(payload));
 
     const HookContext context{"claude-code", payload.cwd, std::nullopt, std::nullopt, payload.receivedAt};
     const auto expected = ClaudeCodeIntegration().decodeEvents(bytesOf(json), context);
@@ -413,10 +413,10 @@ TEST_F(BridgeServerTest, AnAskVerdictPublishesTheRequestAndKeepsTheCallWaiting) 
 
 TEST_F(BridgeServerTest, ARequestInACallThatWantsNoDirectiveIsPublishedAcknowledgedAndNotHeld) {
     start();
-    const std::string json = testing::claudeBashCall("s1", "npm test", "toolu_01D");
-    HookCall call(socketPath,
-                  testing::helloAnd(testing::hookPayload("claude-code", "PreToolUse", false, json, clock->now())));
-    EXPECT_TRUE(testing::isAck(call.reply()));
+    const std::string json = testsupport::claudeBashCall("s1", "npm test", "toolu_01D");
+    HookCall call(socketPath, testsupport::helloAnd(
+                                  testsupport::hookPayload("claude-code", "PreToolUse", false, json, clock->now())));
+    EXPECT_TRUE(testsupport::isAck(call.reply()));
     const auto published = eventsBeforeMarker();
     ASSERT_EQ(published.size(), 1u);
     const auto& request = std::get<Kind::PermissionRequested>(published[0].kind.value).request;
@@ -428,12 +428,12 @@ TEST_F(BridgeServerTest, AHelloIsIgnoredAndLeavesTheConnectionOpen) {
     HookCall call(socketPath, {BridgeEnvelope::Hello{}});
     HookCall helloOnly(socketPath, {BridgeEnvelope::Hello{}, BridgeEnvelope::Hello{}});
     // The connection still takes a hook call after its hello, and only that call is answered.
-    call.send({BridgeEnvelope(
-        testing::hookPayload("claude-code", "Stop", false, testing::claudeSessionCall("s1", "Stop"), clock->now()))});
+    call.send({BridgeEnvelope(testsupport::hookPayload("claude-code", "Stop", false,
+                                                       testsupport::claudeSessionCall("s1", "Stop"), clock->now()))});
     const auto replies = call.replies();
     ASSERT_TRUE(replies.has_value());
     ASSERT_EQ(replies->size(), 1u);
-    EXPECT_TRUE(testing::isAck(replies->front()));
+    EXPECT_TRUE(testsupport::isAck(replies->front()));
     const auto published = eventsBeforeMarker();
     ASSERT_FALSE(published.empty());
     EXPECT_TRUE(std::holds_alternative<Kind::TurnEnded>(published.back().kind.value));
@@ -448,13 +448,13 @@ TEST_F(BridgeServerTest, ASessionEndDefersTheSessionsHeldGatesBeforeTheAcknowled
     Held second = hold("s1", "npm run build");
     Held other = hold("s2", "npm test");
 
-    const std::string json = testing::claudeSessionCall("s1", "SessionEnd");
+    const std::string json = testsupport::claudeSessionCall("s1", "SessionEnd");
     const Date receivedAt = clock->now();
     HookCall end(socketPath,
-                 testing::helloAnd(testing::hookPayload("claude-code", "SessionEnd", false, json, receivedAt)));
-    EXPECT_TRUE(testing::isAck(end.reply()));
-    EXPECT_EQ(testing::directiveOf(first.call->reply()), deferDirective());
-    EXPECT_EQ(testing::directiveOf(second.call->reply()), deferDirective());
+                 testsupport::helloAnd(testsupport::hookPayload("claude-code", "SessionEnd", false, json, receivedAt)));
+    EXPECT_TRUE(testsupport::isAck(end.reply()));
+    EXPECT_EQ(testsupport::directiveOf(first.call->reply()), deferDirective());
+    EXPECT_EQ(testsupport::directiveOf(second.call->reply()), deferDirective());
 
     const HookContext context{"claude-code", std::string("/Users/ana/proj"), std::nullopt, std::nullopt, receivedAt};
     auto expected = ClaudeCodeIntegration().decodeEvents(bytesOf(json), context);
@@ -479,7 +479,7 @@ TEST_F(BridgeServerTest, TheHeadIsDeferredWhenItsAskTimeOutPasses) {
     EXPECT_TRUE(gate.call->isWaiting());
 
     clock->advance(0.001);
-    EXPECT_EQ(testing::directiveOf(gate.call->reply()), deferDirective());
+    EXPECT_EQ(testsupport::directiveOf(gate.call->reply()), deferDirective());
     // Numbered by the clock, which is now far above the numbers the session published.
     EXPECT_EQ(eventsBeforeMarker(),
               (std::vector<AgentEvent>{resolved("s1", AgentKind::claudeCode, stampAt(clock->now()), clock->now(),
@@ -496,7 +496,7 @@ TEST_F(BridgeServerTest, APolicyThatNamesNoAskTimeOutLeavesTheHeadThreeHundredSe
     sync();
     EXPECT_TRUE(gate.call->isWaiting());
     clock->advance(0.5);
-    EXPECT_EQ(testing::directiveOf(gate.call->reply()), deferDirective());
+    EXPECT_EQ(testsupport::directiveOf(gate.call->reply()), deferDirective());
 }
 
 TEST_F(BridgeServerTest, AWaitingGateCountsItsAskTimeOutOnlyFromWhenItBecomesTheHead) {
@@ -505,13 +505,14 @@ TEST_F(BridgeServerTest, AWaitingGateCountsItsAskTimeOutOnlyFromWhenItBecomesThe
     Held second = hold("s1", "npm run build");
     clock->advance(100);
     EXPECT_TRUE(server->resolve("s1", first.requestID, PermissionDecision::allowOnce));
-    EXPECT_EQ(testing::directiveOf(first.call->reply()), (HookDirective{HookDirective::Action::allow, std::nullopt}));
+    EXPECT_EQ(testsupport::directiveOf(first.call->reply()),
+              (HookDirective{HookDirective::Action::allow, std::nullopt}));
 
     clock->advance(299);  // past 300 seconds since it arrived, but only 299 as the head
     sync();
     EXPECT_TRUE(second.call->isWaiting());
     clock->advance(1);
-    EXPECT_EQ(testing::directiveOf(second.call->reply()), deferDirective());
+    EXPECT_EQ(testsupport::directiveOf(second.call->reply()), deferDirective());
 }
 
 TEST_F(BridgeServerTest, TheHoldLimitBoundsTheHeadAndTheGatesBehindIt) {
@@ -523,11 +524,11 @@ TEST_F(BridgeServerTest, TheHoldLimitBoundsTheHeadAndTheGatesBehindIt) {
     sync();
     EXPECT_TRUE(head.call->isWaiting());
     clock->advance(0.001);  // 120 seconds after the head arrived; its ask time-out is 300
-    EXPECT_EQ(testing::directiveOf(head.call->reply()), deferDirective());
+    EXPECT_EQ(testsupport::directiveOf(head.call->reply()), deferDirective());
     sync();
     EXPECT_TRUE(behind.call->isWaiting());
     clock->advance(30);  // 120 seconds after it arrived, although it has been the head for only 30
-    EXPECT_EQ(testing::directiveOf(behind.call->reply()), deferDirective());
+    EXPECT_EQ(testsupport::directiveOf(behind.call->reply()), deferDirective());
 }
 
 TEST_F(BridgeServerTest, AnAskTimeOutOfZeroLeavesOnlyTheHoldLimit) {
@@ -538,7 +539,7 @@ TEST_F(BridgeServerTest, AnAskTimeOutOfZeroLeavesOnlyTheHoldLimit) {
     sync();
     EXPECT_TRUE(gate.call->isWaiting());
     clock->advance(1);
-    EXPECT_EQ(testing::directiveOf(gate.call->reply()), deferDirective());
+    EXPECT_EQ(testsupport::directiveOf(gate.call->reply()), deferDirective());
 }
 
 TEST_F(BridgeServerTest, TimeLimitsBeyondTheClocksRangeAreBoundedNotOverflowed) {
@@ -550,7 +551,7 @@ TEST_F(BridgeServerTest, TimeLimitsBeyondTheClocksRangeAreBoundedNotOverflowed) 
     sync();
     EXPECT_TRUE(gate.call->isWaiting());
     clock->advance(1);
-    EXPECT_EQ(testing::directiveOf(gate.call->reply()), deferDirective());
+    EXPECT_EQ(testsupport::directiveOf(gate.call->reply()), deferDirective());
 }
 
 TEST_F(BridgeServerTest, AnInfiniteHoldLimitHoldsUntilSomethingElseEndsTheGate) {
@@ -561,20 +562,20 @@ TEST_F(BridgeServerTest, AnInfiniteHoldLimitHoldsUntilSomethingElseEndsTheGate) 
     sync();
     EXPECT_TRUE(gate.call->isWaiting());
     server->stop();
-    EXPECT_EQ(testing::directiveOf(gate.call->reply()), deferDirective());
+    EXPECT_EQ(testsupport::directiveOf(gate.call->reply()), deferDirective());
 }
 
 TEST_F(BridgeServerTest, ANaNHoldLimitHoldsNothing) {
     start(std::nan(""));
     Held gate = hold("s1", "npm test");
-    EXPECT_EQ(testing::directiveOf(gate.call->reply()), deferDirective());
+    EXPECT_EQ(testsupport::directiveOf(gate.call->reply()), deferDirective());
 }
 
 TEST_F(BridgeServerTest, AnAnswerIsSentAsTheReasonOfADenialAndPublishesNothing) {
     start();
     Held gate = hold("s1", "npm test");
     EXPECT_TRUE(server->answer("s1", gate.requestID, "Yes"));
-    EXPECT_EQ(testing::directiveOf(gate.call->reply()),
+    EXPECT_EQ(testsupport::directiveOf(gate.call->reply()),
               (HookDirective{HookDirective::Action::deny, "The user answered from Corvane: Yes"}));
     EXPECT_TRUE(eventsBeforeMarker().empty());
     EXPECT_FALSE(server->answer("s1", gate.requestID, "Yes"));
@@ -599,7 +600,7 @@ TEST_F(BridgeServerTest, EachDecisionOfTheUserGetsItsDirectiveAndPublishesNothin
         Held gate = hold("s1", "npm test");
         EXPECT_FALSE(server->resolve("s1", "no such request", c.decision));
         EXPECT_TRUE(server->resolve("s1", gate.requestID, c.decision));
-        EXPECT_EQ(testing::directiveOf(gate.call->reply()), c.directive);
+        EXPECT_EQ(testsupport::directiveOf(gate.call->reply()), c.directive);
         EXPECT_TRUE(eventsBeforeMarker().empty());
         EXPECT_FALSE(server->resolve("s1", gate.requestID, c.decision));
     }
@@ -620,8 +621,9 @@ TEST_F(BridgeServerTest, AlwaysAllowAsksThePolicyAgainForTheSessionsOtherGates) 
     clock->advance(5);
     EXPECT_TRUE(server->resolve("s1", decided.requestID, PermissionDecision::alwaysAllow));
 
-    EXPECT_EQ(testing::directiveOf(decided.call->reply()), (HookDirective{HookDirective::Action::allow, std::nullopt}));
-    EXPECT_EQ(testing::directiveOf(nowAllowed.call->reply()),
+    EXPECT_EQ(testsupport::directiveOf(decided.call->reply()),
+              (HookDirective{HookDirective::Action::allow, std::nullopt}));
+    EXPECT_EQ(testsupport::directiveOf(nowAllowed.call->reply()),
               (HookDirective{HookDirective::Action::allow, "Approved by Corvane policy rule Bash(make build)"}));
     EXPECT_EQ(eventsBeforeMarker(),
               (std::vector<AgentEvent>{resolved("s1", AgentKind::claudeCode, stampAt(clock->now()), clock->now(),
@@ -663,7 +665,7 @@ TEST_F(BridgeServerTest, OnlyAlwaysAllowAsksThePolicyAgainAndTheRecordNamesTheGa
     nextEvent();
     clock->advance(2);
     EXPECT_TRUE(server->resolve("s1", "always", PermissionDecision::alwaysAllow));
-    EXPECT_EQ(testing::directiveOf(waiting->reply()),
+    EXPECT_EQ(testsupport::directiveOf(waiting->reply()),
               (HookDirective{HookDirective::Action::allow, "Approved by Corvane policy rule Read"}));
     EXPECT_EQ(eventsBeforeMarker(),
               (std::vector<AgentEvent>{resolved("s1", AgentKind::cursor, stampAt(clock->now()), clock->now(), "read",
@@ -689,7 +691,7 @@ TEST_F(BridgeServerTest, ADroppedConnectionDefersOnlyItsGateAndTheNextHeadGetsAF
     sync();
     EXPECT_TRUE(kept.call->isWaiting());
     clock->advance(1);
-    EXPECT_EQ(testing::directiveOf(kept.call->reply()), deferDirective());
+    EXPECT_EQ(testsupport::directiveOf(kept.call->reply()), deferDirective());
 }
 
 TEST_F(BridgeServerTest, ReleasingASessionDefersItsGatesOldestFirst) {
@@ -702,8 +704,8 @@ TEST_F(BridgeServerTest, ReleasingASessionDefersItsGatesOldestFirst) {
     Held other = hold("s2", "npm test");
     clock->advance(1);
     server->releaseSession("s1");
-    EXPECT_EQ(testing::directiveOf(first.call->reply()), deferDirective());
-    EXPECT_EQ(testing::directiveOf(second.call->reply()), deferDirective());
+    EXPECT_EQ(testsupport::directiveOf(first.call->reply()), deferDirective());
+    EXPECT_EQ(testsupport::directiveOf(second.call->reply()), deferDirective());
     const std::uint64_t now = stampAt(clock->now());
     EXPECT_EQ(eventsBeforeMarker(),
               (std::vector<AgentEvent>{resolved("s1", AgentKind::claudeCode, now, clock->now(), first.requestID,
@@ -721,9 +723,10 @@ TEST_F(BridgeServerTest, StopDefersEveryGateThenEndsTheStream) {
     Held other = hold("s2", "npm test");
     server->stop();
 
-    for (Held* gate : {&first, &second, &other}) EXPECT_EQ(testing::directiveOf(gate->call->reply()), deferDirective());
+    for (Held* gate : {&first, &second, &other})
+        EXPECT_EQ(testsupport::directiveOf(gate->call->reply()), deferDirective());
     std::vector<std::string> deferred;
-    while (auto event = server->events().next(testing::kPatience)) {
+    while (auto event = server->events().next(testsupport::kPatience)) {
         const auto* resolution = std::get_if<Kind::PermissionResolved>(&event->kind.value);
         ASSERT_NE(resolution, nullptr);
         EXPECT_EQ(resolution->decision, PermissionDecision::deferred);
@@ -752,7 +755,7 @@ TEST_F(BridgeServerTest, StartThrowsTheSocketServersErrorAndStopStillEndsEveryth
     server = std::make_unique<BridgeServer>(registry, tooLong, policy, 60, clock);
     EXPECT_ANY_THROW(server->start());
     server->stop();
-    EXPECT_FALSE(server->events().next(testing::kPatience).has_value());
+    EXPECT_FALSE(server->events().next(testsupport::kPatience).has_value());
 }
 
 TEST_F(BridgeServerTest, TheFirstOfTwoHeldRequestsSharingAnIdIsDecidedFirstAndEachKeepsItsOwnClock) {
@@ -764,20 +767,20 @@ TEST_F(BridgeServerTest, TheFirstOfTwoHeldRequestsSharingAnIdIsDecidedFirstAndEa
     nextEvent();
 
     clock->advance(100);  // the first's ask time-out, counted from its own arrival
-    EXPECT_EQ(testing::directiveOf(first->reply()), deferDirective());
+    EXPECT_EQ(testsupport::directiveOf(first->reply()), deferDirective());
     EXPECT_EQ(nextEvent(), resolved("s1", AgentKind::cursor, stampAt(clock->now()), clock->now(), "dup",
                                     PermissionDecision::deferred));
     sync();
     EXPECT_TRUE(second->isWaiting());
     EXPECT_TRUE(server->resolve("s1", "dup", PermissionDecision::allowOnce));
-    EXPECT_EQ(testing::directiveOf(second->reply()), (HookDirective{HookDirective::Action::allow, std::nullopt}));
+    EXPECT_EQ(testsupport::directiveOf(second->reply()), (HookDirective{HookDirective::Action::allow, std::nullopt}));
 
     auto third = script({requestEvent("s1", 12, request("dup", "Bash", "Run make?"))}, true);
     nextEvent();
     auto fourth = script({requestEvent("s1", 13, request("dup", "Bash", "Run make?"))}, true);
     nextEvent();
     EXPECT_TRUE(server->answer("s1", "dup", "No"));
-    EXPECT_EQ(testing::directiveOf(third->reply()),
+    EXPECT_EQ(testsupport::directiveOf(third->reply()),
               (HookDirective{HookDirective::Action::deny, "The user answered from Corvane: No"}));
     EXPECT_TRUE(fourth->isWaiting());
 }
@@ -788,10 +791,11 @@ TEST_F(BridgeServerTest, ADroppedConnectionDefersEveryGateItCarriedBySessionThen
     const std::vector<std::pair<std::string, std::string>> asked = {{"s2", "a"}, {"s1", "b"}, {"s1", "c"}};
     std::uint64_t sequence = 10;
     for (const auto& [sessionID, requestID] : asked) {
-        HookPayload payload = testing::hookPayload("scripted", "Scripted", true,
-                                                   textOf(ScriptedIntegration::script({requestEvent(
-                                                       sessionID, ++sequence, request(requestID, "Bash", "Run?"))})),
-                                                   clock->now());
+        HookPayload payload = testsupport::hookPayload(
+            "scripted", "Scripted", true,
+            textOf(
+                ScriptedIntegration::script({requestEvent(sessionID, ++sequence, request(requestID, "Bash", "Run?"))})),
+            clock->now());
         carrier.send({BridgeEnvelope(std::move(payload))});
         nextEvent();
     }
@@ -817,11 +821,11 @@ TEST_F(BridgeServerTest, ADroppedConnectionDefersEveryGateItCarriedBySessionThen
 
 TEST_F(BridgeServerTest, AHundredHeldGatesNeedNoThreadsOfTheirOwn) {
     start();
-    const std::size_t threads = testing::threadCount();
+    const std::size_t threads = testsupport::threadCount();
     std::vector<Held> held;
     for (int i = 0; i < 100; ++i)
         held.push_back(hold("s" + std::to_string(i % 10), "npm test -- " + std::to_string(i)));
-    EXPECT_EQ(testing::threadCount(), threads);
+    EXPECT_EQ(testsupport::threadCount(), threads);
     for (Held& gate : held) EXPECT_TRUE(gate.call->isWaiting());
 }
 
@@ -829,7 +833,7 @@ TEST_F(BridgeServerTest, ACallSlowToDecodeHoldsUpNoCallOfAnotherConnection) {
     auto slowDecoding = std::make_shared<SlowIntegration::Hold>();
     start(3600, {std::make_shared<SlowIntegration>(slowDecoding)});
     const AgentEvent large{"s1", AgentKind::cursor, 10, clock->now(), Kind::Activity{"large"}, std::nullopt};
-    HookCall slow(socketPath, testing::helloAnd(testing::hookPayload(
+    HookCall slow(socketPath, testsupport::helloAnd(testsupport::hookPayload(
                                   "slow", "Slow", false, textOf(ScriptedIntegration::script({large})), clock->now())));
     ASSERT_TRUE(slowDecoding->waitUntilEntered());
 
@@ -839,13 +843,13 @@ TEST_F(BridgeServerTest, ACallSlowToDecodeHoldsUpNoCallOfAnotherConnection) {
     const AgentEvent same{"s1", AgentKind::cursor, 30, clock->now(), Kind::Activity{"same"}, std::nullopt};
     for (const AgentEvent& small : {other, same}) {
         auto quick = script({small}, false);
-        EXPECT_TRUE(testing::isAck(quick->reply()));
+        EXPECT_TRUE(testsupport::isAck(quick->reply()));
         EXPECT_EQ(nextEvent(), small);
     }
     EXPECT_TRUE(slow.isWaiting());
 
     slowDecoding->release();
-    EXPECT_TRUE(testing::isAck(slow.reply()));
+    EXPECT_TRUE(testsupport::isAck(slow.reply()));
     EXPECT_EQ(nextEvent(), large);
 }
 
@@ -854,19 +858,19 @@ TEST_F(BridgeServerTest, ACallSlowToDecodeHoldsUpNoCallOfAnotherConnection) {
 // the session never takes its events for stale ones.
 TEST_F(BridgeServerTest, ACallThatEndedBeforeTheNextBeganIsPublishedFirstHoweverLarge) {
     start();
-    nlohmann::json prompt = Json::parse(testing::claudeSessionCall("s1", "UserPromptSubmit"));
+    nlohmann::json prompt = Json::parse(testsupport::claudeSessionCall("s1", "UserPromptSubmit"));
     prompt["prompt"] = std::string(600 * 1024, 'p');
     const std::string largeJson = Json::dump(prompt, JsonOutput{});
     for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE(round);
-        HookCall large(socketPath, testing::helloAnd(testing::hookPayload("claude-code", "UserPromptSubmit", false,
-                                                                          largeJson, clock->now())));
+        HookCall large(socketPath, testsupport::helloAnd(testsupport::hookPayload("claude-code", "UserPromptSubmit",
+                                                                                  false, largeJson, clock->now())));
         large.hangUp();
         clock->advance(0.001);
         HookCall small(socketPath,
-                       testing::helloAnd(testing::hookPayload("claude-code", "Stop", false,
-                                                              testing::claudeSessionCall("s1", "Stop"), clock->now())));
-        EXPECT_TRUE(testing::isAck(small.reply()));
+                       testsupport::helloAnd(testsupport::hookPayload(
+                           "claude-code", "Stop", false, testsupport::claudeSessionCall("s1", "Stop"), clock->now())));
+        EXPECT_TRUE(testsupport::isAck(small.reply()));
 
         std::vector<std::string_view> kinds;
         std::uint64_t highest = 0;
@@ -887,10 +891,10 @@ TEST_F(BridgeServerTest, ACallIsAcknowledgedOnlyOnceItsEventsArePublished) {
     for (std::uint64_t step = 1; step <= 20; ++step) {
         SCOPED_TRACE(step);
         const AgentEvent event{"s1", AgentKind::cursor, step, clock->now(), Kind::Activity{"step"}, std::nullopt};
-        HookPayload payload = testing::hookPayload("scripted", "Scripted", false,
-                                                   textOf(ScriptedIntegration::script({event})), clock->now());
-        ASSERT_TRUE(
-            UnixSocketClient::deliver(socketPath, testing::helloAnd(std::move(payload)), 30, *SystemClock::shared()));
+        HookPayload payload = testsupport::hookPayload("scripted", "Scripted", false,
+                                                       textOf(ScriptedIntegration::script({event})), clock->now());
+        ASSERT_TRUE(UnixSocketClient::deliver(socketPath, testsupport::helloAnd(std::move(payload)), 30,
+                                              *SystemClock::shared()));
         EXPECT_EQ(server->events().next(std::chrono::seconds(0)), event);
     }
 }
@@ -918,13 +922,13 @@ TEST_F(BridgeServerTest, SequenceArithmeticSaturatesAtTheEndsOfTheRange) {
     auto top = script({requestEvent("s1", largest, request("a", "Bash", "Run a?"))}, true);
     nextEvent();
     server->releaseSession("s1");
-    EXPECT_EQ(testing::directiveOf(top->reply()), deferDirective());
+    EXPECT_EQ(testsupport::directiveOf(top->reply()), deferDirective());
     EXPECT_EQ(nextEvent(), resolved("s1", AgentKind::cursor, largest, clock->now(), "a", PermissionDecision::deferred));
 
     // A first event numbered 0 puts its jump target at 0 as well.
     const AgentEvent zero{"s2", AgentKind::cursor, 0, clock->now(), Kind::Activity{"Working…"}, std::nullopt};
     auto call = script({zero}, false, 4242);
-    EXPECT_TRUE(testing::isAck(call->reply()));
+    EXPECT_TRUE(testsupport::isAck(call->reply()));
     const auto published = eventsBeforeMarker();
     ASSERT_EQ(published.size(), 2u);
     EXPECT_EQ(published[0].sequence, 0u);
@@ -972,10 +976,10 @@ TEST_F(BridgeServerTest, AnEmptyOrRelativeWorkingFolderContributesNoProjectPolic
 
     // The same project named absolutely does count.
     HookCall call(socketPath,
-                  testing::helloAnd(testing::hookPayload("claude-code", "PreToolUse", true,
-                                                         testing::claudeBashCall("s1", "npm test", "toolu_abs"),
-                                                         clock->now(), folder.file("work/proj"))));
-    EXPECT_EQ(testing::directiveOf(call.reply()),
+                  testsupport::helloAnd(testsupport::hookPayload(
+                      "claude-code", "PreToolUse", true, testsupport::claudeBashCall("s1", "npm test", "toolu_abs"),
+                      clock->now(), folder.file("work/proj"))));
+    EXPECT_EQ(testsupport::directiveOf(call.reply()),
               (HookDirective{HookDirective::Action::allow, "Approved by Corvane policy rule Bash(npm test)"}));
 }
 

@@ -10,7 +10,7 @@
 namespace corvane {
 namespace {
 
-using testing::Companion;
+using testsupport::Companion;
 using Args = std::vector<std::string>;
 
 // A login shell on pts/3 runs the agent, which runs a shell, which runs the hook tool (500).

@@ -9,9 +9,9 @@
 namespace corvane {
 namespace {
 
-using testing::fileItem;
-using testing::imageItem;
-using testing::textItem;
+using testsupport::fileItem;
+using testsupport::imageItem;
+using testsupport::textItem;
 
 TEST(ClipboardFilterTest, EachFilterHasItsTexts) {
     struct Case {

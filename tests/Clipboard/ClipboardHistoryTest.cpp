@@ -12,10 +12,10 @@
 namespace corvane {
 namespace {
 
-using testing::fileItem;
-using testing::imageItem;
-using testing::itemID;
-using testing::textItem;
+using testsupport::fileItem;
+using testsupport::imageItem;
+using testsupport::itemID;
+using testsupport::textItem;
 
 std::vector<Uuid> idsOf(const std::vector<ClipboardItem>& items) {
     std::vector<Uuid> ids;

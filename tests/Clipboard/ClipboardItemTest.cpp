@@ -10,9 +10,9 @@
 namespace corvane {
 namespace {
 
-using testing::fileItem;
-using testing::imageItem;
-using testing::textItem;
+using testsupport::fileItem;
+using testsupport::imageItem;
+using testsupport::textItem;
 
 const std::string kFlag = "\U0001F1EB\U0001F1F7";
 

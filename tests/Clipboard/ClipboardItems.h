@@ -17,7 +17,7 @@ inline void PrintTo(const Uuid& id, std::ostream* out) { *out << id.uuidString()
 
 }  // namespace corvane
 
-namespace corvane::testing {
+namespace corvane::testsupport {
 
 // A fixed id whose last byte is `n`, so lists of items read in order.
 inline Uuid itemID(std::uint8_t n) {
@@ -50,4 +50,4 @@ inline ClipboardItem fileItem(std::uint8_t n, std::string path, std::optional<st
         std::move(appName)};
 }
 
-}  // namespace corvane::testing
+}  // namespace corvane::testsupport

@@ -9,10 +9,10 @@
 namespace corvane {
 namespace {
 
-using testing::fileItem;
-using testing::imageItem;
-using testing::itemID;
-using testing::textItem;
+using testsupport::fileItem;
+using testsupport::imageItem;
+using testsupport::itemID;
+using testsupport::textItem;
 
 ClipboardHistory sample() {
     return ClipboardHistory({textItem(1, "un caf\u00E9 noir", 5), textItem(2, "Istanbul", 4, false, "Maps"),

@@ -8,8 +8,8 @@
 namespace corvane {
 namespace {
 
-using testing::itemID;
-using testing::textItem;
+using testsupport::itemID;
+using testsupport::textItem;
 
 ClipboardShortcut pinned(std::int64_t n) { return ClipboardShortcut{ClipboardShortcut::Pinned{n}}; }
 ClipboardShortcut recent(std::int64_t n) { return ClipboardShortcut{ClipboardShortcut::Recent{n}}; }

@@ -19,10 +19,10 @@
 namespace corvane {
 namespace {
 
-using testing::fileItem;
-using testing::imageItem;
-using testing::itemID;
-using testing::textItem;
+using testsupport::fileItem;
+using testsupport::imageItem;
+using testsupport::itemID;
+using testsupport::textItem;
 
 using Status = ClipboardStore::LoadStatus;
 

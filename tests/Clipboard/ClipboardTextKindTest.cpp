@@ -8,9 +8,9 @@
 namespace corvane {
 namespace {
 
-using testing::fileItem;
-using testing::imageItem;
-using testing::textItem;
+using testsupport::fileItem;
+using testsupport::imageItem;
+using testsupport::textItem;
 
 constexpr ClipboardTextKind link = ClipboardTextKind::link;
 constexpr ClipboardTextKind code = ClipboardTextKind::code;

@@ -18,7 +18,7 @@
 namespace corvane {
 namespace {
 
-using testing::HostProcess;
+using testsupport::HostProcess;
 
 struct HookRun {
     std::optional<int> exitStatus;
@@ -67,7 +67,7 @@ protected:
     }
 
     std::string bash(const std::string& sessionID, const std::string& command, const std::string& toolUseID) const {
-        return testing::claudeBashCall(sessionID, command, toolUseID, folder.file("proj"));
+        return testsupport::claudeBashCall(sessionID, command, toolUseID, folder.file("proj"));
     }
 
     static nlohmann::json preToolUseReply(const std::string& decision, const std::string& reason) {
@@ -176,7 +176,7 @@ TEST_F(BridgeEndToEndTest, TheProjectPolicyOfTheAgentsWorkingFolderCounts) {
 TEST_F(BridgeEndToEndTest, HooksThatDoNotBlockPrintNothingAndArePublished) {
     auto host = startHost();
     const HookRun prompt = hook({"--source", "claude-code", "--event", "UserPromptSubmit"},
-                                testing::claudeSessionCall("s1", "UserPromptSubmit"));
+                                testsupport::claudeSessionCall("s1", "UserPromptSubmit"));
     EXPECT_EQ(prompt.exitStatus, 0);
     EXPECT_EQ(prompt.output, "");
     bool sawPrompt = false;
@@ -200,7 +200,7 @@ TEST_F(BridgeEndToEndTest, TheEndOfTheSessionOrOfTheServerHandsHeldRequestsBackT
     auto ended = runHook(preToolUse, bash("s1", "npm test", "toolu_07"));
     ASSERT_TRUE(nextEvent(*host)["kind"].contains("permissionRequested"));
     const HookRun end =
-        hook({"--source", "claude-code", "--event", "SessionEnd"}, testing::claudeSessionCall("s1", "SessionEnd"));
+        hook({"--source", "claude-code", "--event", "SessionEnd"}, testsupport::claudeSessionCall("s1", "SessionEnd"));
     EXPECT_EQ(end.exitStatus, 0);
     EXPECT_EQ(end.output, "");
     const HookRun endedRun = ended.get();

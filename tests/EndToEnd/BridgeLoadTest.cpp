@@ -27,7 +27,7 @@
 namespace corvane {
 namespace {
 
-using testing::HostProcess;
+using testsupport::HostProcess;
 
 constexpr int kSessions = 500;
 

@@ -19,8 +19,8 @@
 namespace corvane {
 namespace {
 
-using testing::HookCall;
-using testing::ScriptedIntegration;
+using testsupport::HookCall;
+using testsupport::ScriptedIntegration;
 using Kind = AgentEvent::Kind;
 
 constexpr int kGateSessions = 10;
@@ -48,7 +48,7 @@ public:
 
     bool waitForRequests(int count) {
         std::unique_lock guard(lock_);
-        return changed_.wait_for(guard, testing::kPatience, [&] { return requests_ >= count; });
+        return changed_.wait_for(guard, testsupport::kPatience, [&] { return requests_ >= count; });
     }
     std::vector<AgentEvent> finish() {
         thread_.join();
@@ -69,13 +69,13 @@ std::string gateID(int s, int g) { return "req-" + std::to_string(s) + "-" + std
 std::string callerSession(int c) { return "calls-" + std::to_string(c); }
 
 HookPayload scripted(const std::vector<AgentEvent>& events, bool wantsDirective) {
-    return testing::hookPayload("scripted", "Scripted", wantsDirective, textOf(ScriptedIntegration::script(events)),
-                                SystemClock().now());
+    return testsupport::hookPayload("scripted", "Scripted", wantsDirective, textOf(ScriptedIntegration::script(events)),
+                                    SystemClock().now());
 }
 
 TEST(BridgeStressTest, HoldsAHundredGatesWhileFiveHundredCallsArriveThenSettlesThemAll) {
-    const std::size_t threadsBefore = testing::threadCount();
-    const std::size_t descriptorsBefore = testing::descriptorCount();
+    const std::size_t threadsBefore = testsupport::threadCount();
+    const std::size_t descriptorsBefore = testsupport::descriptorCount();
     {
         TemporaryFolder folder;
         folder.write("policy.yaml", "version: 1\nask_timeout: 0\n");  // every gate waits for this test
@@ -104,7 +104,7 @@ TEST(BridgeStressTest, HoldsAHundredGatesWhileFiveHundredCallsArriveThenSettlesT
                                            Kind::PermissionRequested{request},
                                            std::nullopt};
                     gateCalls[s].push_back(std::make_unique<HookCall>(folder.file("bridge.sock"),
-                                                                      testing::helloAnd(scripted({asked}, true))));
+                                                                      testsupport::helloAnd(scripted({asked}, true))));
                 }
             });
         }
@@ -118,8 +118,8 @@ TEST(BridgeStressTest, HoldsAHundredGatesWhileFiveHundredCallsArriveThenSettlesT
                         events.push_back(AgentEvent{callerSession(c), AgentKind::cursor, 2 * i + k, SystemClock().now(),
                                                     Kind::Activity{"step " + std::to_string(2 * i + k)}, std::nullopt});
                     }
-                    HookCall call(folder.file("bridge.sock"), testing::helloAnd(scripted(events, false)));
-                    if (testing::isAck(call.reply())) ++acknowledged[c];
+                    HookCall call(folder.file("bridge.sock"), testsupport::helloAnd(scripted(events, false)));
+                    if (testsupport::isAck(call.reply())) ++acknowledged[c];
                 }
             });
         }
@@ -154,7 +154,7 @@ TEST(BridgeStressTest, HoldsAHundredGatesWhileFiveHundredCallsArriveThenSettlesT
         for (int s = 0; s < kGateSessions; ++s) {
             for (int g = 0; g < kGatesPerSession; ++g) {
                 SCOPED_TRACE(gateID(s, g));
-                const auto directive = testing::directiveOf(gateCalls[s][g]->reply());
+                const auto directive = testsupport::directiveOf(gateCalls[s][g]->reply());
                 ASSERT_TRUE(directive.has_value());
                 const int way = s + 1 == kGateSessions ? 3 : g % 4;
                 switch (way) {
@@ -201,13 +201,13 @@ TEST(BridgeStressTest, HoldsAHundredGatesWhileFiveHundredCallsArriveThenSettlesT
 
     // The server's threads and descriptors are gone once it is (its threads end a moment after
     // they let go of it).
-    const auto deadline = std::chrono::steady_clock::now() + testing::kPatience;
-    while ((testing::threadCount() != threadsBefore || testing::descriptorCount() != descriptorsBefore) &&
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::kPatience;
+    while ((testsupport::threadCount() != threadsBefore || testsupport::descriptorCount() != descriptorsBefore) &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::yield();
     }
-    EXPECT_EQ(testing::threadCount(), threadsBefore);
-    EXPECT_EQ(testing::descriptorCount(), descriptorsBefore);
+    EXPECT_EQ(testsupport::threadCount(), threadsBefore);
+    EXPECT_EQ(testsupport::descriptorCount(), descriptorsBefore);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@
 
 extern char** environ;
 
-namespace corvane::testing {
+namespace corvane::testsupport {
 
 class HostProcess {
 public:
@@ -200,4 +200,4 @@ private:
     std::optional<int> exitStatus_;
 };
 
-}  // namespace corvane::testing
+}  // namespace corvane::testsupport

@@ -27,7 +27,7 @@
 namespace corvane {
 namespace {
 
-using testing::HostProcess;
+using testsupport::HostProcess;
 
 // The processes whose program was started by this path.
 std::vector<pid_t> processesRunning(const std::string& program) {

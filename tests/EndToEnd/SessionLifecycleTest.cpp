@@ -23,7 +23,7 @@
 namespace corvane {
 namespace {
 
-using testing::HostProcess;
+using testsupport::HostProcess;
 
 class SessionLifecycleTest : public ::testing::Test {
 protected:

@@ -13,8 +13,8 @@ namespace corvane {
 namespace {
 
 using nlohmann::json;
-using testing::stampOf;
-using testing::TemporaryHome;
+using testsupport::stampOf;
+using testsupport::TemporaryHome;
 
 constexpr const char* kTool = "/Users/a/.corvane/bin/corvane-hook";
 
@@ -267,7 +267,7 @@ TEST_F(ClaudeHookInstallerTest, TheFileIsWrittenWithSortedKeysAndUnescapedSlashe
 }
 
 TEST_F(ClaudeHookInstallerTest, ARealSettingsFileComesBackWholeAfterInstallAndUninstall) {
-    const std::string original = testing::setupFixture("claude-settings.json");
+    const std::string original = testsupport::setupFixture("claude-settings.json");
     home.folder.write(".claude/settings.json", original);
     auto hooks = installer();
 

@@ -16,8 +16,8 @@ namespace corvane {
 namespace {
 
 using nlohmann::json;
-using testing::stampOf;
-using testing::TemporaryHome;
+using testsupport::stampOf;
+using testsupport::TemporaryHome;
 
 constexpr const char* kTool = "/Users/a/.corvane/bin/corvane-hook";
 const std::string kOurs = std::string("'") + kTool + "' --statusline";
@@ -170,7 +170,7 @@ TEST_F(ClaudeStatusLineInstallerTest, KeysAreSortedAndSlashesUnescaped) {
 }
 
 TEST_F(ClaudeStatusLineInstallerTest, ARealSettingsFileComesBackWhole) {
-    const std::string original = testing::setupFixture("claude-settings.json");
+    const std::string original = testsupport::setupFixture("claude-settings.json");
     home.folder.write(".claude/settings.json", original);
     auto statusLine = installer();
 

@@ -16,9 +16,9 @@
 namespace corvane {
 namespace {
 
-using testing::stampOf;
-using testing::TemporaryHome;
-using testing::tomlProblem;
+using testsupport::stampOf;
+using testsupport::TemporaryHome;
+using testsupport::tomlProblem;
 
 constexpr const char* kTool = "/Users/a/.corvane/bin/corvane-hook";
 
@@ -181,7 +181,7 @@ TEST_F(CodexHookInstallerTest, TablesAfterTheBlockStayWhateverHappenedToItsEndMa
         installer().install(kTool);
         EXPECT_EQ(contents(), user + kBlock + c.afterBlock);
         EXPECT_EQ(tomlProblem(home.codexPath()), "");
-        EXPECT_EQ(testing::tomlValue(home.codexPath(), "d['mcp_servers']['docs']['command']"), "npx");
+        EXPECT_EQ(testsupport::tomlValue(home.codexPath(), "d['mcp_servers']['docs']['command']"), "npx");
     }
 }
 
@@ -194,7 +194,7 @@ TEST_F(CodexHookInstallerTest, InstallLeavesOneBlockWhenTheFileHeldSeveral) {
     installer().install(kTool);
 
     EXPECT_EQ(contents(), user + kBlock + "[tui]\nnotifications = true\n");
-    EXPECT_EQ(testing::tomlValue(home.codexPath(), "[e['hooks'][0]['command'] for e in d['hooks']['Stop']]"),
+    EXPECT_EQ(testsupport::tomlValue(home.codexPath(), "[e['hooks'][0]['command'] for e in d['hooks']['Stop']]"),
               "[\"'/Users/a/.corvane/bin/corvane-hook' --source codex --event Stop\"]");
 }
 
@@ -289,7 +289,7 @@ TEST_F(CodexHookInstallerTest, ABlockThatMustChangeIsRewrittenWhereItStands) {
     EXPECT_EQ(contents(), "model = \"o3\"\n\n" + kBlock + kUserStopGroup + records);
     EXPECT_EQ(tomlProblem(file), "");
     EXPECT_EQ(
-        testing::tomlValue(file, "[g['hooks'][0]['command'] for g in d['hooks']['Stop']]"),
+        testsupport::tomlValue(file, "[g['hooks'][0]['command'] for g in d['hooks']['Stop']]"),
         "[\"'/Users/a/.corvane/bin/corvane-hook' --source codex --event Stop\", \"notify-send 'Codex is done'\"]");
 }
 
@@ -387,7 +387,7 @@ TEST_F(CodexHookInstallerTest, AFileThatCannotBeReadFailsTheInstallOnly) {
 }
 
 TEST_F(CodexHookInstallerTest, ARealConfigurationIsValidTomlAndComesBackByteForByte) {
-    const std::string original = testing::setupFixture("codex-config.toml");
+    const std::string original = testsupport::setupFixture("codex-config.toml");
     write(original);
     auto codex = installer();
 
@@ -398,10 +398,10 @@ TEST_F(CodexHookInstallerTest, ARealConfigurationIsValidTomlAndComesBackByteForB
 
     EXPECT_EQ(once, original + "\n" + kBlock);
     EXPECT_EQ(tomlProblem(home.codexPath()), "");
-    EXPECT_EQ(testing::tomlValue(home.codexPath(), "d['profiles']['work']['model']"), "gpt-5");
-    EXPECT_EQ(testing::tomlValue(home.codexPath(), "d['hooks']['Stop'][0]['hooks'][0]['command']"),
+    EXPECT_EQ(testsupport::tomlValue(home.codexPath(), "d['profiles']['work']['model']"), "gpt-5");
+    EXPECT_EQ(testsupport::tomlValue(home.codexPath(), "d['hooks']['Stop'][0]['hooks'][0]['command']"),
               "'/Users/a/.corvane/bin/corvane-hook' --source codex --event Stop");
-    EXPECT_EQ(testing::tomlValue(home.codexPath(), "sorted(d['mcp_servers'])"), "['docs', 'github']");
+    EXPECT_EQ(testsupport::tomlValue(home.codexPath(), "sorted(d['mcp_servers'])"), "['docs', 'github']");
 
     codex.uninstall();
     EXPECT_EQ(contents(), original);
@@ -418,7 +418,8 @@ TEST_F(CodexHookInstallerTest, APathWithShellAndTomlCharactersStaysOnePathForBot
     installer().install(tool);
 
     ASSERT_EQ(tomlProblem(home.codexPath()), "");
-    const std::string command = testing::tomlValue(home.codexPath(), "d['hooks']['Stop'][0]['hooks'][0]['command']");
+    const std::string command =
+        testsupport::tomlValue(home.codexPath(), "d['hooks']['Stop'][0]['hooks'][0]['command']");
     ProcessRequest request;
     request.executable = "/bin/sh";
     request.arguments = {"-c", command};
@@ -431,7 +432,7 @@ TEST_F(CodexHookInstallerTest, APathWithShellAndTomlCharactersStaysOnePathForBot
 TEST_F(CodexHookInstallerTest, AControlCharacterInThePathIsEscapedForToml) {
     installer().install("/tmp/a\tb\x01/corvane-hook");
     ASSERT_EQ(tomlProblem(home.codexPath()), "");
-    EXPECT_EQ(testing::tomlValue(home.codexPath(), "repr(d['hooks']['SessionStart'][0]['hooks'][0]['command'])"),
+    EXPECT_EQ(testsupport::tomlValue(home.codexPath(), "repr(d['hooks']['SessionStart'][0]['hooks'][0]['command'])"),
               "\"'/tmp/a\\tb\\x01/corvane-hook' --source codex --event SessionStart\"");
 }
 

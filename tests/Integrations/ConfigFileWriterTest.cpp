@@ -25,10 +25,10 @@
 namespace corvane {
 namespace {
 
-using testing::modeOf;
-using testing::stampOf;
-using testing::temporaryFilesIn;
-using testing::TemporaryHome;
+using testsupport::modeOf;
+using testsupport::stampOf;
+using testsupport::temporaryFilesIn;
+using testsupport::TemporaryHome;
 
 // A real program run under ptrace, so a test can hold it at a chosen point of its work and
 // let another writer go meanwhile: races are shown in one fixed order, not by timing.
@@ -128,8 +128,8 @@ TEST(ConfigFileWriterTest, CreatesMissingFoldersAndAPrivateFileWithoutBackup) {
     ConfigFileWriter::replace(path, "{}");
 
     EXPECT_EQ(folder.read(path), "{}");
-    EXPECT_EQ(testing::modeOf(path), 0600);
-    EXPECT_EQ(testing::modeOf(folder.file("home/.claude")), 0700);
+    EXPECT_EQ(testsupport::modeOf(path), 0600);
+    EXPECT_EQ(testsupport::modeOf(folder.file("home/.claude")), 0700);
     EXPECT_FALSE(folder.exists(path + ".corvane.bak"));
     EXPECT_TRUE(temporaryFilesIn(folder.file("home/.claude")).empty());
 }

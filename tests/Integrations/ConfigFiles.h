@@ -14,7 +14,7 @@
 #include "Foundation/ProcessRunner.h"
 #include "Support/TemporaryFolder.h"
 
-namespace corvane::testing {
+namespace corvane::testsupport {
 
 inline std::string setupFixture(const std::string& name) {
     auto contents = FileSystem::readFile(std::string(CORVANE_FIXTURES_DIR) + "/Setup/" + name);
@@ -94,4 +94,4 @@ public:
     MapEnvironment environment;
 };
 
-}  // namespace corvane::testing
+}  // namespace corvane::testsupport

@@ -13,10 +13,10 @@
 namespace corvane {
 namespace {
 
-using testing::modeOf;
-using testing::stampOf;
-using testing::temporaryFilesIn;
-using testing::TemporaryHome;
+using testsupport::modeOf;
+using testsupport::stampOf;
+using testsupport::temporaryFilesIn;
+using testsupport::TemporaryHome;
 
 class HookBinaryStagerTest : public ::testing::Test {
 protected:

@@ -17,7 +17,7 @@ namespace corvane {
 namespace {
 
 using nlohmann::json;
-using testing::modeOf;
+using testsupport::modeOf;
 namespace Migration = IdentityMigration;
 
 // The real file system, except that listing the named folders fails.

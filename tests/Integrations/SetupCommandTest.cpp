@@ -23,7 +23,7 @@ namespace corvane {
 namespace {
 
 using nlohmann::json;
-using testing::TemporaryHome;
+using testsupport::TemporaryHome;
 
 struct Outcome {
     int status = -1;

@@ -14,8 +14,8 @@ namespace corvane {
 namespace {
 
 using nlohmann::json;
-using testing::stampOf;
-using testing::TemporaryHome;
+using testsupport::stampOf;
+using testsupport::TemporaryHome;
 using State = UsageConnection::State;
 using Change = UsageConnection::Change;
 

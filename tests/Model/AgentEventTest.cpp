@@ -9,8 +9,8 @@
 namespace corvane {
 namespace {
 
-using testing::compactJson;
-using testing::roundTripped;
+using testsupport::compactJson;
+using testsupport::roundTripped;
 using Kind = AgentEvent::Kind;
 using K = DecodeError::Kind;
 
@@ -96,7 +96,7 @@ TEST(AgentEventKind, LenientReading) {
 }
 
 TEST(AgentEventKind, DecodeFailures) {
-    testing::expectDecodeFailures<Kind>({
+    testsupport::expectDecodeFailures<Kind>({
         {"status in another case", R"({"statusChanged":{"_0":"Running"}})", K::dataCorrupted, "statusChanged._0"},
         {"status missing", R"({"statusChanged":{}})", K::keyNotFound, "statusChanged._0"},
         {"case value null", R"({"sessionEnded":null})", K::valueNotFound, "sessionEnded"},
@@ -166,7 +166,7 @@ TEST(AgentEvent, EqualityComparesEveryField) {
 
 TEST(AgentEvent, DecodeFailures) {
     const std::string tail = R"("timestamp":1,"kind":{"sessionEnded":{}})";
-    testing::expectDecodeFailures<AgentEvent>({
+    testsupport::expectDecodeFailures<AgentEvent>({
         {"sessionID missing", R"({"agent":"codex","sequence":1,)" + tail + "}", K::keyNotFound, "sessionID"},
         {"agent null", R"({"sessionID":"s","agent":null,"sequence":1,)" + tail + "}", K::valueNotFound, "agent"},
         {"agent display name", R"({"sessionID":"s","agent":"Codex","sequence":1,)" + tail + "}", K::dataCorrupted,

@@ -35,7 +35,7 @@ TEST(AgentKind, RawValueMustMatchExactly) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(fromString<AgentKind>(text).has_value());
     }
-    auto error = testing::decodeFailure<AgentKind>("\"Codex\"");
+    auto error = testsupport::decodeFailure<AgentKind>("\"Codex\"");
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind, DecodeError::Kind::dataCorrupted);
 }

@@ -7,8 +7,8 @@
 namespace corvane {
 namespace {
 
-using testing::compactJson;
-using testing::roundTripped;
+using testsupport::compactJson;
+using testsupport::roundTripped;
 using K = DecodeError::Kind;
 using Action = HookDirective::Action;
 
@@ -42,7 +42,7 @@ TEST(HookPayload, MissingOptionalsReadAsAbsent) {
 }
 
 TEST(HookPayload, DecodeFailures) {
-    testing::expectDecodeFailures<HookPayload>({
+    testsupport::expectDecodeFailures<HookPayload>({
         {"payload missing", R"({"source":"s","wantsDirective":true,"receivedAt":1})", K::keyNotFound, "payload"},
         {"source missing", R"({"wantsDirective":true,"payload":"","receivedAt":1})", K::keyNotFound, "source"},
         {"wantsDirective missing", R"({"source":"s","payload":"","receivedAt":1})", K::keyNotFound, "wantsDirective"},
@@ -104,7 +104,7 @@ TEST(HookDirective, PolicyRuleSentences) {
 TEST(HookDirective, ActionsReadExactly) {
     EXPECT_EQ(Json::decode<HookDirective>(R"({"action":"ask","reason":null})"),
               (HookDirective{Action::ask, std::nullopt}));
-    testing::expectDecodeFailures<HookDirective>({
+    testsupport::expectDecodeFailures<HookDirective>({
         {"case name instead of raw value", R"({"action":"deferToAgent"})", K::dataCorrupted, "action"},
         {"upper case", R"({"action":"Allow"})", K::dataCorrupted, "action"},
         {"action missing", R"({"reason":"r"})", K::keyNotFound, "action"},
@@ -144,7 +144,7 @@ TEST(BridgeEnvelope, Reading) {
 }
 
 TEST(BridgeEnvelope, DecodeFailures) {
-    testing::expectDecodeFailures<BridgeEnvelope>({
+    testsupport::expectDecodeFailures<BridgeEnvelope>({
         {"hello and ack", R"({"hello":{"protocolVersion":1},"ack":{}})", K::typeMismatch, "", kInvalidKeys},
         {"only other keys", R"({"Ack":{},"bye":{}})", K::typeMismatch, "", kInvalidKeys},
         {"empty object", R"({})", K::typeMismatch, "", kInvalidKeys},

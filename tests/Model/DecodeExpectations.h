@@ -9,7 +9,7 @@
 
 #include "Foundation/Json.h"
 
-namespace corvane::testing {
+namespace corvane::testsupport {
 
 struct DecodeFailureCase {
     std::string name;
@@ -56,4 +56,4 @@ T roundTripped(const T& value) {
     return Json::decode<T>(compactJson(value));
 }
 
-}  // namespace corvane::testing
+}  // namespace corvane::testsupport

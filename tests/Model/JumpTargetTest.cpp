@@ -6,8 +6,8 @@
 namespace corvane {
 namespace {
 
-using testing::compactJson;
-using testing::roundTripped;
+using testsupport::compactJson;
+using testsupport::roundTripped;
 
 TEST(JumpTarget, EmptyObjectIsATargetWithNothingKnown) {
     EXPECT_EQ(Json::decode<JumpTarget>("{}"), JumpTarget{});
@@ -43,7 +43,7 @@ TEST(JumpTarget, AgentPIDIsSigned32Bit) {
         EXPECT_EQ(Json::decode<JumpTarget>(row.json).agentPID, row.pid);
     }
     using K = DecodeError::Kind;
-    testing::expectDecodeFailures<JumpTarget>({
+    testsupport::expectDecodeFailures<JumpTarget>({
         {"above 32 bits", R"({"agentPID":2147483648})", K::dataCorrupted, "agentPID"},
         {"below 32 bits", R"({"agentPID":-2147483649})", K::dataCorrupted, "agentPID"},
         {"fraction", R"({"agentPID":1.5})", K::dataCorrupted, "agentPID"},

@@ -8,8 +8,8 @@
 namespace corvane {
 namespace {
 
-using testing::compactJson;
-using testing::roundTripped;
+using testsupport::compactJson;
+using testsupport::roundTripped;
 
 QuestionPrompt prompt(std::string question) {
     return QuestionPrompt{.question = std::move(question), .options = {{"Yes", std::nullopt}, {"No", "Stop here"}}};
@@ -133,7 +133,7 @@ TEST(PermissionRequest, EqualityCoversEveryField) {
 
 TEST(PermissionRequest, DecodeFailures) {
     using K = DecodeError::Kind;
-    testing::expectDecodeFailures<PermissionRequest>({
+    testsupport::expectDecodeFailures<PermissionRequest>({
         {"createdAt missing", R"({"id":"r","toolName":"Bash","summary":"s"})", K::keyNotFound, "createdAt"},
         {"id missing", R"({"toolName":"Bash","summary":"s","createdAt":1})", K::keyNotFound, "id"},
         {"summary null", R"({"id":"r","toolName":"Bash","summary":null,"createdAt":1})", K::valueNotFound, "summary"},

@@ -8,8 +8,8 @@
 namespace corvane {
 namespace {
 
-using testing::compactJson;
-using testing::roundTripped;
+using testsupport::compactJson;
+using testsupport::roundTripped;
 
 std::vector<QuestionPrompt> parsed(std::string_view toolInput) {
     return QuestionPrompt::parseAll(Json::parse(toolInput));
@@ -121,7 +121,7 @@ TEST(QuestionPromptJson, StoredFormNamesTheDetailDetail) {
 
 TEST(QuestionPromptJson, DecodeFailures) {
     using K = DecodeError::Kind;
-    testing::expectDecodeFailures<QuestionPrompt>({
+    testsupport::expectDecodeFailures<QuestionPrompt>({
         {"question missing", R"({"options":[],"multiSelect":false})", K::keyNotFound, "question"},
         {"options missing", R"({"question":"Q","multiSelect":false})", K::keyNotFound, "options"},
         {"multiSelect missing", R"({"question":"Q","options":[]})", K::keyNotFound, "multiSelect"},

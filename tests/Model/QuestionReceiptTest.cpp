@@ -6,8 +6,8 @@
 namespace corvane {
 namespace {
 
-using testing::compactJson;
-using testing::roundTripped;
+using testsupport::compactJson;
+using testsupport::roundTripped;
 
 TEST(QuestionReceipt, TitleSaysWhatBecameOfTheQuestion) {
     QuestionReceipt receipt{.question = "Which branch?", .reason = QuestionReceipt::Reason::ignored, .at = Date{1}};
@@ -38,7 +38,7 @@ TEST(QuestionReceipt, EqualityComparesEveryField) {
 
 TEST(QuestionReceipt, DecodeFailures) {
     using K = DecodeError::Kind;
-    testing::expectDecodeFailures<QuestionReceipt>({
+    testsupport::expectDecodeFailures<QuestionReceipt>({
         {"reason in another case", R"({"question":"Q","reason":"Ignored","at":1})", K::dataCorrupted, "reason"},
         {"reason unknown", R"({"question":"Q","reason":"dismissed","at":1})", K::dataCorrupted, "reason"},
         {"question missing", R"({"reason":"ignored","at":1})", K::keyNotFound, "question"},

@@ -6,8 +6,8 @@
 namespace corvane {
 namespace {
 
-using testing::compactJson;
-using testing::roundTripped;
+using testsupport::compactJson;
+using testsupport::roundTripped;
 
 TEST(TerminalInfo, OnlyAppWritesOneKeyAndReadsBackWithTheRestAbsent) {
     const TerminalInfo info{.app = "iTerm.app"};
@@ -29,7 +29,7 @@ TEST(TerminalInfo, NullOptionalsReadAsAbsentAndUnknownKeysAreIgnored) {
 
 TEST(TerminalInfo, DecodeFailures) {
     using K = DecodeError::Kind;
-    testing::expectDecodeFailures<TerminalInfo>({
+    testsupport::expectDecodeFailures<TerminalInfo>({
         {"app missing, others present", R"({"tty":"/dev/ttys001","sessionID":"w0t0p0","windowTitle":"x"})",
          K::keyNotFound, "app"},
         {"app null", R"({"app":null})", K::valueNotFound, "app"},

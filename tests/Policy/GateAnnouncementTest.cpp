@@ -7,7 +7,7 @@ namespace corvane {
 namespace {
 
 PermissionRequest withSummary(std::string summary) {
-    PermissionRequest r = testing::bash("git push --force");
+    PermissionRequest r = testsupport::bash("git push --force");
     r.summary = std::move(summary);
     return r;
 }
@@ -17,7 +17,7 @@ QuestionPrompt prompt(std::string question) {
 }
 
 PermissionRequest asking(std::vector<std::string> questions) {
-    PermissionRequest r = testing::request("AskUserQuestion", std::nullopt);
+    PermissionRequest r = testsupport::request("AskUserQuestion", std::nullopt);
     r.summary = "Answer the question";
     std::vector<QuestionPrompt> prompts;
     for (std::string& q : questions) prompts.push_back(prompt(std::move(q)));

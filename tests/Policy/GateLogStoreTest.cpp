@@ -16,8 +16,8 @@
 namespace corvane {
 namespace {
 
-using testing::bash;
-using testing::request;
+using testsupport::bash;
+using testsupport::request;
 
 std::string fixture(std::string_view name) {
     return FileSystem::readFile(std::string(CORVANE_FIXTURES_DIR) + "/Policy/" + std::string(name)).value();

@@ -8,9 +8,9 @@
 namespace corvane {
 namespace {
 
-using testing::bare;
-using testing::bash;
-using testing::request;
+using testsupport::bare;
+using testsupport::bash;
+using testsupport::request;
 
 const Date kDecidedAt = Date::fromMilliseconds(1'717'171'717'123.5);
 

@@ -15,9 +15,9 @@
 namespace corvane {
 namespace {
 
-using testing::bare;
-using testing::bash;
-using testing::request;
+using testsupport::bare;
+using testsupport::bash;
+using testsupport::request;
 using Allow = PolicyVerdict::Allow;
 using Deny = PolicyVerdict::Deny;
 using Ask = PolicyVerdict::Ask;

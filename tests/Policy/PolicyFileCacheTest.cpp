@@ -16,7 +16,7 @@
 namespace corvane {
 namespace {
 
-using testing::bash;
+using testsupport::bash;
 using Allow = PolicyVerdict::Allow;
 using Deny = PolicyVerdict::Deny;
 using Ask = PolicyVerdict::Ask;

@@ -10,9 +10,9 @@
 namespace corvane {
 namespace {
 
-using testing::bare;
-using testing::bash;
-using testing::request;
+using testsupport::bare;
+using testsupport::bash;
+using testsupport::request;
 using E = PolicyRule::ParseError;
 using Use = PolicyRule::Use;
 

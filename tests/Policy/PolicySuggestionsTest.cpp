@@ -13,8 +13,8 @@
 namespace corvane {
 namespace {
 
-using testing::bash;
-using testing::request;
+using testsupport::bash;
+using testsupport::request;
 
 // Builds a log from the oldest record to the newest, one second apart.
 class LogBuilder {

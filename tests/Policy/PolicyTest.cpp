@@ -6,7 +6,7 @@
 namespace corvane {
 namespace {
 
-using testing::bash;
+using testsupport::bash;
 
 std::vector<PolicyRule> rules(std::initializer_list<const char*> texts) {
     std::vector<PolicyRule> out;

@@ -6,7 +6,7 @@
 
 #include "Model/PermissionRequest.h"
 
-namespace corvane::testing {
+namespace corvane::testsupport {
 
 inline PermissionRequest request(std::string tool, std::optional<std::string> target,
                                  std::optional<std::string> command = std::nullopt) {
@@ -19,4 +19,4 @@ inline PermissionRequest bash(const std::string& command) { return request("Bash
 
 inline PermissionRequest bare(std::string tool) { return request(std::move(tool), std::nullopt, std::nullopt); }
 
-}  // namespace corvane::testing
+}  // namespace corvane::testsupport

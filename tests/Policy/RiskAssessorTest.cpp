@@ -9,9 +9,9 @@
 namespace corvane {
 namespace {
 
-using testing::bare;
-using testing::bash;
-using testing::request;
+using testsupport::bare;
+using testsupport::bash;
+using testsupport::request;
 
 std::optional<std::string> reasonOf(const PermissionRequest& r) {
     const std::optional<RiskAssessor::Risk> risk = RiskAssessor::assess(r);

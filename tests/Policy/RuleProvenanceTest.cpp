@@ -10,7 +10,7 @@
 namespace corvane {
 namespace {
 
-using testing::bash;
+using testsupport::bash;
 
 GateRecord record(const std::string& command, GateOutcome outcome, double seconds) {
     return GateRecord::fromRequest(bash(command), outcome, "claude-code", Date::fromSeconds(seconds));

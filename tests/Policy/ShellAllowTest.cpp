@@ -22,7 +22,7 @@
 namespace corvane {
 namespace {
 
-using testing::bash;
+using testsupport::bash;
 using Use = PolicyRule::Use;
 
 // What bash does beyond the one program the pattern names.

@@ -146,12 +146,13 @@ TEST_F(TargetResolutionTest, ResolvesThePatternsLeadingFolder) {
 TEST_F(TargetResolutionTest, OnlyPathTargetsAreResolved) {
     const Policy policy = PolicyParser::parse("allow:\n  - Edit(" + folder.file("linked/app/src/*") + ")\n");
     const PolicyRule::PathContext context{folder.file("work/app"), std::nullopt};
-    EXPECT_FALSE(TargetResolution::of(testing::bash("cat src/config"), policy, context).has_value());
-    EXPECT_FALSE(TargetResolution::of(testing::request("Voice.openFile", "src/config"), policy, context).has_value());
-    EXPECT_FALSE(TargetResolution::of(testing::bare("Edit"), policy, context).has_value());
+    EXPECT_FALSE(TargetResolution::of(testsupport::bash("cat src/config"), policy, context).has_value());
+    EXPECT_FALSE(
+        TargetResolution::of(testsupport::request("Voice.openFile", "src/config"), policy, context).has_value());
+    EXPECT_FALSE(TargetResolution::of(testsupport::bare("Edit"), policy, context).has_value());
 
     const std::optional<TargetResolution> edit =
-        TargetResolution::of(testing::request("Edit", "src/lib/../config"), policy, context);
+        TargetResolution::of(testsupport::request("Edit", "src/lib/../config"), policy, context);
     ASSERT_TRUE(edit.has_value());
     // The path as the system opens it, and tidied first as some tools do.
     EXPECT_EQ(edit->realTargets, (std::vector<std::string>{real + "/outside/config", real + "/outside/bashrc"}));
@@ -161,7 +162,7 @@ TEST_F(TargetResolutionTest, OnlyPathTargetsAreResolved) {
     EXPECT_EQ(edit->resolvedPatterns.begin()->second, real + "/work/app/src/*");
 
     const std::optional<TargetResolution> unplaced =
-        TargetResolution::of(testing::request("Edit", "src/main.c"), policy, {});
+        TargetResolution::of(testsupport::request("Edit", "src/main.c"), policy, {});
     ASSERT_TRUE(unplaced.has_value());
     EXPECT_FALSE(unplaced->told);
     EXPECT_TRUE(unplaced->throughLink);

@@ -9,10 +9,10 @@
 namespace corvane {
 namespace {
 
-using testing::bashRequest;
-using testing::compactJson;
-using testing::questionPrompt;
-using testing::questionRequest;
+using testsupport::bashRequest;
+using testsupport::compactJson;
+using testsupport::questionPrompt;
+using testsupport::questionRequest;
 
 AgentSession minimal() {
     return AgentSession{.id = "5f1c0e4a-9d2b-4c7e-8f00-1a2b3c4d5e6f",
@@ -79,13 +79,13 @@ TEST(AgentSession, MinimalRecordWritesTheEightRequiredKeys) {
                                               "projectName", "status", "turns"}));
     EXPECT_EQ(json["agent"], "claude-code");
     EXPECT_EQ(json["lastActivity"], 1718000000123.25);
-    EXPECT_EQ(testing::roundTripped(minimal()), minimal());
+    EXPECT_EQ(testsupport::roundTripped(minimal()), minimal());
 }
 
 TEST(AgentSession, FullRecordRoundTripsInFieldOrder) {
     const AgentSession s = full();
     const std::string text = compactJson(s);
-    EXPECT_EQ(testing::roundTripped(s), s);
+    EXPECT_EQ(testsupport::roundTripped(s), s);
     std::vector<std::string> keys;
     const auto ordered = nlohmann::ordered_json::parse(text);
     for (const auto& [key, value] : ordered.items()) keys.push_back(key);
@@ -114,7 +114,7 @@ TEST(AgentSession, FullRecordRoundTripsInFieldOrder) {
     AgentSession emptyQueue = minimal();
     emptyQueue.queuedPermissions = std::vector<PermissionRequest>{};
     EXPECT_NE(compactJson(emptyQueue).find(R"("queuedPermissions":[])"), std::string::npos);
-    EXPECT_EQ(testing::roundTripped(emptyQueue), emptyQueue);
+    EXPECT_EQ(testsupport::roundTripped(emptyQueue), emptyQueue);
 }
 
 TEST(AgentSession, EqualityComparesEveryField) {
@@ -139,7 +139,7 @@ TEST(AgentSession, Decoding) {
     EXPECT_EQ(read.turns, 3);
 
     using K = DecodeError::Kind;
-    testing::expectDecodeFailures<AgentSession>({
+    testsupport::expectDecodeFailures<AgentSession>({
         {"turns is required", "{" + base + "}", K::keyNotFound, "turns"},
         {"status in another case",
          R"({"id":"s","agent":"codex","projectName":"p","status":"Idle","lastSummary":"","lastActivity":1,"lastSequence":2,"turns":0})",

@@ -9,7 +9,7 @@
 namespace corvane {
 namespace {
 
-using testing::bashRequest;
+using testsupport::bashRequest;
 
 std::vector<std::string> ids(const PermissionQueue& queue) {
     std::vector<std::string> result;

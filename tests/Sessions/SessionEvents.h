@@ -11,7 +11,7 @@
 #include "Model/PermissionRequest.h"
 #include "Model/QuestionPrompt.h"
 
-namespace corvane::testing {
+namespace corvane::testsupport {
 
 inline constexpr double kReceivedAt = 1718000000123.0;  // a hook call's receive time, in ms
 
@@ -72,4 +72,4 @@ inline AgentEvent::Kind resolved(std::string requestID, PermissionDecision decis
     return AgentEvent::Kind::PermissionResolved{std::move(requestID), decision};
 }
 
-}  // namespace corvane::testing
+}  // namespace corvane::testsupport

@@ -10,7 +10,7 @@
 namespace corvane {
 namespace {
 
-using testing::bashRequest;
+using testsupport::bashRequest;
 
 const Date now = Date::fromSeconds(1718000000);
 

@@ -11,13 +11,13 @@
 namespace corvane {
 namespace {
 
-using testing::bashRequest;
-using testing::editRequest;
-using testing::questionPrompt;
-using testing::questionRequest;
-using testing::requested;
-using testing::resolved;
-using testing::SessionEvents;
+using testsupport::bashRequest;
+using testsupport::editRequest;
+using testsupport::questionPrompt;
+using testsupport::questionRequest;
+using testsupport::requested;
+using testsupport::resolved;
+using testsupport::SessionEvents;
 using K = AgentEvent::Kind;
 using D = PermissionDecision;
 

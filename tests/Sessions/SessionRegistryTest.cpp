@@ -17,10 +17,10 @@
 namespace corvane {
 namespace {
 
-using testing::bashRequest;
-using testing::editRequest;
-using testing::questionPrompt;
-using testing::questionRequest;
+using testsupport::bashRequest;
+using testsupport::editRequest;
+using testsupport::questionPrompt;
+using testsupport::questionRequest;
 
 std::string fixture(const std::string& name) {
     std::ifstream file(std::string(CORVANE_FIXTURES_DIR) + "/Sessions/" + name, std::ios::binary);

@@ -28,7 +28,7 @@
 #include "Transport/ClientConnection.h"
 #include "Transport/SocketPath.h"
 
-namespace corvane::testing {
+namespace corvane::testsupport {
 
 // The longest a test waits for something the server is bound to do; only reached when it fails.
 inline constexpr std::chrono::seconds kPatience{30};
@@ -208,4 +208,4 @@ inline std::size_t threadCount() { return countEntries("/proc/self/task"); }
 // Counted while the folder itself is open, so one more than the descriptors in use.
 inline std::size_t descriptorCount() { return countEntries("/proc/self/fd"); }
 
-}  // namespace corvane::testing
+}  // namespace corvane::testsupport

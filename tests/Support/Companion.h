@@ -12,7 +12,7 @@
 
 #include "Transport/UnixSocketServer.h"
 
-namespace corvane::testing {
+namespace corvane::testsupport {
 
 class Companion {
 public:
@@ -110,4 +110,4 @@ private:
     std::size_t arrived_ = 0;
 };
 
-}  // namespace corvane::testing
+}  // namespace corvane::testsupport

@@ -9,7 +9,7 @@
 namespace corvane {
 namespace {
 
-using namespace corvane::testing;
+using namespace corvane::testsupport;
 using Reading = ProcessRecord::Reading;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

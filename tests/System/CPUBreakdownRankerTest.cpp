@@ -10,7 +10,7 @@
 namespace corvane {
 namespace {
 
-using namespace corvane::testing;
+using namespace corvane::testsupport;
 using Line = CPUBreakdown::Line;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

@@ -9,7 +9,7 @@
 namespace corvane {
 namespace {
 
-using namespace corvane::testing;
+using namespace corvane::testsupport;
 using Line = CPUBreakdown::Line;
 using Fit = CPUBreakdown::Fit;
 

@@ -16,7 +16,7 @@
 namespace corvane {
 namespace {
 
-using namespace corvane::testing;
+using namespace corvane::testsupport;
 using Identity = ProcessRecord::Identity;
 
 class Machine {

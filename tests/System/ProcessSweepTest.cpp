@@ -9,7 +9,7 @@
 namespace corvane {
 namespace {
 
-using namespace corvane::testing;
+using namespace corvane::testsupport;
 using Order = std::vector<std::size_t>;
 
 struct OrderCase {

@@ -8,7 +8,7 @@
 #include "System/ProcessGroup.h"
 #include "System/ProcessRecord.h"
 
-namespace corvane::testing {
+namespace corvane::testsupport {
 
 inline ProcessGroup app(const std::string& name) {
     return ProcessGroup{ProcessGroup::Kind::app, name, "/Applications/" + name + ".app"};
@@ -28,4 +28,4 @@ inline ProcessRecord record(std::int32_t pid, std::int32_t parent, std::optional
     return ProcessRecord{{pid, started}, parent, std::move(group), std::move(reading), folded};
 }
 
-}  // namespace corvane::testing
+}  // namespace corvane::testsupport

@@ -10,7 +10,7 @@
 namespace corvane {
 namespace {
 
-using testing::Fd;
+using testsupport::Fd;
 
 struct Pair {
     int ours;
@@ -29,8 +29,8 @@ TEST(ClientConnectionTest, SendWritesOneLineThePeerCanDecode) {
     const BridgeEnvelope directive = HookDirective{HookDirective::Action::deny, "Denied from Corvane"};
     connection.send(directive);
     connection.close();
-    const std::string text = testing::readToEnd(pair.peer.get());
-    EXPECT_EQ(text, testing::lineOf(directive));
+    const std::string text = testsupport::readToEnd(pair.peer.get());
+    EXPECT_EQ(text, testsupport::lineOf(directive));
     Bytes buffer = bytesOf(text);
     EXPECT_EQ(BridgeCodec::drainLines<BridgeEnvelope>(buffer), std::vector<BridgeEnvelope>{directive});
 }
@@ -43,7 +43,7 @@ TEST(ClientConnectionTest, NothingIsWrittenAfterCloseAndClosingTwiceIsHarmless) 
     connection.close();
     connection.send(BridgeEnvelope::Ack{});
     EXPECT_TRUE(connection.isClosed());
-    EXPECT_EQ(testing::readToEnd(pair.peer.get()), "");
+    EXPECT_EQ(testsupport::readToEnd(pair.peer.get()), "");
 }
 
 TEST(ClientConnectionTest, ClosingEndsTheConnectionButLeavesTheDescriptorToItsReader) {
@@ -51,7 +51,7 @@ TEST(ClientConnectionTest, ClosingEndsTheConnectionButLeavesTheDescriptorToItsRe
     {
         ClientConnection connection(0, pair.ours);
         connection.close();
-        EXPECT_EQ(testing::readToEnd(pair.peer.get()), "");
+        EXPECT_EQ(testsupport::readToEnd(pair.peer.get()), "");
         // Still this connection's: its number cannot pass to a newer connection while a reader
         // may still read it, and that reader wakes to the end.
         EXPECT_NE(::fcntl(pair.ours, F_GETFD), -1);

@@ -20,7 +20,7 @@
 #include "Model/BridgeCodec.h"
 #include "Model/BridgeEnvelope.h"
 
-namespace corvane::testing {
+namespace corvane::testsupport {
 
 // An owned descriptor.
 class Fd {
@@ -158,4 +158,4 @@ inline int threadCount() {
     return count;
 }
 
-}  // namespace corvane::testing
+}  // namespace corvane::testsupport

@@ -18,8 +18,8 @@ namespace corvane {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::Fd;
-using testing::lineOf;
+using testsupport::Fd;
+using testsupport::lineOf;
 
 const BridgeEnvelope kHello = BridgeEnvelope::Hello{};
 const HookDirective kAllow{HookDirective::Action::allow, "Approved by Corvane policy rule Bash(npm test)"};
@@ -42,12 +42,12 @@ std::vector<BridgeEnvelope> helloAndPayload() { return {kHello, codexPayload()};
 class ScriptedPeer {
 public:
     ScriptedPeer(const std::string& path, std::size_t linesToRead, std::string reply, bool holdOpen)
-        : listener_(testing::listenAt(path)) {
+        : listener_(testsupport::listenAt(path)) {
         received_ = std::async(std::launch::async, [this, linesToRead, reply = std::move(reply), holdOpen] {
             Fd connection(::accept(listener_.get(), nullptr, nullptr));
-            std::string received = testing::readLines(connection.get(), linesToRead);
-            testing::sendText(connection.get(), reply);
-            if (holdOpen) received += testing::readToEnd(connection.get());
+            std::string received = testsupport::readLines(connection.get(), linesToRead);
+            testsupport::sendText(connection.get(), reply);
+            if (holdOpen) received += testsupport::readToEnd(connection.get());
             return received;
         });
     }
@@ -100,10 +100,10 @@ TEST_F(UnixSocketClientTest, WithoutAnAnswerWantedItReturnsOnceTheLinesAreWritte
     for (double timeout : {2.0, HookDirective::blockingWait}) {
         SCOPED_TRACE(timeout);
         // A listener that never accepts nor answers: the lines wait in the socket.
-        Fd listener = testing::listenAt(path);
+        Fd listener = testsupport::listenAt(path);
         EXPECT_EQ(UnixSocketClient::send(path, helloAndPayload(), false, timeout), std::nullopt);
         Fd connection(::accept(listener.get(), nullptr, nullptr));
-        EXPECT_EQ(testing::readToEnd(connection.get()), lineOf(kHello) + lineOf(codexPayload()));
+        EXPECT_EQ(testsupport::readToEnd(connection.get()), lineOf(kHello) + lineOf(codexPayload()));
     }
 }
 
@@ -134,7 +134,7 @@ TEST_F(UnixSocketClientTest, TheFirstDirectiveOrAcknowledgementDecides) {
 
 TEST_F(UnixSocketClientTest, HalfALineAndThenSilenceEndsWhenTheTimeIsUp) {
     // Every reading of the clock moves it by half the wait: the second reading finds the time up.
-    testing::SteppingClock clock(Date::fromSeconds(1754000000), 5);
+    testsupport::SteppingClock clock(Date::fromSeconds(1754000000), 5);
     ScriptedPeer peer(path, 2, lineOf(kAllow).substr(0, 10), true);
     EXPECT_EQ(UnixSocketClient::send(path, helloAndPayload(), true, 10, clock), std::nullopt);
     EXPECT_EQ(clock.reads(), 3);
@@ -164,7 +164,7 @@ TEST_F(UnixSocketClientTest, DeliveringACallWaitsUntilTheCompanionIsDoneWithIt) 
 }
 
 TEST_F(UnixSocketClientTest, DeliveringToACompanionThatStaysSilentEndsWhenTheTimeIsUp) {
-    testing::SteppingClock clock(Date::fromSeconds(1754000000), 1);
+    testsupport::SteppingClock clock(Date::fromSeconds(1754000000), 1);
     ScriptedPeer peer(path, 2, lineOf(BridgeEnvelope::Ack{}).substr(0, 3), true);
     EXPECT_FALSE(UnixSocketClient::deliver(path, helloAndPayload(), 2, clock));
     EXPECT_EQ(clock.reads(), 3);
@@ -173,7 +173,7 @@ TEST_F(UnixSocketClientTest, DeliveringToACompanionThatStaysSilentEndsWhenTheTim
 }
 
 TEST_F(UnixSocketClientTest, NoTimeLeftReturnsWithoutWaiting) {
-    Fd listener = testing::listenAt(path);  // never answers
+    Fd listener = testsupport::listenAt(path);  // never answers
     for (double timeout : {0.0, 0.0009, -5.0, std::numeric_limits<double>::quiet_NaN()}) {
         SCOPED_TRACE(timeout);
         EXPECT_EQ(UnixSocketClient::send(path, helloAndPayload(), true, timeout), std::nullopt);
@@ -187,12 +187,12 @@ TEST_F(UnixSocketClientTest, AnEmptyListWritesNothingAndStillWaits) {
 }
 
 TEST_F(UnixSocketClientTest, AConnectToACompanionThatAcceptsNothingMoreIsBounded) {
-    Fd listener = testing::listenAt(path, 0);
+    Fd listener = testsupport::listenAt(path, 0);
     // Fill the queue of connections waiting to be accepted.
     std::vector<Fd> queued;
     while (true) {
         Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-        const sockaddr_un address = testing::addressOf(path);
+        const sockaddr_un address = testsupport::addressOf(path);
         if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
             ASSERT_EQ(errno, EAGAIN);
             break;
@@ -215,7 +215,7 @@ TEST_F(UnixSocketClientTest, AConnectToACompanionThatAcceptsNothingMoreIsBounded
         ::syscall(SYS_setresuid, uid, uid, 0) != 0 || ::syscall(SYS_setfsuid, 0) < 0)
         ::_exit(2);
     const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    const sockaddr_un address = testing::addressOf(path);
+    const sockaddr_un address = testsupport::addressOf(path);
     if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listener, 1) != 0)
         ::_exit(3);
@@ -302,11 +302,11 @@ TEST_F(UnixSocketClientTest, TrySendReachesACompanionAsSendDoes) {
         EXPECT_EQ(UnixSocketClient::trySend(path, helloAndPayload(), true, 30, *SystemClock::shared()), kAllow);
         EXPECT_EQ(peer.received(), lineOf(kHello) + lineOf(codexPayload()));
     }
-    Fd listener = testing::listenAt(folder.file("quiet.sock"));  // never answers
+    Fd listener = testsupport::listenAt(folder.file("quiet.sock"));  // never answers
     EXPECT_EQ(UnixSocketClient::trySend(folder.file("quiet.sock"), helloAndPayload(), false, 2, *SystemClock::shared()),
               std::nullopt);
     Fd connection(::accept(listener.get(), nullptr, nullptr));
-    EXPECT_EQ(testing::readToEnd(connection.get()), lineOf(kHello) + lineOf(codexPayload()));
+    EXPECT_EQ(testsupport::readToEnd(connection.get()), lineOf(kHello) + lineOf(codexPayload()));
 }
 
 }  // namespace

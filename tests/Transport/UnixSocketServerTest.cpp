@@ -28,10 +28,10 @@ namespace corvane {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::connectTo;
-using testing::Fd;
-using testing::lineOf;
-using testing::sendText;
+using testsupport::connectTo;
+using testsupport::Fd;
+using testsupport::lineOf;
+using testsupport::sendText;
 
 HookPayload claudePayload() {
     HookPayload payload;
@@ -106,7 +106,7 @@ TEST_F(UnixSocketServerTest, AReplyReachesThePeerAndClosingEndsTheConnection) {
     connection->close();
     connection->send(BridgeEnvelope::Ack{});  // after close: never written
 
-    EXPECT_EQ(testing::readToEnd(peer.get()), lineOf(directive));
+    EXPECT_EQ(testsupport::readToEnd(peer.get()), lineOf(directive));
     EXPECT_EQ(nextDisconnect(), connection);
     EXPECT_TRUE(connection->isClosed());
 }
@@ -149,7 +149,7 @@ TEST_F(UnixSocketServerTest, OneByteMoreThanALineMayHoldDropsTheConnection) {
         Fd peer = connectTo(path);
         sendText(peer.get(), c.bytes);  // the server may hang up before it has read everything
         nextDisconnect();
-        EXPECT_EQ(testing::readToEnd(peer.get()), "");
+        EXPECT_EQ(testsupport::readToEnd(peer.get()), "");
     }
 }
 
@@ -186,7 +186,7 @@ TEST_F(UnixSocketServerTest, BadInputEndsOnlyItsOwnConnection) {
         const auto dropped = nextDisconnect();
         EXPECT_NE(dropped, bystanderConnection);
         if (!c.hangUp) {
-            EXPECT_EQ(testing::readToEnd(peer.get()), "");
+            EXPECT_EQ(testsupport::readToEnd(peer.get()), "");
         }
     }
 
@@ -195,7 +195,7 @@ TEST_F(UnixSocketServerTest, BadInputEndsOnlyItsOwnConnection) {
     const auto event = nextEnvelope();
     EXPECT_EQ(event.connection, bystanderConnection);
     event.connection->send(BridgeEnvelope::Ack{});
-    EXPECT_EQ(testing::readLines(bystander.get(), 1), lineOf(BridgeEnvelope::Ack{}));
+    EXPECT_EQ(testsupport::readLines(bystander.get(), 1), lineOf(BridgeEnvelope::Ack{}));
 }
 
 TEST_F(UnixSocketServerTest, ConnectionIdsCountUpFromZero) {
@@ -216,7 +216,7 @@ TEST_F(UnixSocketServerTest, ConnectionIdsCountUpFromZero) {
         ::syscall(SYS_setresuid, uid, uid, 0) != 0 || ::syscall(SYS_setfsuid, 0) < 0)
         ::_exit(2);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    const sockaddr_un address = testing::addressOf(path);
+    const sockaddr_un address = testsupport::addressOf(path);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(3);
     ::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
     char byte;
@@ -293,7 +293,7 @@ TEST_F(UnixSocketServerTest, StoppingAServerThatNeverStartedFinishesTheStream) {
 }
 
 TEST_F(UnixSocketServerTest, StopRefusesNewPeersEndsOpenConnectionsAndReleasesEveryDescriptor) {
-    const int before = testing::openDescriptorCount();
+    const int before = testsupport::openDescriptorCount();
     server.start();
     EXPECT_THROW(server.start(), std::logic_error);
     Fd first = connectTo(path);
@@ -306,8 +306,8 @@ TEST_F(UnixSocketServerTest, StopRefusesNewPeersEndsOpenConnectionsAndReleasesEv
     server.stop();
     EXPECT_TRUE(a->isClosed());
     EXPECT_TRUE(b->isClosed());
-    EXPECT_EQ(testing::readToEnd(first.get()), "");
-    EXPECT_EQ(testing::readToEnd(second.get()), "");
+    EXPECT_EQ(testsupport::readToEnd(first.get()), "");
+    EXPECT_EQ(testsupport::readToEnd(second.get()), "");
     EXPECT_LT(connectTo(path).get(), 0);
     EXPECT_EQ(errno, ECONNREFUSED);
     // Disconnects after the end are not delivered; the stream is over.
@@ -315,7 +315,7 @@ TEST_F(UnixSocketServerTest, StopRefusesNewPeersEndsOpenConnectionsAndReleasesEv
 
     first.reset();
     second.reset();
-    EXPECT_EQ(testing::openDescriptorCount(), before);
+    EXPECT_EQ(testsupport::openDescriptorCount(), before);
 }
 
 // Lets a test wait for the first message. Kept apart from the sink: the sanitizers' checks of
@@ -369,7 +369,7 @@ TEST_F(UnixSocketServerTest, AcceptingGoesOnAfterTheProcessRanOutOfDescriptorsAn
     // listen queue shows as a refusal instead of a wait.
     std::vector<Fd> peers;
     for (std::size_t i = 0; i < kPeers; ++i) peers.emplace_back(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const sockaddr_un address = testing::addressOf(path);
+    const sockaddr_un address = testsupport::addressOf(path);
     const auto connectPeer = [&](const Fd& peer) {
         ::fcntl(peer.get(), F_SETFL, O_NONBLOCK);
         const int result = ::connect(peer.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
@@ -486,14 +486,14 @@ TEST_F(UnixSocketServerTest, IdleConnectionsCostNoThreads) {
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
     const std::size_t idle = std::min<std::size_t>(1000, (limit.rlim_cur - 64) / 2);
     server.start();
-    const int threads = testing::threadCount();
+    const int threads = testsupport::threadCount();
     std::vector<Fd> peers;
     for (std::size_t i = 0; i < idle; ++i) {
         peers.push_back(connectTo(path));
         ASSERT_TRUE(sendText(peers.back().get(), lineOf(kHello)));
     }
     for (std::size_t i = 0; i < idle; ++i) nextEnvelope();  // each one accepted and read
-    EXPECT_EQ(testing::threadCount(), threads);
+    EXPECT_EQ(testsupport::threadCount(), threads);
 }
 
 }  // namespace

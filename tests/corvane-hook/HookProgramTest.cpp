@@ -29,7 +29,7 @@
 namespace corvane {
 namespace {
 
-using testing::Companion;
+using testsupport::Companion;
 
 std::string fixture(std::string_view name) {
     std::ifstream file(std::string(CORVANE_FIXTURES_DIR) + "/HookTool/" + std::string(name), std::ios::binary);

@@ -20,10 +20,10 @@ namespace corvane {
 namespace {
 
 using nlohmann::json;
-using testing::modeOf;
-using testing::stampOf;
-using testing::TemporaryHome;
-using testing::tomlProblem;
+using testsupport::modeOf;
+using testsupport::stampOf;
+using testsupport::TemporaryHome;
+using testsupport::tomlProblem;
 
 struct Finished {
     int status = -1;
@@ -116,7 +116,7 @@ protected:
 };
 
 TEST_F(SetupToolTest, ClaudeCodeInstallStatusAndUninstallOnARealSettingsFile) {
-    const std::string original = testing::setupFixture("claude-settings.json");
+    const std::string original = testsupport::setupFixture("claude-settings.json");
     home.folder.write(".claude/settings.json", original);
     ASSERT_EQ(::chmod(home.settingsPath().c_str(), 0644), 0);
 
@@ -160,7 +160,7 @@ TEST_F(SetupToolTest, ClaudeCodeInstallStatusAndUninstallOnARealSettingsFile) {
 }
 
 TEST_F(SetupToolTest, CodexInstallStatusAndUninstallOnARealConfiguration) {
-    const std::string original = testing::setupFixture("codex-config.toml");
+    const std::string original = testsupport::setupFixture("codex-config.toml");
     home.folder.write(".codex/config.toml", original);
     ASSERT_EQ(::chmod(home.codexPath().c_str(), 0640), 0);
 
@@ -170,7 +170,7 @@ TEST_F(SetupToolTest, CodexInstallStatusAndUninstallOnARealConfiguration) {
                                "\nCodex runs these hooks only once they are trusted in its hooks review.\n");
     EXPECT_EQ(install.err, "");
     EXPECT_EQ(tomlProblem(home.codexPath()), "");
-    EXPECT_EQ(testing::tomlValue(home.codexPath(), "d['hooks']['UserPromptSubmit'][0]['hooks'][0]['command']"),
+    EXPECT_EQ(testsupport::tomlValue(home.codexPath(), "d['hooks']['UserPromptSubmit'][0]['hooks'][0]['command']"),
               "'" + home.stagedPath() + "' --source codex --event UserPromptSubmit");
     EXPECT_FALSE(home.folder.exists(".claude")) << "Codex gets no status line";
 
@@ -315,7 +315,7 @@ TEST_F(SetupToolTest, AHalfWrittenCodexBlockIsReplaced) {
     EXPECT_EQ(setup({"install", "--agent", "codex"}).status, 0);
 
     EXPECT_EQ(tomlProblem(home.codexPath()), "");
-    EXPECT_EQ(testing::tomlValue(home.codexPath(), "d['model']"), "o3");
+    EXPECT_EQ(testsupport::tomlValue(home.codexPath(), "d['model']"), "o3");
 }
 
 TEST_F(SetupToolTest, AReadOnlyFolderFailsWithOneLineAndLeavesTheFile) {
@@ -347,7 +347,7 @@ TEST_F(SetupToolTest, AReadOnlyFolderFailsWithOneLineAndLeavesTheFile) {
     EXPECT_TRUE(run.err.ends_with(".tmp: Permission denied\n")) << run.err;
     ::chmod(home.path(".claude").c_str(), 0755);
     EXPECT_EQ(home.folder.read(home.settingsPath()), original);
-    EXPECT_TRUE(testing::temporaryFilesIn(home.path(".claude")).empty());
+    EXPECT_TRUE(testsupport::temporaryFilesIn(home.path(".claude")).empty());
 }
 
 TEST_F(SetupToolTest, WithoutAHomeFolderNothingIsWrittenWhereTheProgramRuns) {
