@@ -585,6 +585,22 @@ TEST_F(CodexCaptureTest, InstallTakesOutTheSecondStopGroupAnEarlierInstallAdded)
     EXPECT_EQ(told(installer().trust()), "trusted trusted trusted");
 }
 
+// What an earlier uninstall left of a block Codex had split: the Stop group of ours after
+// Codex's records. The missing groups go in ahead of it, each its event's first again, where
+// Codex's records of them still are.
+TEST_F(CodexCaptureTest, InstallCompletesAGroupLeftAfterCodexsRecords) {
+    write(capture("t3-uninstalled.toml"));
+    EXPECT_TRUE(installer().status().conflict());
+
+    installer().install(kCapturedHookTool);
+
+    EXPECT_EQ(contents(),
+              withoutLastGroup("t3-uninstalled.toml") + CodexHookInstaller::managedBlock(kCapturedHookTool));
+    EXPECT_EQ(tomlProblem(home.codexPath()), "");
+    EXPECT_TRUE(installer().status().isInstalled());
+    EXPECT_EQ(told(installer().trust()), "trusted trusted trusted");
+}
+
 // The hooks keep their places, so Codex finds its records for them, and asks again because
 // what they run changed.
 TEST_F(CodexCaptureTest, ANewToolPathIsWrittenWhereEachGroupStands) {
