@@ -52,8 +52,8 @@ std::string utcStamp(Date date) {
 // Copies the damaged contents to a new private file beside the history file, never replacing
 // one, then removes the history file, so that the next save cannot overwrite what the user
 // may still recover. Gives the copy's path, or nothing when no copy could be made.
-std::optional<std::string> moveDamagedFileAside(const std::string& fileURL, std::string_view contents, Date now) {
-    const std::string base = fileURL + std::string(ClipboardStore::damagedMarker) + utcStamp(now);
+std::optional<std::string> moveDamagedFileAside(const std::string& filePath, std::string_view contents, Date now) {
+    const std::string base = filePath + std::string(ClipboardStore::damagedMarker) + utcStamp(now);
     for (int attempt = 1; attempt <= 100; ++attempt) {
         const std::string copy = attempt == 1 ? base : base + "-" + std::to_string(attempt);
         try {
@@ -61,11 +61,11 @@ std::optional<std::string> moveDamagedFileAside(const std::string& fileURL, std:
         } catch (const SystemError& error) {
             if (error.code == EEXIST) continue;
             Log::widgets().error("could not move corrupt clipboard cache at %{private}s aside: %{private}s",
-                                 {Log::privateValue(fileURL), Log::privateValue(error.what())});
+                                 {Log::privateValue(filePath), Log::privateValue(error.what())});
             return std::nullopt;
         }
         try {
-            FileSystem::removeFile(fileURL);
+            FileSystem::removeFile(filePath);
         } catch (const SystemError&) {
             // The copy is safe; the damaged file stays too and the next save replaces it.
         }
@@ -73,7 +73,7 @@ std::optional<std::string> moveDamagedFileAside(const std::string& fileURL, std:
         return copy;
     }
     Log::widgets().error("could not move corrupt clipboard cache at %{private}s aside: %{private}s",
-                         {Log::privateValue(fileURL), Log::privateValue("every name for a copy is taken")});
+                         {Log::privateValue(filePath), Log::privateValue("every name for a copy is taken")});
     return std::nullopt;
 }
 
@@ -87,15 +87,15 @@ void removeQuietly(const std::string& path) {
 
 }  // namespace
 
-std::string ClipboardStore::defaultFileURL(const Environment& environment) {
+std::string ClipboardStore::defaultFilePath(const Environment& environment) {
     return Locations::stateFile(environment, fileName);
 }
 
-ClipboardStore::ClipboardStore(std::string fileURL)
-    : fileURL_(std::move(fileURL)), imagesURL_(Path::join(Path::parent(fileURL_), imagesFolderName)) {}
+ClipboardStore::ClipboardStore(std::string filePath)
+    : filePath_(std::move(filePath)), imagesFolder_(Path::join(Path::parent(filePath_), imagesFolderName)) {}
 
 std::string ClipboardStore::displayDirectory(const Environment& environment) const {
-    std::string folder = Path::parent(fileURL_);
+    std::string folder = Path::parent(filePath_);
     const std::optional<std::string> home = Locations::homeFolder(environment);
     if (!home) return folder;
     std::string_view homeFolder = *home;
@@ -111,16 +111,16 @@ std::string ClipboardStore::displayDirectory(const Environment& environment) con
     return folder;
 }
 
-std::string ClipboardStore::displayFileName() const { return Path::lastComponent(fileURL_); }
+std::string ClipboardStore::displayFileName() const { return Path::lastComponent(filePath_); }
 
-std::string ClipboardStore::displayImagesName() const { return Path::lastComponent(imagesURL_); }
+std::string ClipboardStore::displayImagesName() const { return Path::lastComponent(imagesFolder_); }
 
 ClipboardStore::LoadResult ClipboardStore::load() const { return load(SystemClock().now()); }
 
 ClipboardStore::LoadResult ClipboardStore::load(Date now) const {
     std::optional<std::string> contents;
     try {
-        contents = FileSystem::readFile(fileURL_);
+        contents = FileSystem::readFile(filePath_);
     } catch (const SystemError&) {
         return LoadResult{ClipboardHistory{}, LoadStatus::unreadable, std::nullopt};
     }
@@ -133,9 +133,9 @@ ClipboardStore::LoadResult ClipboardStore::load(Date now) const {
         throw;
     } catch (const std::exception& error) {
         // Kept before anything else, so that the history is never lost to the next save.
-        std::optional<std::string> copy = moveDamagedFileAside(fileURL_, *contents, now);
+        std::optional<std::string> copy = moveDamagedFileAside(filePath_, *contents, now);
         Log::widgets().error("ignoring corrupt clipboard cache at %{private}s: %{private}s",
-                             {Log::privateValue(fileURL_), Log::privateValue(error.what())});
+                             {Log::privateValue(filePath_), Log::privateValue(error.what())});
         return LoadResult{ClipboardHistory{}, LoadStatus::damaged, std::move(copy)};
     }
     contents.reset();
@@ -143,7 +143,7 @@ ClipboardStore::LoadResult ClipboardStore::load(Date now) const {
     std::erase_if(stored.items, [this](const ClipboardItem& item) {
         const auto* image = std::get_if<ClipboardItem::Payload::Image>(&item.payload.value);
         if (image == nullptr) return false;
-        const std::optional<std::string> path = imageURL(image->file);
+        const std::optional<std::string> path = imagePath(image->file);
         return !path || !FileSystem::fileExists(*path);
     });
     return LoadResult{ClipboardHistory(std::move(stored.items)), LoadStatus::loaded, std::nullopt};
@@ -151,38 +151,38 @@ ClipboardStore::LoadResult ClipboardStore::load(Date now) const {
 
 void ClipboardStore::save(const ClipboardHistory& history) const {
     const std::string bytes = Json::encode(history, JsonOutput{JsonStyle::compactSorted, /*escapeSlashes=*/true});
-    FileSystem::createDirectories(imagesURL_, kPrivateFolder);
-    JsonStore::write(fileURL_, bytes);
+    FileSystem::createDirectories(imagesFolder_, kPrivateFolder);
+    JsonStore::write(filePath_, bytes);
 }
 
 std::string ClipboardStore::writeImage(const Bytes& bytes, std::string_view extension) const {
     if (extension.find('/') != std::string_view::npos || extension.find('\0') != std::string_view::npos) {
-        throwSystemError(EINVAL, "write", imagesURL_);
+        throwSystemError(EINVAL, "write", imagesFolder_);
     }
-    const std::string folder = Path::parent(fileURL_);
+    const std::string folder = Path::parent(filePath_);
     if (!folder.empty()) FileSystem::createDirectories(folder, kPrivateFolder);
-    FileSystem::createDirectories(imagesURL_, kPrivateFolder);
+    FileSystem::createDirectories(imagesFolder_, kPrivateFolder);
     std::string name = Uuid::random().uuidString() + "." + std::string(extension);
     const std::string_view contents(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    FileSystem::writeFileAtomically(Path::join(imagesURL_, name), contents, kPrivateFile);
+    FileSystem::writeFileAtomically(Path::join(imagesFolder_, name), contents, kPrivateFile);
     return name;
 }
 
-std::optional<std::string> ClipboardStore::imageURL(std::string_view name) const {
+std::optional<std::string> ClipboardStore::imagePath(std::string_view name) const {
     if (!isPlainFileName(name)) return std::nullopt;
-    return Path::join(imagesURL_, name);
+    return Path::join(imagesFolder_, name);
 }
 
 std::map<std::string, std::int64_t> ClipboardStore::imageSizes() const {
     std::map<std::string, std::int64_t> sizes;
     std::vector<std::string> names;
     try {
-        names = FileSystem::listFolder(imagesURL_);
+        names = FileSystem::listFolder(imagesFolder_);
     } catch (const SystemError&) {
         return sizes;
     }
     for (std::string& name : names) {
-        const std::string path = Path::join(imagesURL_, name);
+        const std::string path = Path::join(imagesFolder_, name);
         std::int64_t size = 0;
         if (FileSystem::isRegularFile(path)) size = static_cast<std::int64_t>(FileSystem::fileSize(path).value_or(0));
         sizes.emplace(std::move(name), size);
@@ -191,7 +191,7 @@ std::map<std::string, std::int64_t> ClipboardStore::imageSizes() const {
 }
 
 void ClipboardStore::deleteImage(std::string_view name) const {
-    const std::optional<std::string> path = imageURL(name);
+    const std::optional<std::string> path = imagePath(name);
     if (!path) return;
     try {
         FileSystem::removeFile(*path);
@@ -203,19 +203,19 @@ void ClipboardStore::deleteImage(std::string_view name) const {
 std::int64_t ClipboardStore::pruneOrphanedImages(const std::set<std::string>& keeping) const {
     std::vector<std::string> names;
     try {
-        names = FileSystem::listFolder(imagesURL_);
+        names = FileSystem::listFolder(imagesFolder_);
     } catch (const SystemError&) {
         return 0;
     }
     std::int64_t count = 0;
     for (const std::string& name : names) {
         if (keeping.contains(name)) continue;
-        removeQuietly(Path::join(imagesURL_, name));
+        removeQuietly(Path::join(imagesFolder_, name));
         ++count;
     }
     return count;
 }
 
-void ClipboardStore::deleteAllImages() const { removeQuietly(imagesURL_); }
+void ClipboardStore::deleteAllImages() const { removeQuietly(imagesFolder_); }
 
 }  // namespace corvane

@@ -48,16 +48,16 @@ public:
     };
 
     // "clipboard.json" in the state folder.
-    static std::string defaultFileURL(const Environment& environment = Environment::process());
+    static std::string defaultFilePath(const Environment& environment = Environment::process());
 
     // Touches no file.
-    explicit ClipboardStore(std::string fileURL);
+    explicit ClipboardStore(std::string filePath);
 
     bool operator==(const ClipboardStore&) const = default;
 
-    const std::string& fileURL() const { return fileURL_; }
+    const std::string& filePath() const { return filePath_; }
     // "clipboard-images" in the folder of the history file.
-    const std::string& imagesURL() const { return imagesURL_; }
+    const std::string& imagesFolder() const { return imagesFolder_; }
 
     // The folder of the history file, with the home folder written as "~" when the folder is
     // it or lies inside it (whole components: "/home/al" is not inside "/home/alice").
@@ -81,7 +81,7 @@ public:
     std::string writeImage(const Bytes& bytes, std::string_view extension) const;
     // The image's path, only for a plain file name (not empty, ".", "..", nor holding "/" or
     // NUL); anything else names no image.
-    std::optional<std::string> imageURL(std::string_view name) const;
+    std::optional<std::string> imagePath(std::string_view name) const;
     // Every entry of the image folder, hidden ones included, by name: a regular file's size, 0
     // for anything else. Empty when the folder cannot be listed.
     std::map<std::string, std::int64_t> imageSizes() const;
@@ -96,8 +96,8 @@ public:
     void deleteAllImages() const;
 
 private:
-    std::string fileURL_;
-    std::string imagesURL_;
+    std::string filePath_;
+    std::string imagesFolder_;
 };
 
 }  // namespace corvane

@@ -80,9 +80,9 @@ TEST(ClipboardStoreTest, DefaultFileIsInTheStateFolder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ClipboardStore store(ClipboardStore::defaultFileURL(c.environment));
-        EXPECT_EQ(store.fileURL(), c.file);
-        EXPECT_EQ(store.imagesURL(), c.images);
+        const ClipboardStore store(ClipboardStore::defaultFilePath(c.environment));
+        EXPECT_EQ(store.filePath(), c.file);
+        EXPECT_EQ(store.imagesFolder(), c.images);
         EXPECT_EQ(store.displayFileName(), "clipboard.json");
         EXPECT_EQ(store.displayImagesName(), "clipboard-images");
     }
@@ -117,11 +117,11 @@ TEST(ClipboardStoreTest, SavesTheGoldenBytesPrivatelyAndLoadsThemBack) {
     FileSystem::createDirectories(folder.file("state"), 0755);
 
     store.save(sampleHistory());
-    EXPECT_EQ(folder.read(store.fileURL()), kGolden);
-    EXPECT_EQ(FileSystem::fileMode(store.fileURL()), mode_t{0600});
+    EXPECT_EQ(folder.read(store.filePath()), kGolden);
+    EXPECT_EQ(FileSystem::fileMode(store.filePath()), mode_t{0600});
     EXPECT_EQ(FileSystem::fileMode(folder.file("state")), mode_t{0755});  // an existing folder keeps its mode
     EXPECT_EQ(FileSystem::fileMode(folder.file("state/corvane")), mode_t{0700});
-    EXPECT_EQ(FileSystem::fileMode(store.imagesURL()), mode_t{0700});
+    EXPECT_EQ(FileSystem::fileMode(store.imagesFolder()), mode_t{0700});
     EXPECT_EQ(FileSystem::listFolder(folder.file("state/corvane")),
               (std::vector<std::string>{"clipboard-images", "clipboard.json"}));
 
@@ -135,10 +135,10 @@ TEST(ClipboardStoreTest, SavesTheGoldenBytesPrivatelyAndLoadsThemBack) {
 TEST(ClipboardStoreTest, SaveReplacesAnOlderFileWithAPrivateOne) {
     TemporaryFolder folder;
     const ClipboardStore store(folder.write("clipboard.json", "old"));
-    ::chmod(store.fileURL().c_str(), 0644);
+    ::chmod(store.filePath().c_str(), 0644);
     store.save(ClipboardHistory{});
     EXPECT_EQ(folder.read("clipboard.json"), R"({"items":[]})");
-    EXPECT_EQ(FileSystem::fileMode(store.fileURL()), mode_t{0600});
+    EXPECT_EQ(FileSystem::fileMode(store.filePath()), mode_t{0600});
 }
 
 TEST(ClipboardStoreTest, SaveFailsWithoutTouchingTheOldFile) {
@@ -224,7 +224,7 @@ TEST(ClipboardStoreTest, ADamagedFileIsMovedAsidePrivatelyLoggedAndReported) {
         TemporaryFolder folder;
         folder.write("clipboard-images/IMG.png", "png");
         const ClipboardStore store(folder.write("clipboard.json", c.contents));
-        ::chmod(store.fileURL().c_str(), 0644);
+        ::chmod(store.filePath().c_str(), 0644);
         Log::CapturingSink sink(/*revealPrivate=*/true);
         Log::ScopedSink guard(sink);
 
@@ -232,18 +232,18 @@ TEST(ClipboardStoreTest, ADamagedFileIsMovedAsidePrivatelyLoggedAndReported) {
         EXPECT_EQ(loaded.status, Status::damaged);
         EXPECT_FALSE(loaded.allowsPruning());
         EXPECT_TRUE(loaded.history.items.empty());
-        const std::string copy = store.fileURL() + ".damaged-" + kStamp;
+        const std::string copy = store.filePath() + ".damaged-" + kStamp;
         EXPECT_EQ(loaded.damagedFileCopy, copy);
         EXPECT_EQ(folder.read(copy), c.contents);
         EXPECT_EQ(FileSystem::fileMode(copy), mode_t{0600});
-        EXPECT_FALSE(FileSystem::fileExists(store.fileURL()));
+        EXPECT_FALSE(FileSystem::fileExists(store.filePath()));
         EXPECT_TRUE(folder.exists("clipboard-images/IMG.png"));
 
         const std::vector<Log::Entry> entries = sink.entries();
         ASSERT_EQ(entries.size(), 2u);
         EXPECT_EQ(entries[0].category, "widgets");
         EXPECT_EQ(entries[0].message, "moved corrupt clipboard cache to " + copy);
-        EXPECT_EQ(entries[1].message.rfind("ignoring corrupt clipboard cache at " + store.fileURL() + ": ", 0), 0u)
+        EXPECT_EQ(entries[1].message.rfind("ignoring corrupt clipboard cache at " + store.filePath() + ": ", 0), 0u)
             << entries[1].message;
 
         // The next save writes a new file and leaves the damaged one alone.
@@ -259,14 +259,14 @@ TEST(ClipboardStoreTest, DamagedCopiesNeverReplaceEachOther) {
         folder.write("clipboard.json", contents);
         EXPECT_EQ(store.load(kNow).status, Status::damaged);
     }
-    const std::string base = store.fileURL() + ".damaged-" + kStamp;
+    const std::string base = store.filePath() + ".damaged-" + kStamp;
     EXPECT_EQ(folder.read(base), "first");
     EXPECT_EQ(folder.read(base + "-2"), "second");
     EXPECT_EQ(folder.read(base + "-3"), "third");
 
     // Dates that are no time stamp at all still name a copy.
     folder.write("clipboard.json", "fourth");
-    EXPECT_EQ(store.load(Date{std::nan("")}).damagedFileCopy, store.fileURL() + ".damaged-19700101T000000Z");
+    EXPECT_EQ(store.load(Date{std::nan("")}).damagedFileCopy, store.filePath() + ".damaged-19700101T000000Z");
 }
 
 TEST(ClipboardStoreTest, ADamagedFileThatCannotBeCopiedStaysInPlace) {
@@ -308,13 +308,13 @@ TEST(ClipboardStoreTest, ImageNamesFromTheFileAreNeverPaths) {
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         if (name == "OK.png") continue;
-        EXPECT_EQ(store.imageURL(name), std::nullopt);
+        EXPECT_EQ(store.imagePath(name), std::nullopt);
         store.deleteImage(name);
     }
     EXPECT_TRUE(folder.exists("state/outside.png"));
     EXPECT_TRUE(folder.exists("state/clipboard-images/sub/inner.png"));
     EXPECT_TRUE(folder.exists("state/clipboard.json"));
-    EXPECT_EQ(store.imageURL("OK.png"), folder.file("state/clipboard-images/OK.png"));
+    EXPECT_EQ(store.imagePath("OK.png"), folder.file("state/clipboard-images/OK.png"));
 }
 
 TEST(ClipboardStoreTest, WriteImageMakesAFreshPrivateName) {
@@ -331,11 +331,11 @@ TEST(ClipboardStoreTest, WriteImageMakesAFreshPrivateName) {
         const std::optional<Uuid> id = Uuid::parse(name.substr(0, 36));
         ASSERT_TRUE(id.has_value());
         EXPECT_EQ(id->uuidString(), name.substr(0, 36));  // upper case
-        EXPECT_EQ(folder.read(*store.imageURL(name)), "\x89PNG\r\n");
-        EXPECT_EQ(FileSystem::fileMode(*store.imageURL(name)), mode_t{0600});
+        EXPECT_EQ(folder.read(*store.imagePath(name)), "\x89PNG\r\n");
+        EXPECT_EQ(FileSystem::fileMode(*store.imagePath(name)), mode_t{0600});
     }
     EXPECT_EQ(FileSystem::fileMode(folder.file("state")), mode_t{0700});
-    EXPECT_EQ(FileSystem::fileMode(store.imagesURL()), mode_t{0700});
+    EXPECT_EQ(FileSystem::fileMode(store.imagesFolder()), mode_t{0700});
     EXPECT_TRUE(store.writeImage({}, "").ends_with("."));
     EXPECT_TRUE(store.writeImage({}, "TIFF").ends_with(".TIFF"));
     EXPECT_EQ(store.imageSizes().size(), 4u);
@@ -382,7 +382,7 @@ TEST(ClipboardStoreTest, PruningRemovesEverythingNotKept) {
     ::symlink(folder.file("outside").c_str(), folder.file("clipboard-images/link").c_str());
 
     EXPECT_EQ(store.pruneOrphanedImages({"KEEP.png", "not-there.png"}), 4);
-    EXPECT_EQ(FileSystem::listFolder(store.imagesURL()), std::vector<std::string>{"KEEP.png"});
+    EXPECT_EQ(FileSystem::listFolder(store.imagesFolder()), std::vector<std::string>{"KEEP.png"});
     EXPECT_EQ(folder.read("outside/target.png"), "t");  // a link is removed, never followed
 }
 
@@ -392,12 +392,12 @@ TEST(ClipboardStoreTest, PruningCountsEntriesItCannotRemove) {
     folder.write("clipboard-images/a.png", "a");
     folder.write("clipboard-images/.b", "b");
     folder.write("clipboard-images/c/d", "d");
-    ::chmod(store.imagesURL().c_str(), 0500);
+    ::chmod(store.imagesFolder().c_str(), 0500);
     EXPECT_EQ(store.pruneOrphanedImages({}), 3);
     if (!isRoot()) {
-        EXPECT_EQ(FileSystem::listFolder(store.imagesURL()).size(), 3u);
+        EXPECT_EQ(FileSystem::listFolder(store.imagesFolder()).size(), 3u);
     }
-    ::chmod(store.imagesURL().c_str(), 0700);
+    ::chmod(store.imagesFolder().c_str(), 0700);
 }
 
 TEST(ClipboardStoreTest, DeletingImages) {
@@ -406,7 +406,7 @@ TEST(ClipboardStoreTest, DeletingImages) {
     const std::string name = store.writeImage(bytesOf("x"), "png");
     store.deleteImage(name);
     store.deleteImage(name);  // already gone: silent
-    EXPECT_FALSE(FileSystem::fileExists(*store.imageURL(name)));
+    EXPECT_FALSE(FileSystem::fileExists(*store.imagePath(name)));
 
     store.writeImage(bytesOf("x"), "png");
     folder.write("state/clipboard-images/sub/inner", "x");
@@ -416,7 +416,7 @@ TEST(ClipboardStoreTest, DeletingImages) {
     EXPECT_TRUE(folder.exists("state"));
 
     store.save(ClipboardHistory{});
-    EXPECT_EQ(FileSystem::fileMode(store.imagesURL()), mode_t{0700});
+    EXPECT_EQ(FileSystem::fileMode(store.imagesFolder()), mode_t{0700});
 }
 
 TEST(ClipboardStoreTest, ManyItemsAndLongTextsRoundTrip) {
