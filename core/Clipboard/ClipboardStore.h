@@ -15,6 +15,7 @@
 #include "Foundation/Bytes.h"
 #include "Foundation/Date.h"
 #include "Foundation/Environment.h"
+#include "Foundation/FileInterface.h"
 
 namespace corvane {
 
@@ -50,10 +51,13 @@ public:
     // "clipboard.json" in the state folder.
     static std::string defaultFilePath(const Environment& environment = Environment::process());
 
-    // Touches no file.
-    explicit ClipboardStore(std::string filePath);
+    // Touches no file. `files` must outlive the store.
+    explicit ClipboardStore(std::string filePath, FileInterface& files = FileInterface::real());
 
-    bool operator==(const ClipboardStore&) const = default;
+    // Equal when they keep the same file on the same file system.
+    bool operator==(const ClipboardStore& other) const {
+        return filePath_ == other.filePath_ && files_ == other.files_;
+    }
 
     const std::string& filePath() const { return filePath_; }
     // "clipboard-images" in the folder of the history file.
@@ -98,6 +102,7 @@ public:
 private:
     std::string filePath_;
     std::string imagesFolder_;
+    FileInterface* files_;
 };
 
 }  // namespace corvane

@@ -14,6 +14,7 @@
 #include "Foundation/Log.h"
 #include "Foundation/SystemError.h"
 #include "Support/CapturingSink.h"
+#include "Support/MemoryFileInterface.h"
 #include "Support/TemporaryFolder.h"
 
 namespace corvane {
@@ -22,9 +23,11 @@ namespace {
 using testsupport::fileItem;
 using testsupport::imageItem;
 using testsupport::itemID;
+using testsupport::MemoryFileInterface;
 using testsupport::textItem;
 
 using Status = ClipboardStore::LoadStatus;
+using Operation = MemoryFileInterface::Operation;
 
 // 2024-05-31 16:09:10.250 UTC.
 const Date kNow = Date::fromMilliseconds(1717171750250);
@@ -269,21 +272,79 @@ TEST(ClipboardStoreTest, DamagedCopiesNeverReplaceEachOther) {
     EXPECT_EQ(store.load(Date{std::nan("")}).damagedFileCopy, store.filePath() + ".damaged-19700101T000000Z");
 }
 
+// A store whose files live in memory, in the state folder of a home folder.
+const std::string kStateFolder = "/home/ada/.local/share/Corvane";
+const std::string kFile = kStateFolder + "/clipboard.json";
+const std::string kImages = kStateFolder + "/clipboard-images";
+const std::string kCopy = kFile + ".damaged-" + kStamp;
+
+template <class Action>
+int systemErrorCode(Action&& action) {
+    try {
+        action();
+    } catch (const SystemError& error) {
+        return error.code;
+    }
+    ADD_FAILURE() << "no SystemError was thrown";
+    return 0;
+}
+
 TEST(ClipboardStoreTest, ADamagedFileThatCannotBeCopiedStaysInPlace) {
-    if (isRoot()) GTEST_SKIP() << "root writes into a read-only folder";
-    TemporaryFolder folder;
-    const ClipboardStore store(folder.write("state/clipboard.json", "damaged"));
-    ::chmod(folder.file("state").c_str(), 0500);
+    MemoryFileInterface files;
+    files.addFile(kFile, "damaged", 0600);
+    files.makeReadOnly(kStateFolder, EROFS);
+    const ClipboardStore store(kFile, files);
     Log::CapturingSink sink;
     Log::ScopedSink guard(sink);
+
     const ClipboardStore::LoadResult loaded = store.load(kNow);
+
     EXPECT_EQ(loaded.status, Status::damaged);
     EXPECT_EQ(loaded.damagedFileCopy, std::nullopt);
     EXPECT_FALSE(loaded.allowsPruning());
-    EXPECT_EQ(folder.read("state/clipboard.json"), "damaged");
+    EXPECT_EQ(files.readFile(kFile), "damaged");
     ASSERT_EQ(sink.entries().size(), 2u);
     EXPECT_EQ(sink.entries()[0].message, "could not move corrupt clipboard cache at <private> aside: <private>");
     EXPECT_EQ(sink.entries()[1].message, "ignoring corrupt clipboard cache at <private>: <private>");
+}
+
+TEST(ClipboardStoreTest, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
+    struct Case {
+        const char* name;
+        void (*arrange)(MemoryFileInterface&);
+        int error;
+    };
+    const Case cases[] = {
+        {"the disk fills while it is written", [](MemoryFileInterface& f) { f.cutWriteShort(kFile, 10, ENOSPC); },
+         ENOSPC},
+        {"no space for the temporary file", [](MemoryFileInterface& f) { f.failAt(Operation::create, kFile, ENOSPC); },
+         ENOSPC},
+        {"the rename fails", [](MemoryFileInterface& f) { f.failAt(Operation::rename, kFile, EIO); }, EIO},
+        {"the image folder cannot be made",
+         [](MemoryFileInterface& f) {
+             f.removeTree(kImages);
+             f.failAt(Operation::createFolder, kImages, EACCES);
+         },
+         EACCES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryFileInterface files;
+        files.addFile(kFile, R"({"items":[]})", 0600);
+        files.addFolder(kImages, 0700);
+        const ClipboardStore store(kFile, files);
+        c.arrange(files);
+        const auto before = files.entries();
+        EXPECT_EQ(systemErrorCode([&] { store.save(sampleHistory()); }), c.error);
+        EXPECT_EQ(files.entries(), before);
+    }
+
+    MemoryFileInterface files;
+    files.addFolder(kImages, 0700);
+    files.cutWritesShortInside(kImages, 2, ENOSPC);
+    const ClipboardStore store(kFile, files);
+    EXPECT_EQ(systemErrorCode([&] { store.writeImage(bytesOf("\x89PNG\r\n"), "png"); }), ENOSPC);
+    EXPECT_TRUE(files.listFolder(kImages).empty());
 }
 
 TEST(ClipboardStoreTest, ImageNamesFromTheFileAreNeverPaths) {
@@ -368,6 +429,13 @@ TEST(ClipboardStoreTest, ImageSizesListEveryEntry) {
     folder.write("clipboard-images/empty.png", "");
     EXPECT_EQ(store.imageSizes(),
               (std::map<std::string, std::int64_t>{{".hidden", 2}, {"A.png", 5}, {"empty.png", 0}, {"sub", 0}}));
+
+    MemoryFileInterface files;
+    files.addFile(kImages + "/A.png", "12345");
+    files.addFile(kImages + "/B.png", "12");
+    files.failAt(Operation::read, kImages + "/A.png", EIO);
+    EXPECT_EQ(ClipboardStore(kFile, files).imageSizes(),
+              (std::map<std::string, std::int64_t>{{"A.png", 0}, {"B.png", 2}}));
 }
 
 TEST(ClipboardStoreTest, PruningRemovesEverythingNotKept) {
