@@ -56,7 +56,7 @@ struct SetAside {
 };
 
 // Copies the contents to a new private file beside the history file, never replacing one, then
-// removes the history file, so that the next save cannot overwrite what the user may still recover.
+// removes the history file, so that no save can overwrite what the user may still recover.
 SetAside setAside(FileInterface& files, const std::string& filePath, std::string_view contents, Date foundAt) {
     const std::string base = filePath + std::string(ClipboardStore::damagedMarker) + utcStamp(foundAt);
     for (int attempt = 1; attempt <= 100; ++attempt) {
@@ -77,6 +77,15 @@ SetAside setAside(FileInterface& files, const std::string& filePath, std::string
     return SetAside{std::nullopt, EEXIST, "every name for a copy is taken"};
 }
 
+std::string keptFileDescription(const std::string& path, int code, bool readable) {
+    const std::string reason = std::generic_category().message(code);
+    if (!readable)
+        return "The clipboard history was not saved: " + path + " could not be read (" + reason +
+               "), so it is kept as it is.";
+    return "The clipboard history was not saved: " + path + " could not be loaded and could not be copied aside (" +
+           reason + "), so it is kept as it is.";
+}
+
 // Removes an entry with everything in it, links not followed; what cannot be removed stays.
 void removeQuietly(FileInterface& files, const std::string& path) {
     try {
@@ -86,6 +95,9 @@ void removeQuietly(FileInterface& files, const std::string& path) {
 }
 
 }  // namespace
+
+ClipboardStore::KeptFileError::KeptFileError(std::string path, int code, bool readable)
+    : std::runtime_error(keptFileDescription(path, code, readable)), path(std::move(path)), code(code) {}
 
 std::string ClipboardStore::defaultFilePath(const Environment& environment) {
     return Locations::stateFile(environment, fileName);
@@ -120,10 +132,13 @@ std::string ClipboardStore::displayImagesName() const { return Path::lastCompone
 ClipboardStore::LoadResult ClipboardStore::load() const { return load(SystemClock().now()); }
 
 ClipboardStore::LoadResult ClipboardStore::load(Date now) const {
+    keptFileFoundAt_.reset();
     std::optional<std::string> contents;
     try {
         contents = files_->readFile(filePath_);
     } catch (const SystemError&) {
+        // Whatever the file holds, it may be the only copy of the history.
+        keptFileFoundAt_ = now;
         return LoadResult{ClipboardHistory{}, LoadStatus::unreadable, std::nullopt};
     }
     if (!contents) return LoadResult{ClipboardHistory{}, LoadStatus::missing, std::nullopt};
@@ -139,6 +154,7 @@ ClipboardStore::LoadResult ClipboardStore::load(Date now) const {
         if (aside.copy) {
             Log::widgets().error("moved corrupt clipboard cache to %{private}s", {Log::privateValue(*aside.copy)});
         } else {
+            keptFileFoundAt_ = now;
             Log::widgets().error("could not move corrupt clipboard cache at %{private}s aside: %{private}s",
                                  {Log::privateValue(filePath_), Log::privateValue(aside.reason)});
         }
@@ -157,8 +173,24 @@ ClipboardStore::LoadResult ClipboardStore::load(Date now) const {
     return LoadResult{ClipboardHistory(std::move(stored.items)), LoadStatus::loaded, std::nullopt};
 }
 
+void ClipboardStore::setKeptFileAside() const {
+    std::optional<std::string> contents;
+    try {
+        contents = files_->readFile(filePath_);
+    } catch (const SystemError& error) {
+        throw KeptFileError(filePath_, error.code, false);
+    }
+    if (contents) {
+        const SetAside aside = setAside(*files_, filePath_, *contents, *keptFileFoundAt_);
+        if (!aside.copy) throw KeptFileError(filePath_, aside.error, true);
+        Log::widgets().error("moved corrupt clipboard cache to %{private}s", {Log::privateValue(*aside.copy)});
+    }
+    keptFileFoundAt_.reset();
+}
+
 void ClipboardStore::save(const ClipboardHistory& history) const {
     const std::string bytes = Json::encode(history, JsonOutput{JsonStyle::compactSorted, /*escapeSlashes=*/true});
+    if (keptFileFoundAt_) setKeptFileAside();
     files_->createDirectories(imagesFolder_, kPrivateFolder);
     JsonStore::write(filePath_, bytes, *files_);
 }

@@ -14,6 +14,7 @@
 #include "Foundation/Log.h"
 #include "Foundation/SystemError.h"
 #include "Support/CapturingSink.h"
+#include "Support/FileSizeCapScope.h"
 #include "Support/MemoryFileInterface.h"
 #include "Support/TemporaryFolder.h"
 
@@ -289,6 +290,17 @@ int systemErrorCode(Action&& action) {
     return 0;
 }
 
+// The kept file's errno when save refuses; 0 when it saves.
+int refusalCode(const ClipboardStore& store, const ClipboardHistory& history) {
+    try {
+        store.save(history);
+    } catch (const ClipboardStore::KeptFileError& error) {
+        EXPECT_EQ(error.path, store.filePath());
+        return error.code;
+    }
+    return 0;
+}
+
 TEST(ClipboardStoreTest, ADamagedFileThatCannotBeCopiedStaysInPlace) {
     MemoryFileInterface files;
     files.addFile(kFile, "damaged", 0600);
@@ -302,10 +314,113 @@ TEST(ClipboardStoreTest, ADamagedFileThatCannotBeCopiedStaysInPlace) {
     EXPECT_EQ(loaded.status, Status::damaged);
     EXPECT_EQ(loaded.damagedFileCopy, std::nullopt);
     EXPECT_FALSE(loaded.allowsPruning());
+    EXPECT_TRUE(loaded.blocksSaves());
     EXPECT_EQ(files.readFile(kFile), "damaged");
     ASSERT_EQ(sink.entries().size(), 2u);
     EXPECT_EQ(sink.entries()[0].message, "could not move corrupt clipboard cache at <private> aside: <private>");
     EXPECT_EQ(sink.entries()[1].message, "ignoring corrupt clipboard cache at <private>: <private>");
+}
+
+TEST(ClipboardStoreTest, ASaveNeverReplacesADamagedFileThatWasNotCopiedAside) {
+    struct Case {
+        const char* name;
+        void (*arrange)(MemoryFileInterface&);
+        int error;
+    };
+    const Case cases[] = {
+        {"a read-only file system", [](MemoryFileInterface& f) { f.makeReadOnly(kStateFolder, EROFS); }, EROFS},
+        {"no space for the copy", [](MemoryFileInterface& f) { f.failAt(Operation::create, kCopy, ENOSPC); }, ENOSPC},
+        {"the disk fills during the copy", [](MemoryFileInterface& f) { f.cutWriteShort(kCopy, 3, ENOSPC); }, ENOSPC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryFileInterface files;
+        files.addFile(kFile, "{\"items\":[{\"id\":\"pinned secret\"}]}", 0600);
+        const std::string damaged = *files.readFile(kFile);
+        c.arrange(files);
+        const ClipboardStore store(kFile, files);
+        ASSERT_TRUE(store.load(kNow).blocksSaves());
+        const auto before = files.entries();
+
+        EXPECT_EQ(refusalCode(store, sampleHistory()), c.error);
+        EXPECT_EQ(refusalCode(store, ClipboardHistory{}), c.error);
+        EXPECT_EQ(files.entries(), before);
+
+        // Once the copy can be made, the next save makes it first.
+        files.clearFailures();
+        store.save(sampleHistory());
+        EXPECT_EQ(files.readFile(kCopy), damaged);
+        EXPECT_EQ(files.fileMode(kCopy), mode_t{0600});
+        EXPECT_EQ(files.readFile(kFile), kGolden);
+    }
+}
+
+TEST(ClipboardStoreTest, ALaterLoadThatCopiesTheDamagedFileAsideLiftsTheRefusal) {
+    MemoryFileInterface files;
+    files.addFile(kFile, "damaged", 0600);
+    files.failAt(Operation::create, kCopy, ENOSPC);
+    const ClipboardStore store(kFile, files);
+    ASSERT_TRUE(store.load(kNow).blocksSaves());
+    EXPECT_EQ(refusalCode(store, ClipboardHistory{}), ENOSPC);
+
+    files.clearFailures();
+    const ClipboardStore::LoadResult again = store.load(kNow);
+    EXPECT_EQ(again.status, Status::damaged);
+    EXPECT_EQ(again.damagedFileCopy, kCopy);
+    EXPECT_FALSE(again.blocksSaves());
+    EXPECT_FALSE(files.fileExists(kFile));
+
+    store.save(ClipboardHistory{});
+    EXPECT_EQ(files.readFile(kFile), R"({"items":[]})");
+    EXPECT_EQ(files.readFile(kCopy), "damaged");
+}
+
+TEST(ClipboardStoreTest, AFileThatCannotBeReadIsNeverSavedOver) {
+    MemoryFileInterface files;
+    files.addFile(kFile, "a history owned by someone else", 0600);
+    files.failAt(Operation::read, kFile, EACCES);
+    const ClipboardStore store(kFile, files);
+    Log::CapturingSink sink;
+    Log::ScopedSink guard(sink);
+
+    const ClipboardStore::LoadResult loaded = store.load(kNow);
+    EXPECT_EQ(loaded.status, Status::unreadable);
+    EXPECT_TRUE(loaded.blocksSaves());
+    EXPECT_TRUE(sink.entries().empty());
+    try {
+        store.save(ClipboardHistory{});
+        ADD_FAILURE() << "saved over a file that could not be read";
+    } catch (const ClipboardStore::KeptFileError& error) {
+        EXPECT_EQ(error.code, EACCES);
+        EXPECT_STREQ(error.what(), ("The clipboard history was not saved: " + kFile +
+                                    " could not be read (Permission denied), so it is kept as it is.")
+                                       .c_str());
+    }
+
+    files.clearFailures();
+    store.save(ClipboardHistory{});
+    EXPECT_EQ(files.readFile(kCopy), "a history owned by someone else");
+    EXPECT_EQ(files.readFile(kFile), R"({"items":[]})");
+}
+
+TEST(ClipboardStoreTest, ASaveAfterADamagedFileCouldNotBeCopiedOnAFullDiskKeepsIt) {
+    TemporaryFolder folder;
+    const std::string damaged(8192, '{');
+    const ClipboardStore store(folder.write("clipboard.json", damaged));
+    {
+        // Room for a small history, not for a copy of the damaged file.
+        FileSizeCapScope cap(4096);
+        const ClipboardStore::LoadResult loaded = store.load(kNow);
+        EXPECT_EQ(loaded.status, Status::damaged);
+        EXPECT_TRUE(loaded.blocksSaves());
+        EXPECT_EQ(refusalCode(store, ClipboardHistory{}), EFBIG);
+    }
+    EXPECT_EQ(folder.read("clipboard.json"), damaged);
+    EXPECT_EQ(FileSystem::listFolder(folder.path()), std::vector<std::string>{"clipboard.json"});
+
+    store.save(ClipboardHistory{});
+    EXPECT_EQ(folder.read("clipboard.json.damaged-" + kStamp), damaged);
+    EXPECT_EQ(folder.read("clipboard.json"), R"({"items":[]})");
 }
 
 TEST(ClipboardStoreTest, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
