@@ -11,6 +11,7 @@
 
 #include "Foundation/FileSystem.h"
 #include "Foundation/SystemError.h"
+#include "Support/FileSizeCapScope.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/UmaskScope.h"
 
@@ -207,26 +208,6 @@ TEST(FileSystemTest, FailedAtomicWriteLeavesTargetAndNoTemporaryFiles) {
     EXPECT_EQ(systemErrorCode([&] { FileSystem::writeFileAtomically("", "x", 0600); }), ENOENT);
     EXPECT_EQ(systemErrorCode([&] { FileSystem::writeFileAtomically(folder.file("target/.."), "x", 0600); }), EISDIR);
 }
-
-// Caps the size of files this process may write for one test (a full disk in small): a write
-// past the cap fails with EFBIG instead of raising SIGXFSZ.
-class FileSizeCapScope {
-public:
-    explicit FileSizeCapScope(rlim_t bytes) : previousHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
-        ::getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit capped = previous_;
-        capped.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &capped);
-    }
-    ~FileSizeCapScope() {
-        ::setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int);
-};
 
 TEST(FileSystemTest, WriteThatFailsHalfwayLeavesTheOldFileAndNoTemporaryFile) {
     TemporaryFolder folder;
