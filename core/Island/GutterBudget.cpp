@@ -1,21 +1,17 @@
 #include "Island/GutterBudget.h"
 
+#include "Foundation/Numeric.h"
+
 namespace corvane {
 
-namespace {
-
-double nonNegative(double value) { return value > 0 ? value : 0; }  // NaN gives 0
-
-}  // namespace
-
 GutterBudget::GutterBudget(double panelWidth, double notchWidth, double tightening)
-    : panelWidth_(panelWidth), notchWidth_(notchWidth), tightening_(nonNegative(tightening)) {}
+    : panelWidth_(panelWidth), notchWidth_(notchWidth), tightening_(Numeric::nonNegative(tightening)) {}
 
-double GutterBudget::reservedCentre() const { return nonNegative(notchWidth_ - tightening_); }
+double GutterBudget::reservedCentre() const { return Numeric::nonNegative(notchWidth_ - tightening_); }
 
-double GutterBudget::layoutGutter() const { return nonNegative((panelWidth_ - reservedCentre()) / 2); }
+double GutterBudget::layoutGutter() const { return Numeric::nonNegative((panelWidth_ - reservedCentre()) / 2); }
 
-double GutterBudget::clearGutter() const { return nonNegative((panelWidth_ - notchWidth_) / 2); }
+double GutterBudget::clearGutter() const { return Numeric::nonNegative((panelWidth_ - notchWidth_) / 2); }
 
 bool GutterBudget::fits(double contentWidth) const { return contentWidth <= clearGutter(); }
 
