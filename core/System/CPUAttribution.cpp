@@ -11,8 +11,6 @@ namespace {
 
 using Identity = ProcessRecord::Identity;
 
-constexpr int kMaximumAncestors = 64;
-
 // x when x >= 0, else 0 (NaN included).
 double positive(double x) { return x >= 0 ? x : 0; }
 
@@ -25,12 +23,12 @@ struct Inheritance {
 };
 
 // The later record of the nearest ancestor of `gone` (as the earlier sweep lists them) that lives
-// on in the later sweep, within 64 ancestors; kNoEntry when there is none.
+// on in the later sweep, within ProcessSweep::maximumAncestors; kNoEntry when there is none.
 std::size_t heirOf(const ProcessRecord& gone, const ProcessSweep& old, const RecordsByPid& oldByPid,
                    const ProcessSweep& now, const RecordsByIdentity& nowById) {
     std::int32_t current = gone.identity.pid;
     std::int32_t parent = gone.parent;
-    for (int step = 0; step < kMaximumAncestors; ++step) {
+    for (int step = 0; step < ProcessSweep::maximumAncestors; ++step) {
         if (parent == current) return kNoEntry;
         const std::size_t ancestorIndex = oldByPid.find(parent);
         if (ancestorIndex == kNoEntry) return kNoEntry;
