@@ -40,7 +40,7 @@ TEST(PromptRoutingTest, ReadsAsQuestion) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(PromptRouting::readsAsQuestion(c.text), c.question);
     }
-    EXPECT_EQ(PromptRouting::interrogatives().size(), 26u);
+    EXPECT_EQ(PromptRouting::englishQuestionWords().size(), 26u);
 }
 
 TEST(PromptRoutingTest, Candidates) {
