@@ -1,11 +1,12 @@
 // Planning one drop of many files of the same name onto a tray that already holds one: the plan
 // as the tray makes it, beside the earlier naming that searched from "2" again for every file
-// (kept below as the anchor), measured in alternating rounds of the same run. after_ms is the
-// plan's time per drop, before_ms the anchor's, ratio before_ms / after_ms; the per-file times show the
+// (kept below as the anchor), measured in alternating rounds of the same run, in the thread's
+// processor time so that a busy machine does not blur the comparison. after_ms is the plan's
+// time per drop, before_ms the anchor's, ratio before_ms / after_ms; the per-file times show the
 // growth: flat for the plan, rising with the drop for the anchor.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
-#include <chrono>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -17,7 +18,6 @@
 namespace {
 
 using namespace corvane;
-using Steady = std::chrono::steady_clock;
 
 const std::string kTray = "/home/u/Corvane/tray";
 
@@ -56,7 +56,12 @@ std::vector<std::string> namesSearchedFromTwo(const std::vector<std::string>& so
     return names;
 }
 
-double secondsSince(Steady::time_point start) { return std::chrono::duration<double>(Steady::now() - start).count(); }
+// Processor time this thread has used, in seconds.
+double threadSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 void DropOfSameNamedFiles(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
@@ -65,13 +70,13 @@ void DropOfSameNamedFiles(benchmark::State& state) {
     double before = 0;
     double after = 0;
     for (auto _ : state) {
-        Steady::time_point start = Steady::now();
+        double start = threadSeconds();
         const std::vector<std::string> anchor = namesSearchedFromTwo(sources, existing);
-        before += secondsSince(start);
+        before += threadSeconds() - start;
 
-        start = Steady::now();
+        start = threadSeconds();
         const TrayIngestPlan plan = TrayIngestPlan::plan(sources, kTray, existing, TrayIngestGesture::handoff());
-        const double planned = secondsSince(start);
+        const double planned = threadSeconds() - start;
         after += planned;
         state.SetIterationTime(planned);
 
