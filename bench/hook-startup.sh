@@ -4,13 +4,14 @@
 # one line, and read the answer when one is awaited), in the same run, many rounds interleaved.
 # Three calls: a PostToolUse with no companion, a PostToolUse with a listening companion, and a
 # PreToolUse that a companion allows. Then once more with extra sleeping processes on the machine.
-# Prints the medians and the ratio of the hook's median to the yardstick's.
+# Prints the tool's size (as built and stripped), the medians and the ratio of the hook's median
+# to the yardstick's.
 #
 #   bench/hook-startup.sh [corvane-hook]
 #
 # The hook defaults to build/release/corvane-hook. Environment: ROUNDS (default 300), PS_ROUNDS
 # (default 20, for a bare ps shown beside), EXTRA_PROCESSES (default 2000), CC (default cc). Needs
-# bash, a C compiler and /bin/ps.
+# bash, a C compiler, strip and /bin/ps.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -69,7 +70,7 @@ tab=$'\t'
 # whatever ran after it).
 echo "ps${tab}-${tab}/bin/ps${tab}-axo${tab}pid=,ppid=,tty=,command=" >"$work/plan.ps"
 
-# Runs the plan in a plain environment; prints "label median p10 p90 failures" lines.
+# Runs the plan in a plain environment; prints "label median p10 p90 failures faults" lines.
 measure() {
     local plain=(env -i HOME="$work/home" PATH=/usr/bin:/bin LANG=C.UTF-8 PWD=/home/dev/shop TERM_PROGRAM=bench)
     "${plain[@]}" "$work/rounds" "$rounds" "$work/plan"
@@ -80,18 +81,20 @@ report() {
     local results=$1 title=$2
     echo "$title"
     awk -F'\t' '
-        { median[$1] = $2; low[$1] = $3; high[$1] = $4; failed += $5 }
+        { median[$1] = $2; low[$1] = $3; high[$1] = $4; failed += $5; faults[$1] = $6 }
         END {
             split("none listen allow", calls, " ")
             names["none"] = "PostToolUse, no companion"
             names["listen"] = "PostToolUse, listening companion"
             names["allow"] = "PreToolUse, allowed"
-            printf "  %-34s %20s %20s %7s\n", "", "hook ms (p10-p90)", "anchor ms (p10-p90)", "ratio"
+            printf "  %-34s %20s %20s %7s %15s\n", "", "hook ms (p10-p90)", "anchor ms (p10-p90)", "ratio",
+                "page faults"
             for (i = 1; i <= 3; ++i) {
                 c = calls[i]
-                printf "  %-34s %6.2f (%5.2f-%5.2f) %6.2f (%5.2f-%5.2f) %6.2fx\n", names[c],
+                printf "  %-34s %6.2f (%5.2f-%5.2f) %6.2f (%5.2f-%5.2f) %6.2fx %7d / %-5d\n", names[c],
                     median[c ".hook"], low[c ".hook"], high[c ".hook"],
-                    median[c ".anchor"], low[c ".anchor"], high[c ".anchor"], median[c ".hook"] / median[c ".anchor"]
+                    median[c ".anchor"], low[c ".anchor"], high[c ".anchor"], median[c ".hook"] / median[c ".anchor"],
+                    faults[c ".hook"], faults[c ".anchor"]
             }
             printf "  %-34s %6.2f (%5.2f-%5.2f)\n", "ps -axo pid=,ppid=,tty=,command=", median["ps"], low["ps"], high["ps"]
             if (failed > 0) printf "  %d runs did not end with status 0\n", failed
@@ -104,7 +107,9 @@ machine() {
     echo "${#processes[@]} processes, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 }
 
+strip -o "$work/stripped" "$hook"
 echo "corvane-hook: $hook"
+echo "size: $(stat -c %s "$hook") bytes, stripped $(stat -c %s "$work/stripped") bytes"
 echo "$rounds rounds, $(nproc) processors, $(machine)"
 echo
 measure >"$work/quiet"
@@ -121,4 +126,4 @@ report "$work/crowded" "With $extra extra sleeping processes ($(machine)):"
 echo
 echo "What the extra processes add to the median:"
 join -t "$tab" <(sort "$work/quiet") <(sort "$work/crowded") |
-    awk -F'\t' '{ printf "  %-14s %+7.3f ms\n", $1, $6 - $2 }'
+    awk -F'\t' '{ printf "  %-14s %+7.3f ms\n", $1, $7 - $2 }'

@@ -9,8 +9,9 @@
  * program always runs right after the same other one. Two rounds are run first and not counted.
  * Standard output and error go to /dev/null.
  *
- * Output, one line per program: label, median, 10th and 90th percentile (milliseconds), and the
- * number of runs that did not end with status 0.
+ * Output, one line per program: label, median, 10th and 90th percentile (milliseconds), the
+ * number of runs that did not end with status 0, and the median of the minor page faults of a run
+ * (a count the machine's load does not move).
  */
 #define _GNU_SOURCE
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -34,6 +36,7 @@ struct program {
     char* argv[MAX_WORDS];
     char** envp;
     double* times;
+    double* faults;
     int failures;
 };
 
@@ -43,8 +46,9 @@ static double now(void) {
     return (double)t.tv_sec * 1e3 + (double)t.tv_nsec / 1e6;
 }
 
-/* One run, in milliseconds; negative when it did not end with status 0. */
-static double runOnce(const struct program* p) {
+/* One run, in milliseconds; negative when it did not end with status 0. Its minor page faults
+ * go to `faults`. */
+static double runOnce(const struct program* p, double* faults) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, strcmp(p->input, "-") == 0 ? "/dev/null" : p->input, O_RDONLY, 0);
@@ -54,8 +58,11 @@ static double runOnce(const struct program* p) {
     const double start = now();
     const int spawned = posix_spawn(&child, p->argv[0], &actions, NULL, p->argv, p->envp);
     int status = 0;
-    if (spawned == 0) waitpid(child, &status, 0);
+    struct rusage usage;
+    memset(&usage, 0, sizeof usage);
+    if (spawned == 0) wait4(child, &status, 0, &usage);
     const double elapsed = now() - start;
+    *faults = (double)usage.ru_minflt;
     posix_spawn_file_actions_destroy(&actions);
     return spawned == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? elapsed : -1;
 }
@@ -125,6 +132,7 @@ int main(int argc, char** argv) {
         p->envp = environmentWith(fields + 2, first - 2);
         for (int i = first; i < n; ++i) p->argv[i - first] = fields[i];
         p->times = calloc((size_t)rounds, sizeof(double));
+        p->faults = calloc((size_t)rounds, sizeof(double));
         ++count;
     }
 
@@ -140,18 +148,22 @@ int main(int argc, char** argv) {
         }
         for (int k = 0; k < count; ++k) {
             struct program* p = &programs[order[k]];
-            const double elapsed = runOnce(p);
+            double faults = 0;
+            const double elapsed = runOnce(p, &faults);
             if (round < 0) continue;
             if (elapsed < 0) ++p->failures;
             p->times[round] = elapsed < 0 ? 0 : elapsed;
+            p->faults[round] = faults;
         }
     }
 
     for (int k = 0; k < count; ++k) {
         struct program* p = &programs[k];
         qsort(p->times, (size_t)rounds, sizeof(double), compare);
-        printf("%s\t%.3f\t%.3f\t%.3f\t%d\n", p->label, percentile(p->times, rounds, 0.5),
-               percentile(p->times, rounds, 0.1), percentile(p->times, rounds, 0.9), p->failures);
+        qsort(p->faults, (size_t)rounds, sizeof(double), compare);
+        printf("%s\t%.3f\t%.3f\t%.3f\t%d\t%.0f\n", p->label, percentile(p->times, rounds, 0.5),
+               percentile(p->times, rounds, 0.1), percentile(p->times, rounds, 0.9), p->failures,
+               percentile(p->faults, rounds, 0.5));
     }
     return 0;
 }

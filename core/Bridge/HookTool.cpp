@@ -37,7 +37,7 @@ Bytes statusLine(const std::vector<std::string>& arguments, const Bytes& input, 
 Bytes relayHook(const std::vector<std::string>& arguments, const std::function<Bytes()>& readInput, const Host& host) {
     const std::string source = Arguments::value(arguments, "--source").value_or(std::string(defaultSource));
     const std::optional<std::string> eventName = Arguments::value(arguments, "--event");
-    const AgentRegistry::Integration integration = host.registry.integration(source);
+    const AgentRelayRegistry::Relay integration = host.registry.relay(source);
     const bool blocking = integration && integration->isBlocking(eventName);
 
     // The process table first: it needs nothing of the input, which may still be on its way.
@@ -81,7 +81,7 @@ Host Host::system() {
     return Host{
         .environment = Environment::process(),
         .clock = *SystemClock::shared(),
-        .registry = AgentRegistry::shared(),
+        .registry = AgentRelayRegistry::shared(),
         .runner = ProcessRunner::system(),
         .processID = processID,
         // Only the tool and the ancestors the agent is looked for among: a few files of /proc
@@ -99,7 +99,7 @@ Host Host::system() {
     };
 }
 
-ProcessEnrichment processEnrichment(const AgentIntegration* integration, const std::optional<ProcessSnapshot>& snapshot,
+ProcessEnrichment processEnrichment(const AgentRelay* integration, const std::optional<ProcessSnapshot>& snapshot,
                                     std::int32_t processID) {
     if (!snapshot) return {};
     std::optional<std::string> ownTTY;

@@ -16,7 +16,7 @@
 #include "Foundation/Date.h"
 #include "Foundation/Environment.h"
 #include "Foundation/ProcessRunner.h"
-#include "Integrations/AgentRegistry.h"
+#include "Integrations/AgentRelayRegistry.h"
 #include "Model/AgentKind.h"
 #include "Model/TerminalInfo.h"
 #include "Sessions/ProcessSnapshot.h"
@@ -36,7 +36,7 @@ inline constexpr double nonBlockingTimeout = 2;
 struct Host {
     const Environment& environment;
     const Clock& clock;
-    const AgentRegistry& registry;
+    const AgentRelayRegistry& registry;
     const ProcessRunner& runner;
     std::int32_t processID;
     std::function<std::optional<ProcessSnapshot>()> captureProcesses;
@@ -47,7 +47,7 @@ struct Host {
     // time end the wait.
     std::function<std::unique_ptr<ParentWatch>(const std::optional<ProcessSnapshot>& processes)> watchAgent{};
 
-    // The running process: its environment, clock, id and working folder, the shared registry,
+    // The running process: its environment, clock, id and working folder, the shared relays,
     // its own and its ancestors' entries of the process table, read from /proc, and a watch on
     // the parent it had as this was called.
     static Host system();
@@ -67,7 +67,7 @@ struct ProcessEnrichment {
 // The tool's own tty, else the agent's; the agent is the nearest of `maxAgentHops` ancestors of
 // `processID` whose command the adapter recognises. No adapter: the own tty and no agent. When
 // that ancestor is the agent's shared server, neither a tty nor an agent.
-ProcessEnrichment processEnrichment(const AgentIntegration* integration, const std::optional<ProcessSnapshot>& snapshot,
+ProcessEnrichment processEnrichment(const AgentRelay* integration, const std::optional<ProcessSnapshot>& snapshot,
                                     std::int32_t processID);
 
 // The terminal as the environment describes it: "TERM_PROGRAM" (else "terminal"), the given tty

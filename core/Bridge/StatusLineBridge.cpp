@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "Foundation/Json.h"
-#include "Foundation/Text.h"
+#include "Foundation/TextUtf8.h"
 #include "Sessions/SessionNameCache.h"
 #include "Sessions/UsageSnapshot.h"
 

@@ -27,14 +27,6 @@ constexpr std::size_t kFlagTextLimit = 199;
 // U+037E GREEK QUESTION MARK, canonically equivalent to ";".
 constexpr std::string_view kGreekQuestionMark = "\u037E";
 
-bool isAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
-
-std::size_t previousScalarStart(std::string_view text, std::size_t end) {
-    std::size_t start = end - 1;
-    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    return start;
-}
-
 // Whether the scalar at text[at, at + length) is a whole character by itself: nothing before
 // it joins it (a prepended mark, CR before LF) and nothing after it extends it (combining
 // marks, joiners). A combining accent after a space makes another character than a space.
@@ -43,16 +35,16 @@ bool standsAlone(std::string_view text, std::size_t at, std::size_t length) {
     const std::size_t end = at + length;
     if (at > 0) {
         const char before = text[at - 1];
-        if (isAscii(before)) {
+        if (Text::isAscii(before)) {
             if (before == '\r' && text[at] == '\n') return false;
         } else {
             // Only the scalar just before can join this one (no rule that looks further back
             // applies to punctuation, spaces or line feeds).
-            const std::size_t start = previousScalarStart(text, at);
+            const std::size_t start = Text::previousScalarStart(text, at);
             if (Text::graphemeCount(text.substr(start, end - start)) != 2) return false;
         }
     }
-    if (end < text.size() && !isAscii(text[end])) {
+    if (end < text.size() && !Text::isAscii(text[end])) {
         if (Text::graphemePrefix(text.substr(at), 1).size() != length) return false;
     }
     return true;

@@ -10,8 +10,8 @@
 
 namespace corvane::SpokenLanguages {
 
-// An identifier from `available`, or nothing. Language and region subtags come from ICU's
-// locale parser on the raw identifier ("_" and "-" both separate; legacy codes such as "iw"
+// An identifier from `available`, or nothing. Language and region subtags are read from the raw
+// identifier with `Text::localeSubtags` ("_" and "-" both separate; legacy codes such as "iw"
 // stay as written); an identifier with no language subtag is never suggested.
 std::optional<std::string> suggestedSecond(const std::vector<std::string>& preferred, std::string_view primary,
                                            const std::vector<std::string>& available);

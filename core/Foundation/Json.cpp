@@ -4,6 +4,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "Foundation/TextUtf8.h"
+
 namespace corvane {
 namespace {
 
@@ -60,19 +62,12 @@ bool nestingWithinLimit(std::string_view text, int limit) {
     return true;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The code unit of a six-character "\\u" escape starting at `at` (the backslash), or -1.
 int escapedUnit(std::string_view text, std::size_t at) {
     if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
     int unit = 0;
     for (std::size_t i = at + 2; i < at + 6; ++i) {
-        const int digit = hexDigit(text[i]);
+        const int digit = Text::asciiHexValue(text[i]);
         if (digit < 0) return -1;
         unit = unit * 16 + digit;
     }

@@ -9,7 +9,6 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
-#include <unicode/utf8.h>
 
 #include <cstdint>
 #include <limits>
@@ -32,45 +31,31 @@ void requireSuccess(UErrorCode status, const char* operation) {
     }
 }
 
-struct Decoded {
-    char32_t scalar;
-    std::size_t length;
-    bool valid;
-};
-
-// One scalar at `index`; an ill-formed sequence reads as U+FFFD over its maximal subpart.
-Decoded decodeAt(std::string_view text, std::size_t index) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const std::size_t length = text.size();
-    std::size_t next = index;
-    UChar32 c = 0;
-    U8_NEXT(bytes, next, length, c);
-    if (c < 0) return {0xFFFD, next - index, false};
-    return {static_cast<char32_t>(c), next - index, true};
+template <class Predicate>
+std::string_view withoutLeading(std::string_view validText, Predicate shouldTrim) {
+    std::size_t start = 0;
+    while (start < validText.size()) {
+        const ScalarAt s = scalarAt(validText, start);
+        if (!shouldTrim(s.scalar)) break;
+        start += s.length;
+    }
+    return validText.substr(start);
 }
 
-// Start of the scalar that ends at `end` in valid UTF-8.
-std::size_t previousScalarStart(std::string_view validText, std::size_t end) {
-    std::size_t start = end - 1;
-    while (start > 0 && (static_cast<std::uint8_t>(validText[start]) & 0xC0) == 0x80) --start;
-    return start;
+template <class Predicate>
+std::string_view withoutTrailing(std::string_view validText, Predicate shouldTrim) {
+    std::size_t end = validText.size();
+    while (end > 0) {
+        const std::size_t scalarStart = previousScalarStart(validText, end);
+        if (!shouldTrim(scalarAt(validText, scalarStart).scalar)) break;
+        end = scalarStart;
+    }
+    return validText.substr(0, end);
 }
 
 template <class Predicate>
 std::string_view trimmedView(std::string_view validText, Predicate shouldTrim) {
-    std::size_t start = 0;
-    while (start < validText.size()) {
-        const Decoded d = decodeAt(validText, start);
-        if (!shouldTrim(d.scalar)) break;
-        start += d.length;
-    }
-    std::size_t end = validText.size();
-    while (end > start) {
-        const std::size_t scalarStart = previousScalarStart(validText, end);
-        if (!shouldTrim(decodeAt(validText, scalarStart).scalar)) break;
-        end = scalarStart;
-    }
-    return validText.substr(start, end - start);
+    return withoutTrailing(withoutLeading(validText, shouldTrim), shouldTrim);
 }
 
 // Splits valid UTF-8 at runs of white space, dropping empty pieces.
@@ -79,8 +64,8 @@ void forEachWord(std::string_view validText, Visitor visit) {
     std::size_t index = 0;
     std::size_t wordStart = std::string_view::npos;
     while (index < validText.size()) {
-        const Decoded d = decodeAt(validText, index);
-        if (isWhiteSpace(d.scalar)) {
+        const ScalarAt s = scalarAt(validText, index);
+        if (isWhiteSpace(s.scalar)) {
             if (wordStart != std::string_view::npos) {
                 visit(validText.substr(wordStart, index - wordStart));
                 wordStart = std::string_view::npos;
@@ -88,32 +73,9 @@ void forEachWord(std::string_view validText, Visitor visit) {
         } else if (wordStart == std::string_view::npos) {
             wordStart = index;
         }
-        index += d.length;
+        index += s.length;
     }
     if (wordStart != std::string_view::npos) visit(validText.substr(wordStart));
-}
-
-std::vector<std::string> splitLines(std::string_view text, bool crlfIsOneBreak) {
-    const std::string valid = sanitized(text);
-    const std::string_view view = valid;
-    std::vector<std::string> result;
-    std::size_t lineStart = 0;
-    std::size_t index = 0;
-    while (index < view.size()) {
-        const Decoded d = decodeAt(view, index);
-        if (isLineBreak(d.scalar)) {
-            result.emplace_back(view.substr(lineStart, index - lineStart));
-            index += d.length;
-            if (crlfIsOneBreak && d.scalar == U'\r' && index < view.size() && view[index] == '\n') {
-                ++index;
-            }
-            lineStart = index;
-        } else {
-            index += d.length;
-        }
-    }
-    result.emplace_back(view.substr(lineStart));
-    return result;
 }
 
 icu::UnicodeString toUnicode(std::string_view text) {
@@ -211,70 +173,10 @@ bool hasGeneralCategory(char32_t c, std::uint32_t mask) { return (U_GET_GC_MASK(
 
 }  // namespace
 
-// --- UTF-8
-
-bool isValidUtf8(std::string_view text) {
-    std::size_t index = 0;
-    while (index < text.size()) {
-        if (static_cast<std::uint8_t>(text[index]) < 0x80) {
-            ++index;
-            continue;
-        }
-        const Decoded d = decodeAt(text, index);
-        if (!d.valid) return false;
-        index += d.length;
-    }
-    return true;
-}
-
-std::string sanitized(std::string_view text) {
-    if (isValidUtf8(text)) return std::string(text);
-    std::string out;
-    out.reserve(text.size() + 8);
-    std::size_t index = 0;
-    while (index < text.size()) {
-        const Decoded d = decodeAt(text, index);
-        if (d.valid) {
-            out.append(text.substr(index, d.length));
-        } else {
-            appendScalar(out, 0xFFFD);
-        }
-        index += d.length;
-    }
-    return out;
-}
-
-std::u32string scalars(std::string_view text) {
-    std::u32string out;
-    out.reserve(text.size());
-    std::size_t index = 0;
-    while (index < text.size()) {
-        const Decoded d = decodeAt(text, index);
-        out.push_back(d.scalar);
-        index += d.length;
-    }
-    return out;
-}
-
-std::string fromScalars(std::u32string_view scalars) {
-    std::string out;
-    out.reserve(scalars.size());
-    for (const char32_t c : scalars) appendScalar(out, c);
-    return out;
-}
-
-void appendScalar(std::string& out, char32_t scalar) {
-    if (scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) scalar = 0xFFFD;
-    char buffer[U8_MAX_LENGTH];
-    std::size_t length = 0;
-    U8_APPEND_UNSAFE(buffer, length, static_cast<UChar32>(scalar));
-    out.append(buffer, length);
-}
-
 // --- Character classes
 
 bool isWhiteSpace(char32_t c) {
-    if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+    if (c < 0x80) return isAsciiWhiteSpace(static_cast<char>(c));
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
 }
 
@@ -282,8 +184,6 @@ bool isHorizontalWhiteSpace(char32_t c) {
     if (c < 0x80) return c == ' ' || c == '\t';
     return u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
 }
-
-bool isLineBreak(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
 
 bool isLetter(char32_t c) { return hasGeneralCategory(c, U_GC_L_MASK); }
 bool isNumber(char32_t c) { return hasGeneralCategory(c, U_GC_N_MASK); }
@@ -311,7 +211,19 @@ std::string collapseWhiteSpace(std::string_view text) {
 
 std::string trimWhiteSpace(std::string_view text) {
     const std::string valid = sanitized(text);
-    return std::string(trimmedView(valid, isWhiteSpace));
+    return std::string(withoutSurroundingWhiteSpace(valid));
+}
+
+std::string_view withoutLeadingWhiteSpace(std::string_view validText) {
+    return withoutLeading(validText, isWhiteSpace);
+}
+
+std::string_view withoutTrailingWhiteSpace(std::string_view validText) {
+    return withoutTrailing(validText, isWhiteSpace);
+}
+
+std::string_view withoutSurroundingWhiteSpace(std::string_view validText) {
+    return trimmedView(validText, isWhiteSpace);
 }
 
 std::string trimHorizontalWhiteSpace(std::string_view text) {
@@ -331,10 +243,6 @@ std::vector<std::string> words(std::string_view text) {
     forEachWord(std::string_view(valid), [&out](std::string_view word) { out.emplace_back(word); });
     return out;
 }
-
-std::vector<std::string> lines(std::string_view text) { return splitLines(text, true); }
-
-std::vector<std::string> linesAtEachBreak(std::string_view text) { return splitLines(text, false); }
 
 // --- Grapheme clusters
 
@@ -572,15 +480,15 @@ std::string collapseBlanksAndNewlines(std::string_view text) {
     std::size_t index = 0;
     bool pendingSpace = false;
     while (index < view.size()) {
-        const Decoded d = decodeAt(view, index);
-        if (isBlankOrNewline(d.scalar)) {
+        const ScalarAt s = scalarAt(view, index);
+        if (isBlankOrNewline(s.scalar)) {
             pendingSpace = !out.empty();
         } else {
             if (pendingSpace) out.push_back(' ');
             pendingSpace = false;
-            out.append(view.substr(index, d.length));
+            out.append(view.substr(index, s.length));
         }
-        index += d.length;
+        index += s.length;
     }
     return out;
 }
@@ -642,16 +550,22 @@ std::weak_ordering compareIgnoringCase(std::string_view a, std::string_view b, s
 namespace {
 
 bool foldsTurkic(std::string_view locale) {
-    const icu::Locale parsed(std::string(locale).c_str());
-    const std::string_view language = parsed.getLanguage();
+    const std::string language = localeSubtags(locale).language;
     return language == "tr" || language == "az";
 }
-
-bool isAsciiByte(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
 }  // namespace
 
 std::string currentLocale() { return icu::Locale::getDefault().getName(); }
+
+LocaleSubtags localeSubtags(std::string_view identifier) {
+    // The constructor parses without canonicalising; only a null pointer would mean the default
+    // locale, and c_str() never is one.
+    const std::string text(identifier);
+    const icu::Locale locale(text.c_str());
+    if (locale.isBogus()) return {};
+    return {locale.getLanguage(), locale.getCountry()};
+}
 
 std::string searchFolded(std::string_view text, std::string_view locale) {
     requireIcuSize(text);
@@ -668,21 +582,19 @@ std::string searchFolded(std::string_view text, std::string_view locale) {
     std::size_t index = 0;
     while (index < text.size()) {
         std::size_t runEnd = index;
-        while (runEnd < text.size() && isAsciiByte(text[runEnd])) ++runEnd;
+        while (runEnd < text.size() && isAscii(text[runEnd])) ++runEnd;
         const std::size_t plainEnd = runEnd < text.size() && runEnd > index ? runEnd - 1 : runEnd;
         for (std::size_t i = index; i < plainEnd; ++i) {
             const char c = text[i];
             if (c == 'I' && turkic) {
                 out += "\u0131";
-            } else if (c >= 'A' && c <= 'Z') {
-                out += static_cast<char>(c - 'A' + 'a');
             } else {
-                out += c;
+                out += lowercasedAscii(c);
             }
         }
         if (plainEnd == text.size()) break;
         std::size_t otherEnd = runEnd;
-        while (otherEnd < text.size() && !isAsciiByte(text[otherEnd])) ++otherEnd;
+        while (otherEnd < text.size() && !isAscii(text[otherEnd])) ++otherEnd;
         out += foldedWithOptions(text.substr(plainEnd, otherEnd - plainEnd), options);
         index = otherEnd;
     }

@@ -2,7 +2,8 @@
 // canonical equivalence and ordering, root-locale casing, folding, general categories and
 // regular expressions. Text is UTF-8 std::string; invalid UTF-8 from outside is replaced
 // with U+FFFD where it enters a rule (`sanitized`). Texts of 2 GiB or more are refused with
-// std::length_error by the rules that go through ICU.
+// std::length_error by the rules that go through ICU. The rules that need no Unicode tables
+// (UTF-8, line breaks, ASCII) are declared in TextUtf8.h, included here.
 #pragma once
 
 #include <compare>
@@ -15,25 +16,15 @@
 #include <string_view>
 #include <vector>
 
+#include "Foundation/TextUtf8.h"
+
 namespace corvane::Text {
 
 inline constexpr std::string_view kEllipsis = "…";
 
-// --- UTF-8
-bool isValidUtf8(std::string_view text);
-// The text with every invalid UTF-8 sequence replaced by U+FFFD (one U+FFFD for each maximal
-// subpart of an ill-formed sequence, the Unicode-recommended practice).
-std::string sanitized(std::string_view text);
-// The Unicode scalars of the text (invalid sequences read as U+FFFD).
-std::u32string scalars(std::string_view text);
-// Surrogates and values above U+10FFFF are written as U+FFFD.
-std::string fromScalars(std::u32string_view scalars);
-void appendScalar(std::string& out, char32_t scalar);
-
 // --- Character classes
 bool isWhiteSpace(char32_t c);            // Unicode White_Space
 bool isHorizontalWhiteSpace(char32_t c);  // tab and general category Zs
-bool isLineBreak(char32_t c);             // U+000A-U+000D, U+0085, U+2028, U+2029
 bool isLetter(char32_t c);                // general category L*
 bool isNumber(char32_t c);                // general category N*
 bool isLetterOrNumber(char32_t c);
@@ -48,6 +39,11 @@ bool isLowercase(char32_t c);       // Unicode Lowercase property
 std::string collapseWhiteSpace(std::string_view text);
 // Leading and trailing White_Space removed.
 std::string trimWhiteSpace(std::string_view text);
+// Views into valid UTF-8 (as `sanitized` gives it) with White_Space left off its start, its end
+// or both, for a caller that trims many pieces of one text without copying each.
+std::string_view withoutLeadingWhiteSpace(std::string_view validText);
+std::string_view withoutTrailingWhiteSpace(std::string_view validText);
+std::string_view withoutSurroundingWhiteSpace(std::string_view validText);
 // Leading and trailing horizontal white space (tab, Zs) removed.
 std::string trimHorizontalWhiteSpace(std::string_view text);
 // Leading and trailing White_Space and line breaks removed (same as trimWhiteSpace; kept for
@@ -57,12 +53,6 @@ inline std::string trimWhiteSpaceAndNewlines(std::string_view text) { return tri
 std::string trimSeparatorsAndLineBreaks(std::string_view text);
 // The words of the text, split at runs of White_Space (no empty words).
 std::vector<std::string> words(std::string_view text);
-// The lines of the text, split at every line break (CR LF counts as one break). n breaks give
-// n + 1 lines, so a final break leaves an empty last line and the empty text is one empty line.
-std::vector<std::string> lines(std::string_view text);
-// As `lines`, but every line-break character ends a line by itself: CR LF gives an empty line
-// between the two, and line numbers count it.
-std::vector<std::string> linesAtEachBreak(std::string_view text);
 
 // --- Grapheme clusters (extended)
 // The number of clusters, counting stops at `limit` when one is given (so the answer is
@@ -157,10 +147,21 @@ bool isMark(char32_t c);        // general category M* (Mn, Mc, Me)
 // the empty text means the process's locale.
 std::weak_ordering compareIgnoringCase(std::string_view a, std::string_view b, std::string_view localeIdentifier = {});
 
-// --- Folding for search, under a locale
+// --- Locales, and folding for search under a locale
 // The user's current locale as ICU names it ("tr_TR", "en_US"): ICU's default, which it takes
 // from the process's environment (LC_ALL, LC_MESSAGES, LANG) on first use.
 std::string currentLocale();
+// The language and region subtags of a locale identifier as ICU's locale parser reads it, as
+// written and not canonicalised: "_" and "-" both separate, a script subtag is skipped ("zh_Hant_TW"
+// has the region "TW"), legacy codes such as "iw" stay. Each is empty when the identifier has
+// none, and both are for an identifier ICU cannot read.
+struct LocaleSubtags {
+    std::string language;
+    std::string region;
+
+    bool operator==(const LocaleSubtags&) const = default;
+};
+LocaleSubtags localeSubtags(std::string_view identifier);
 // Case and diacritic folding for searching as the locale reads letters: like `folded` (full
 // case folding, so "ß" folds as "ss"; NFD; nonspacing marks dropped; NFC), except that under
 // a Turkish or Azerbaijani locale "I" folds to the dotless "ı" and "İ" to "i". Everywhere

@@ -8,10 +8,9 @@ namespace corvane::Url {
 namespace {
 
 // The authority grammar is plain ASCII, so these work on bytes.
-bool isAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(char c) { return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
-bool isUnreserved(char c) { return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
+bool isUnreserved(char c) {
+    return Text::isAsciiLetter(c) || Text::isAsciiDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
+}
 bool isSubDelim(char c) {
     switch (c) {
         case '!':
@@ -41,9 +40,9 @@ bool hasSpaceOrControl(std::string_view text) {
 
 // scheme = ALPHA *( ALPHA / DIGIT / "+" / "-" / "." )
 bool isScheme(std::string_view text) {
-    if (text.empty() || !isAlpha(text.front())) return false;
+    if (text.empty() || !Text::isAsciiLetter(text.front())) return false;
     for (char c : text) {
-        if (!isAlpha(c) && !isDigit(c) && c != '+' && c != '-' && c != '.') return false;
+        if (!Text::isAsciiLetter(c) && !Text::isAsciiDigit(c) && c != '+' && c != '-' && c != '.') return false;
     }
     return true;
 }
@@ -54,7 +53,7 @@ bool isEscapedRun(std::string_view text, Allowed allowed) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%') {
             if (i + 2 >= text.size()) return false;
-            if (!isHexDigit(text[i + 1]) || !isHexDigit(text[i + 2])) return false;
+            if (!Text::isAsciiHexDigit(text[i + 1]) || !Text::isAsciiHexDigit(text[i + 2])) return false;
             i += 2;
         } else if (!allowed(text[i])) {
             return false;
@@ -73,7 +72,7 @@ bool isRegName(std::string_view text) {
 
 bool isDigits(std::string_view text) {
     for (char c : text) {
-        if (!isDigit(c)) return false;
+        if (!Text::isAsciiDigit(c)) return false;
     }
     return true;
 }
@@ -102,7 +101,7 @@ bool isIPv4(std::string_view text) {
 bool isH16(std::string_view text) {
     if (text.empty() || text.size() > 4) return false;
     for (char c : text) {
-        if (!isHexDigit(c)) return false;
+        if (!Text::isAsciiHexDigit(c)) return false;
     }
     return true;
 }
@@ -145,7 +144,7 @@ bool isIPvFuture(std::string_view text) {
     std::size_t dot = text.find('.', 1);
     if (dot == std::string_view::npos || dot == 1) return false;
     for (char c : text.substr(1, dot - 1)) {
-        if (!isHexDigit(c)) return false;
+        if (!Text::isAsciiHexDigit(c)) return false;
     }
     std::string_view rest = text.substr(dot + 1);
     if (rest.empty()) return false;
@@ -222,12 +221,13 @@ std::optional<std::string> host(std::string_view url) {
 }
 
 std::string percentDecoded(std::string_view text) {
-    auto hexValue = [](char c) { return isDigit(c) ? c - '0' : (c & ~0x20) - 'A' + 10; };
     std::string bytes;
     bytes.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && isHexDigit(text[i + 1]) && isHexDigit(text[i + 2])) {
-            bytes.push_back(static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
+        if (text[i] == '%' && i + 2 < text.size() && Text::isAsciiHexDigit(text[i + 1]) &&
+            Text::isAsciiHexDigit(text[i + 2])) {
+            bytes.push_back(
+                static_cast<char>(Text::asciiHexValue(text[i + 1]) * 16 + Text::asciiHexValue(text[i + 2])));
             i += 2;
         } else {
             bytes.push_back(text[i]);

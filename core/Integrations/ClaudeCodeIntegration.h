@@ -1,24 +1,16 @@
-// Claude Code: the one agent whose permission prompts the companion answers. It waits on
-// "PreToolUse" and "PermissionRequest" and reads the reply as JSON on the hook's standard output.
+// Claude Code: the one agent whose permission prompts the companion answers. Its relay part
+// (blocking events, replies, process recognition) is `ClaudeCodeRelay`.
 #pragma once
 
 #include "Integrations/AgentIntegration.h"
+#include "Integrations/ClaudeCodeRelay.h"
 
 namespace corvane {
 
-class ClaudeCodeIntegration final : public AgentIntegration {
+class ClaudeCodeIntegration final : public AgentIntegration, public ClaudeCodeRelay {
 public:
-    static constexpr std::string_view kSource = AgentSource::claudeCode;
-
-    AgentKind kind() const override;
-    std::string source() const override;
-    bool isBlocking(const std::optional<std::string>& eventName) const override;
     std::vector<AgentEvent> decodeEvents(const Bytes& payload, const HookContext& context) const override;
     DecodedHookCall decodeCall(const Bytes& payload, const HookContext& context) const override;
-    std::optional<Bytes> directiveOutput(const HookDirective& directive,
-                                         const std::optional<std::string>& eventName) const override;
-    // "claude" or its native program "claude.exe", or "node", "bun" or "deno" running "claude".
-    bool matchesProcess(std::string_view command) const override;
     std::unique_ptr<HookInstaller> installer() const override;
 };
 

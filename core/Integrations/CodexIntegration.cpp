@@ -1,6 +1,5 @@
 #include "Integrations/CodexIntegration.h"
 
-#include <algorithm>
 #include <memory>
 
 #include "Integrations/ClaudeStyleHookDecoder.h"
@@ -9,47 +8,12 @@
 
 namespace corvane {
 
-AgentKind CodexIntegration::kind() const { return AgentKind::codex; }
-
-std::string CodexIntegration::source() const { return std::string(kSource); }
-
-bool CodexIntegration::isBlocking(const std::optional<std::string>&) const { return false; }
-
 std::vector<AgentEvent> CodexIntegration::decodeEvents(const Bytes& payload, const HookContext& context) const {
     return ClaudeStyleHookDecoder::decode(payload, context, AgentKind::codex, false);
 }
 
 DecodedHookCall CodexIntegration::decodeCall(const Bytes& payload, const HookContext& context) const {
     return ClaudeStyleHookDecoder::decodeCall(payload, context, AgentKind::codex, false);
-}
-
-std::optional<Bytes> CodexIntegration::directiveOutput(const HookDirective&, const std::optional<std::string>&) const {
-    return std::nullopt;
-}
-
-bool CodexIntegration::matchesProcess(std::string_view command) const {
-    const auto names = commandBaseNames(command, 2);
-    if (names[0] == "codex" || names[0].starts_with("codex-")) return true;
-    return (names[0] == "node" || names[0] == "bun" || names[0] == "deno") && names[1] == "codex";
-}
-
-bool CodexIntegration::isSharedServer(std::string_view command) const {
-    if (!matchesProcess(command)) return false;
-    // Among the words after the program's: the subcommand, and the flag that makes it shared.
-    bool server = false;
-    bool shared = false;
-    bool program = true;
-    for (std::size_t start = 0; start < command.size();) {
-        const std::size_t end = std::min(command.find(' ', start), command.size());
-        if (end > start) {
-            const std::string_view word = command.substr(start, end - start);
-            server = server || (!program && word == "app-server");
-            shared = shared || (!program && word == "--managed-daemon");
-            program = false;
-        }
-        start = end + 1;
-    }
-    return server && shared;
 }
 
 std::unique_ptr<HookInstaller> CodexIntegration::installer() const { return std::make_unique<CodexHookInstaller>(); }

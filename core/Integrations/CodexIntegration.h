@@ -1,26 +1,16 @@
-// Codex: its hook calls only report what the agent does; it never waits and never replies.
+// Codex: its hook calls only report what the agent does; it never waits and never replies. Its
+// relay part (blocking events, replies, process recognition) is `CodexRelay`.
 #pragma once
 
 #include "Integrations/AgentIntegration.h"
+#include "Integrations/CodexRelay.h"
 
 namespace corvane {
 
-class CodexIntegration final : public AgentIntegration {
+class CodexIntegration final : public AgentIntegration, public CodexRelay {
 public:
-    static constexpr std::string_view kSource = AgentSource::codex;
-
-    AgentKind kind() const override;
-    std::string source() const override;
-    bool isBlocking(const std::optional<std::string>& eventName) const override;
     std::vector<AgentEvent> decodeEvents(const Bytes& payload, const HookContext& context) const override;
     DecodedHookCall decodeCall(const Bytes& payload, const HookContext& context) const override;
-    std::optional<Bytes> directiveOutput(const HookDirective& directive,
-                                         const std::optional<std::string>& eventName) const override;
-    // "codex" or a "codex-" build, or "node", "bun" or "deno" running "codex".
-    bool matchesProcess(std::string_view command) const override;
-    // The background server the interactive client starts hooks from ("codex app-server …
-    // --managed-daemon"): one for every session, outliving them all.
-    bool isSharedServer(std::string_view command) const override;
     std::unique_ptr<HookInstaller> installer() const override;
 };
 

@@ -378,9 +378,7 @@ std::string MCPTool::label(const std::optional<std::string>& service, const std:
     return words.empty() ? std::string(fallback) : words;
 }
 
-bool isNameCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-}
+bool isNameCharacter(char c) { return Text::isAsciiLetter(c) || Text::isAsciiDigit(c) || c == '_' || c == '-'; }
 
 // Case tests on one user-perceived character go by its first scalar.
 char32_t firstScalar(std::string_view character) {

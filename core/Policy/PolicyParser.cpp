@@ -70,7 +70,7 @@ std::optional<std::int64_t> integer(std::string_view text) {
     }
     if (digits.empty()) return std::nullopt;
     for (char c : digits) {
-        if (c < '0' || c > '9') return std::nullopt;
+        if (!Text::isAsciiDigit(c)) return std::nullopt;
     }
     // Read with the sign attached so that the most negative value still fits.
     std::string signedDigits;

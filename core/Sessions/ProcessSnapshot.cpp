@@ -3,7 +3,7 @@
 #include <array>
 #include <limits>
 
-#include "Foundation/Text.h"
+#include "Foundation/TextUtf8.h"
 
 namespace corvane {
 
@@ -21,7 +21,7 @@ std::optional<std::int32_t> parseInt32(std::string_view text) {
     const std::int64_t limit = negative ? -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min())
                                         : std::numeric_limits<std::int32_t>::max();
     for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
+        if (!Text::isAsciiDigit(c)) return std::nullopt;
         magnitude = magnitude * 10 + (c - '0');
         if (magnitude > limit) return std::nullopt;
     }

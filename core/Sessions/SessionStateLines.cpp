@@ -18,8 +18,6 @@ constexpr std::size_t kSettleMargin = 32;
 constexpr std::size_t kFirstWindow = 4096;
 constexpr std::size_t kWindowGrowth = 8;
 
-bool isAsciiWhiteSpaceByte(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 // The text with white space collapsed, or a head of that which already holds more than
 // `clusters` clusters. The head is cut at an ASCII white-space byte (never inside a character,
 // even in ill-formed UTF-8), so its clusters, but for the last, are those of the whole text.
@@ -28,7 +26,7 @@ std::string collapsedHead(std::string_view text, std::size_t clusters) {
     for (std::size_t window = std::max(kFirstWindow, clusters * kWindowGrowth); window < text.size();
          window *= kWindowGrowth) {
         const auto cut =
-            std::find_if(text.begin() + static_cast<std::ptrdiff_t>(window), text.end(), isAsciiWhiteSpaceByte);
+            std::find_if(text.begin() + static_cast<std::ptrdiff_t>(window), text.end(), Text::isAsciiWhiteSpace);
         if (cut == text.end()) break;
         std::string head = Text::collapseWhiteSpace(text.substr(0, static_cast<std::size_t>(cut - text.begin())));
         if (Text::graphemeCount(head, clusters + 1) > clusters) return head;

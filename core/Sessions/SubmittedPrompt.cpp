@@ -1,8 +1,5 @@
 #include "Sessions/SubmittedPrompt.h"
 
-#include <unicode/utf8.h>
-
-#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <utility>
@@ -13,36 +10,6 @@
 namespace corvane {
 
 namespace {
-
-// White space is trimmed in place (views into one sanitized copy), so that a prompt made of
-// thousands of small blocks is read in one pass instead of being copied once per block.
-std::string_view trimmedStart(std::string_view validText) {
-    std::size_t index = 0;
-    while (index < validText.size()) {
-        std::size_t next = index;
-        UChar32 c = 0;
-        U8_NEXT(reinterpret_cast<const std::uint8_t*>(validText.data()), next, validText.size(), c);
-        if (c < 0 || !Text::isWhiteSpace(static_cast<char32_t>(c))) break;
-        index = next;
-    }
-    return validText.substr(index);
-}
-
-std::string_view trimmedEnd(std::string_view validText) {
-    std::size_t end = validText.size();
-    while (end > 0) {
-        std::size_t start = end - 1;
-        while (start > 0 && (static_cast<std::uint8_t>(validText[start]) & 0xC0) == 0x80) --start;
-        std::size_t next = start;
-        UChar32 c = 0;
-        U8_NEXT(reinterpret_cast<const std::uint8_t*>(validText.data()), next, end, c);
-        if (c < 0 || !Text::isWhiteSpace(static_cast<char32_t>(c))) break;
-        end = start;
-    }
-    return validText.substr(0, end);
-}
-
-std::string_view trimmed(std::string_view validText) { return trimmedEnd(trimmedStart(validText)); }
 
 std::string concatenated(std::initializer_list<std::string_view> parts) {
     std::string text;
@@ -79,7 +46,7 @@ using Pairs = std::vector<std::pair<std::string_view, std::string_view>>;
 std::optional<std::string_view> body(std::string_view name, const Pairs& pairs) {
     for (const auto& [tag, text] : pairs) {
         if (tag != name) continue;
-        const std::string_view kept = trimmed(text);
+        const std::string_view kept = Text::withoutSurroundingWhiteSpace(text);
         if (kept.empty()) return std::nullopt;
         return kept;
     }
@@ -88,7 +55,7 @@ std::optional<std::string_view> body(std::string_view name, const Pairs& pairs) 
 
 std::string_view withoutTrailingBlocks(std::string_view text) {
     while (true) {
-        text = trimmedEnd(text);
+        text = Text::withoutTrailingWhiteSpace(text);
         if (text.empty() || text.back() != '>') return text;
         bool cut = false;
         for (const std::string& name : SubmittedPrompt::hostTags()) {
@@ -122,7 +89,7 @@ bool reportsNonZeroExitCode(std::string_view summary) {
     bool nonZero = false;
     for (std::size_t i = at + marker.size(); i < summary.size(); ++i) {
         const char c = summary[i];
-        if (c < '0' || c > '9') break;
+        if (!Text::isAsciiDigit(c)) break;
         if (c != '0') nonZero = true;
     }
     return nonZero;
@@ -130,7 +97,8 @@ bool reportsNonZeroExitCode(std::string_view summary) {
 
 SubmittedPrompt::TaskOutcome outcome(std::string_view notification) {
     std::string status;
-    if (const auto text = tagged(notification, "status")) status = Text::lowercased(trimmed(*text));
+    if (const auto text = tagged(notification, "status"))
+        status = Text::lowercased(Text::withoutSurroundingWhiteSpace(*text));
     if (status == "failed" || status == "error" || status == "errored") return SubmittedPrompt::TaskOutcome::failed;
     if (status == "killed" || status == "stopped" || status == "cancelled" || status == "canceled" ||
         status == "aborted") {
@@ -155,16 +123,18 @@ const std::set<std::string, std::less<>>& SubmittedPrompt::hostTags() {
 
 bool SubmittedPrompt::startsWithHostTag(std::string_view text) {
     const std::string valid = Text::sanitized(text);
-    return leadingBlock(trimmedStart(valid)).has_value();
+    return leadingBlock(Text::withoutLeadingWhiteSpace(valid)).has_value();
 }
 
 SubmittedPrompt SubmittedPrompt::classify(std::string_view text) {
+    // White space is trimmed in place (views into one sanitized copy), so that a prompt made of
+    // thousands of small blocks is read in one pass instead of being copied once per block.
     const std::string valid = Text::sanitized(text);
-    std::string_view remaining = trimmed(valid);
+    std::string_view remaining = Text::withoutSurroundingWhiteSpace(valid);
     Pairs pairs;
     while (const auto block = leadingBlock(remaining)) {
         pairs.emplace_back(block->name, block->body);
-        remaining = trimmedStart(block->rest);
+        remaining = Text::withoutLeadingWhiteSpace(block->rest);
     }
 
     for (const auto& [name, notification] : pairs) {

@@ -53,8 +53,6 @@ Marked markerIn(std::string_view path) {
     return found;
 }
 
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-
 // The components of a path split at "/", empty ones skipped, front to back.
 class Components {
 public:
@@ -199,9 +197,9 @@ std::optional<std::string> ProcessGroup::programName(std::string_view path) {
 bool ProcessGroup::isVersion(std::string_view component) {
     if (component.starts_with('v') || component.starts_with('V')) component.remove_prefix(1);
     component = component.substr(0, component.find_first_of("-+"));
-    if (component.empty() || !isAsciiDigit(component.front())) return false;
+    if (component.empty() || !Text::isAsciiDigit(component.front())) return false;
     if (component.find('.') == std::string_view::npos) return false;
-    return std::all_of(component.begin(), component.end(), [](char c) { return isAsciiDigit(c) || c == '.'; });
+    return std::all_of(component.begin(), component.end(), [](char c) { return Text::isAsciiDigit(c) || c == '.'; });
 }
 
 }  // namespace corvane

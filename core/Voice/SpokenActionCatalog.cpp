@@ -32,8 +32,7 @@ bool startsWithVoicePrefix(std::string_view text) {
     constexpr std::string_view lowered = "voice.";
     if (text.size() < lowered.size()) return false;
     for (std::size_t i = 0; i < lowered.size(); ++i) {
-        const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
-        if (c != lowered[i]) return false;
+        if (Text::lowercasedAscii(text[i]) != lowered[i]) return false;
     }
     return true;
 }

@@ -19,11 +19,7 @@ const ClipboardItem* itemAt(const std::vector<ClipboardItem>& items, std::option
     return &items[static_cast<std::size_t>(*position - 1)];
 }
 
-bool isAsciiWord(std::string_view word) {
-    return std::all_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool isAsciiWord(std::string_view word) { return std::all_of(word.begin(), word.end(), Text::isAscii); }
 
 // Whether a text may hold a folded ASCII word once folded. The folded words of an ASCII text
 // are its own runs of letters and digits in lower case, so the word must appear in it, ignoring
@@ -31,10 +27,10 @@ char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 // word. It spares folding most of a long history for a query that few items hold.
 bool mayHold(std::string_view text, std::string_view word) {
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (static_cast<unsigned char>(text[i]) >= 0x80) return true;
-        if (lowerAscii(text[i]) != word.front() || text.size() - i < word.size()) continue;
+        if (!Text::isAscii(text[i])) return true;
+        if (Text::lowercasedAscii(text[i]) != word.front() || text.size() - i < word.size()) continue;
         std::size_t matched = 1;
-        while (matched < word.size() && lowerAscii(text[i + matched]) == word[matched]) ++matched;
+        while (matched < word.size() && Text::lowercasedAscii(text[i + matched]) == word[matched]) ++matched;
         if (matched == word.size()) return true;
     }
     return false;

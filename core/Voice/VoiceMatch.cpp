@@ -12,9 +12,6 @@ namespace corvane::VoiceMatch {
 
 namespace {
 
-bool isAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-
 // ASCII bytes: the folded letter or digit, or 0 for a separator.
 const std::array<char, 128>& asciiFolds() {
     static const std::array<char, 128> table = [] {
@@ -167,9 +164,9 @@ std::string fold(std::string_view text) {
     std::size_t index = 0;
     while (index < text.size()) {
         std::size_t runEnd = index;
-        while (runEnd < text.size() && isAscii(text[runEnd])) ++runEnd;
+        while (runEnd < text.size() && Text::isAscii(text[runEnd])) ++runEnd;
         std::size_t otherEnd = runEnd;
-        while (otherEnd < text.size() && !isAscii(text[otherEnd])) ++otherEnd;
+        while (otherEnd < text.size() && !Text::isAscii(text[otherEnd])) ++otherEnd;
         const std::string_view other = text.substr(runEnd, otherEnd - runEnd);
         const bool fromTable = isTableRun(other);
         const std::size_t plainEnd = !fromTable && runEnd > index ? runEnd - 1 : runEnd;
@@ -235,7 +232,7 @@ std::optional<std::int64_t> asciiNumber(std::string_view digits) {
     if (digits.empty()) return std::nullopt;
     std::int64_t value = 0;
     for (char c : digits) {
-        if (!isAsciiDigit(c)) return std::nullopt;
+        if (!Text::isAsciiDigit(c)) return std::nullopt;
         const std::int64_t digit = c - '0';
         if (value > (std::numeric_limits<std::int64_t>::max() - digit) / 10) return std::nullopt;
         value = value * 10 + digit;

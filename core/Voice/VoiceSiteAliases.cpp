@@ -15,16 +15,14 @@ namespace {
 constexpr std::string_view kHomeShorthand = "file://~";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-
 // Text before the first ":" that is non-empty, begins with a letter and holds only letters,
 // digits, "+", "-" and ".".
 bool hasScheme(std::string_view text) {
     const std::size_t colon = text.find(':');
-    if (colon == std::string_view::npos || colon == 0 || !isAsciiLetter(text.front())) return false;
-    return std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(colon),
-                       [](char c) { return isAsciiLetter(c) || isAsciiDigit(c) || c == '+' || c == '-' || c == '.'; });
+    if (colon == std::string_view::npos || colon == 0 || !Text::isAsciiLetter(text.front())) return false;
+    return std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+        return Text::isAsciiLetter(c) || Text::isAsciiDigit(c) || c == '+' || c == '-' || c == '.';
+    });
 }
 
 bool hasWhiteSpace(std::string_view text) {
@@ -41,7 +39,7 @@ std::string escapedPath(std::string_view path) {
     std::string out;
     for (char c : path) {
         const auto byte = static_cast<unsigned char>(c);
-        const bool plain = isAsciiLetter(c) || isAsciiDigit(c) ||
+        const bool plain = Text::isAsciiLetter(c) || Text::isAsciiDigit(c) ||
                            std::string_view("-._~!$&'()*+,;=:@/").find(c) != std::string_view::npos;
         if (plain) {
             out.push_back(c);
@@ -73,24 +71,15 @@ bool expandHome(std::string& address, const std::optional<std::string>& homeFold
 std::string_view withoutComment(std::string_view line) {
     for (std::size_t i = 1; i < line.size(); ++i) {
         if (line[i] != '#') continue;
-        std::size_t previous = i - 1;
-        while (previous > 0 && (static_cast<unsigned char>(line[previous]) & 0xC0) == 0x80) --previous;
+        const std::size_t previous = Text::previousScalarStart(line, i);
         const std::u32string before = Text::scalars(line.substr(previous, i - previous));
         if (before.size() == 1 && Text::isHorizontalWhiteSpace(before.front())) return line.substr(0, i);
     }
     return line;
 }
 
-std::string lowercasedAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 bool isWebScheme(std::string_view scheme) {
-    const std::string lower = lowercasedAscii(scheme);
+    const std::string lower = Text::lowercasedAscii(scheme);
     return lower == "http" || lower == "https";
 }
 
@@ -191,7 +180,7 @@ std::optional<std::string> normalized(std::string_view address, const std::optio
     if (!expandHome(text, homeFolder)) return std::nullopt;
     const std::optional<Url::Components> parts = Url::parseStrictly(text);
     if (!parts) return std::nullopt;
-    const std::string scheme = lowercasedAscii(parts->scheme);
+    const std::string scheme = Text::lowercasedAscii(parts->scheme);
     if (std::find(allowedSchemes.begin(), allowedSchemes.end(), scheme) == allowedSchemes.end()) return std::nullopt;
     if (isWebScheme(scheme) && (!parts->authority || parts->authority->host.empty())) return std::nullopt;
     return text;
@@ -199,7 +188,7 @@ std::optional<std::string> normalized(std::string_view address, const std::optio
 
 std::optional<std::string> bareURL(std::string_view text) {
     const std::string trimmed = Text::trimHorizontalWhiteSpace(text);
-    const std::string lower = lowercasedAscii(trimmed);
+    const std::string lower = Text::lowercasedAscii(trimmed);
     if (!lower.starts_with("https://") && !lower.starts_with("http://")) {
         if (hasWhiteSpace(trimmed) || trimmed.find('.') == std::string::npos) return std::nullopt;
         std::vector<std::string_view> pieces;

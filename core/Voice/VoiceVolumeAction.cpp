@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "Foundation/Numeric.h"
+#include "Foundation/TextUtf8.h"
 #include "Voice/VoiceGrammar.h"
 #include "Voice/VoiceMatch.h"
 
@@ -38,7 +39,7 @@ std::vector<std::string> wordsOf(std::string_view text) { return VoiceMatch::wor
 // The ASCII digits a word begins with; empty when it begins with none.
 std::string_view leadingDigits(std::string_view word) {
     std::size_t end = 0;
-    while (end < word.size() && word[end] >= '0' && word[end] <= '9') ++end;
+    while (end < word.size() && Text::isAsciiDigit(word[end])) ++end;
     return word.substr(0, end);
 }
 

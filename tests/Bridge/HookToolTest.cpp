@@ -42,11 +42,11 @@ constexpr std::string_view kTable =
 
 TEST(HookToolEnrichmentTest, FindsTheTerminalAndTheAgentAboveTheTool) {
     const ProcessSnapshot table = ProcessSnapshot::parse(kTable);
-    const auto claude = AgentRegistry::shared().integration("claude-code");
-    const auto codex = AgentRegistry::shared().integration("codex");
+    const auto claude = AgentRelayRegistry::shared().relay("claude-code");
+    const auto codex = AgentRelayRegistry::shared().relay("codex");
     struct Case {
         const char* name;
-        const AgentIntegration* integration;
+        const AgentRelay* integration;
         std::optional<ProcessSnapshot> snapshot;
         std::int32_t processID;
         HookTool::ProcessEnrichment expected;
@@ -76,7 +76,7 @@ TEST(HookToolEnrichmentTest, TheAgentIsLookedForAtMostEightStepsUp) {
     std::string text = "  200     1 ?  claude\n";
     for (int pid = 201; pid <= 209; ++pid) text += std::to_string(pid) + " " + std::to_string(pid - 1) + " ? sh\n";
     const ProcessSnapshot table = ProcessSnapshot::parse(text);
-    const auto claude = AgentRegistry::shared().integration("claude-code");
+    const auto claude = AgentRelayRegistry::shared().relay("claude-code");
     EXPECT_EQ(HookTool::processEnrichment(claude.get(), table, 208).agentPID, 200);
     EXPECT_EQ(HookTool::processEnrichment(claude.get(), table, 209).agentPID, std::nullopt);
 }
@@ -150,7 +150,7 @@ protected:
         return HookTool::Host{
             .environment = environment,
             .clock = clock,
-            .registry = AgentRegistry::shared(),
+            .registry = AgentRelayRegistry::shared(),
             .runner = ProcessRunner::system(),
             .processID = processID,
             .captureProcesses =

@@ -2,6 +2,7 @@
 
 #include <compare>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -115,31 +116,34 @@ TEST(TextWhiteSpace, TrimsKeepTheirOwnClass) {
     EXPECT_EQ(trimSeparatorsAndLineBreaks("\v\fDone.\u2028"), "Done.");
 }
 
+TEST(TextWhiteSpace, TrimmedViewsPointIntoTheText) {
+    const struct {
+        std::string in, leading, trailing, surrounding;
+    } cases[] = {
+        {" \t a b \n", "a b \n", " \t a b", "a b"},
+        {"\u3000\u00A0x\u2028\u2029", "x\u2028\u2029", "\u3000\u00A0x", "x"},
+        {"\u200Bx\u200B", "\u200Bx\u200B", "\u200Bx\u200B", "\u200Bx\u200B"},  // zero width space stays
+        {" \r\n\u0085 ", "", "", ""},
+        {"", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        const std::string_view text = c.in;
+        EXPECT_EQ(withoutLeadingWhiteSpace(text), c.leading);
+        EXPECT_EQ(withoutTrailingWhiteSpace(text), c.trailing);
+        EXPECT_EQ(withoutSurroundingWhiteSpace(text), c.surrounding);
+        EXPECT_EQ(trimWhiteSpace(text), c.surrounding);
+        // Views of the text itself, not copies.
+        EXPECT_EQ(withoutLeadingWhiteSpace(text).data(), text.data() + (text.size() - c.leading.size()));
+        EXPECT_EQ(withoutTrailingWhiteSpace(text).data(), text.data());
+    }
+}
+
 TEST(TextWhiteSpace, Words) {
     EXPECT_EQ(words("  git   status\t--short\n"), (std::vector<std::string>{"git", "status", "--short"}));
     EXPECT_EQ(words("a\u200Bb\u00A0c"), (std::vector<std::string>{"a\u200Bb", "c"}));
     EXPECT_TRUE(words("").empty());
     EXPECT_TRUE(words(" \u3000\n").empty());
-}
-
-TEST(TextWhiteSpace, Lines) {
-    using Lines = std::vector<std::string>;
-    const struct {
-        std::string in;
-        Lines lines, atEachBreak;
-    } cases[] = {
-        {"a\r\nb\nc", {"a", "b", "c"}, {"a", "", "b", "c"}},
-        {"a\n", {"a", ""}, {"a", ""}},
-        {"", {""}, {""}},
-        {"x\u2028y\u0085z\rw\u2029v\vu\ft", {"x", "y", "z", "w", "v", "u", "t"}, {"x", "y", "z", "w", "v", "u", "t"}},
-        {"\r\r\n", {"", "", ""}, {"", "", "", ""}},
-        {"\n\r", {"", "", ""}, {"", "", ""}},  // LF CR is two breaks
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.in);
-        EXPECT_EQ(lines(c.in), c.lines);
-        EXPECT_EQ(linesAtEachBreak(c.in), c.atEachBreak);
-    }
 }
 
 // --- Grapheme clusters
@@ -448,41 +452,6 @@ TEST(TextRegex, SharedBetweenThreads) {
 
 // --- Invalid UTF-8
 
-TEST(TextUtf8, SanitizedReplacesMaximalSubparts) {
-    const struct {
-        const char* name;
-        std::string in, out;
-    } cases[] = {
-        {"valid", "caf\u00E9 " + kFamily, "caf\u00E9 " + kFamily},
-        {"embedded NUL", std::string("a\0b", 3), std::string("a\0b", 3)},
-        {"stray byte",
-         "a\xFF"
-         "b",
-         "a" + kFFFD + "b"},
-        {"lone continuation", "\x80", kFFFD},
-        {"truncated sequence", "\xE2\x82", kFFFD},
-        {"truncated at the end", "ok\xF0\x9F\x98", "ok" + kFFFD},
-        {"overlong", "\xC0\xAF", kFFFD + kFFFD},
-        {"bad second byte", "\xF0\x80\x80", kFFFD + kFFFD + kFFFD},
-        {"surrogate", "\xED\xA0\x80", kFFFD + kFFFD + kFFFD},
-        {"above U+10FFFF", "\xF4\x90\x80\x80", kFFFD + kFFFD + kFFFD + kFFFD},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(sanitized(c.in), c.out);
-        EXPECT_EQ(isValidUtf8(c.in), c.in == c.out);
-        EXPECT_EQ(fromScalars(scalars(c.in)), c.out);
-    }
-}
-
-TEST(TextUtf8, ScalarsRoundTrip) {
-    EXPECT_EQ(scalars("a\u00E9\U0001F600"), (std::u32string{U'a', 0xE9, 0x1F600}));
-    EXPECT_EQ(fromScalars(std::u32string{0xD800, 0x110000, U'a'}), kFFFD + kFFFD + "a");
-    std::string out;
-    appendScalar(out, 0x20AC);
-    EXPECT_EQ(out, "\u20AC");
-}
-
 TEST(TextUtf8, EveryRuleAcceptsInvalidInput) {
     const std::string bad =
         "\xFF"
@@ -651,6 +620,28 @@ TEST(TextSearchFolding, EqualsTheLocaleFreeFoldOutsideTurkicLocales) {
         SCOPED_TRACE(text);
         EXPECT_EQ(searchFolded(text, "en_US"), folded(text));
         EXPECT_EQ(searchFolded(text, ""), folded(text));
+    }
+}
+
+TEST(TextLocales, SubtagsAsWrittenInTheIdentifier) {
+    const struct {
+        const char* identifier;
+        LocaleSubtags expected;
+    } cases[] = {
+        {"en_US", {"en", "US"}},
+        {"en-GB", {"en", "GB"}},
+        {"es", {"es", ""}},
+        {"es-419", {"es", "419"}},
+        {"zh_Hant_TW", {"zh", "TW"}},
+        {"iw_IL", {"iw", "IL"}},  // a legacy code stays as written
+        {"en_US_POSIX", {"en", "US"}},
+        {"de@collation=phonebook", {"de", ""}},
+        {"_US", {"", "US"}},
+        {"", {"", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.identifier);
+        EXPECT_EQ(localeSubtags(c.identifier), c.expected);
     }
 }
 

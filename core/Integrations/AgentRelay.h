@@ -1,0 +1,46 @@
+// What the hook tool needs of one coding agent: which hook events wait for a decision, the reply
+// the agent expects, and how its process is recognised. Every `AgentIntegration` is one; the hook
+// tool holds only these, so that it carries none of the decoding and set-up behind the rest of an
+// adapter. Implementations are stateless.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Foundation/Bytes.h"
+#include "Model/AgentKind.h"
+#include "Model/BridgeEnvelope.h"
+
+namespace corvane {
+
+class AgentRelay {
+public:
+    virtual ~AgentRelay();
+
+    // Which agent this adapter serves.
+    virtual AgentKind kind() const = 0;
+    // The "--source" value of the installed hook commands, the payloads' source, the registry key.
+    virtual std::string source() const = 0;
+    // Whether the hook call for this event waits for a directive.
+    virtual bool isBlocking(const std::optional<std::string>& eventName) const = 0;
+    // The bytes to print for a directive on this event; nothing means print nothing.
+    virtual std::optional<Bytes> directiveOutput(const HookDirective& directive,
+                                                 const std::optional<std::string>& eventName) const = 0;
+    // Whether a process command line, as the process table gives it, is this agent's process.
+    virtual bool matchesProcess(std::string_view command) const;
+    // Whether a process this adapter recognises is a server the agent shares between sessions
+    // and which outlives them: it stands for no one session, so neither its process nor its
+    // terminal is the session's. By default no process is.
+    virtual bool isSharedServer(std::string_view command) const;
+};
+
+// The base names of the first `count` words of a command line: words are split at spaces
+// (U+0020 only, empty pieces dropped); a word's base name is its last non-empty "/"-separated
+// piece (the whole word when it has none), with its ASCII letters lower-cased. Positions past the
+// last word are "".
+std::vector<std::string> commandBaseNames(std::string_view commandLine, std::size_t count);
+
+}  // namespace corvane

@@ -1,0 +1,25 @@
+// Codex as the hook tool meets it: its hook calls only report what the agent does; it never
+// waits and never replies.
+#pragma once
+
+#include "Integrations/AgentRelay.h"
+
+namespace corvane {
+
+class CodexRelay : public virtual AgentRelay {
+public:
+    static constexpr std::string_view kSource = AgentSource::codex;
+
+    AgentKind kind() const override;
+    std::string source() const override;
+    bool isBlocking(const std::optional<std::string>& eventName) const override;
+    std::optional<Bytes> directiveOutput(const HookDirective& directive,
+                                         const std::optional<std::string>& eventName) const override;
+    // "codex" or a "codex-" build, or "node", "bun" or "deno" running "codex".
+    bool matchesProcess(std::string_view command) const override;
+    // The background server the interactive client starts hooks from ("codex app-server …
+    // --managed-daemon"): one for every session, outliving them all.
+    bool isSharedServer(std::string_view command) const override;
+};
+
+}  // namespace corvane

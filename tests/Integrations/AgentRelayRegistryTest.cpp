@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "Integrations/AgentRegistry.h"
+#include "Integrations/AgentRelayRegistry.h"
+#include "Integrations/CodexRelay.h"
+
+namespace corvane {
+namespace {
+
+// The hook tool reaches the agents through their relays alone; each must be the relay part of
+// the adapter the companion holds for the same source, or the tool and the companion would
+// disagree about which calls wait and what the agent is told.
+TEST(AgentRelayRegistry, SharedHoldsTheRelaysOfTheSharedAdapters) {
+    const AgentRelayRegistry& relays = AgentRelayRegistry::shared();
+    EXPECT_EQ(&relays, &AgentRelayRegistry::shared());
+    const std::vector<std::optional<std::string>> events = {std::nullopt,       "PreToolUse",   "PermissionRequest",
+                                                            "PostToolUse",      "SessionStart", "Stop",
+                                                            "UserPromptSubmit", "preToolUse",   ""};
+    const std::vector<std::string> commands = {
+        "claude",
+        "/usr/local/bin/claude --resume",
+        "node /usr/local/bin/claude",
+        "/home/dev/.local/bin/claude.exe",
+        "codex exec 'fix the build'",
+        "codex-x86_64-unknown-linux-musl",
+        "/usr/local/bin/codex app-server --managed-daemon",
+        "bun codex",
+        "/bin/sh -c claude",
+        "",
+    };
+    const std::vector<HookDirective> directives = {
+        {HookDirective::Action::allow, std::nullopt},
+        {HookDirective::Action::deny, "Never on Fridays"},
+        {HookDirective::Action::ask, std::nullopt},
+        {HookDirective::Action::deferToAgent, std::nullopt},
+    };
+    const std::vector<AgentRegistry::Integration> adapters = AgentRegistry::shared().all();
+    ASSERT_FALSE(adapters.empty());
+    for (const AgentRegistry::Integration& adapter : adapters) {
+        SCOPED_TRACE(adapter->source());
+        const AgentRelayRegistry::Relay relay = relays.relay(adapter->source());
+        ASSERT_NE(relay, nullptr);
+        EXPECT_EQ(relay->source(), adapter->source());
+        EXPECT_EQ(relay->kind(), adapter->kind());
+        for (const auto& event : events) {
+            EXPECT_EQ(relay->isBlocking(event), adapter->isBlocking(event)) << event.value_or("(none)");
+            for (const HookDirective& directive : directives) {
+                EXPECT_EQ(relay->directiveOutput(directive, event), adapter->directiveOutput(directive, event));
+            }
+        }
+        for (const std::string& command : commands) {
+            EXPECT_EQ(relay->matchesProcess(command), adapter->matchesProcess(command)) << command;
+            EXPECT_EQ(relay->isSharedServer(command), adapter->isSharedServer(command)) << command;
+        }
+    }
+    EXPECT_EQ(relays.relay("cursor"), nullptr);
+    EXPECT_EQ(relays.relay("Claude-Code"), nullptr);
+}
+
+// A relay that keeps every default of the interface.
+class PlainRelay final : public AgentRelay {
+public:
+    PlainRelay(std::string source, AgentKind kind) : source_(std::move(source)), kind_(kind) {}
+    AgentKind kind() const override { return kind_; }
+    std::string source() const override { return source_; }
+    bool isBlocking(const std::optional<std::string>&) const override { return false; }
+    std::optional<Bytes> directiveOutput(const HookDirective&, const std::optional<std::string>&) const override {
+        return std::nullopt;
+    }
+
+private:
+    std::string source_;
+    AgentKind kind_;
+};
+
+TEST(AgentRelayRegistry, LaterRelayWithTheSameSourceReplacesTheEarlier) {
+    const AgentRelayRegistry registry({std::make_shared<PlainRelay>("cursor", AgentKind::cursor),
+                                       std::make_shared<const CodexRelay>(),
+                                       std::make_shared<PlainRelay>("cursor", AgentKind::unknown), nullptr});
+    ASSERT_NE(registry.relay("cursor"), nullptr);
+    EXPECT_EQ(registry.relay("cursor")->kind(), AgentKind::unknown);
+    EXPECT_EQ(registry.relay("codex")->kind(), AgentKind::codex);
+    EXPECT_EQ(registry.relay("claude-code"), nullptr);
+    EXPECT_EQ(AgentRelayRegistry({}).relay("codex"), nullptr);
+}
+
+TEST(AgentRelay, DefaultsRecogniseNoProcess) {
+    const PlainRelay plain("cursor", AgentKind::cursor);
+    for (const char* command : {"cursor", "claude", "codex app-server --managed-daemon", ""}) {
+        SCOPED_TRACE(command);
+        EXPECT_FALSE(plain.matchesProcess(command));
+        EXPECT_FALSE(plain.isSharedServer(command));
+    }
+}
+
+}  // namespace
+}  // namespace corvane
