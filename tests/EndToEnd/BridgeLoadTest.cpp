@@ -31,13 +31,14 @@ using testsupport::HostProcess;
 
 constexpr int kSessions = 500;
 
-// Programs that keep every core busy for as long as this lives.
+// Programs that keep every core busy for as long as this lives, each ending by itself once the
+// test program has gone, however it ended.
 class BusyMachine {
 public:
     BusyMachine() {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         for (unsigned i = 0; i < cores; ++i) {
-            std::string shell = "/bin/sh", flag = "-c", loop = "while :; do :; done";
+            std::string shell = "/bin/sh", flag = "-c", loop = "while kill -0 $PPID 2>/dev/null; do :; done";
             char* argv[] = {shell.data(), flag.data(), loop.data(), nullptr};
             pid_t pid = -1;
             if (::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) == 0) pids_.push_back(pid);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -94,10 +95,12 @@ public:
     // The next status line, waiting for it; nothing when none came in the test's patience.
     std::optional<std::string> status() { return nextLine(errors_, errorBuffer_); }
 
-    // Waits for the "ready" line.
-    bool ready() {
+    // Waits for the "ready" line; a failure tells what the host said instead.
+    ::testing::AssertionResult ready() {
         const auto line = status();
-        return line == "ready";
+        if (line == "ready") return ::testing::AssertionSuccess();
+        if (line) return ::testing::AssertionFailure() << "the host said \"" << *line << "\" instead of \"ready\"";
+        return ::testing::AssertionFailure() << "the host said nothing in " << kPatience.count() << " s";
     }
 
     // The next published event not taken yet (lines of records are kept for records()).
