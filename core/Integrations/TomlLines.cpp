@@ -1,7 +1,5 @@
 #include "Integrations/TomlLines.h"
 
-#include <cctype>
-
 #include "Foundation/Text.h"
 
 namespace corvane::TomlLines {
@@ -24,10 +22,7 @@ void appendUnescaped(std::string& out, std::string_view escape) {
         case 'U': {
             if (escape.size() == 1) break;
             char32_t scalar = 0;
-            for (char c : escape.substr(1)) {
-                const auto digit = static_cast<unsigned char>(c);
-                scalar = scalar * 16 + static_cast<char32_t>(std::isdigit(digit) ? c - '0' : (c | 0x20) - 'a' + 10);
-            }
+            for (char c : escape.substr(1)) scalar = scalar * 16 + static_cast<char32_t>(Text::asciiHexValue(c));
             // Beyond Unicode or a surrogate: TOML allows neither, so the escape stays as written.
             if (scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) break;
             Text::appendScalar(out, scalar);
@@ -45,7 +40,7 @@ std::size_t escapeLength(std::string_view text, std::size_t at) {
     const std::size_t digits = text[at] == 'u' ? 4 : text[at] == 'U' ? 8 : 0;
     if (digits == 0 || at + digits >= text.size()) return 1;
     for (std::size_t i = 1; i <= digits; ++i)
-        if (!std::isxdigit(static_cast<unsigned char>(text[at + i]))) return 1;
+        if (!Text::isAsciiHexDigit(text[at + i])) return 1;
     return digits + 1;
 }
 
@@ -174,7 +169,7 @@ std::size_t scanValue(std::string_view text, std::size_t at, std::size_t lineInd
 }
 
 bool startsKey(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '"' || c == '\'';
+    return Text::isAsciiLetter(c) || Text::isAsciiDigit(c) || c == '_' || c == '-' || c == '"' || c == '\'';
 }
 
 void readHeader(std::string_view trimmed, Line& line) {
