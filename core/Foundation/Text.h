@@ -3,6 +3,9 @@
 // regular expressions. Text is UTF-8 std::string; invalid UTF-8 from outside is replaced
 // with U+FFFD where it enters a rule (`sanitized`). Texts of 2 GiB or more are refused with
 // std::length_error by the rules that go through ICU.
+//
+// Thread-safe: every rule may be called from any thread (each thread keeps its own ICU break
+// iterators and collators), and one compiled Regex may be used from several threads at once.
 #pragma once
 
 #include <compare>
