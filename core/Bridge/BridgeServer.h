@@ -2,9 +2,11 @@
 // permission request that waits for a decision is settled at once by the user's policy (allow
 // or deny, naming the rule) or held as a gate until the user decides, its time runs out, its
 // connection drops, its session ends or the server stops. Every call is answered or closed
-// exactly once. All state lives on one serial executor; the public operations may be called
-// from any thread. Hook calls are decoded beside each other on the socket server's threads and
+// exactly once. Hook calls are decoded beside each other on the socket server's threads and
 // reach the executor in the order the socket server hands them over.
+//
+// Thread-safe: the public operations may be called from any thread. All state lives on one serial
+// executor, whose thread also runs the auto-decision handler; `events()` has one consumer.
 #pragma once
 
 #include <functional>

@@ -1,5 +1,9 @@
 // A point in time as milliseconds since 1970 (a double, so JSON gives back the same bits),
 // and the clock through which code that must read the time gets it.
+//
+// Thread-safe: a clock is read from several threads at once (an executor's thread and the threads
+// that hand it work), so every Clock may be used from any thread. A clock moved by hand calls its
+// move listeners on the thread that moves it.
 #pragma once
 
 #include <compare>

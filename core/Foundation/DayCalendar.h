@@ -2,6 +2,9 @@
 // starts, how many calendar days lie between two days, and the abbreviated weekday name in a
 // locale. Days are counted on the wall clock of the zone, so a day of 23 or 25 hours is still
 // one day. The zone and the locale are injected; by default they are the process's.
+//
+// Thread-safe: one calendar may be used from several threads at once (`current()` is shared by
+// the whole process); its calls take turns on a lock, as ICU's calendars keep state between calls.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,9 @@
 // The one way the system reads its environment: variables and the user database's home
 // folder. Tests hand a MapEnvironment to every lookup instead of touching the process.
+//
+// Safe to read from several threads at once: the process's environment is read from any thread
+// (the system log looks up CORVANE_LOG_PRIVATE for each message), as nothing in the system
+// changes its variables. A MapEnvironment must not be changed while another thread reads it.
 #pragma once
 
 #include <initializer_list>

@@ -1,6 +1,9 @@
 // The core's loggers: one shared logger per category under the subsystem "com.corvane.app".
 // Messages go to a sink (syslog by default, never standard output, which is the agents' reply
 // channel); values marked private are redacted unless private data is enabled.
+//
+// Thread-safe: loggers may be used from any thread at once, so a sink is written to from several
+// threads at once; a sink installed with ScopedSink takes every thread's messages.
 #pragma once
 
 #include <initializer_list>

@@ -1,6 +1,9 @@
 // One thread that runs tasks one at a time, in the order they were posted, and timers on an
 // injectable clock: the place where a service with shared state (the bridge server) runs every
 // operation, so that its state needs no locks. Once stopped, nothing new runs.
+//
+// Thread-safe: every method may be called from any thread, the executor's own included (a task
+// may post, schedule, cancel, call and stop). Tasks and timers run on the executor's thread.
 #pragma once
 
 #include <cstdint>

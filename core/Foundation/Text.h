@@ -4,6 +4,9 @@
 // with U+FFFD where it enters a rule (`sanitized`). Texts of 2 GiB or more are refused with
 // std::length_error by the rules that go through ICU. The rules that need no Unicode tables
 // (UTF-8, line breaks, ASCII) are declared in TextUtf8.h, included here.
+//
+// Thread-safe: every rule may be called from any thread (each thread keeps its own ICU break
+// iterators and collators), and one compiled Regex may be used from several threads at once.
 #pragma once
 
 #include <compare>

@@ -1,6 +1,9 @@
 // One coding agent as the system reaches it: which hook events wait for a decision, how its
 // hook JSON becomes agent events, the reply it expects, how its process is recognised, and the
-// installer of its managed hook entries. Implementations are stateless.
+// installer of its managed hook entries.
+//
+// Thread-safe: implementations are stateless, so one adapter serves several threads at once (the
+// bridge server decodes hook calls on the socket server's decoding threads).
 #pragma once
 
 #include <memory>

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Integrations/HookInstallStatus.h"
 #include "Integrations/HookTrust.h"
+#include "Model/HookInstallStatus.h"
 
 namespace corvane {
 

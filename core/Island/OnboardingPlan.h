@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Foundation/RawValue.h"
-#include "Integrations/HookInstallStatus.h"
+#include "Model/HookInstallStatus.h"
 
 namespace corvane {
 

@@ -7,6 +7,9 @@
 // whole second on some file systems), so two edits in quick succession can share every field of
 // the identity. A file whose change time is within `settleSeconds` of the moment it was opened
 // is therefore parsed again next time; only a file that has stood still that long is reused.
+//
+// Thread-safe: one cache may be used from several threads at once; a parse holds its lock, so
+// other callers wait for it rather than parse the same file beside it.
 #pragma once
 
 #include <cstddef>

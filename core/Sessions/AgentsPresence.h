@@ -6,7 +6,7 @@
 #include <span>
 #include <variant>
 
-#include "Integrations/HookInstallStatus.h"
+#include "Model/HookInstallStatus.h"
 
 namespace corvane::AgentsPresence {
 

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "Integrations/HookInstallStatus.h"
+#include "Model/HookInstallStatus.h"
 
 namespace corvane {
 

@@ -3,6 +3,8 @@
 // after the connection has ended. Ending it only shuts the socket down; the descriptor itself is
 // closed by the reading thread once it has stopped reading, so its number cannot be handed to a
 // newer connection while the old reader still uses it.
+//
+// Thread-safe: send(), close() and isClosed() may be called from any thread at once.
 #pragma once
 
 #include <cstddef>

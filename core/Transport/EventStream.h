@@ -1,5 +1,8 @@
-// An unbounded, thread-safe queue of events with one consumer and an end: producers never block
-// on a slow consumer, and the consumer learns when no more events will come.
+// An unbounded queue of events with one consumer and an end: producers never block on a slow
+// consumer, and the consumer learns when no more events will come.
+//
+// Thread-safe: producers yield and finish from any threads at once; one consumer reads the
+// events, with next() from its own thread or as a forwarding consumer on the producers' threads.
 #pragma once
 
 #include <chrono>

@@ -1,6 +1,9 @@
 // The hook tool's end of the bridge: a one-shot, blocking client that connects to the bridge
 // socket, writes envelopes as newline-delimited JSON, optionally waits a bounded time for the
 // companion's directive, and closes. It keeps no connection and never retries.
+//
+// Thread-safe: each call makes its own socket and shares nothing, so calls may run on several
+// threads at once.
 #pragma once
 
 #include <functional>

@@ -8,6 +8,9 @@
 // before any of that other peer's, so a hook call that ended before the next one began is
 // handed over first. Connections with nothing between them in that sense go in parallel: one
 // slow to decode holds up no other.
+//
+// Thread-safe: start(), stop() and events() may be called from any thread, stop() also from a
+// forwarding consumer. The server calls a forwarding consumer on its own threads (see events()).
 #pragma once
 
 #include <memory>

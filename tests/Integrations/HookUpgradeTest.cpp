@@ -3,9 +3,9 @@
 #include <stdexcept>
 
 #include "Foundation/FileSystem.h"
-#include "Integrations/HookInstallStatus.h"
 #include "Integrations/HookInstaller.h"
 #include "Integrations/HookUpgrade.h"
+#include "Model/HookInstallStatus.h"
 #include "Support/TemporaryFolder.h"
 
 namespace corvane {
@@ -66,22 +66,6 @@ TEST(HookUpgrade, FailureOfOneInstallerDoesNotStopTheNext) {
     EXPECT_EQ(outcomes[0],
               (HookUpgrade::Outcome{AgentKind::claudeCode, {}, std::string("settings.json is not a JSON object")}));
     EXPECT_EQ(outcomes[1], (HookUpgrade::Outcome{AgentKind::codex, {"PermissionRequest", "SessionEnd"}, std::nullopt}));
-}
-
-TEST(HookInstallStatus, EqualityComparesCaseAndConflictText) {
-    const HookInstallStatus installed = HookInstallStatus::Installed{};
-    const HookInstallStatus notInstalled = HookInstallStatus::NotInstalled{};
-    const HookInstallStatus conflictA = HookInstallStatus::Conflict{"hooks table written by hand"};
-    const HookInstallStatus conflictB = HookInstallStatus::Conflict{"another hooks table"};
-    EXPECT_EQ(installed, HookInstallStatus(HookInstallStatus::Installed{}));
-    EXPECT_NE(installed, notInstalled);
-    EXPECT_EQ(conflictA, HookInstallStatus(HookInstallStatus::Conflict{"hooks table written by hand"}));
-    EXPECT_NE(conflictA, conflictB);
-    EXPECT_TRUE(installed.isInstalled());
-    EXPECT_TRUE(notInstalled.isNotInstalled());
-    EXPECT_FALSE(conflictA.isInstalled() || conflictA.isNotInstalled());
-    EXPECT_EQ(conflictA.conflict(), "hooks table written by hand");
-    EXPECT_EQ(installed.conflict(), std::nullopt);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // A log sink that keeps every entry in memory, so that tests can read what was logged.
+//
+// Thread-safe: it is written to from any thread that logs while the test reads its entries.
 #pragma once
 
 #include <mutex>

@@ -1,6 +1,9 @@
 // A clock that moves only when told to, for tests of code that reads the time or arms timers:
 // hold limits and time-outs are crossed by moving the clock, never by sleeping. Whoever waits on
 // the clock (a SerialExecutor) is woken at every move.
+//
+// Thread-safe: a test moves it on its own thread while an executor reads it on another; listeners
+// run on the thread that moves the clock.
 #pragma once
 
 #include <cstdint>
