@@ -68,8 +68,10 @@ void checkZoomLink(const std::string& link) {
 }
 
 void checkLink(const MeetingLink& link, const std::array<std::optional<std::string_view>, 3>& texts) {
+    // Bytes that are no UTF-8 read as U+FFFD, in the link as in the rest of the text.
     bool taken = false;
-    for (const auto& text : texts) taken = taken || (text && text->find(link.url) != std::string_view::npos);
+    for (const auto& text : texts)
+        taken = taken || (text && Text::sanitized(*text).find(link.url) != std::string::npos);
     require(taken, "a link is taken from the event");
     require(link.url.starts_with("https://"), "only https links count");
     const std::optional<Url::Components> parts = Url::parse(link.url);

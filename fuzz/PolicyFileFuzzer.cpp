@@ -104,11 +104,18 @@ void checkInsert(const std::string& text, std::string_view ruleText, const Polic
         const std::optional<Policy> after = read(document.text);
         require(after.has_value(), "an insert keeps a readable file readable");
         requireRestKept(*before, *after, kind);
-        std::vector<std::string> keys = keysOf(listOf(*after, kind));
-        const auto added = std::find(keys.begin(), keys.end(), keyOf(rule));
-        require(added != keys.end(), "the reader lists an added rule");
-        keys.erase(added);
-        require(keys == keysOf(listOf(*before, kind)), "an insert keeps the list's other rules in order");
+        // The reader may list the rule already where the editor sees no block (a header after a
+        // carriage return): the copy added may then stand before or after it.
+        const std::vector<std::string> keys = keysOf(listOf(*after, kind));
+        const std::vector<std::string> old = keysOf(listOf(*before, kind));
+        bool addedOne = false;
+        for (std::size_t i = 0; i < keys.size() && !addedOne; ++i) {
+            if (keys[i] != keyOf(rule)) continue;
+            std::vector<std::string> others = keys;
+            others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
+            addedOne = others == old;
+        }
+        require(addedOne, "an insert adds the rule to the list and keeps its other rules in order");
     }
     checkRemove(document.text, ruleText, rule, kind, read(document.text));
 }
