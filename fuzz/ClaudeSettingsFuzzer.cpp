@@ -1,11 +1,14 @@
 // Claude Code's settings file, as any bytes, through the hook installer and the status-line
 // installer on a real file. A file that is no JSON object is refused and left as it is. On any
-// other: installing twice writes what installing once wrote, an installed file needs no upgrade,
-// every written file reads back as written, and installing then uninstalling gives back the
+// other: an upgrade only adds managed groups; installing twice writes what installing once wrote,
+// and installing from another place replaces the entries; an installed file needs no upgrade;
+// every written file reads back as written; and installing then uninstalling gives back the
 // user's own hook groups, status-line command and every other setting.
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Foundation/FileSystem.h"
 #include "FuzzTarget.h"
@@ -21,6 +24,8 @@ namespace {
 using nlohmann::json;
 
 constexpr std::string_view kHookPath = "/home/dev/.corvane/bin/corvane-hook";
+// The tool staged again in another home folder, whose path needs quoting.
+constexpr std::string_view kMovedHookPath = "/home/Jo O'Neil/.corvane/bin/corvane-hook";
 
 std::string contentsOf(const std::string& path) { return FileSystem::readFile(path).value_or(""); }
 
@@ -151,6 +156,41 @@ void requireOtherSettingsKept(const json& before, const json& after) {
     }
 }
 
+// An upgrade adds a managed group to the events it names, in the installer's order, and
+// changes nothing else.
+void checkUpgrade(ClaudeHookInstaller& hooks, const std::string& path, const json& before) {
+    const std::string contents = contentsOf(path);
+    const std::vector<std::string> added = hooks.upgrade();
+    if (added.empty()) {
+        require(contentsOf(path) == contents, "an upgrade that adds nothing writes nothing");
+        return;
+    }
+    requireWrittenWell(path);
+    const json after = *settingsOf(path);
+    requireOtherSettingsKept(before, after);
+    require(after.value("statusLine", json()) == before.value("statusLine", json()),
+            "an upgrade keeps the status line");
+    const json& hooksBefore = before.at("hooks");
+    const json& hooksAfter = after.at("hooks");
+    auto next = ClaudeHookInstaller::events.begin();
+    for (const std::string& event : added) {
+        next = std::find(next, ClaudeHookInstaller::events.end(), event);
+        require(next != ClaudeHookInstaller::events.end(), "an upgrade names events in the installer's order, once");
+        ++next;
+        const json groups = hooksBefore.value(event, json::array());
+        const json& upgraded = hooksAfter.at(event);
+        require(upgraded.size() == groups.size() + 1 && ClaudeHookInstaller::isManaged(upgraded.back()),
+                "an upgrade appends one managed group");
+        require(std::equal(groups.begin(), groups.end(), upgraded.begin()), "an upgrade keeps the groups there were");
+    }
+    for (const auto& [event, groups] : hooksAfter.items()) {
+        if (std::find(added.begin(), added.end(), event) == added.end()) {
+            require(hooksBefore.contains(event) && hooksBefore.at(event) == groups,
+                    "an upgrade keeps the other events");
+        }
+    }
+}
+
 template <class Action>
 void requireRefused(const std::string& path, const std::string& contents, Action action) {
     try {
@@ -189,6 +229,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
+    checkUpgrade(hooks, path, *before);
+
+    // Staged elsewhere, the tool's entries are replaced, never added to.
+    FileSystem::writeFileAtomically(path, contents, 0600);
+    hooks.install(std::string(kMovedHookPath));
+    statusLine.install(std::string(kMovedHookPath));
+    const std::string moved = contentsOf(path);
+    FileSystem::writeFileAtomically(path, contents, 0600);
+    hooks.install(hookPath);
+    statusLine.install(hookPath);
+    hooks.install(std::string(kMovedHookPath));
+    statusLine.install(std::string(kMovedHookPath));
+    require(contentsOf(path) == moved, "installing from another place replaces the entries");
+
+    FileSystem::writeFileAtomically(path, contents, 0600);
     hooks.install(hookPath);
     requireWrittenWell(path);
     const std::string installed = contentsOf(path);

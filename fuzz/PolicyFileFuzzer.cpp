@@ -93,6 +93,11 @@ void checkInsert(const std::string& text, std::string_view ruleText, const Polic
                  const std::optional<Policy>& before) {
     PolicyDocument document{text};
     const bool listed = document.contains(ruleText, kind);
+    if (listed && before) {
+        const std::vector<std::string> keys = keysOf(listOf(*before, kind));
+        require(std::find(keys.begin(), keys.end(), keyOf(rule)) != keys.end(),
+                "what the editor lists the reader lists");
+    }
     if (!document.insert(ruleText, kind)) {
         require(document.text == text, "a refused insert leaves the text");
         return;
