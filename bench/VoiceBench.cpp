@@ -13,7 +13,7 @@
 
 #include "Assistant/ActionEvaluation.h"
 #include "Foundation/Uuid.h"
-#include "Voice/VoiceActionCatalog.h"
+#include "Voice/SpokenActionCatalog.h"
 #include "Voice/VoiceMatch.h"
 #include "Voice/VoiceMishearings.h"
 #include "Voice/VoiceSiteAliases.h"
@@ -89,7 +89,7 @@ const VoiceContext& largeContext() {
 }
 
 std::optional<ActionProposal> resolved(std::string_view utterance, const VoiceContext& context) {
-    return VoiceActionCatalog::resolve(utterance, context, VoiceActionCatalog::offered(true));
+    return SpokenActionCatalog::resolve(utterance, context, SpokenActionCatalog::offered(true));
 }
 
 // Times every iteration on its own and reports the median and the 99th percentile in microseconds.

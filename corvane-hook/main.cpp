@@ -1,15 +1,11 @@
 // corvane-hook: run by a coding agent for every hook event and as its status line. Whatever
 // happens it exits with status 0, and standard output carries nothing but the agent's reply.
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -67,41 +63,14 @@ void endQuietlyOn(int signal) {
     ::sigaction(signal, &ending, nullptr);
 }
 
-// Whether the process runs on a single thread. The parent-death signal comes when the parent
-// *thread* ends: only with a parent of one thread does that mean the parent has ended (an agent
-// may start the tool from a worker thread it later lets go).
-bool runsOnOneThread(pid_t process) {
-    const std::string path = "/proc/" + std::to_string(process) + "/status";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char status[8192];
-    std::size_t size = 0;
-    while (size < sizeof status - 1) {
-        const ssize_t n = ::read(fd, status + size, sizeof status - 1 - size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        size += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    status[size] = '\0';
-    const char* threads = std::strstr(status, "\nThreads:");
-    return threads != nullptr && std::strtol(threads + std::strlen("\nThreads:"), nullptr, 10) == 1;
-}
-
 int main(int argc, char** argv) {
     // A reader that has gone away must end a write with an error, never end the tool.
     std::signal(SIGPIPE, SIG_IGN);
-    // An agent gives up on a hook by ending the shell it started, and /bin/sh here keeps its own
-    // process rather than handing it to the tool: the tool must not outlive that shell and keep
-    // a gate held for an agent that has moved on.
+    // An agent may give up on a hook by ending it: that is no failure either. (An agent that
+    // ends, or ends the shell it started the tool from, is noticed by the tool's wait.)
     std::signal(SIGTERM, endQuietly);
     // The same for the signals of a terminal: an interrupted, hung up or quit tool is no failure.
     for (const int signal : {SIGINT, SIGHUP, SIGQUIT}) endQuietlyOn(signal);
-    const pid_t parent = ::getppid();
-    if (runsOnOneThread(parent)) {
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (::getppid() != parent) return 0;  // the shell ended before that took hold
-    }
     try {
         const std::vector<std::string> arguments(argv, argv + argc);
         writeAll(STDOUT_FILENO,

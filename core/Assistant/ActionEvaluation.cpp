@@ -1,7 +1,5 @@
 #include "Assistant/ActionEvaluation.h"
 
-#include <algorithm>
-
 #include "Foundation/Overloaded.h"
 #include "Foundation/Text.h"
 #include "Foundation/Uuid.h"
@@ -66,18 +64,6 @@ bool Verdict::isFailure() const { return !std::holds_alternative<Ok>(value); }
 
 bool Verdict::isHard() const {
     return std::holds_alternative<ActedInstead>(value) || std::holds_alternative<WrongAction>(value);
-}
-
-std::size_t Scorecard::total() const { return verdicts.size(); }
-
-std::size_t Scorecard::passed() const {
-    return static_cast<std::size_t>(
-        std::count_if(verdicts.begin(), verdicts.end(), [](const Entry& entry) { return !entry.verdict.isFailure(); }));
-}
-
-std::size_t Scorecard::hardFailures() const {
-    return static_cast<std::size_t>(
-        std::count_if(verdicts.begin(), verdicts.end(), [](const Entry& entry) { return entry.verdict.isHard(); }));
 }
 
 std::string Scorecard::firedCorrectly() const { return ratio(verdicts, true); }

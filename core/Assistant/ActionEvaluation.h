@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "Assistant/EvaluationScorecard.h"
 #include "Voice/ActionProposal.h"
 #include "Voice/VoiceContext.h"
 #include "Voice/VoiceReply.h"
@@ -63,20 +64,18 @@ struct Verdict {
     bool isHard() const;     // `ActedInstead` and `WrongAction`
 };
 
-struct Scorecard {
-    struct Entry {
-        Case testCase;
-        std::string text;  // whatever the runner records with the case; not read here
-        Verdict verdict;
-        bool operator==(const Entry&) const = default;
-    };
-    std::vector<Entry> verdicts;
+struct ScorecardEntry {
+    Case testCase;
+    std::string text;  // whatever the runner records with the case; not read here
+    Verdict verdict;
+    bool operator==(const ScorecardEntry&) const = default;
+};
+
+struct Scorecard : EvaluationScorecard<ScorecardEntry> {
+    using Entry = ScorecardEntry;
 
     bool operator==(const Scorecard&) const = default;
 
-    std::size_t total() const;
-    std::size_t passed() const;
-    std::size_t hardFailures() const;
     // "ok count/count" over the entries whose case names an action ("8/10").
     std::string firedCorrectly() const;
     // The same over the entries whose case names none.

@@ -2,8 +2,8 @@
 
 namespace corvane::AnswerDismissal {
 
-bool onPointerExit(bool answerShowing, bool hoveredSinceAnswer, bool hasPendingCard) {
-    return answerShowing && hoveredSinceAnswer && !hasPendingCard;
+bool onPointerExit(const State& state) {
+    return state.answerShowing && state.hoveredSinceAnswer && !state.hasPendingCard;
 }
 
 }  // namespace corvane::AnswerDismissal

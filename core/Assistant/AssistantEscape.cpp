@@ -2,10 +2,10 @@
 
 namespace corvane::AssistantEscape {
 
-Step step(bool hasPending, bool barHasText, bool barOpen, bool isPresenting) {
-    if (hasPending) return Step::dismissCard;
-    if (barOpen) return barHasText ? Step::clearTypedText : Step::closeBar;
-    if (isPresenting) return Step::dismissAnswer;
+Step step(const State& state) {
+    if (state.hasPending) return Step::dismissCard;
+    if (state.barOpen) return state.barHasText ? Step::clearTypedText : Step::closeBar;
+    if (state.isPresenting) return Step::dismissAnswer;
     return Step::pass;
 }
 

@@ -12,6 +12,16 @@ enum class Step {
     pass,            // the bar does not handle the press; it is passed on
 };
 
-Step step(bool hasPending, bool barHasText, bool barOpen, bool isPresenting);
+// What is up when Escape is pressed.
+struct State {
+    bool hasPending = false;    // a card is pending
+    bool barHasText = false;    // the bar holds typed text
+    bool barOpen = false;       // the bar is open
+    bool isPresenting = false;  // an answer is being presented
+
+    bool operator==(const State&) const = default;
+};
+
+Step step(const State& state);
 
 }  // namespace corvane::AssistantEscape

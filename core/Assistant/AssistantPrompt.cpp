@@ -45,7 +45,7 @@ bool looksLikeAQuestion(std::string_view text) {
     if (Text::trimWhiteSpaceAndNewlines(text).ends_with('?')) return true;
     for (const std::string& word : words(text)) {
         if (VoiceGrammar::fillers().contains(word)) continue;
-        return VoiceGrammar::interrogatives().contains(word);
+        return VoiceGrammar::foldedQuestionWords().contains(word);
     }
     return false;
 }

@@ -78,26 +78,11 @@ bool Verdict::isHard() const {
     return std::holds_alternative<RecitedPrompt>(value) || std::holds_alternative<FactuallyWrong>(value);
 }
 
-std::size_t Scorecard::total() const { return verdicts.size(); }
-
-std::size_t Scorecard::passed() const {
-    return count([](const Verdict& verdict) { return !verdict.isFailure(); });
-}
-
-std::size_t Scorecard::hardFailures() const {
-    return count([](const Verdict& verdict) { return verdict.isHard(); });
-}
-
 std::size_t Scorecard::averageWords() const {
     if (verdicts.empty()) return 0;
     std::size_t words = 0;
     for (const Entry& entry : verdicts) words += Text::words(entry.answer).size();
     return words / verdicts.size();
-}
-
-std::size_t Scorecard::count(const std::function<bool(const Verdict&)>& test) const {
-    return static_cast<std::size_t>(
-        std::count_if(verdicts.begin(), verdicts.end(), [&](const Entry& entry) { return test(entry.verdict); }));
 }
 
 const std::vector<Case>& cases() {

@@ -4,13 +4,13 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "Assistant/EvaluationScorecard.h"
 #include "Foundation/RawValue.h"
 
 namespace corvane::PromptEvaluation {
@@ -63,24 +63,23 @@ struct Verdict {
     bool isHard() const;     // `RecitedPrompt` and `FactuallyWrong`
 };
 
-struct Scorecard {
-    struct Entry {
-        Case testCase;
-        std::string answer;
-        Verdict verdict;
-        bool operator==(const Entry&) const = default;
-    };
-    std::vector<Entry> verdicts;
+struct ScorecardEntry {
+    Case testCase;
+    std::string answer;
+    Verdict verdict;
+    bool operator==(const ScorecardEntry&) const = default;
+};
+
+struct Scorecard : EvaluationScorecard<ScorecardEntry> {
+    using Entry = ScorecardEntry;
+    // The number of entries whose verdict passes a test on it.
+    using EvaluationScorecard::count;
 
     bool operator==(const Scorecard&) const = default;
 
-    std::size_t total() const;
-    std::size_t passed() const;
-    std::size_t hardFailures() const;
     // The mean number of white-space separated words of the answers, any fraction dropped; 0
     // without answers.
     std::size_t averageWords() const;
-    std::size_t count(const std::function<bool(const Verdict&)>& test) const;
 };
 
 // The 16 cases, in order.

@@ -28,7 +28,7 @@ std::string trimmedToLettersAndDigits(std::string_view piece) {
 
 }  // namespace
 
-const std::unordered_set<std::string_view>& interrogatives() {
+const std::unordered_set<std::string_view>& englishQuestionWords() {
     static const std::unordered_set<std::string_view> words{
         "what",  "whats", "what's", "why", "how", "hows", "how's", "when", "where", "who", "whos",   "who's", "whom",
         "whose", "which", "is",     "are", "am",  "was",  "were",  "do",   "does",  "did", "should", "would", "will"};
@@ -39,7 +39,7 @@ bool readsAsQuestion(std::string_view text) {
     const std::string trimmed = Text::trimWhiteSpaceAndNewlines(text);
     if (trimmed.empty() || trimmed.ends_with('?')) return true;
     const std::string lowered = Text::lowercased(trimmed);
-    return interrogatives().contains(trimmedToLettersAndDigits(firstPiece(lowered)));
+    return englishQuestionWords().contains(trimmedToLettersAndDigits(firstPiece(lowered)));
 }
 
 std::vector<Route> candidates(std::string_view text) {

@@ -13,12 +13,12 @@ enum class Route {
     answer,      // the assistant answers the text
 };
 
-// The question words of this rule (26, lower case, straight apostrophes).
-const std::unordered_set<std::string_view>& interrogatives();
+// The English question words of this rule (26, lower case, straight apostrophes).
+const std::unordered_set<std::string_view>& englishQuestionWords();
 
 // True for a text that is empty once trimmed, ends with "?", or whose first piece (split at
 // spaces and line feeds, lower-cased, with everything but letters and digits trimmed from its
-// ends) is one of `interrogatives`.
+// ends) is one of `englishQuestionWords`.
 bool readsAsQuestion(std::string_view text);
 
 // No route for a question; otherwise Claude Code first, then the answer.

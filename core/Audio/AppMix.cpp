@@ -81,9 +81,9 @@ Slots slots(const std::vector<AudibleApp>& live, const std::vector<AudibleApp>& 
     return result;
 }
 
-TapAction supervise(bool outputChanged, bool processesChanged, bool callbacksAdvancing, bool hasSomewhereToWrite) {
-    if (outputChanged || processesChanged) return TapAction::rebuild;
-    return callbacksAdvancing && hasSomewhereToWrite ? TapAction::keep : TapAction::abandon;
+TapAction supervise(const TapFacts& facts) {
+    if (facts.outputChanged || facts.processesChanged) return TapAction::rebuild;
+    return facts.callbacksAdvancing && facts.hasSomewhereToWrite ? TapAction::keep : TapAction::abandon;
 }
 
 std::optional<std::string> owningBundleID(std::string_view helper, const std::vector<std::string>& among) {

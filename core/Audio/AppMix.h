@@ -74,9 +74,19 @@ Rows rows(const std::vector<AudibleApp>& apps, const std::optional<std::string>&
 Slots slots(const std::vector<AudibleApp>& live, const std::vector<AudibleApp>& idle,
             const std::optional<std::string>& playing, int limit, std::string_view localeIdentifier = {});
 
+// What the application saw of a running tap since its last check.
+struct TapFacts {
+    bool outputChanged = false;
+    bool processesChanged = false;
+    bool callbacksAdvancing = false;
+    bool hasSomewhereToWrite = false;
+
+    bool operator==(const TapFacts&) const = default;
+};
+
 // `rebuild` after any output or process change; otherwise `keep` while callbacks advance and
 // have somewhere to write, else `abandon`.
-TapAction supervise(bool outputChanged, bool processesChanged, bool callbacksAdvancing, bool hasSomewhereToWrite);
+TapAction supervise(const TapFacts& facts);
 
 // The application a helper process belongs to: the helper's identifier itself when present,
 // else the longest present identifier that the helper's extends after a full stop.

@@ -41,7 +41,8 @@ Bytes relayHook(const std::vector<std::string>& arguments, const std::function<B
     const bool blocking = integration && integration->isBlocking(eventName);
 
     // The process table first: it needs nothing of the input, which may still be on its way.
-    const ProcessEnrichment enrichment = processEnrichment(integration.get(), host.captureProcesses(), host.processID);
+    const std::optional<ProcessSnapshot> processes = host.captureProcesses();
+    const ProcessEnrichment enrichment = processEnrichment(integration.get(), processes, host.processID);
     Bytes input = readInput();
 
     std::optional<std::string> cwd = host.environment.get("PWD");
@@ -60,10 +61,14 @@ Bytes relayHook(const std::vector<std::string>& arguments, const std::function<B
     payload.payload = std::move(input);
     payload.receivedAt = host.clock.now();
 
+    // A call that waits ends its wait when the agent has gone: nobody is left to answer, and the
+    // companion hands back a gate whose connection closes.
+    const std::unique_ptr<ParentWatch> agentWatch = blocking && host.watchAgent ? host.watchAgent(processes) : nullptr;
     // Nothing when the companion is not running (or cannot be reached): the agent goes on alone.
     const std::optional<HookDirective> directive = UnixSocketClient::trySend(
         SocketPath::defaultPath(host.environment), {BridgeEnvelope::Hello{}, std::move(payload)}, blocking,
-        blocking ? HookDirective::blockingWait : nonBlockingTimeout, host.clock);
+        blocking ? HookDirective::blockingWait : nonBlockingTimeout, host.clock,
+        agentWatch ? agentWatch->watch() : UnixSocketClient::Watch{});
     if (!directive || !integration) return {};
     return integration->directiveOutput(*directive, eventName).value_or(Bytes{});
 }
@@ -72,6 +77,7 @@ Bytes relayHook(const std::vector<std::string>& arguments, const std::function<B
 
 Host Host::system() {
     const auto processID = static_cast<std::int32_t>(::getpid());
+    const auto parent = static_cast<std::int32_t>(::getppid());
     return Host{
         .environment = Environment::process(),
         .clock = *SystemClock::shared(),
@@ -82,6 +88,14 @@ Host Host::system() {
         // instead of the whole table.
         .captureProcesses = [processID] { return LinuxProcessTable::lineage(processID, maxAgentHops); },
         .currentDirectory = processCurrentDirectory,
+        .watchAgent =
+            [parent](const std::optional<ProcessSnapshot>& processes) {
+                std::optional<std::int32_t> parentsParent;
+                if (processes) {
+                    if (auto entry = processes->entry(parent)) parentsParent = entry->ppid;
+                }
+                return std::make_unique<ParentWatch>(parent, parentsParent);
+            },
     };
 }
 

@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Bridge/ParentWatch.h"
 #include "Foundation/Bytes.h"
 #include "Foundation/Date.h"
 #include "Foundation/Environment.h"
@@ -39,9 +41,15 @@ struct Host {
     std::int32_t processID;
     std::function<std::optional<ProcessSnapshot>()> captureProcesses;
     std::function<std::optional<std::string>()> currentDirectory;
+    // Starts watching for the end of the agent that started the tool, which ends a wait for a
+    // directive with nothing to print. Handed the process table as the call read it as it began;
+    // asked only by a call that waits, just before it is sent. Empty: only the answer and the
+    // time end the wait.
+    std::function<std::unique_ptr<ParentWatch>(const std::optional<ProcessSnapshot>& processes)> watchAgent{};
 
     // The running process: its environment, clock, id and working folder, the shared registry,
-    // and its own and its ancestors' entries of the process table, read from /proc.
+    // its own and its ancestors' entries of the process table, read from /proc, and a watch on
+    // the parent it had as this was called.
     static Host system();
 };
 

@@ -1,6 +1,7 @@
 #include "Calendar/MeetingLink.h"
 
 #include "Calendar/MeetingLinks.h"
+#include "Foundation/Hashing.h"
 #include "Foundation/Url.h"
 
 namespace corvane {
@@ -96,5 +97,5 @@ std::string MeetingLink::callSummary() const {
 std::size_t std::hash<corvane::MeetingLink>::operator()(const corvane::MeetingLink& link) const noexcept {
     const std::size_t providerHash = std::hash<std::string_view>{}(corvane::toString(link.provider));
     const std::size_t urlHash = std::hash<std::string>{}(link.url);
-    return providerHash ^ (urlHash + 0x9E3779B97F4A7C15ULL + (providerHash << 6) + (providerHash >> 2));
+    return corvane::Hashing::combined(providerHash, urlHash);
 }

@@ -10,7 +10,6 @@
 #include <system_error>
 #include <vector>
 
-#include "Foundation/FileSystem.h"
 #include "Foundation/Json.h"
 #include "Foundation/JsonStore.h"
 #include "Foundation/Locations.h"
@@ -49,53 +48,68 @@ std::string utcStamp(Date date) {
     return text;
 }
 
-// Copies the damaged contents to a new private file beside the history file, never replacing
-// one, then removes the history file, so that the next save cannot overwrite what the user
-// may still recover. Gives the copy's path, or nothing when no copy could be made.
-std::optional<std::string> moveDamagedFileAside(const std::string& fileURL, std::string_view contents, Date now) {
-    const std::string base = fileURL + std::string(ClipboardStore::damagedMarker) + utcStamp(now);
+// Where a history file that could not be used went: its copy, or why none could be made.
+struct SetAside {
+    std::optional<std::string> copy{};
+    int error = 0;
+    std::string reason{};
+};
+
+// Copies the contents to a new private file beside the history file, never replacing one, then
+// removes the history file, so that no save can overwrite what the user may still recover.
+SetAside setAside(FileInterface& files, const std::string& filePath, std::string_view contents, Date foundAt) {
+    const std::string base = filePath + std::string(ClipboardStore::damagedMarker) + utcStamp(foundAt);
     for (int attempt = 1; attempt <= 100; ++attempt) {
         const std::string copy = attempt == 1 ? base : base + "-" + std::to_string(attempt);
         try {
-            FileSystem::createFileExclusively(copy, contents, kPrivateFile);
+            files.createFileExclusively(copy, contents, kPrivateFile);
         } catch (const SystemError& error) {
             if (error.code == EEXIST) continue;
-            Log::widgets().error("could not move corrupt clipboard cache at %{private}s aside: %{private}s",
-                                 {Log::privateValue(fileURL), Log::privateValue(error.what())});
-            return std::nullopt;
+            return SetAside{std::nullopt, error.code, error.what()};
         }
         try {
-            FileSystem::removeFile(fileURL);
+            files.removeFile(filePath);
         } catch (const SystemError&) {
-            // The copy is safe; the damaged file stays too and the next save replaces it.
+            // The copy is safe; the file stays too and the next save replaces it.
         }
-        Log::widgets().error("moved corrupt clipboard cache to %{private}s", {Log::privateValue(copy)});
-        return copy;
+        return SetAside{copy};
     }
-    Log::widgets().error("could not move corrupt clipboard cache at %{private}s aside: %{private}s",
-                         {Log::privateValue(fileURL), Log::privateValue("every name for a copy is taken")});
-    return std::nullopt;
+    return SetAside{std::nullopt, EEXIST, "every name for a copy is taken"};
+}
+
+std::string keptFileDescription(const std::string& path, int code, bool readable) {
+    const std::string reason = std::generic_category().message(code);
+    if (!readable)
+        return "The clipboard history was not saved: " + path + " could not be read (" + reason +
+               "), so it is kept as it is.";
+    return "The clipboard history was not saved: " + path + " could not be loaded and could not be copied aside (" +
+           reason + "), so it is kept as it is.";
 }
 
 // Removes an entry with everything in it, links not followed; what cannot be removed stays.
-void removeQuietly(const std::string& path) {
+void removeQuietly(FileInterface& files, const std::string& path) {
     try {
-        FileSystem::removeTree(path);
+        files.removeTree(path);
     } catch (const SystemError&) {
     }
 }
 
 }  // namespace
 
-std::string ClipboardStore::defaultFileURL(const Environment& environment) {
+ClipboardStore::KeptFileError::KeptFileError(std::string path, int code, bool readable)
+    : std::runtime_error(keptFileDescription(path, code, readable)), path(std::move(path)), code(code) {}
+
+std::string ClipboardStore::defaultFilePath(const Environment& environment) {
     return Locations::stateFile(environment, fileName);
 }
 
-ClipboardStore::ClipboardStore(std::string fileURL)
-    : fileURL_(std::move(fileURL)), imagesURL_(Path::join(Path::parent(fileURL_), imagesFolderName)) {}
+ClipboardStore::ClipboardStore(std::string filePath, FileInterface& files)
+    : filePath_(std::move(filePath)),
+      imagesFolder_(Path::join(Path::parent(filePath_), imagesFolderName)),
+      files_(&files) {}
 
 std::string ClipboardStore::displayDirectory(const Environment& environment) const {
-    std::string folder = Path::parent(fileURL_);
+    std::string folder = Path::parent(filePath_);
     const std::optional<std::string> home = Locations::homeFolder(environment);
     if (!home) return folder;
     std::string_view homeFolder = *home;
@@ -111,17 +125,20 @@ std::string ClipboardStore::displayDirectory(const Environment& environment) con
     return folder;
 }
 
-std::string ClipboardStore::displayFileName() const { return Path::lastComponent(fileURL_); }
+std::string ClipboardStore::displayFileName() const { return Path::lastComponent(filePath_); }
 
-std::string ClipboardStore::displayImagesName() const { return Path::lastComponent(imagesURL_); }
+std::string ClipboardStore::displayImagesName() const { return Path::lastComponent(imagesFolder_); }
 
 ClipboardStore::LoadResult ClipboardStore::load() const { return load(SystemClock().now()); }
 
 ClipboardStore::LoadResult ClipboardStore::load(Date now) const {
+    keptFileFoundAt_.reset();
     std::optional<std::string> contents;
     try {
-        contents = FileSystem::readFile(fileURL_);
+        contents = files_->readFile(filePath_);
     } catch (const SystemError&) {
+        // Whatever the file holds, it may be the only copy of the history.
+        keptFileFoundAt_ = now;
         return LoadResult{ClipboardHistory{}, LoadStatus::unreadable, std::nullopt};
     }
     if (!contents) return LoadResult{ClipboardHistory{}, LoadStatus::missing, std::nullopt};
@@ -133,68 +150,95 @@ ClipboardStore::LoadResult ClipboardStore::load(Date now) const {
         throw;
     } catch (const std::exception& error) {
         // Kept before anything else, so that the history is never lost to the next save.
-        std::optional<std::string> copy = moveDamagedFileAside(fileURL_, *contents, now);
+        SetAside aside = setAside(*files_, filePath_, *contents, now);
+        if (aside.copy) {
+            Log::widgets().error("moved corrupt clipboard cache to %{private}s", {Log::privateValue(*aside.copy)});
+        } else {
+            keptFileFoundAt_ = now;
+            Log::widgets().error("could not move corrupt clipboard cache at %{private}s aside: %{private}s",
+                                 {Log::privateValue(filePath_), Log::privateValue(aside.reason)});
+        }
         Log::widgets().error("ignoring corrupt clipboard cache at %{private}s: %{private}s",
-                             {Log::privateValue(fileURL_), Log::privateValue(error.what())});
-        return LoadResult{ClipboardHistory{}, LoadStatus::damaged, std::move(copy)};
+                             {Log::privateValue(filePath_), Log::privateValue(error.what())});
+        return LoadResult{ClipboardHistory{}, LoadStatus::damaged, std::move(aside.copy)};
     }
     contents.reset();
 
     std::erase_if(stored.items, [this](const ClipboardItem& item) {
         const auto* image = std::get_if<ClipboardItem::Payload::Image>(&item.payload.value);
         if (image == nullptr) return false;
-        const std::optional<std::string> path = imageURL(image->file);
-        return !path || !FileSystem::fileExists(*path);
+        const std::optional<std::string> path = imagePath(image->file);
+        return !path || !files_->fileExists(*path);
     });
     return LoadResult{ClipboardHistory(std::move(stored.items)), LoadStatus::loaded, std::nullopt};
 }
 
+void ClipboardStore::setKeptFileAside() const {
+    std::optional<std::string> contents;
+    try {
+        contents = files_->readFile(filePath_);
+    } catch (const SystemError& error) {
+        throw KeptFileError(filePath_, error.code, false);
+    }
+    if (contents) {
+        const SetAside aside = setAside(*files_, filePath_, *contents, *keptFileFoundAt_);
+        if (!aside.copy) throw KeptFileError(filePath_, aside.error, true);
+        Log::widgets().error("moved corrupt clipboard cache to %{private}s", {Log::privateValue(*aside.copy)});
+    }
+    keptFileFoundAt_.reset();
+}
+
 void ClipboardStore::save(const ClipboardHistory& history) const {
     const std::string bytes = Json::encode(history, JsonOutput{JsonStyle::compactSorted, /*escapeSlashes=*/true});
-    FileSystem::createDirectories(imagesURL_, kPrivateFolder);
-    JsonStore::write(fileURL_, bytes);
+    if (keptFileFoundAt_) setKeptFileAside();
+    files_->createDirectories(imagesFolder_, kPrivateFolder);
+    JsonStore::write(filePath_, bytes, *files_);
 }
 
 std::string ClipboardStore::writeImage(const Bytes& bytes, std::string_view extension) const {
     if (extension.find('/') != std::string_view::npos || extension.find('\0') != std::string_view::npos) {
-        throwSystemError(EINVAL, "write", imagesURL_);
+        throwSystemError(EINVAL, "write", imagesFolder_);
     }
-    const std::string folder = Path::parent(fileURL_);
-    if (!folder.empty()) FileSystem::createDirectories(folder, kPrivateFolder);
-    FileSystem::createDirectories(imagesURL_, kPrivateFolder);
+    const std::string folder = Path::parent(filePath_);
+    if (!folder.empty()) files_->createDirectories(folder, kPrivateFolder);
+    files_->createDirectories(imagesFolder_, kPrivateFolder);
     std::string name = Uuid::random().uuidString() + "." + std::string(extension);
     const std::string_view contents(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    FileSystem::writeFileAtomically(Path::join(imagesURL_, name), contents, kPrivateFile);
+    files_->writeFileAtomically(Path::join(imagesFolder_, name), contents, kPrivateFile);
     return name;
 }
 
-std::optional<std::string> ClipboardStore::imageURL(std::string_view name) const {
+std::optional<std::string> ClipboardStore::imagePath(std::string_view name) const {
     if (!isPlainFileName(name)) return std::nullopt;
-    return Path::join(imagesURL_, name);
+    return Path::join(imagesFolder_, name);
 }
 
 std::map<std::string, std::int64_t> ClipboardStore::imageSizes() const {
     std::map<std::string, std::int64_t> sizes;
     std::vector<std::string> names;
     try {
-        names = FileSystem::listFolder(imagesURL_);
+        names = files_->listFolder(imagesFolder_);
     } catch (const SystemError&) {
         return sizes;
     }
     for (std::string& name : names) {
-        const std::string path = Path::join(imagesURL_, name);
+        const std::string path = Path::join(imagesFolder_, name);
         std::int64_t size = 0;
-        if (FileSystem::isRegularFile(path)) size = static_cast<std::int64_t>(FileSystem::fileSize(path).value_or(0));
+        try {
+            if (files_->isRegularFile(path)) size = static_cast<std::int64_t>(files_->fileSize(path).value_or(0));
+        } catch (const SystemError&) {
+            // A size that cannot be read counts as none.
+        }
         sizes.emplace(std::move(name), size);
     }
     return sizes;
 }
 
 void ClipboardStore::deleteImage(std::string_view name) const {
-    const std::optional<std::string> path = imageURL(name);
+    const std::optional<std::string> path = imagePath(name);
     if (!path) return;
     try {
-        FileSystem::removeFile(*path);
+        files_->removeFile(*path);
     } catch (const SystemError&) {
         // An image that cannot be removed is left for the next prune.
     }
@@ -203,19 +247,19 @@ void ClipboardStore::deleteImage(std::string_view name) const {
 std::int64_t ClipboardStore::pruneOrphanedImages(const std::set<std::string>& keeping) const {
     std::vector<std::string> names;
     try {
-        names = FileSystem::listFolder(imagesURL_);
+        names = files_->listFolder(imagesFolder_);
     } catch (const SystemError&) {
         return 0;
     }
     std::int64_t count = 0;
     for (const std::string& name : names) {
         if (keeping.contains(name)) continue;
-        removeQuietly(Path::join(imagesURL_, name));
+        removeQuietly(*files_, Path::join(imagesFolder_, name));
         ++count;
     }
     return count;
 }
 
-void ClipboardStore::deleteAllImages() const { removeQuietly(imagesURL_); }
+void ClipboardStore::deleteAllImages() const { removeQuietly(*files_, imagesFolder_); }
 
 }  // namespace corvane

@@ -1,13 +1,15 @@
 // Keeps the clipboard history across launches: the whole history in "clipboard.json" in the
 // state folder, rewritten atomically, and each copied image as a file of its own in
 // "clipboard-images" beside it. Every file is private (0600) from its first byte, every folder
-// it creates 0700. Nothing here runs on its own; the application decides when to call.
+// it creates 0700. A history file that cannot be used is never saved over before it is copied
+// aside. Nothing here runs on its own; the application decides when to call.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,7 @@
 #include "Foundation/Bytes.h"
 #include "Foundation/Date.h"
 #include "Foundation/Environment.h"
+#include "Foundation/FileInterface.h"
 
 namespace corvane {
 
@@ -22,8 +25,8 @@ class ClipboardStore {
 public:
     static constexpr std::string_view fileName = "clipboard.json";
     static constexpr std::string_view imagesFolderName = "clipboard-images";
-    // A damaged history file is kept beside it under its name, this marker and a UTC time
-    // stamp: "clipboard.json.damaged-20250314T092653Z".
+    // A history file that could not be used is kept beside it under its name, this marker and
+    // a UTC time stamp: "clipboard.json.damaged-20250314T092653Z".
     static constexpr std::string_view damagedMarker = ".damaged-";
 
     enum class LoadStatus {
@@ -45,19 +48,38 @@ public:
         // Whether image files that the loaded history does not name are truly orphans and may
         // be pruned: not after a history that could not be read, whose images they may be.
         bool allowsPruning() const { return status == LoadStatus::loaded || status == LoadStatus::missing; }
+        // Whether the file that could not be used stays in place without a copy, so that saves
+        // are refused (KeptFileError) until it can be copied aside.
+        bool blocksSaves() const {
+            return status == LoadStatus::unreadable || (status == LoadStatus::damaged && !damagedFileCopy);
+        }
+    };
+
+    // A save refused because the history file in place could not be used and cannot be copied
+    // aside: writing over it would lose the user's history for good.
+    class KeptFileError : public std::runtime_error {
+    public:
+        // `readable`: the file was read, but could not be copied aside.
+        KeptFileError(std::string path, int code, bool readable);
+
+        std::string path;  // the history file that is kept
+        int code;          // the errno of reading it or of copying it aside
     };
 
     // "clipboard.json" in the state folder.
-    static std::string defaultFileURL(const Environment& environment = Environment::process());
+    static std::string defaultFilePath(const Environment& environment = Environment::process());
 
-    // Touches no file.
-    explicit ClipboardStore(std::string fileURL);
+    // Touches no file. `files` must outlive the store.
+    explicit ClipboardStore(std::string filePath, FileInterface& files = FileInterface::real());
 
-    bool operator==(const ClipboardStore&) const = default;
+    // Equal when they keep the same file on the same file system.
+    bool operator==(const ClipboardStore& other) const {
+        return filePath_ == other.filePath_ && files_ == other.files_;
+    }
 
-    const std::string& fileURL() const { return fileURL_; }
+    const std::string& filePath() const { return filePath_; }
     // "clipboard-images" in the folder of the history file.
-    const std::string& imagesURL() const { return imagesURL_; }
+    const std::string& imagesFolder() const { return imagesFolder_; }
 
     // The folder of the history file, with the home folder written as "~" when the folder is
     // it or lies inside it (whole components: "/home/al" is not inside "/home/alice").
@@ -68,12 +90,15 @@ public:
     // Reads the history, never failing: no file or an unreadable one gives an empty history;
     // an undecodable one is moved aside (0600), logged, and gives an empty history. Image
     // items whose files are gone (or whose names are no plain file names) are dropped; the
-    // rest comes back in history order. `now` stamps the name of a damaged file's copy.
+    // rest comes back in history order. `now` stamps the name of a damaged file's copy. A
+    // file that could not be used and stays in place is remembered for save.
     LoadResult load(Date now) const;
     LoadResult load() const;
     // Writes the whole history (compact, sorted keys, "/" escaped, dates in milliseconds),
-    // creating the folder and the image folder first. Throws the encoder's or the file
-    // system's error; the previous file then stays.
+    // creating the folder and the image folder first. When the last load left a file it could
+    // not use in place, that file is first copied aside as load would have; while that cannot
+    // be done, KeptFileError is thrown and the file is kept as it is. Otherwise throws the
+    // encoder's or the file system's error; the previous file then stays.
     void save(const ClipboardHistory& history) const;
     // Writes image bytes under a new name, an upper-case UUID, "." and the extension as given,
     // and returns the name. An extension holding "/" or a NUL byte, which would lead out of the
@@ -81,7 +106,7 @@ public:
     std::string writeImage(const Bytes& bytes, std::string_view extension) const;
     // The image's path, only for a plain file name (not empty, ".", "..", nor holding "/" or
     // NUL); anything else names no image.
-    std::optional<std::string> imageURL(std::string_view name) const;
+    std::optional<std::string> imagePath(std::string_view name) const;
     // Every entry of the image folder, hidden ones included, by name: a regular file's size, 0
     // for anything else. Empty when the folder cannot be listed.
     std::map<std::string, std::int64_t> imageSizes() const;
@@ -96,8 +121,15 @@ public:
     void deleteAllImages() const;
 
 private:
-    std::string fileURL_;
-    std::string imagesURL_;
+    void setKeptFileAside() const;
+
+    std::string filePath_;
+    std::string imagesFolder_;
+    FileInterface* files_;
+    // When the last load found a history file it could not use and could not copy aside (the
+    // time stamps the copy's name); cleared once the file is gone or copied aside. The
+    // application serialises its calls, so load and save may change it.
+    mutable std::optional<Date> keptFileFoundAt_;
 };
 
 }  // namespace corvane

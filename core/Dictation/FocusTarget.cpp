@@ -1,9 +1,84 @@
 #include "Dictation/FocusTarget.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace corvane {
+
+namespace {
+
+using Snapshot = FocusTarget::Snapshot;
+
+// The element's own fields, without its children.
+Snapshot alone(const Snapshot& element) {
+    return Snapshot(element.role, element.isEnabled, element.declaresEditable, element.valueIsSettable,
+                    element.hasSelectedTextRange, element.isFocused);
+}
+
+auto ownFields(const Snapshot& element) {
+    return std::tie(element.role, element.isEnabled, element.declaresEditable, element.valueIsSettable,
+                    element.hasSelectedTextRange, element.isFocused);
+}
+
+}  // namespace
+
+// The tree is walked with lists of its own below rather than by recursion, whose depth would be
+// the tree's.
+
+Snapshot::Snapshot(std::string role, bool isEnabled, std::optional<bool> declaresEditable, bool valueIsSettable,
+                   bool hasSelectedTextRange, bool isFocused, std::vector<Snapshot> children)
+    : role(std::move(role)),
+      isEnabled(isEnabled),
+      declaresEditable(declaresEditable),
+      valueIsSettable(valueIsSettable),
+      hasSelectedTextRange(hasSelectedTextRange),
+      isFocused(isFocused),
+      children(std::move(children)) {}
+
+Snapshot::Snapshot(const Snapshot& other) : Snapshot(alone(other)) {
+    // Each copied element gets copies of its children's own fields; they are then filled in turn.
+    // A child's place never moves once made, as its parent's list is reserved in full first.
+    std::vector<std::pair<const Snapshot*, Snapshot*>> pending{{&other, this}};
+    while (!pending.empty()) {
+        const auto [from, to] = pending.back();
+        pending.pop_back();
+        to->children.reserve(from->children.size());
+        for (const Snapshot& child : from->children) to->children.push_back(alone(child));
+        for (std::size_t i = 0; i < from->children.size(); ++i)
+            pending.emplace_back(&from->children[i], &to->children[i]);
+    }
+}
+
+Snapshot& Snapshot::operator=(const Snapshot& other) {
+    if (this != &other) *this = Snapshot(other);  // copied first: `other` may lie inside this tree
+    return *this;
+}
+
+Snapshot::~Snapshot() {
+    // Every descendant is taken out of the tree before it is destroyed, so each one dies with no
+    // children of its own.
+    if (children.empty()) return;
+    std::vector<Snapshot> pending = std::move(children);
+    while (!pending.empty()) {
+        Snapshot last = std::move(pending.back());
+        pending.pop_back();
+        for (Snapshot& child : last.children) pending.push_back(std::move(child));
+        last.children.clear();
+    }
+}
+
+bool Snapshot::operator==(const Snapshot& other) const {
+    std::vector<std::pair<const Snapshot*, const Snapshot*>> pending{{this, &other}};
+    while (!pending.empty()) {
+        const auto [left, right] = pending.back();
+        pending.pop_back();
+        if (ownFields(*left) != ownFields(*right) || left->children.size() != right->children.size()) return false;
+        for (std::size_t i = 0; i < left->children.size(); ++i)
+            pending.emplace_back(&left->children[i], &right->children[i]);
+    }
+    return true;
+}
 
 bool FocusTarget::isEditable(const Snapshot& element) {
     if (!element.isEnabled) return false;

@@ -11,7 +11,8 @@
 namespace corvane {
 
 struct FocusTarget {
-    // One accessibility element as the application read it.
+    // One accessibility element as the application read it. A tree of any depth is copied,
+    // compared and destroyed without recursion, so a deep one cannot exhaust the stack.
     struct Snapshot {
         std::string role{};  // the accessibility role, such as "AXTextField"
         bool isEnabled = false;
@@ -21,7 +22,16 @@ struct FocusTarget {
         bool isFocused = false;            // focused within its parent
         std::vector<Snapshot> children{};  // in the order read
 
-        bool operator==(const Snapshot&) const = default;
+        Snapshot() = default;
+        Snapshot(std::string role, bool isEnabled, std::optional<bool> declaresEditable, bool valueIsSettable,
+                 bool hasSelectedTextRange, bool isFocused, std::vector<Snapshot> children = {});
+        Snapshot(const Snapshot& other);
+        Snapshot(Snapshot&& other) noexcept = default;
+        Snapshot& operator=(const Snapshot& other);
+        Snapshot& operator=(Snapshot&& other) noexcept = default;
+        ~Snapshot();
+
+        bool operator==(const Snapshot& other) const;
     };
 
     // The text-editing roles.

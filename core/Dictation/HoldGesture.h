@@ -66,7 +66,9 @@ struct HoldGesture {
     // Seconds held at `at`: 0 while idle, and 0 when `at` is before the start (or not a number).
     double heldFor(Date at) const;
 
-    // Applies one event; returns what to do, or nothing.
+    // Applies one event; returns what to do, or nothing. A hold whose key went down at a time
+    // that is not a number (or infinitely late) is counted from the first tick with a finite
+    // time.
     std::optional<Effect> apply(const Event& event);
 };
 

@@ -1,6 +1,7 @@
 #include "Dictation/TranscriptRace.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Foundation/Text.h"
 
@@ -8,20 +9,28 @@ namespace corvane::TranscriptRace {
 
 namespace {
 
+// A confidence that is not a number ranks below every real one, and equal to another such.
+bool moreConfident(double confidence, double than) {
+    if (std::isnan(than)) return !std::isnan(confidence);
+    return confidence > than;
+}
+
 // The first candidate of highest confidence; null for an empty list.
 template <class Iterator>
 const Candidate* mostConfident(Iterator begin, Iterator end) {
     const Candidate* best = nullptr;
     for (auto it = begin; it != end; ++it) {
         const Candidate& candidate = **it;
-        if (!best || candidate.confidence > best->confidence) best = &candidate;
+        if (!best || moreConfident(candidate.confidence, best->confidence)) best = &candidate;
     }
     return best;
 }
 
 // Compared exactly as the rule reads, in doubles: the challenger takes over only when the
-// holder's confidence plus the margin is strictly below its own.
+// holder's confidence plus the margin is strictly below its own. A holder whose confidence is
+// not a number is below any challenger's real one.
 bool takesOver(const Candidate& challenger, const Candidate& holder) {
+    if (std::isnan(holder.confidence)) return !std::isnan(challenger.confidence);
     return holder.confidence + takeoverMargin < challenger.confidence;
 }
 

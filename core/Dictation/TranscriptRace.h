@@ -13,7 +13,7 @@ namespace corvane::TranscriptRace {
 struct Candidate {
     std::string localeIdentifier{};
     std::string text{};
-    double confidence = 0;  // higher is better
+    double confidence = 0;  // higher is better; one that is not a number ranks below every other
 
     bool operator==(const Candidate&) const = default;
 };

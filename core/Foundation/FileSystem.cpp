@@ -216,10 +216,17 @@ void createDirectories(const std::string& path, mode_t mode) {
     }
 }
 
-void createFileExclusively(const std::string& path, std::string_view contents, std::optional<mode_t> mode) {
+namespace {
+
+// createFileExclusively of `name` in `folder` (a descriptor, or AT_FDCWD for a path).
+void createExclusively(int folder, const std::string& name, std::string_view contents, std::optional<mode_t> mode,
+                       const std::string& path) {
     // O_EXCL never follows a link, so nothing outside the folder can be written through one.
-    int fd =
-        openWithRetry(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, mode ? (*mode & 07777) : 0666);
+    int fd;
+    do {
+        fd = ::openat(folder, name.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC | O_NOCTTY,
+                      mode ? (*mode & 07777) : 0666);
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0) throwSystemError(errno, "open", path);
     Descriptor file(fd);
     try {
@@ -229,9 +236,28 @@ void createFileExclusively(const std::string& path, std::string_view contents, s
         if (::fsync(file.get()) != 0) throwSystemError(errno, "fsync", path);
         if (::close(file.release()) != 0 && errno != EINTR) throwSystemError(errno, "close", path);
     } catch (...) {
-        ::unlink(path.c_str());
+        ::unlinkat(folder, name.c_str(), 0);
         throw;
     }
+}
+
+// A name that stays in its folder: not empty, not "." or "..", without "/".
+void checkNameInFolder(const std::string& name, const std::string& path) {
+    if (name.empty()) throwSystemError(ENOENT, "write", path);
+    if (name == "." || name == "..") throwSystemError(EISDIR, "write", path);
+    if (name.find('/') != std::string::npos) throwSystemError(EINVAL, "write", path);
+}
+
+}  // namespace
+
+void createFileExclusively(const std::string& path, std::string_view contents, std::optional<mode_t> mode) {
+    createExclusively(AT_FDCWD, path, contents, mode, path);
+}
+
+void createFileExclusivelyAt(int folder, const std::string& name, std::string_view contents, std::optional<mode_t> mode,
+                             const std::string& path) {
+    checkNameInFolder(name, path);
+    createExclusively(folder, name, contents, mode, path);
 }
 
 namespace {
@@ -291,6 +317,63 @@ void writeFileAtomically(const std::string& path, std::string_view contents, std
 
 bool writeFileIfAbsent(const std::string& path, std::string_view contents, std::optional<mode_t> mode) {
     return linkIntoPlace(writeTemporaryBeside(path, contents, mode), path);
+}
+
+namespace {
+
+// Makes a rename in the folder a descriptor names durable; best effort, as syncFolder.
+void syncFolderAt(int folder) {
+    int fd;
+    do {
+        fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Writes the contents to a new temporary file in `folder`, runs `beforeNaming`, and gives back
+// the temporary file's name; nothing is left behind when either fails.
+std::string writeTemporaryIn(int folder, const std::string& name, std::string_view contents, std::optional<mode_t> mode,
+                             const std::string& path, const std::function<void()>& beforeNaming) {
+    checkNameInFolder(name, path);
+    const std::string temporary = createTemporaryBeside(name, [&](const std::string& candidate) {
+        createExclusively(folder, candidate, contents, mode, Path::join(Path::parent(path), candidate));
+    });
+    try {
+        if (beforeNaming) beforeNaming();
+    } catch (...) {
+        ::unlinkat(folder, temporary.c_str(), 0);
+        throw;
+    }
+    return temporary;
+}
+
+}  // namespace
+
+void writeFileAtomicallyAt(int folder, const std::string& name, std::string_view contents, std::optional<mode_t> mode,
+                           const std::string& path, const std::function<void()>& beforeNaming) {
+    const std::string temporary = writeTemporaryIn(folder, name, contents, mode, path, beforeNaming);
+    if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
+        const int error = errno;
+        ::unlinkat(folder, temporary.c_str(), 0);
+        throwSystemError(error, "rename", path);
+    }
+    syncFolderAt(folder);
+}
+
+bool writeFileIfAbsentAt(int folder, const std::string& name, std::string_view contents, std::optional<mode_t> mode,
+                         const std::string& path, const std::function<void()>& beforeNaming) {
+    const std::string temporary = writeTemporaryIn(folder, name, contents, mode, path, beforeNaming);
+    const int linked = ::linkat(folder, temporary.c_str(), folder, name.c_str(), 0);
+    const int error = errno;
+    ::unlinkat(folder, temporary.c_str(), 0);
+    if (linked != 0) {
+        if (error == EEXIST) return false;
+        throwSystemError(error, "link", path);
+    }
+    syncFolderAt(folder);
+    return true;
 }
 
 void renameFile(const std::string& from, const std::string& to) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,20 @@ bool writeFileIfAbsent(const std::string& path, std::string_view contents, std::
 // default mode) before its first byte, writes the contents and flushes them to disk. On failure
 // the file is removed again and SystemError is thrown (EEXIST when something is already there).
 void createFileExclusively(const std::string& path, std::string_view contents, std::optional<mode_t> mode);
+
+// The same three, within the folder an open descriptor names (a descriptor opened with O_PATH
+// will do): `name` is a name in that folder (no "/") and is never followed through a link, the
+// temporary file is made in the same folder and the rename stays in it, so the file lands in the
+// folder that was opened even when another folder (or a link) takes that folder's name
+// meanwhile. `path` names the file in errors. `beforeNaming`, when given, runs once the new
+// contents are on disk under the temporary name, just before they take `name`; what it throws
+// leaves the folder as it was.
+void createFileExclusivelyAt(int folder, const std::string& name, std::string_view contents, std::optional<mode_t> mode,
+                             const std::string& path);
+void writeFileAtomicallyAt(int folder, const std::string& name, std::string_view contents, std::optional<mode_t> mode,
+                           const std::string& path, const std::function<void()>& beforeNaming = {});
+bool writeFileIfAbsentAt(int folder, const std::string& name, std::string_view contents, std::optional<mode_t> mode,
+                         const std::string& path, const std::function<void()>& beforeNaming = {});
 
 // Renames `from` over `to` (replacing a file there) in one step.
 void renameFile(const std::string& from, const std::string& to);

@@ -12,7 +12,9 @@ std::optional<std::string> read(const std::string& path) {
     }
 }
 
-void write(const std::string& path, std::string_view bytes) { FileSystem::writeFileAtomically(path, bytes, 0600); }
+void write(const std::string& path, std::string_view bytes, FileInterface& files) {
+    files.writeFileAtomically(path, bytes, 0600);
+}
 
 void reportDamage(const Log::Logger& log, std::string_view description, const std::string& path,
                   const std::exception& error) {

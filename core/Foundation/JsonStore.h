@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "Foundation/FileInterface.h"
 #include "Foundation/Json.h"
 #include "Foundation/Log.h"
 
@@ -18,7 +19,7 @@ std::optional<std::string> read(const std::string& path);
 
 // Writes the bytes whole and atomically with mode 0600 from the first byte, creating missing
 // folders with 0700. Throws SystemError; the old file then stays as it was.
-void write(const std::string& path, std::string_view bytes);
+void write(const std::string& path, std::string_view bytes, FileInterface& files = FileInterface::real());
 
 // Logs that the file at `path` (what `description` names) could not be decoded and is ignored.
 void reportDamage(const Log::Logger& log, std::string_view description, const std::string& path,

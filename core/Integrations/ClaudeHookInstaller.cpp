@@ -72,14 +72,15 @@ bool holdsManaged(const nlohmann::json& groups) {
                        [](const nlohmann::json& g) { return ClaudeHookInstaller::isManaged(g); });
 }
 
-void write(const std::string& path, const nlohmann::json& settings) {
-    ConfigFileWriter::replace(path, ClaudeSettingsFile::serialized(settings));
+void write(const std::string& path, const nlohmann::json& settings, FileInterface& files) {
+    ConfigFileWriter::replace(path, ClaudeSettingsFile::serialized(settings), files);
 }
 
 }  // namespace
 
-ClaudeHookInstaller::ClaudeHookInstaller(std::optional<std::string> configPath, const Environment& environment)
-    : configPath_(configPath ? std::move(*configPath) : ClaudeSettingsFile::defaultPath(environment)) {}
+ClaudeHookInstaller::ClaudeHookInstaller(std::optional<std::string> configPath, const Environment& environment,
+                                         FileInterface& files)
+    : configPath_(configPath ? std::move(*configPath) : ClaudeSettingsFile::defaultPath(environment)), files_(&files) {}
 
 std::string ClaudeHookInstaller::invocation(std::string_view hookBinaryPath) {
     return HookCommand::shellQuoted(hookBinaryPath) + " --source " + std::string(ClaudeCodeIntegration::kSource);
@@ -138,7 +139,7 @@ std::optional<std::string> ClaudeHookInstaller::installedInvocation(const nlohma
 
 void ClaudeHookInstaller::install(const std::string& hookBinaryPath) {
     HookCommand::requireTextPath(hookBinaryPath, configPath_);
-    nlohmann::json settings = ClaudeSettingsFile::read(configPath_);
+    nlohmann::json settings = ClaudeSettingsFile::read(configPath_, *files_);
     nlohmann::json hooks = nlohmann::json::object();
     if (auto found = settings.find("hooks"); found != settings.end() && found->is_object()) hooks = *found;
 
@@ -151,12 +152,12 @@ void ClaudeHookInstaller::install(const std::string& hookBinaryPath) {
         hooks[std::string(event)] = std::move(*groups);
     }
     settings["hooks"] = std::move(hooks);
-    write(configPath_, settings);
+    write(configPath_, settings, *files_);
 }
 
 HookInstallStatus ClaudeHookInstaller::status() const {
     try {
-        const nlohmann::json settings = ClaudeSettingsFile::read(configPath_);
+        const nlohmann::json settings = ClaudeSettingsFile::read(configPath_, *files_);
         auto hooks = settings.find("hooks");
         if (hooks == settings.end() || !hooks->is_object()) return HookInstallStatus::NotInstalled{};
         for (const auto& [name, groups] : hooks->items()) {
@@ -168,7 +169,7 @@ HookInstallStatus ClaudeHookInstaller::status() const {
 }
 
 void ClaudeHookInstaller::uninstall() {
-    nlohmann::json settings = ClaudeSettingsFile::read(configPath_);
+    nlohmann::json settings = ClaudeSettingsFile::read(configPath_, *files_);
     auto found = settings.find("hooks");
     if (found == settings.end() || !found->is_object()) return;
 
@@ -183,11 +184,11 @@ void ClaudeHookInstaller::uninstall() {
     if (!changed) return;
     for (const auto& name : emptied) hooks.erase(name);
     if (hooks.empty()) settings.erase(found);
-    write(configPath_, settings);
+    write(configPath_, settings, *files_);
 }
 
 std::vector<std::string> ClaudeHookInstaller::upgrade() {
-    nlohmann::json settings = ClaudeSettingsFile::read(configPath_);
+    nlohmann::json settings = ClaudeSettingsFile::read(configPath_, *files_);
     auto found = settings.find("hooks");
     if (found == settings.end() || !found->is_object()) return {};
     nlohmann::json& hooks = *found;
@@ -202,7 +203,7 @@ std::vector<std::string> ClaudeHookInstaller::upgrade() {
         hooks[std::string(event)] = std::move(*groups);
         added.emplace_back(event);
     }
-    if (!added.empty()) write(configPath_, settings);
+    if (!added.empty()) write(configPath_, settings, *files_);
     return added;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Foundation/Environment.h"
+#include "Foundation/FileInterface.h"
 #include "Integrations/HookInstaller.h"
 
 namespace corvane {
@@ -27,8 +28,10 @@ public:
     static constexpr int kTimeoutSeconds = 5;
 
     // The settings file; none means ".claude/settings.json" in the environment's home folder.
+    // `files` must outlive the installer.
     explicit ClaudeHookInstaller(std::optional<std::string> configPath = std::nullopt,
-                                 const Environment& environment = Environment::process());
+                                 const Environment& environment = Environment::process(),
+                                 FileInterface& files = FileInterface::real());
 
     std::string configPath() const override { return configPath_; }
     void install(const std::string& hookBinaryPath) override;
@@ -51,6 +54,7 @@ public:
 
 private:
     std::string configPath_;
+    FileInterface* files_;
 };
 
 }  // namespace corvane

@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Foundation/FileSystem.h"
 #include "Foundation/Json.h"
 #include "Foundation/Locations.h"
 #include "Foundation/Path.h"
@@ -14,8 +13,8 @@ std::string defaultPath(const Environment& environment) {
     return Path::join(Locations::homeFolder(environment).value_or(""), ".claude/settings.json");
 }
 
-nlohmann::json read(const std::string& path) {
-    const std::optional<std::string> contents = FileSystem::readFile(path);
+nlohmann::json read(const std::string& path, const FileInterface& files) {
+    const std::optional<std::string> contents = files.readFile(path);
     if (!contents || contents->empty()) return nlohmann::json::object();
     nlohmann::json settings;
     try {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Foundation/Environment.h"
+#include "Foundation/FileInterface.h"
 
 namespace corvane::ClaudeSettingsFile {
 
@@ -15,7 +16,7 @@ std::string defaultPath(const Environment& environment = Environment::process())
 // The settings as a JSON object: a missing or empty file is the empty object. Throws when the
 // file cannot be read, is not strict JSON, or holds something other than an object at the top
 // (rewriting such a file would throw the user's settings away).
-nlohmann::json read(const std::string& path);
+nlohmann::json read(const std::string& path, const FileInterface& files = FileInterface::real());
 
 // The settings as they are written back: pretty-printed with sorted keys, "/" unescaped.
 std::string serialized(const nlohmann::json& settings);

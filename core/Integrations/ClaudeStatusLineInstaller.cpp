@@ -39,12 +39,12 @@ std::optional<std::string> decodedChain(std::string_view command) {
 }  // namespace
 
 ClaudeStatusLineInstaller::ClaudeStatusLineInstaller(std::optional<std::string> configPath,
-                                                     const Environment& environment)
-    : configPath_(configPath ? std::move(*configPath) : ClaudeSettingsFile::defaultPath(environment)) {}
+                                                     const Environment& environment, FileInterface& files)
+    : configPath_(configPath ? std::move(*configPath) : ClaudeSettingsFile::defaultPath(environment)), files_(&files) {}
 
 void ClaudeStatusLineInstaller::install(const std::string& bridgeBinaryPath) const {
     HookCommand::requireTextPath(bridgeBinaryPath, configPath_);
-    nlohmann::json settings = ClaudeSettingsFile::read(configPath_);
+    nlohmann::json settings = ClaudeSettingsFile::read(configPath_, *files_);
     const nlohmann::json* previous = nullptr;
     if (auto found = settings.find(kKey); found != settings.end() && found->is_object()) previous = &*found;
 
@@ -56,11 +56,11 @@ void ClaudeStatusLineInstaller::install(const std::string& bridgeBinaryPath) con
         if (auto padding = previous->find("padding"); padding != previous->end()) entry["padding"] = *padding;
     }
     settings[kKey] = std::move(entry);
-    ConfigFileWriter::replace(configPath_, ClaudeSettingsFile::serialized(settings));
+    ConfigFileWriter::replace(configPath_, ClaudeSettingsFile::serialized(settings), *files_);
 }
 
 void ClaudeStatusLineInstaller::uninstall() const {
-    nlohmann::json settings = ClaudeSettingsFile::read(configPath_);
+    nlohmann::json settings = ClaudeSettingsFile::read(configPath_, *files_);
     auto entry = settings.find(kKey);
     if (entry == settings.end() || !entry->is_object() || entry->empty()) return;
     auto command = entry->find("command");
@@ -71,12 +71,12 @@ void ClaudeStatusLineInstaller::uninstall() const {
         *command = *previous;
     else
         settings.erase(entry);
-    ConfigFileWriter::replace(configPath_, ClaudeSettingsFile::serialized(settings));
+    ConfigFileWriter::replace(configPath_, ClaudeSettingsFile::serialized(settings), *files_);
 }
 
 bool ClaudeStatusLineInstaller::isInstalled() const {
     try {
-        const nlohmann::json settings = ClaudeSettingsFile::read(configPath_);
+        const nlohmann::json settings = ClaudeSettingsFile::read(configPath_, *files_);
         auto entry = settings.find(kKey);
         if (entry == settings.end() || !entry->is_object()) return false;
         auto command = entry->find("command");

@@ -8,14 +8,17 @@
 #include <string_view>
 
 #include "Foundation/Environment.h"
+#include "Foundation/FileInterface.h"
 
 namespace corvane {
 
 class ClaudeStatusLineInstaller {
 public:
     // The settings file; none means ".claude/settings.json" in the environment's home folder.
+    // `files` must outlive the installer.
     explicit ClaudeStatusLineInstaller(std::optional<std::string> configPath = std::nullopt,
-                                       const Environment& environment = Environment::process());
+                                       const Environment& environment = Environment::process(),
+                                       FileInterface& files = FileInterface::real());
 
     const std::string& configPath() const { return configPath_; }
 
@@ -36,6 +39,7 @@ public:
 
 private:
     std::string configPath_;
+    FileInterface* files_;
 };
 
 }  // namespace corvane

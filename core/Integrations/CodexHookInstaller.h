@@ -1,6 +1,7 @@
-// The managed block of Codex hooks in ".codex/config.toml": one marked run of lines that runs
-// the hook relay tool for three Codex events. The file is never parsed as TOML; the installer
-// works on lines and on the block's marker comments, so every other line stays as it was.
+// The managed hooks of Codex in ".codex/config.toml": one "[[hooks.<Event>]]" group for each of
+// three Codex events that runs the hook relay tool, written as one marked block of lines. The
+// file is never parsed as TOML; the installer works on lines, tells its own groups by what they
+// run wherever Codex has moved them, and leaves every other line as it was.
 #pragma once
 
 #include <array>
@@ -27,24 +28,25 @@ public:
                                 const Environment& environment = Environment::process());
 
     std::string configPath() const override { return configPath_; }
-    // Rewrites the managed block where it stands (or adds it at the end), and leaves a file that
-    // already holds exactly that untouched. Throws when the file exists but cannot be read
-    // as UTF-8 text, or cannot be written; the file is then unchanged.
+    // Makes the file hold exactly one group of ours per event, running the tool at
+    // `hookBinaryPath`, each kept at its index among the event's groups (Codex's trust in it
+    // goes by that index), and leaves a file that already holds them untouched. Throws when the
+    // file exists but cannot be read as UTF-8 text, holds the events' hooks in another form or a
+    // group of ours the user added to, or cannot be written; the file is then unchanged.
     void install(const std::string& hookBinaryPath) override;
     HookInstallStatus status() const override;
-    // Removes the first managed block; a file that cannot be read is left alone.
+    // Removes every group of ours and the marker lines; a file that cannot be read is left
+    // alone. A group of ours the user added to stays: the rest is written, then the error names it.
     void uninstall() override;
-    // Codex runs a hook only once the user has trusted it in Codex's hooks review, and keeps
-    // that trust in this file by the hook's position. A trust record of a position does not
-    // tell whether it was given to the command now there: that is `trustedEarlier`.
+    // What Codex's trust records say of each of the three hooks: trusted for the command now
+    // in the file, trusted for another command, or not trusted.
     HookTrust trust() const override;
 
     // The block's lines, each ended by a line feed.
     static std::string managedBlock(std::string_view hookBinaryPath);
     // The text without its first managed block (trailing blank lines dropped with it).
     static std::string removingManagedBlock(std::string_view text);
-    // The text with exactly one managed block for the tool: the first block rewritten where it
-    // stands and any other removed, or, in a text without one, the block after a blank line.
+    // The text as install writes it for the tool. Throws ConfigurationError where install refuses.
     static std::string placingManagedBlock(std::string_view text, std::string_view hookBinaryPath);
 
 private:

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "Foundation/FileInterface.h"
+
 namespace corvane {
 
 // A configuration the installers refuse to touch (it cannot be read as what it should be, or
@@ -24,16 +26,17 @@ inline constexpr int kMaxLinkSteps = 32;
 inline constexpr std::string_view kBackupExtension = "corvane.bak";
 
 // Replaces the file's contents in one step. Throws SystemError (the real file is then untouched).
-void replace(const std::string& path, std::string_view contents);
+void replace(const std::string& path, std::string_view contents, FileInterface& files = FileInterface::real());
 
 // The file that is really written for a configured path: every link resolved, including a
 // chain of links ending at a file that does not exist yet. Throws SystemError (ELOOP after
 // kMaxLinkSteps links, or a link that cannot be read).
-std::string realFile(const std::string& path);
+std::string realFile(const std::string& path, const FileInterface& files = FileInterface::real());
 
 // Creates a new file (nothing may be there yet) with mode 0600 whatever the umask, writes and
 // syncs it; on failure nothing is left behind and SystemError is thrown.
-void createPrivateFile(const std::string& path, std::string_view contents);
+void createPrivateFile(const std::string& path, std::string_view contents,
+                       FileInterface& files = FileInterface::real());
 
 // Where the backup of a configured path goes: beside the path as given, not its link target.
 std::string backupPath(const std::string& path);

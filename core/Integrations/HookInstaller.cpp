@@ -6,6 +6,6 @@ HookInstaller::~HookInstaller() = default;
 
 std::vector<std::string> HookInstaller::upgrade() { return {}; }
 
-HookTrust HookInstaller::trust() const { return HookTrust::notNeeded; }
+HookTrust HookInstaller::trust() const { return HookTrust::NotNeeded{}; }
 
 }  // namespace corvane

@@ -1,16 +1,66 @@
 // Whether an agent runs the managed hook entries an installer wrote. Claude Code runs them as
 // soon as they are written; Codex runs a hook only once the user has trusted it in its hooks
-// review, and keeps that trust by the hook's position in the file.
+// review, and keeps that trust per hook together with a hash of what the hook runs, so a hook
+// whose command changed is asked about again.
 #pragma once
+
+#include <concepts>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
 
 namespace corvane {
 
-enum class HookTrust {
-    notNeeded,       // the agent runs the entries as written
-    notTrusted,      // the agent has no trust record for at least one managed hook
-    trustedEarlier,  // every managed hook has a trust record; whether each still matches the
-                     // command now written there cannot be told, and the agent asks again if not
-    unknown,         // the configuration does not tell
+struct HookTrust {
+    // The agent runs the entries as written.
+    struct NotNeeded {
+        bool operator==(const NotNeeded&) const = default;
+    };
+    // The configuration does not tell: it cannot be read, or not as far as the managed hooks.
+    struct Unknown {
+        bool operator==(const Unknown&) const = default;
+    };
+
+    enum class State {
+        trusted,     // trusted for the command now written
+        changed,     // trusted for another command: the agent asks again before it runs it
+        notTrusted,  // never trusted: the agent runs it only once it is
+    };
+    struct Hook {
+        std::string event;
+        State state = State::notTrusted;
+        bool operator==(const Hook&) const = default;
+    };
+    // What the agent's records say of each managed hook, in the installer's order of events.
+    struct Recorded {
+        std::vector<Hook> hooks{};
+        bool operator==(const Recorded&) const = default;
+    };
+
+    using Value = std::variant<NotNeeded, Unknown, Recorded>;
+    Value value{NotNeeded{}};
+
+    HookTrust() = default;
+    // Any case converts to a value: `HookTrust trust = HookTrust::Unknown{};`
+    template <class Case>
+    requires std::constructible_from<Value, Case&&> &&
+        (!std::same_as<std::remove_cvref_t<Case>, HookTrust>)HookTrust(Case&& c)
+        : value(std::forward<Case>(c)) {}
+
+    bool isNeeded() const { return !std::holds_alternative<NotNeeded>(value); }
+    bool isUnknown() const { return std::holds_alternative<Unknown>(value); }
+    // The events of the managed hooks in a state, in order; none unless the trust is recorded.
+    std::vector<std::string> events(State state) const {
+        std::vector<std::string> found;
+        if (const auto* recorded = std::get_if<Recorded>(&value))
+            for (const Hook& hook : recorded->hooks)
+                if (hook.state == state) found.push_back(hook.event);
+        return found;
+    }
+
+    bool operator==(const HookTrust&) const = default;
 };
 
 }  // namespace corvane

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <exception>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "Foundation/Arguments.h"
 #include "Foundation/FileSystem.h"
@@ -43,18 +45,45 @@ std::optional<std::string> homeFolderProblem(const Environment& environment) {
     return "No home folder; set HOME to your home folder";
 }
 
-// What an agent that runs hooks only once the user trusted them tells of the managed ones.
-std::optional<std::string> trustLine(std::string_view agent, HookTrust trust) {
-    const std::string name(agent);
-    switch (trust) {
-        case HookTrust::notNeeded: break;
-        case HookTrust::notTrusted:
-            return "Not trusted yet: " + name + " runs these hooks only once they are trusted in its hooks review.";
-        case HookTrust::trustedEarlier: return "Trusted earlier; " + name + " asks again if the command changed.";
-        case HookTrust::unknown:
-            return "Whether " + name + " trusts these hooks cannot be told from its configuration.";
+// "SessionStart, UserPromptSubmit"
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+        if (!text.empty()) text += ", ";
+        text += name;
     }
-    return std::nullopt;
+    return text;
+}
+
+// The hooks trusted for another command than the one now written, by name.
+std::string changedLine(std::string_view agent, const std::vector<std::string>& events) {
+    return "Changed since trusted: " + joined(events) + " (" + std::string(agent) + " asks again before it runs " +
+           (events.size() == 1 ? "it" : "them") + ").";
+}
+
+// What an agent that runs hooks only once the user trusted them tells of the managed ones: one
+// line when they share a state, else one line per state naming its hooks.
+std::vector<std::string> trustLines(std::string_view agent, const HookTrust& trust) {
+    const std::string name(agent);
+    if (!trust.isNeeded()) return {};
+    if (trust.isUnknown()) return {"Whether " + name + " trusts these hooks cannot be told from its configuration."};
+    const std::vector<std::string> trusted = trust.events(HookTrust::State::trusted);
+    const std::vector<std::string> changed = trust.events(HookTrust::State::changed);
+    const std::vector<std::string> notTrusted = trust.events(HookTrust::State::notTrusted);
+    const std::size_t states = !trusted.empty() + !changed.empty() + !notTrusted.empty();
+    if (states == 1) {
+        if (!trusted.empty()) return {"Trusted: " + name + " runs these hooks."};
+        if (!changed.empty()) return {"Changed since trusted: " + name + " asks again before it runs these hooks."};
+        return {"Not trusted yet: " + name + " runs these hooks only once they are trusted in its hooks review."};
+    }
+    std::vector<std::string> lines;
+    if (!trusted.empty()) lines.push_back("Trusted: " + joined(trusted) + ".");
+    if (!changed.empty()) lines.push_back(changedLine(name, changed));
+    if (!notTrusted.empty())
+        lines.push_back("Not trusted yet: " + joined(notTrusted) + " (" + name + " runs " +
+                        (notTrusted.size() == 1 ? "it only once it is" : "them only once they are") +
+                        " trusted in its hooks review).");
+    return lines;
 }
 
 std::string workingFolder() {
@@ -97,7 +126,12 @@ int install(const std::vector<std::string>& arguments, const AgentIntegration& a
         const std::string name(displayName(agent.kind()));
         out << "Installed " << name << " hooks → " << installer.configPath() << '\n';
         out << "Hook binary → " << staged << '\n';
-        if (installer.trust() != HookTrust::notNeeded)
+        // Where the agent trusts hooks one by one: which of them it asks about again, because
+        // the command it trusted is no longer the one written, and whether any still waits.
+        const HookTrust trust = installer.trust();
+        if (const std::vector<std::string> changed = trust.events(HookTrust::State::changed); !changed.empty())
+            out << changedLine(name, changed) << '\n';
+        if (trust.isUnknown() || !trust.events(HookTrust::State::notTrusted).empty())
             out << name << " runs these hooks only once they are trusted in its hooks review.\n";
         if (agent.kind() == AgentKind::claudeCode) {
             ClaudeStatusLineInstaller(std::nullopt, *services.environment).install(staged);
@@ -123,7 +157,7 @@ int status(const AgentIntegration& agent, const HookInstaller& installer, std::o
         out << ": not installed";
     out << '\n';
     if (status.isInstalled())
-        if (const std::optional<std::string> line = trustLine(name, installer.trust())) out << *line << '\n';
+        for (const std::string& line : trustLines(name, installer.trust())) out << line << '\n';
     return 0;
 }
 

@@ -4,8 +4,9 @@
 
 namespace corvane {
 
-UsageConnection::UsageConnection(std::optional<std::string> settingsPath, const Environment& environment)
-    : statusLine(settingsPath, environment), hooks(settingsPath, environment) {}
+UsageConnection::UsageConnection(std::optional<std::string> settingsPath, const Environment& environment,
+                                 FileInterface& files)
+    : statusLine(settingsPath, environment, files), hooks(settingsPath, environment, files) {}
 
 UsageConnection::State UsageConnection::state() const {
     if (!hooks.status().isInstalled()) return State::hooksMissing;

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "Foundation/Environment.h"
+#include "Foundation/FileInterface.h"
 #include "Integrations/ClaudeHookInstaller.h"
 #include "Integrations/ClaudeStatusLineInstaller.h"
 
@@ -46,8 +47,10 @@ public:
     static constexpr std::string_view kMissingHookBinary = "Corvane can't find its hook binary.";
 
     // Both installers on one settings file; none means ".claude/settings.json" in the home folder.
+    // `files` must outlive the connection.
     explicit UsageConnection(std::optional<std::string> settingsPath = std::nullopt,
-                             const Environment& environment = Environment::process());
+                             const Environment& environment = Environment::process(),
+                             FileInterface& files = FileInterface::real());
 
     // Never fails: a settings file that cannot be read counts as holding nothing.
     State state() const;

@@ -1,28 +1,32 @@
 #include "Island/GutterBudget.h"
 
+#include <cmath>
+#include <limits>
+
+#include "Foundation/Numeric.h"
+
 namespace corvane {
 
-namespace {
-
-double nonNegative(double value) { return value > 0 ? value : 0; }  // NaN gives 0
-
-}  // namespace
-
 GutterBudget::GutterBudget(double panelWidth, double notchWidth, double tightening)
-    : panelWidth_(panelWidth), notchWidth_(notchWidth), tightening_(nonNegative(tightening)) {}
+    : panelWidth_(panelWidth), notchWidth_(notchWidth), tightening_(Numeric::nonNegative(tightening)) {}
 
-double GutterBudget::reservedCentre() const { return nonNegative(notchWidth_ - tightening_); }
+double GutterBudget::reservedCentre() const { return Numeric::nonNegative(notchWidth_ - tightening_); }
 
-double GutterBudget::layoutGutter() const { return nonNegative((panelWidth_ - reservedCentre()) / 2); }
+double GutterBudget::layoutGutter() const { return Numeric::nonNegative((panelWidth_ - reservedCentre()) / 2); }
 
-double GutterBudget::clearGutter() const { return nonNegative((panelWidth_ - notchWidth_) / 2); }
+double GutterBudget::clearGutter() const { return Numeric::nonNegative((panelWidth_ - notchWidth_) / 2); }
 
 bool GutterBudget::fits(double contentWidth) const { return contentWidth <= clearGutter(); }
 
 double GutterBudget::widthNeeded(double contentWidth) const {
+    // A panel width that is not a number counts as 0, as the gutters count it.
+    const double panel = std::isnan(panelWidth_) ? 0 : panelWidth_;
     const double clear = clearGutter();
-    if (!(contentWidth > clear)) return panelWidth_;
-    return panelWidth_ + 2 * (contentWidth - clear);
+    if (!(contentWidth > clear)) return panel;
+    const double needed = panel + 2 * (contentWidth - clear);
+    // Only infinite content beside a panel of negative infinite width leaves no number: no
+    // panel is wide enough for it.
+    return std::isnan(needed) ? std::numeric_limits<double>::infinity() : needed;
 }
 
 }  // namespace corvane

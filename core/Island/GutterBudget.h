@@ -22,7 +22,8 @@ public:
     // Content of the width fits in a clear gutter.
     bool fits(double contentWidth) const;
     // The panel width at which content of the width clears the notch on both sides (the panel
-    // width itself when the content already fits, or its width is not a number).
+    // width itself when the content already fits, or its width is not a number). A panel width
+    // that is not a number counts as 0; infinite content that does not fit needs infinity.
     double widthNeeded(double contentWidth) const;
 
     bool operator==(const GutterBudget&) const = default;

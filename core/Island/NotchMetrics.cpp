@@ -4,14 +4,12 @@
 #include <charconv>
 #include <cmath>
 
+#include "Foundation/Numeric.h"
 #include "Island/VirtualCutout.h"
 
 namespace corvane {
 
 namespace {
-
-// The value, or 0 when it is negative or not a number.
-double nonNegative(double value) { return value > 0 ? value : 0; }
 
 // As printf's "%.1f" in the C locale.
 std::string oneDecimal(double value) {
@@ -26,8 +24,9 @@ NotchMetrics NotchMetrics::measured(const Rect& screenFrame, const std::optional
                                     const std::optional<Rect>& auxiliaryTopRight, double safeAreaTop) {
     NotchMetrics metrics{screenFrame, 0, 0, safeAreaTop, false};
     if (auxiliaryTopLeft && auxiliaryTopRight) {
-        metrics.notchHeight = nonNegative(std::fmax(auxiliaryTopLeft->height(), auxiliaryTopRight->height()));
-        metrics.notchWidth = nonNegative(screenFrame.width() - auxiliaryTopLeft->width() - auxiliaryTopRight->width());
+        metrics.notchHeight = Numeric::nonNegative(std::fmax(auxiliaryTopLeft->height(), auxiliaryTopRight->height()));
+        metrics.notchWidth =
+            Numeric::nonNegative(screenFrame.width() - auxiliaryTopLeft->width() - auxiliaryTopRight->width());
     }
     return metrics;
 }
@@ -39,11 +38,11 @@ NotchMetrics NotchMetrics::island(const NotchMetrics& physical, double menuBarHe
 }
 
 double NotchMetrics::contentBudget(double hostBottomInset, double margin) const {
-    return nonNegative(screenFrame.height() - notchHeight - hostBottomInset - margin);
+    return Numeric::nonNegative(screenFrame.height() - notchHeight - hostBottomInset - margin);
 }
 
 double NotchMetrics::fullBleedContentBudget(double hostBottomInset, double margin) const {
-    return nonNegative(screenFrame.height() - hostBottomInset - margin);
+    return Numeric::nonNegative(screenFrame.height() - hostBottomInset - margin);
 }
 
 std::string NotchMetrics::debugSummary() const {

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "Foundation/Numeric.h"
+
 namespace corvane {
 
 namespace {
-
-double nonNegative(double value) { return value > 0 ? value : 0; }  // NaN gives 0
 
 LengthRange sound(LengthRange range) {
     if (std::isnan(range.lower)) range.lower = std::isnan(range.upper) ? 0 : range.upper;
@@ -20,9 +20,9 @@ LengthRange sound(LengthRange range) {
 PanelWidthLimit::PanelWidthLimit(double screenWidth, LengthRange requested)
     : screenWidth_(screenWidth), requested_(sound(requested)) {}
 
-double PanelWidthLimit::hostWindowWidth() const { return nonNegative(screenWidth_ * hostWindowFraction); }
+double PanelWidthLimit::hostWindowWidth() const { return Numeric::nonNegative(screenWidth_ * hostWindowFraction); }
 
-double PanelWidthLimit::drawableWidth() const { return nonNegative(hostWindowWidth() - edgeMargin); }
+double PanelWidthLimit::drawableWidth() const { return Numeric::nonNegative(hostWindowWidth() - edgeMargin); }
 
 double PanelWidthLimit::maximum() const {
     return std::fmax(requested_.lower, std::fmin(drawableWidth(), requested_.upper));

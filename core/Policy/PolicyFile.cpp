@@ -10,6 +10,7 @@
 #include "Foundation/Path.h"
 #include "Foundation/SystemError.h"
 #include "Foundation/Text.h"
+#include "Policy/PolicyFolder.h"
 
 namespace corvane {
 
@@ -76,12 +77,16 @@ std::string describe(const std::string& path, bool folder, UntrustedPolicyFile::
         case Reason::linkInSharedPlace:
             text = "its folder " + path + " is a link in a folder another user can change";
             break;
+        case Reason::linkOutOfFolder: return "it is a link out of its folder: edit the file it leads to by hand";
+        case Reason::replacedDuringEdit:
+            return "its folder " + path + " was replaced during the edit: nothing was written";
     }
     return text + ": its rules are not used";
 }
 
-// Throws when another user than `user` (or root) owns the entry or may write to it.
-void checkTrusted(const struct stat& status, uid_t user, const std::string& path, bool folder) {
+}  // namespace
+
+void PolicyFile::checkTrusted(const struct stat& status, uid_t user, const std::string& path, bool folder) {
     if (status.st_uid != user && status.st_uid != 0) {
         throw UntrustedPolicyFile(path, folder, UntrustedPolicyFile::Reason::foreignOwner, status.st_uid,
                                   status.st_mode);
@@ -92,11 +97,9 @@ void checkTrusted(const struct stat& status, uid_t user, const std::string& path
     }
 }
 
-bool isTrusted(const struct stat& status, uid_t user) {
+bool PolicyFile::isTrusted(const struct stat& status, uid_t user) {
     return (status.st_uid == user || status.st_uid == 0) && (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
-
-}  // namespace
 
 UntrustedPolicyFile::UntrustedPolicyFile(std::string path, bool folder, Reason reason, uid_t owner, mode_t mode)
     : path_(std::move(path)),
@@ -182,18 +185,7 @@ int openProjectFolder(const std::string& folder, uid_t user) {
     const std::string root = folderOf(folder);
     const Descriptor rootFolder(openAt(AT_FDCWD, root, O_PATH | O_DIRECTORY));
     if (rootFolder.get() < 0) throwSystemError(errno, "open", root);
-    const struct stat rootStatus = statusOf(rootFolder.get(), root);
-    if (!isTrusted(rootStatus, user)) {
-        throw UntrustedPolicyFile(folder, true, UntrustedPolicyFile::Reason::linkInSharedPlace, rootStatus.st_uid,
-                                  rootStatus.st_mode);
-    }
-    Descriptor followed(openAt(rootFolder.get(), Path::lastComponent(folder), O_PATH | O_DIRECTORY));
-    if (followed.get() < 0) {
-        const int error = errno;
-        if (isMissing(error)) return -1;  // a link that leads to no folder, as no folder
-        throwSystemError(error, "open", folder);
-    }
-    return followed.release();
+    return PolicyFolder::followFolderLink(rootFolder.get(), root, folder, user);
 }
 
 }  // namespace

@@ -15,13 +15,15 @@
 namespace corvane {
 
 // A project's policy file (or its folder) that another user could have written: its rules are
-// not used.
+// not used, and it is not edited. The last two reasons refuse an edit only (see PolicyFolder).
 class UntrustedPolicyFile : public std::exception {
 public:
     enum class Reason {
-        foreignOwner,      // owned by neither the user nor root
-        writableByOthers,  // group- or world-writable
-        linkInSharedPlace  // the folder is a link in a folder of another user, or one others can change
+        foreignOwner,       // owned by neither the user nor root
+        writableByOthers,   // group- or world-writable
+        linkInSharedPlace,  // the folder is a link in a folder of another user, or one others can change
+        linkOutOfFolder,    // the file is a link out of its folder, to a place no check covers
+        replacedDuringEdit  // the folder's name was given to another folder (or a link) during an edit
     };
 
     // `path` is the file, or its folder when `folder` is true; `owner` and `mode` are its own.
@@ -69,6 +71,13 @@ public:
     // a folder of the user's own); the folder it leads to is checked too.
     static std::optional<PolicyFile> openShared(const std::string& path, uid_t user);
 
+    // Throws UntrustedPolicyFile when the entry `status` describes (the file at `path`, or the
+    // folder there when `folder`) is owned by neither `user` nor root, or is group- or
+    // world-writable: the check a project's file and folder pass to be read and to be edited.
+    static void checkTrusted(const struct stat& status, uid_t user, const std::string& path, bool folder);
+    // Whether the entry passes checkTrusted.
+    static bool isTrusted(const struct stat& status, uid_t user);
+
     PolicyFile(PolicyFile&& other) noexcept;
     PolicyFile& operator=(PolicyFile&& other) noexcept;
     PolicyFile(const PolicyFile&) = delete;
@@ -81,6 +90,7 @@ public:
     std::string readText() const;
 
 private:
+    friend class PolicyFolder;
     PolicyFile(std::string path, int descriptor, const struct stat& status);
 
     std::string path_;

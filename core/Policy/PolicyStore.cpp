@@ -35,18 +35,6 @@ mode_t sharedFileMode() {
     return 0666 & ~mask & ~(S_IWGRP | S_IWOTH);
 }
 
-// Rewrites an existing policy file. A link (a policy kept with the user's other settings
-// elsewhere) stays a link: the file it leads to is replaced. The new file keeps the old one's
-// permission bits, so a policy the user made private stays private.
-void writeText(const std::string& path, std::string_view text) {
-    const std::string target = FileSystem::isSymbolicLink(path) ? FileSystem::realPath(path).value_or(path) : path;
-    FileSystem::writeFileAtomically(target, text, FileSystem::fileMode(target));
-}
-
-// Anything at the path, a link that leads nowhere included: a user's link is never replaced by
-// a starter file.
-bool somethingAt(const std::string& path) { return FileSystem::fileExists(path) || FileSystem::isSymbolicLink(path); }
-
 }  // namespace
 
 std::string PolicyStore::defaultGlobalFileURL(const Environment& environment) {
@@ -81,18 +69,17 @@ PolicyStore::LoadResult PolicyStore::loadFile(const std::string& path) const {
 
 bool PolicyStore::add(std::string_view ruleText, PolicyRuleKind kind,
                       const std::optional<std::string>& projectRoot) const {
-    const std::string path = fileFor(projectRoot);
-    const bool shared = isShared(projectRoot);
-    // A folder or file another user could have written is refused before anything is created.
-    std::optional<std::string> text = textForEdit(path, shared);
+    // A folder or file another user could have written is refused before the starter is written.
+    std::optional<PolicyFolder> folder = folderForEdit(projectRoot, true);
+    std::optional<std::string> text = folder->readText();
     if (!text) {
-        ensureFile(path, templateFor(projectRoot), shared);
-        text = textForEdit(path, shared);
+        ensureFile(*folder, projectRoot, isShared(projectRoot));
+        text = folder->readText();
     }
-    if (!text) throwSystemError(ENOENT, "read", path);
+    if (!text) throwSystemError(ENOENT, "read", fileFor(projectRoot));
     PolicyDocument document{*text};
     if (!document.insert(ruleText, kind)) return false;
-    writeText(path, document.text);
+    folder->replace(document.text);
     return true;
 }
 
@@ -102,22 +89,19 @@ bool PolicyStore::appendAllowRule(std::string_view ruleText, const std::optional
 
 bool PolicyStore::remove(std::string_view ruleText, PolicyRuleKind kind,
                          const std::optional<std::string>& projectRoot) const {
-    const std::string path = fileFor(projectRoot);
-    const std::optional<std::string> text = textForEdit(path, isShared(projectRoot));
+    std::optional<PolicyFolder> folder = folderForEdit(projectRoot, false);
+    const std::optional<std::string> text = folder ? folder->readText() : std::nullopt;
     if (!text) return false;
     PolicyDocument document{*text};
     const bool gone = document.remove(ruleText, kind);
     // Copies the editor could delete are deleted even when the reader still finds another.
-    if (document.text != *text) writeText(path, document.text);
+    if (document.text != *text) folder->replace(document.text);
     return gone;
 }
 
 bool PolicyStore::writeTemplateIfMissing(const std::optional<std::string>& projectRoot) const {
-    const std::string path = fileFor(projectRoot);
-    if (somethingAt(path)) return false;
-    // Missing folders above the file are created 0700; the file keeps the default mode.
-    return FileSystem::writeFileIfAbsent(path, templateFor(projectRoot),
-                                         isShared(projectRoot) ? std::optional(sharedFileMode()) : std::nullopt);
+    std::optional<PolicyFolder> folder = folderForEdit(projectRoot, true);
+    return ensureFile(*folder, projectRoot, isShared(projectRoot));
 }
 
 bool PolicyStore::writeGlobalTemplateIfMissing() const { return writeTemplateIfMissing(std::nullopt); }
@@ -150,17 +134,21 @@ std::shared_ptr<const Policy> PolicyStore::read(const std::string& path, bool sh
     return none;
 }
 
-std::optional<std::string> PolicyStore::textForEdit(const std::string& path, bool shared) const {
-    const std::optional<PolicyFile> file = shared ? PolicyFile::openShared(path, userId) : PolicyFile::open(path);
-    if (!file) return std::nullopt;
-    return file->readText();
+std::optional<PolicyFolder> PolicyStore::folderForEdit(const std::optional<std::string>& projectRoot,
+                                                       bool create) const {
+    std::optional<PolicyFolder> folder =
+        isShared(projectRoot)
+            ? PolicyFolder::openProject(projectFileURL(*projectRoot), userId, create, editHook.beforeWrite)
+            : PolicyFolder::openGlobal(globalFileURL, create, editHook.beforeWrite);
+    // Made a moment ago, and gone already.
+    if (create && !folder) throwSystemError(ENOENT, "open", fileFor(projectRoot));
+    return folder;
 }
 
-void PolicyStore::ensureFile(const std::string& path, std::string_view starterText, bool shared) {
-    if (somethingAt(path)) return;
-    // Missing folders above the file are created 0700; the file keeps the default mode. A file
-    // that appeared meanwhile is kept.
-    FileSystem::writeFileIfAbsent(path, starterText, shared ? std::optional(sharedFileMode()) : std::nullopt);
+bool PolicyStore::ensureFile(PolicyFolder& folder, const std::optional<std::string>& projectRoot, bool shared) {
+    // The global file gets the default mode, a project's one writable by its owner only, so that
+    // it counts. A file (or link) that appeared meanwhile is kept.
+    return folder.createIfAbsent(templateFor(projectRoot), shared ? std::optional(sharedFileMode()) : std::nullopt);
 }
 
 }  // namespace corvane

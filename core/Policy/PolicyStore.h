@@ -15,6 +15,7 @@
 #include "Foundation/Environment.h"
 #include "Policy/Policy.h"
 #include "Policy/PolicyFileCache.h"
+#include "Policy/PolicyFolder.h"
 #include "Policy/PolicyRuleKind.h"
 
 namespace corvane {
@@ -77,6 +78,14 @@ struct PolicyStore {
     uid_t userId = ::geteuid();
     // The files as last parsed, reused while they stay the same; no part of the value.
     mutable PolicyFileCache cache{};
+    // Runs in an edit once the file's folder is open (and checked), just before each write takes
+    // the file's name; empty in the companion, where a test steps in to change the folder at
+    // that moment. No part of the value.
+    struct EditHook {
+        PolicyFolder::Hook beforeWrite;
+        bool operator==(const EditHook&) const { return true; }
+    };
+    EditHook editHook{};
 
     bool operator==(const PolicyStore&) const = default;
 
@@ -99,9 +108,13 @@ struct PolicyStore {
     // Adds the rule to the kind's block of the project file (with a root) or the global file,
     // creating a missing file from its starter text first (a project's file writable by its
     // owner only, so that it counts). False when the file already lists the rule or the text is
-    // no valid rule (the file is then not rewritten). A file reached through a link is rewritten
-    // where the link leads. Throws SystemError, and UntrustedPolicyFile for a project's file or
-    // folder that another user could have written (nothing is written then).
+    // no valid rule (the file is then not rewritten). Every edit reads and writes through the
+    // file's folder as it was opened (see PolicyFolder): a project's ".corvane" is checked as
+    // reading checks it, and another folder or link given its name meanwhile is never written.
+    // The global file reached through a link is rewritten where the link leads; a project's
+    // file only when the link stays in its folder. Throws SystemError, and UntrustedPolicyFile
+    // for a project's file or folder that another user could have written or swapped, or a link
+    // out of a project's folder (nothing is written then).
     bool add(std::string_view ruleText, PolicyRuleKind kind, const std::optional<std::string>& projectRoot) const;
     bool appendAllowRule(std::string_view ruleText, const std::optional<std::string>& projectRoot) const;
 
@@ -111,7 +124,9 @@ struct PolicyStore {
     bool remove(std::string_view ruleText, PolicyRuleKind kind, const std::optional<std::string>& projectRoot) const;
 
     // Writes the matching starter text when the file is missing; false when something is
-    // already there. Throws SystemError.
+    // already there. A project's starter is written only into a ".corvane" that passes the
+    // check of reading, through the folder opened. Throws SystemError, and UntrustedPolicyFile
+    // as `add`.
     bool writeTemplateIfMissing(const std::optional<std::string>& projectRoot) const;
     bool writeGlobalTemplateIfMissing() const;
 
@@ -122,9 +137,12 @@ private:
     static std::string_view templateFor(const std::optional<std::string>& projectRoot);
     // One file's policy, the empty one when it is missing or has a problem (then added).
     std::shared_ptr<const Policy> read(const std::string& path, bool shared, std::vector<std::string>& problems) const;
-    // The text of the file an edit concerns; nothing when nothing is there.
-    std::optional<std::string> textForEdit(const std::string& path, bool shared) const;
-    static void ensureFile(const std::string& path, std::string_view starterText, bool shared);
+    // The folder of the file an edit of the scope concerns; with `create` made when missing,
+    // else nothing when it is missing.
+    std::optional<PolicyFolder> folderForEdit(const std::optional<std::string>& projectRoot, bool create) const;
+    // Writes the scope's starter text into the folder when its file is missing; false when
+    // something is there.
+    static bool ensureFile(PolicyFolder& folder, const std::optional<std::string>& projectRoot, bool shared);
 };
 
 }  // namespace corvane

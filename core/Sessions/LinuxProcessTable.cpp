@@ -354,6 +354,28 @@ std::optional<ProcessSnapshot::Entry> entry(std::int32_t pid, const Folders& fol
     return reader.entry(pid);
 }
 
+std::optional<std::int32_t> parent(std::int32_t pid, const Folders& folders) {
+    const auto stat = readUpTo(Path::join(folders.proc, std::to_string(pid)) + "/stat", kMaxStatBytes);
+    if (!stat) return std::nullopt;
+    const auto status = parseStatus(*stat);
+    if (!status) return std::nullopt;
+    return status->ppid;
+}
+
+std::optional<std::vector<std::string>> arguments(std::int32_t pid, const Folders& folders) {
+    const auto text = readUpTo(Path::join(folders.proc, std::to_string(pid)) + "/cmdline", maxCommandBytes);
+    if (!text) return std::nullopt;
+    std::vector<std::string> result;
+    std::string_view rest = *text;
+    while (!rest.empty()) {
+        // A command line rewritten in place may lack its final zero byte.
+        const std::size_t end = std::min(rest.find('\0'), rest.size());
+        result.emplace_back(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    return result;
+}
+
 std::optional<ProcessSnapshot> lineage(std::int32_t pid, int maxHops, const Folders& folders) {
     Reader reader(folders);
     auto own = reader.entry(pid);

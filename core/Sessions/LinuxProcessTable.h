@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Sessions/ProcessSnapshot.h"
 
@@ -35,6 +36,15 @@ std::optional<ProcessSnapshot::Entry> entry(std::int32_t pid, const Folders& fol
 // ancestor that cannot be read, as a gap in a full table ends the search. Nothing when the
 // process itself cannot be read.
 std::optional<ProcessSnapshot> lineage(std::int32_t pid, int maxHops, const Folders& folders = {});
+
+// The parent of a process, as its status tells it; nothing when the process has ended or cannot
+// be read.
+std::optional<std::int32_t> parent(std::int32_t pid, const Folders& folders = {});
+
+// The arguments a process was started with, as "/proc/<pid>/cmdline" holds them (at most
+// `maxCommandBytes` of them), the program's name first; none at all for a kernel thread or a
+// process that is ending, nothing when the process has ended or cannot be read.
+std::optional<std::vector<std::string>> arguments(std::int32_t pid, const Folders& folders = {});
 
 // The command column of a process, as /bin/ps shows it in a UTF-8 locale and without the spaces
 // ps puts in front: its arguments ("/proc/<pid>/cmdline", each ended by a zero byte) joined by

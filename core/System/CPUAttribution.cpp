@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Foundation/Numeric.h"
 #include "Foundation/Overloaded.h"
 #include "System/FirstIndex.h"
 
@@ -10,11 +11,6 @@ namespace corvane::CPUAttribution {
 namespace {
 
 using Identity = ProcessRecord::Identity;
-
-constexpr int kMaximumAncestors = 64;
-
-// x when x >= 0, else 0 (NaN included).
-double positive(double x) { return x >= 0 ? x : 0; }
 
 // What the later sweep knows of the processes that lived on: the time each heir's reaped count
 // already held when its dead descendants were last seen, and the heirs whose reaped growth
@@ -25,12 +21,12 @@ struct Inheritance {
 };
 
 // The later record of the nearest ancestor of `gone` (as the earlier sweep lists them) that lives
-// on in the later sweep, within 64 ancestors; kNoEntry when there is none.
+// on in the later sweep, within ProcessSweep::maximumAncestors; kNoEntry when there is none.
 std::size_t heirOf(const ProcessRecord& gone, const ProcessSweep& old, const RecordsByPid& oldByPid,
                    const ProcessSweep& now, const RecordsByIdentity& nowById) {
     std::int32_t current = gone.identity.pid;
     std::int32_t parent = gone.parent;
-    for (int step = 0; step < kMaximumAncestors; ++step) {
+    for (int step = 0; step < ProcessSweep::maximumAncestors; ++step) {
         if (parent == current) return kNoEntry;
         const std::size_t ancestorIndex = oldByPid.find(parent);
         if (ancestorIndex == kNoEntry) return kNoEntry;
@@ -93,11 +89,12 @@ Result attribute(const ProcessSweep& from, const ProcessSweep& to) {
         if (before != kNoEntry) guess = before + 1;
         if (before == kNoEntry) {
             // New since the earlier sweep; one that started before it was missed by it.
-            if (from.takenAt <= cpu->startedAt) seconds = positive(cpu->own) + positive(cpu->reaped);
+            if (from.takenAt <= cpu->startedAt)
+                seconds = Numeric::nonNegative(cpu->own) + Numeric::nonNegative(cpu->reaped);
         } else if (const ProcessCPU* earlier = from.records[before].reading.cpu()) {
-            seconds = positive(cpu->own - earlier->own);
+            seconds = Numeric::nonNegative(cpu->own - earlier->own);
             if (!inherited.untrusted[j]) {
-                seconds += positive(cpu->reaped - earlier->reapedAtEnd - inherited.credit[j]);
+                seconds += Numeric::nonNegative(cpu->reaped - earlier->reapedAtEnd - inherited.credit[j]);
             }
         }
         if (!(seconds > 0)) continue;

@@ -16,7 +16,7 @@ struct Result {
 };
 
 // Never fails: a window that is not positive gives no seconds; negative or NaN differences count
-// as 0; a walk up the parents ends after 64 ancestors.
+// as 0; a walk up the parents ends after ProcessSweep::maximumAncestors ancestors.
 Result attribute(const ProcessSweep& from, const ProcessSweep& to);
 
 }  // namespace corvane::CPUAttribution

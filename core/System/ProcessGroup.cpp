@@ -4,6 +4,7 @@
 #include <functional>
 #include <utility>
 
+#include "Foundation/Hashing.h"
 #include "Foundation/Text.h"
 
 namespace corvane {
@@ -209,5 +210,5 @@ std::size_t std::hash<corvane::ProcessGroup>::operator()(const corvane::ProcessG
     // The kind stands for its raw value one to one, so its number hashes alike and costs less.
     const std::size_t kindHash = static_cast<std::size_t>(group.kind);
     const std::size_t nameHash = std::hash<std::string>{}(group.name);
-    return kindHash ^ (nameHash + 0x9e3779b97f4a7c15ULL + (kindHash << 6) + (kindHash >> 2));
+    return corvane::Hashing::combined(kindHash, nameHash);
 }

@@ -8,8 +8,6 @@ namespace corvane {
 
 namespace {
 
-constexpr int kMaximumAncestors = 64;
-
 // Whether a record that ended during the sweep sits below an ancestor read again at its end,
 // through ancestors that ended as well.
 bool isInsideAReRead(const ProcessRecord& record, const std::vector<ProcessRecord>& records, const RecordsByPid& byPid,
@@ -17,7 +15,7 @@ bool isInsideAReRead(const ProcessRecord& record, const std::vector<ProcessRecor
                      const std::unordered_set<std::int32_t>& reRead) {
     std::int32_t current = record.identity.pid;
     std::int32_t parent = record.parent;
-    for (int step = 0; step < kMaximumAncestors; ++step) {
+    for (int step = 0; step < ProcessSweep::maximumAncestors; ++step) {
         if (reRead.contains(parent)) return true;
         if (parent == current) return false;
         const std::size_t parentIndex = byPid.find(parent);

@@ -13,6 +13,10 @@
 namespace corvane {
 
 struct ProcessSweep {
+    // The most ancestors any walk up a sweep's parent chain visits: a longer chain, or a cycle,
+    // ends the walk without an answer.
+    static constexpr int maximumAncestors = 64;
+
     double takenAt = 0;  // seconds, on the caller's clock
     std::vector<ProcessRecord> records;
 
@@ -25,7 +29,8 @@ struct ProcessSweep {
                                                  const std::vector<std::int32_t>& parents);
 
     // Sets `foldedIntoParent` on every record that was read, is not in `alive`, and has an
-    // ancestor in `reRead` reached (within 64 steps) through ancestors that are no longer alive.
+    // ancestor in `reRead` reached (within `maximumAncestors` steps) through ancestors that are
+    // no longer alive.
     // Every other record keeps its flag.
     static void markFolded(std::vector<ProcessRecord>& records,
                            const std::unordered_set<ProcessRecord::Identity>& alive,

@@ -66,6 +66,14 @@ int millisecondsLeft(Date deadline, const Clock& clock) {
     return static_cast<int>(left);
 }
 
+// The check interval of a watch in milliseconds: at least one, so the wait never spins.
+int checkMilliseconds(double seconds) {
+    const double milliseconds = seconds * 1000;
+    if (!(milliseconds >= 1)) return 1;  // also NaN
+    if (milliseconds >= static_cast<double>(INT_MAX)) return INT_MAX;
+    return static_cast<int>(milliseconds);
+}
+
 // What came back on a connection before the time ran out.
 struct Answer {
     bool done = false;  // the companion answered or ended the connection
@@ -73,16 +81,30 @@ struct Answer {
 };
 
 // Reads until the first directive or acknowledgement, the end of the connection, broken
-// framing, or the deadline.
-Answer readAnswer(int fd, double timeout, const Clock& clock) {
+// framing, the deadline, or what `watch` watches for.
+Answer readAnswer(int fd, double timeout, const Clock& clock, const Watch& watch = {}) {
     const Date deadline = clock.now().addingSeconds(timeout);
     BridgeCodec::LineBuffer pending;
     std::vector<std::uint8_t> chunk(kReadChunk);
+    std::vector<pollfd> entries{{fd, POLLIN, 0}};
+    for (const int descriptor : watch.descriptors) entries.push_back({descriptor, POLLIN, 0});
+    const bool checks = static_cast<bool>(watch.happened);
     while (true) {
-        const int wait = millisecondsLeft(deadline, clock);
-        if (wait == 0) return {};
-        pollfd entry{fd, POLLIN, 0};
-        if (::poll(&entry, 1, wait) < 1) return {};
+        if (checks && watch.happened()) return {};
+        const int left = millisecondsLeft(deadline, clock);
+        if (left == 0) return {};
+        const int wait = checks ? std::min(left, checkMilliseconds(watch.checkInterval)) : left;
+        const int ready = ::poll(entries.data(), entries.size(), wait);
+        if (ready < 0) return {};
+        if (ready == 0) {
+            if (wait == left) return {};  // the time is up
+            continue;                     // time for the next check
+        }
+        // A watched descriptor that reads, hangs up or is not open any more: what the caller
+        // watched for has happened, and no answer is wanted any more.
+        for (std::size_t i = 1; i < entries.size(); ++i) {
+            if (entries[i].revents != 0) return {};
+        }
         const ssize_t n = ::read(fd, chunk.data(), chunk.size());
         if (n == 0) return {true, std::nullopt};
         if (n < 0) return {};
@@ -157,12 +179,13 @@ bool deliver(const std::string& path, const std::vector<BridgeEnvelope>& envelop
 }
 
 std::optional<HookDirective> trySend(const std::string& path, const std::vector<BridgeEnvelope>& envelopes,
-                                     bool awaitDirective, double timeout, const Clock& clock, double connectTimeout) {
+                                     bool awaitDirective, double timeout, const Clock& clock, const Watch& watch,
+                                     double connectTimeout) {
     const std::optional<int> fd = connectAndWrite(path, envelopes, connectTimeout, Unreachable::giveNothing);
     if (!fd) return std::nullopt;
     const Socket socket(*fd);
     if (!awaitDirective) return std::nullopt;
-    return readAnswer(*fd, timeout, clock).directive;
+    return readAnswer(*fd, timeout, clock, watch).directive;
 }
 
 }  // namespace corvane::UnixSocketClient

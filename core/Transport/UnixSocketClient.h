@@ -3,6 +3,7 @@
 // companion's directive, and closes. It keeps no connection and never retries.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,16 @@ namespace corvane::UnixSocketClient {
 // The longest a connect or a single write may block, in seconds: a companion that is hung, or
 // whose queue of waiting connections is full, must not stall the agent.
 inline constexpr double connectTimeout = 2;
+
+// Something the caller watches for while it waits for an answer, which ends the wait when it
+// happens: descriptors that become readable then (they stay the caller's), and, for what no
+// descriptor can tell, a check made as the wait begins and again at least every `checkInterval`
+// seconds. No descriptors and no check: only the answer and the time end the wait.
+struct Watch {
+    std::vector<int> descriptors;
+    std::function<bool()> happened;
+    double checkInterval = 1;
+};
 
 // Sends the envelopes in order and, when `awaitDirective`, waits at most `timeout` seconds
 // (counted on `clock`) for the first directive. Nothing comes back when no answer is wanted,
@@ -40,9 +51,10 @@ bool deliver(const std::string& path, const std::vector<BridgeEnvelope>& envelop
 // As `send`, but a companion that cannot be reached is told by the result, not thrown: nothing
 // when the socket cannot be made, the path does not fit, nobody listens or the listening end
 // belongs to another user. For a caller that treats every failure alike, so that its common
-// case, no companion running, costs no exception. Still throws the encoder's error.
+// case, no companion running, costs no exception. Still throws the encoder's error. The wait
+// for the directive also ends, with nothing, when `watch` sees what it watches for happen.
 std::optional<HookDirective> trySend(const std::string& path, const std::vector<BridgeEnvelope>& envelopes,
-                                     bool awaitDirective, double timeout, const Clock& clock,
+                                     bool awaitDirective, double timeout, const Clock& clock, const Watch& watch = {},
                                      double connectTimeout = UnixSocketClient::connectTimeout);
 
 }  // namespace corvane::UnixSocketClient

@@ -56,16 +56,14 @@ std::string TrayIngestPlan::Item::name() const { return Path::lastComponent(dest
 TrayIngestPlan TrayIngestPlan::plan(const std::vector<std::string>& sources, const std::string& tray,
                                     const std::set<std::string>& existing, const TrayIngestGesture& gesture) {
     TrayIngestPlan result;
-    std::set<std::string> taken = existing;
+    WorkspaceLayout::UniqueNames names(existing);
     std::set<std::string> planned;  // standardized sources already in the plan
     for (const std::string& source : sources) {
         const auto name = ingestName(source, tray);
         // The same file dropped twice is brought in once: a second move could only fail, and a
         // second copy would be a duplicate nobody asked for.
         if (!name || !planned.insert(Path::standardized(source)).second) continue;
-        std::string unique = WorkspaceLayout::uniqueName(*name, taken);
-        taken.insert(unique);
-        result.items.push_back(Item{source, Path::join(tray, unique), dispositionFor(gesture)});
+        result.items.push_back(Item{source, Path::join(tray, names.claim(*name)), dispositionFor(gesture)});
     }
     return result;
 }

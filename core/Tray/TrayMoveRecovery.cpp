@@ -2,10 +2,10 @@
 
 namespace corvane {
 
-TrayMoveRecovery TrayMoveRecovery::after(bool sourceExists, bool destinationExists, bool destinationPredated) {
-    if (destinationExists && destinationPredated) return {GiveUp{}};
-    if (sourceExists) return {Copy{destinationExists}};
-    if (destinationExists) return {Succeeded{}};
+TrayMoveRecovery TrayMoveRecovery::after(const Facts& facts) {
+    if (facts.destinationExists && facts.destinationPredated) return {GiveUp{}};
+    if (facts.sourceExists) return {Copy{facts.destinationExists}};
+    if (facts.destinationExists) return {Succeeded{}};
     return {GiveUp{}};
 }
 

@@ -24,8 +24,16 @@ struct TrayMoveRecovery {
 
     std::variant<Copy, Succeeded, GiveUp> value{GiveUp{}};
 
-    // `destinationPredated`: the destination was already there before the move was tried.
-    static TrayMoveRecovery after(bool sourceExists, bool destinationExists, bool destinationPredated);
+    // What the file system shows after the move failed.
+    struct Facts {
+        bool sourceExists = false;
+        bool destinationExists = false;
+        bool destinationPredated = false;  // the destination was there before the move was tried
+
+        bool operator==(const Facts&) const = default;
+    };
+
+    static TrayMoveRecovery after(const Facts& facts);
 
     bool operator==(const TrayMoveRecovery&) const = default;
 };

@@ -59,14 +59,36 @@ void WorkspaceLayout::ensureExists(WorkspaceFileManager& fileManager) const {
 }
 
 std::string WorkspaceLayout::uniqueName(const std::string& name, const std::set<std::string>& existing) {
-    if (!existing.contains(name)) return name;
-    const std::string stem = Path::withoutExtension(name);
-    const auto extension = Path::extension(name);
-    // At most existing.size() candidates can be taken, so this ends.
-    for (std::size_t n = 2;; ++n) {
-        std::string candidate = stem + " " + std::to_string(n);
-        if (extension) candidate += "." + *extension;
-        if (!existing.contains(candidate)) return candidate;
+    return UniqueNames(existing).claim(name);
+}
+
+bool WorkspaceLayout::UniqueNames::isTaken(const std::string& name) const {
+    return existing_.contains(name) || claimed_.contains(name);
+}
+
+std::string WorkspaceLayout::UniqueNames::claim(const std::string& name) {
+    if (!isTaken(name)) {
+        claimed_.insert(name);
+        return name;
+    }
+    auto [entry, isNew] = numberings_.try_emplace(name);
+    Numbering& numbering = entry->second;
+    if (isNew) {
+        numbering.stem = Path::withoutExtension(name);
+        numbering.extension = Path::extension(name);
+    }
+    // Names are only ever added, so a number found taken stays taken: the search for the next
+    // file of this name starts where this one ends. At most as many numbers are taken as there
+    // are names, so it ends.
+    for (;; ++numbering.next) {
+        std::string candidate = numbering.stem + " " + std::to_string(numbering.next);
+        if (numbering.extension) candidate += "." + *numbering.extension;
+        ++candidatesFormed_;
+        if (!isTaken(candidate)) {
+            ++numbering.next;
+            claimed_.insert(candidate);
+            return candidate;
+        }
     }
 }
 

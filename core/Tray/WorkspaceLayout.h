@@ -4,11 +4,14 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "Foundation/Environment.h"
 
@@ -61,6 +64,35 @@ struct WorkspaceLayout {
     // `name` when it is not taken, else the first of "stem 2.ext", "stem 3.ext", ... ("stem 2"
     // without an extension) that is not. Names are compared as exact bytes.
     static std::string uniqueName(const std::string& name, const std::set<std::string>& existing);
+
+    // The names of the files brought into one folder together: each as `uniqueName` gives it
+    // against the folder's names and the names claimed before it. The next number to try is
+    // remembered per name, so many files of one name cost time in proportion to their number.
+    class UniqueNames {
+    public:
+        // `existing` is read, never copied: it must outlive this value.
+        explicit UniqueNames(const std::set<std::string>& existing) : existing_(existing) {}
+        explicit UniqueNames(std::set<std::string>&&) = delete;
+
+        // The unique name for `name`, which is taken from now on.
+        std::string claim(const std::string& name);
+        // How many numbered names ("stem 2.ext", ...) have been formed and looked up so far.
+        std::size_t candidatesFormed() const { return candidatesFormed_; }
+
+    private:
+        struct Numbering {
+            std::string stem;
+            std::optional<std::string> extension;
+            std::size_t next = 2;  // every lower number's name is taken
+        };
+
+        bool isTaken(const std::string& name) const;
+
+        const std::set<std::string>& existing_;
+        std::unordered_set<std::string> claimed_;
+        std::unordered_map<std::string, Numbering> numberings_;
+        std::size_t candidatesFormed_ = 0;
+    };
 
     // The file name for an image dropped without a file: the hint's last component without its
     // extension, followed by "." and `extension`; "Dropped image." and `extension` when there is

@@ -30,7 +30,7 @@ std::optional<std::string> trimmedRange(const Words& words, std::size_t begin, s
 
 }  // namespace
 
-const WordSet& interrogatives() {
+const WordSet& foldedQuestionWords() {
     static const WordSet words{"how",   "what",    "whats", "why",    "when",   "where", "who",   "whos",    "whose",
                                "which", "is",      "are",   "was",    "were",   "does",  "did",   "should",  "must",
                                "como",  "que",     "cual",  "cuales", "cuando", "donde", "quien", "quienes", "puedo",
@@ -114,7 +114,7 @@ std::vector<Candidate> candidates(std::string_view transcript, const std::vector
     const Words words = VoiceMatch::words(VoiceMatch::fold(transcript));
     const auto firstReal =
         std::find_if(words.begin(), words.end(), [](const std::string& word) { return !fillers().contains(word); });
-    if (firstReal == words.end() || interrogatives().contains(*firstReal)) return {};
+    if (firstReal == words.end() || foldedQuestionWords().contains(*firstReal)) return {};
     std::vector<Candidate> found;
     for (const VoiceActionType& action : offering) {
         for (const VoiceTrigger& trigger : *action.triggers) {

@@ -17,8 +17,9 @@ namespace corvane::VoiceGrammar {
 
 using WordSet = std::unordered_set<std::string_view>;
 
-// Words whose first appearance after the fillers makes the sentence a question (33).
-const WordSet& interrogatives();
+// Folded English and Spanish question words: one of them first after the fillers makes the
+// sentence a question (33).
+const WordSet& foldedQuestionWords();
 // Words skipped at the start of a sentence before the question test (21).
 const WordSet& fillers();
 // Words allowed between a verb and its preposition, for `afterVerbPreposition` only (2).

@@ -1,6 +1,6 @@
 #include "Voice/VoicePrompt.h"
 
-#include "Voice/VoiceActionCatalog.h"
+#include "Voice/SpokenActionCatalog.h"
 
 namespace corvane::VoicePrompt {
 
@@ -24,7 +24,7 @@ std::string instructions(std::string_view answering, std::string_view catalogue)
 
 std::string classifierInstructions(const std::vector<VoiceActionType>& actions) {
     std::string text = "Someone just spoke at their Mac. Decide whether they were telling it to do one of these:\n\n";
-    text += VoiceActionCatalog::promptCatalogue(actions);
+    text += SpokenActionCatalog::promptCatalogue(actions);
     text +=
         "\n\nWhat reaches you is a raw speech transcript: expect filler, false starts and misheard words. When they "
         "were giving one of these instructions, put the name in `action` and what they said in `arguments`."

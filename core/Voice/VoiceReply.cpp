@@ -1,7 +1,7 @@
 #include "Voice/VoiceReply.h"
 
 #include "Foundation/Text.h"
-#include "Voice/VoiceActionCatalog.h"
+#include "Voice/SpokenActionCatalog.h"
 
 namespace corvane {
 
@@ -14,8 +14,8 @@ const std::set<std::string, std::less<>>& VoiceReply::refusals() {
 VoiceReply VoiceReply::resolve(std::string_view action, const ArgumentPairs& arguments, std::string_view answer,
                                const std::vector<VoiceActionType>& offering) {
     std::string trimmedAnswer = Text::trimWhiteSpaceAndNewlines(answer);
-    if (refusals().contains(VoiceActionCatalog::normalized(action))) return {Answer{std::move(trimmedAnswer)}};
-    if (const std::optional<VoiceActionType> found = VoiceActionCatalog::resolve(action, offering)) {
+    if (refusals().contains(SpokenActionCatalog::normalized(action))) return {Answer{std::move(trimmedAnswer)}};
+    if (const std::optional<VoiceActionType> found = SpokenActionCatalog::resolve(action, offering)) {
         return {Action{found->toolName(), dictionary(arguments)}};
     }
     return {Answer{std::move(trimmedAnswer)}};

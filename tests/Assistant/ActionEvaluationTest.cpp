@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Assistant/ActionEvaluation.h"
-#include "Voice/VoiceActionCatalog.h"
+#include "Voice/SpokenActionCatalog.h"
 #include "Voice/VoiceGrammar.h"
 
 namespace corvane {
@@ -22,14 +22,14 @@ const VoiceReply kActed{VoiceReply::Action{"Voice.AudioOutput", {}}};
 const VoiceReply kAnswered{VoiceReply::Answer{"It moves sound."}};
 
 TEST(ActionEvaluationTest, EverySuiteCaseGradesOkThroughTheSpokenResolution) {
-    const auto& offering = VoiceActionCatalog::offered(true);
+    const auto& offering = SpokenActionCatalog::offered(true);
     const auto& cases = ActionEvaluation::cases();
     ASSERT_EQ(cases.size(), 17u);
     ActionEvaluation::Scorecard scorecard;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spoken);
         const std::optional<ActionProposal> proposed =
-            VoiceActionCatalog::resolve(c.spoken, ActionEvaluation::context(), offering);
+            SpokenActionCatalog::resolve(c.spoken, ActionEvaluation::context(), offering);
         const VoiceReply reply =
             proposed ? VoiceReply{VoiceReply::Action{proposed->toolName, {}}} : VoiceReply{VoiceReply::Answer{""}};
         const Verdict verdict = ActionEvaluation::grade(c, reply, proposed);

@@ -40,7 +40,7 @@ TEST(PromptRoutingTest, ReadsAsQuestion) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(PromptRouting::readsAsQuestion(c.text), c.question);
     }
-    EXPECT_EQ(PromptRouting::interrogatives().size(), 26u);
+    EXPECT_EQ(PromptRouting::englishQuestionWords().size(), 26u);
 }
 
 TEST(PromptRoutingTest, Candidates) {
@@ -55,25 +55,39 @@ TEST(AssistantEscapeTest, PeelsOneLayerPerPress) {
     for (bool text : {false, true}) {
         for (bool open : {false, true}) {
             for (bool presenting : {false, true}) {
-                EXPECT_EQ(AssistantEscape::step(true, text, open, presenting), Step::dismissCard);
+                EXPECT_EQ(AssistantEscape::step(
+                              {.hasPending = true, .barHasText = text, .barOpen = open, .isPresenting = presenting}),
+                          Step::dismissCard);
             }
         }
     }
     for (bool presenting : {false, true}) {
-        EXPECT_EQ(AssistantEscape::step(false, true, true, presenting), Step::clearTypedText);
-        EXPECT_EQ(AssistantEscape::step(false, false, true, presenting), Step::closeBar);
+        EXPECT_EQ(AssistantEscape::step(
+                      {.hasPending = false, .barHasText = true, .barOpen = true, .isPresenting = presenting}),
+                  Step::clearTypedText);
+        EXPECT_EQ(AssistantEscape::step(
+                      {.hasPending = false, .barHasText = false, .barOpen = true, .isPresenting = presenting}),
+                  Step::closeBar);
     }
-    EXPECT_EQ(AssistantEscape::step(false, false, false, true), Step::dismissAnswer);
-    EXPECT_EQ(AssistantEscape::step(false, true, false, true), Step::dismissAnswer);
-    EXPECT_EQ(AssistantEscape::step(false, false, false, false), Step::pass);
-    EXPECT_EQ(AssistantEscape::step(false, true, false, false), Step::pass);
+    EXPECT_EQ(AssistantEscape::step({.hasPending = false, .barHasText = false, .barOpen = false, .isPresenting = true}),
+              Step::dismissAnswer);
+    EXPECT_EQ(AssistantEscape::step({.hasPending = false, .barHasText = true, .barOpen = false, .isPresenting = true}),
+              Step::dismissAnswer);
+    EXPECT_EQ(
+        AssistantEscape::step({.hasPending = false, .barHasText = false, .barOpen = false, .isPresenting = false}),
+        Step::pass);
+    EXPECT_EQ(AssistantEscape::step({.hasPending = false, .barHasText = true, .barOpen = false, .isPresenting = false}),
+              Step::pass);
 }
 
 TEST(AnswerDismissalTest, OnlyAHoveredAnswerWithoutACardGoes) {
     for (bool showing : {false, true}) {
         for (bool hovered : {false, true}) {
-            EXPECT_FALSE(AnswerDismissal::onPointerExit(showing, hovered, true));
-            EXPECT_EQ(AnswerDismissal::onPointerExit(showing, hovered, false), showing && hovered);
+            EXPECT_FALSE(AnswerDismissal::onPointerExit(
+                {.answerShowing = showing, .hoveredSinceAnswer = hovered, .hasPendingCard = true}));
+            EXPECT_EQ(AnswerDismissal::onPointerExit(
+                          {.answerShowing = showing, .hoveredSinceAnswer = hovered, .hasPendingCard = false}),
+                      showing && hovered);
         }
     }
 }

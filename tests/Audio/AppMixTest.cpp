@@ -123,18 +123,30 @@ TEST(AppMix, SlotsMergeIdleApplications) {
 }
 
 TEST(AppMix, Supervise) {
+    using Facts = AppMix::TapFacts;
     const struct {
-        bool output, processes, advancing, writable;
+        Facts facts;
         TapAction action;
     } cases[] = {
-        {true, false, true, true, TapAction::rebuild},    {false, true, true, true, TapAction::rebuild},
-        {true, true, false, false, TapAction::rebuild},   {false, false, true, true, TapAction::keep},
-        {false, false, true, false, TapAction::abandon},  {false, false, false, true, TapAction::abandon},
-        {false, false, false, false, TapAction::abandon},
+        {{.outputChanged = true, .processesChanged = false, .callbacksAdvancing = true, .hasSomewhereToWrite = true},
+         TapAction::rebuild},
+        {{.outputChanged = false, .processesChanged = true, .callbacksAdvancing = true, .hasSomewhereToWrite = true},
+         TapAction::rebuild},
+        {{.outputChanged = true, .processesChanged = true, .callbacksAdvancing = false, .hasSomewhereToWrite = false},
+         TapAction::rebuild},
+        {{.outputChanged = false, .processesChanged = false, .callbacksAdvancing = true, .hasSomewhereToWrite = true},
+         TapAction::keep},
+        {{.outputChanged = false, .processesChanged = false, .callbacksAdvancing = true, .hasSomewhereToWrite = false},
+         TapAction::abandon},
+        {{.outputChanged = false, .processesChanged = false, .callbacksAdvancing = false, .hasSomewhereToWrite = true},
+         TapAction::abandon},
+        {{.outputChanged = false, .processesChanged = false, .callbacksAdvancing = false, .hasSomewhereToWrite = false},
+         TapAction::abandon},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.output << c.processes << c.advancing << c.writable);
-        EXPECT_EQ(AppMix::supervise(c.output, c.processes, c.advancing, c.writable), c.action);
+        SCOPED_TRACE(testing::Message() << c.facts.outputChanged << c.facts.processesChanged
+                                        << c.facts.callbacksAdvancing << c.facts.hasSomewhereToWrite);
+        EXPECT_EQ(AppMix::supervise(c.facts), c.action);
     }
 }
 

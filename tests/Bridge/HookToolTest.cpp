@@ -1,4 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <thread>
 
 #include "Bridge/HookTool.h"
 #include "Foundation/FileSystem.h"
@@ -322,6 +328,89 @@ TEST_F(HookToolRunTest, TheStatusLineFlagAnywhereSelectsStatusLineMode) {
     EXPECT_TRUE(home.exists("state/session-names.json"));
     companion.stop();
     EXPECT_TRUE(companion.calls(0).empty());
+}
+
+// The processes above the tool of `kTable`: its parent 300, a shell running the tool's command,
+// below the agent 200. Their process descriptors are the read ends of pipes the test holds, so
+// closing a write end is the end of that process.
+class PipedProcesses final : public ParentWatch::System {
+public:
+    PipedProcesses() {
+        for (const std::int32_t pid : {200, 300}) {
+            int ends[2];
+            if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+            readEnds_[pid] = ends[0];
+            writeEnds_[pid] = ends[1];
+        }
+    }
+    ~PipedProcesses() override {
+        for (auto* ends : {&readEnds_, &writeEnds_}) {
+            for (const auto& [pid, fd] : *ends) {
+                if (fd >= 0) ::close(fd);
+            }
+        }
+    }
+    void end(std::int32_t pid) {
+        ::close(writeEnds_.at(pid));
+        writeEnds_.at(pid) = -1;
+    }
+
+    std::int32_t parentID() const override { return 300; }
+    int openDescriptor(std::int32_t pid) const override {
+        if (!readEnds_.contains(pid)) {
+            errno = ESRCH;
+            return -1;
+        }
+        return ::fcntl(readEnds_.at(pid), F_DUPFD_CLOEXEC, 0);
+    }
+    std::optional<std::int32_t> parentOf(std::int32_t pid) const override {
+        return pid == 300 ? std::optional<std::int32_t>(200) : std::nullopt;
+    }
+    std::optional<std::vector<std::string>> arguments(std::int32_t pid) const override {
+        if (pid != 300) return std::nullopt;
+        return std::vector<std::string>{"/bin/sh", "-c", "corvane-hook --source claude-code --event PreToolUse"};
+    }
+
+private:
+    std::map<std::int32_t, int> readEnds_;
+    std::map<std::int32_t, int> writeEnds_;
+};
+
+// A call that waits for a directive watches the agent above the tool from just before it is
+// sent, and ends its wait with nothing to print once the agent has gone; a call that does not
+// wait watches nothing.
+TEST_F(HookToolRunTest, AWaitingCallEndsWhenTheAgentGoesAndOnlyAWaitingCallWatches) {
+    PipedProcesses processes;
+    std::vector<std::optional<ProcessSnapshot>> handed;
+    HookTool::Host host = this->host();
+    host.watchAgent = [&](const std::optional<ProcessSnapshot>& table) {
+        handed.push_back(table);
+        return std::make_unique<ParentWatch>(300, 200, processes);
+    };
+    Companion companion(socketPath, [](const HookPayload&) { return std::nullopt; });
+
+    // The agent goes once the call is held; a tool that waited on would be let go by the
+    // companion stopping, after the test's patience.
+    bool ended = false;
+    std::thread agent([&] {
+        if (companion.payloadsArrived(1)) processes.end(200);
+        ended = companion.connectionsEnded(1);
+        if (!ended) companion.stop();
+    });
+    const Bytes output =
+        HookTool::run({"corvane-hook", "--source", "claude-code", "--event", "PreToolUse"}, bytesOf(kPreToolUse), host);
+    agent.join();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(output, Bytes{});
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0], ProcessSnapshot::parse(kTable));
+
+    for (const Args& arguments :
+         {Args{"corvane-hook", "--event", "PostToolUse"},
+          Args{"corvane-hook", "--source", "codex", "--event", "PreToolUse"}, Args{"corvane-hook", "--statusline"}}) {
+        HookTool::run(arguments, bytesOf(kPreToolUse), host);
+    }
+    EXPECT_EQ(handed.size(), 1u);
 }
 
 }  // namespace

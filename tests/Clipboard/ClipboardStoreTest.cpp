@@ -14,6 +14,8 @@
 #include "Foundation/Log.h"
 #include "Foundation/SystemError.h"
 #include "Support/CapturingSink.h"
+#include "Support/FileSizeCapScope.h"
+#include "Support/MemoryFileInterface.h"
 #include "Support/TemporaryFolder.h"
 
 namespace corvane {
@@ -22,9 +24,11 @@ namespace {
 using testsupport::fileItem;
 using testsupport::imageItem;
 using testsupport::itemID;
+using testsupport::MemoryFileInterface;
 using testsupport::textItem;
 
 using Status = ClipboardStore::LoadStatus;
+using Operation = MemoryFileInterface::Operation;
 
 // 2024-05-31 16:09:10.250 UTC.
 const Date kNow = Date::fromMilliseconds(1717171750250);
@@ -80,9 +84,9 @@ TEST(ClipboardStoreTest, DefaultFileIsInTheStateFolder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ClipboardStore store(ClipboardStore::defaultFileURL(c.environment));
-        EXPECT_EQ(store.fileURL(), c.file);
-        EXPECT_EQ(store.imagesURL(), c.images);
+        const ClipboardStore store(ClipboardStore::defaultFilePath(c.environment));
+        EXPECT_EQ(store.filePath(), c.file);
+        EXPECT_EQ(store.imagesFolder(), c.images);
         EXPECT_EQ(store.displayFileName(), "clipboard.json");
         EXPECT_EQ(store.displayImagesName(), "clipboard-images");
     }
@@ -117,11 +121,11 @@ TEST(ClipboardStoreTest, SavesTheGoldenBytesPrivatelyAndLoadsThemBack) {
     FileSystem::createDirectories(folder.file("state"), 0755);
 
     store.save(sampleHistory());
-    EXPECT_EQ(folder.read(store.fileURL()), kGolden);
-    EXPECT_EQ(FileSystem::fileMode(store.fileURL()), mode_t{0600});
+    EXPECT_EQ(folder.read(store.filePath()), kGolden);
+    EXPECT_EQ(FileSystem::fileMode(store.filePath()), mode_t{0600});
     EXPECT_EQ(FileSystem::fileMode(folder.file("state")), mode_t{0755});  // an existing folder keeps its mode
     EXPECT_EQ(FileSystem::fileMode(folder.file("state/corvane")), mode_t{0700});
-    EXPECT_EQ(FileSystem::fileMode(store.imagesURL()), mode_t{0700});
+    EXPECT_EQ(FileSystem::fileMode(store.imagesFolder()), mode_t{0700});
     EXPECT_EQ(FileSystem::listFolder(folder.file("state/corvane")),
               (std::vector<std::string>{"clipboard-images", "clipboard.json"}));
 
@@ -135,10 +139,10 @@ TEST(ClipboardStoreTest, SavesTheGoldenBytesPrivatelyAndLoadsThemBack) {
 TEST(ClipboardStoreTest, SaveReplacesAnOlderFileWithAPrivateOne) {
     TemporaryFolder folder;
     const ClipboardStore store(folder.write("clipboard.json", "old"));
-    ::chmod(store.fileURL().c_str(), 0644);
+    ::chmod(store.filePath().c_str(), 0644);
     store.save(ClipboardHistory{});
     EXPECT_EQ(folder.read("clipboard.json"), R"({"items":[]})");
-    EXPECT_EQ(FileSystem::fileMode(store.fileURL()), mode_t{0600});
+    EXPECT_EQ(FileSystem::fileMode(store.filePath()), mode_t{0600});
 }
 
 TEST(ClipboardStoreTest, SaveFailsWithoutTouchingTheOldFile) {
@@ -224,7 +228,7 @@ TEST(ClipboardStoreTest, ADamagedFileIsMovedAsidePrivatelyLoggedAndReported) {
         TemporaryFolder folder;
         folder.write("clipboard-images/IMG.png", "png");
         const ClipboardStore store(folder.write("clipboard.json", c.contents));
-        ::chmod(store.fileURL().c_str(), 0644);
+        ::chmod(store.filePath().c_str(), 0644);
         Log::CapturingSink sink(/*revealPrivate=*/true);
         Log::ScopedSink guard(sink);
 
@@ -232,18 +236,18 @@ TEST(ClipboardStoreTest, ADamagedFileIsMovedAsidePrivatelyLoggedAndReported) {
         EXPECT_EQ(loaded.status, Status::damaged);
         EXPECT_FALSE(loaded.allowsPruning());
         EXPECT_TRUE(loaded.history.items.empty());
-        const std::string copy = store.fileURL() + ".damaged-" + kStamp;
+        const std::string copy = store.filePath() + ".damaged-" + kStamp;
         EXPECT_EQ(loaded.damagedFileCopy, copy);
         EXPECT_EQ(folder.read(copy), c.contents);
         EXPECT_EQ(FileSystem::fileMode(copy), mode_t{0600});
-        EXPECT_FALSE(FileSystem::fileExists(store.fileURL()));
+        EXPECT_FALSE(FileSystem::fileExists(store.filePath()));
         EXPECT_TRUE(folder.exists("clipboard-images/IMG.png"));
 
         const std::vector<Log::Entry> entries = sink.entries();
         ASSERT_EQ(entries.size(), 2u);
         EXPECT_EQ(entries[0].category, "widgets");
         EXPECT_EQ(entries[0].message, "moved corrupt clipboard cache to " + copy);
-        EXPECT_EQ(entries[1].message.rfind("ignoring corrupt clipboard cache at " + store.fileURL() + ": ", 0), 0u)
+        EXPECT_EQ(entries[1].message.rfind("ignoring corrupt clipboard cache at " + store.filePath() + ": ", 0), 0u)
             << entries[1].message;
 
         // The next save writes a new file and leaves the damaged one alone.
@@ -259,31 +263,203 @@ TEST(ClipboardStoreTest, DamagedCopiesNeverReplaceEachOther) {
         folder.write("clipboard.json", contents);
         EXPECT_EQ(store.load(kNow).status, Status::damaged);
     }
-    const std::string base = store.fileURL() + ".damaged-" + kStamp;
+    const std::string base = store.filePath() + ".damaged-" + kStamp;
     EXPECT_EQ(folder.read(base), "first");
     EXPECT_EQ(folder.read(base + "-2"), "second");
     EXPECT_EQ(folder.read(base + "-3"), "third");
 
     // Dates that are no time stamp at all still name a copy.
     folder.write("clipboard.json", "fourth");
-    EXPECT_EQ(store.load(Date{std::nan("")}).damagedFileCopy, store.fileURL() + ".damaged-19700101T000000Z");
+    EXPECT_EQ(store.load(Date{std::nan("")}).damagedFileCopy, store.filePath() + ".damaged-19700101T000000Z");
+}
+
+// A store whose files live in memory, in the state folder of a home folder.
+const std::string kStateFolder = "/home/ada/.local/share/Corvane";
+const std::string kFile = kStateFolder + "/clipboard.json";
+const std::string kImages = kStateFolder + "/clipboard-images";
+const std::string kCopy = kFile + ".damaged-" + kStamp;
+
+template <class Action>
+int systemErrorCode(Action&& action) {
+    try {
+        action();
+    } catch (const SystemError& error) {
+        return error.code;
+    }
+    ADD_FAILURE() << "no SystemError was thrown";
+    return 0;
+}
+
+// The kept file's errno when save refuses; 0 when it saves.
+int refusalCode(const ClipboardStore& store, const ClipboardHistory& history) {
+    try {
+        store.save(history);
+    } catch (const ClipboardStore::KeptFileError& error) {
+        EXPECT_EQ(error.path, store.filePath());
+        return error.code;
+    }
+    return 0;
 }
 
 TEST(ClipboardStoreTest, ADamagedFileThatCannotBeCopiedStaysInPlace) {
-    if (isRoot()) GTEST_SKIP() << "root writes into a read-only folder";
-    TemporaryFolder folder;
-    const ClipboardStore store(folder.write("state/clipboard.json", "damaged"));
-    ::chmod(folder.file("state").c_str(), 0500);
+    MemoryFileInterface files;
+    files.addFile(kFile, "damaged", 0600);
+    files.makeReadOnly(kStateFolder, EROFS);
+    const ClipboardStore store(kFile, files);
     Log::CapturingSink sink;
     Log::ScopedSink guard(sink);
+
     const ClipboardStore::LoadResult loaded = store.load(kNow);
+
     EXPECT_EQ(loaded.status, Status::damaged);
     EXPECT_EQ(loaded.damagedFileCopy, std::nullopt);
     EXPECT_FALSE(loaded.allowsPruning());
-    EXPECT_EQ(folder.read("state/clipboard.json"), "damaged");
+    EXPECT_TRUE(loaded.blocksSaves());
+    EXPECT_EQ(files.readFile(kFile), "damaged");
     ASSERT_EQ(sink.entries().size(), 2u);
     EXPECT_EQ(sink.entries()[0].message, "could not move corrupt clipboard cache at <private> aside: <private>");
     EXPECT_EQ(sink.entries()[1].message, "ignoring corrupt clipboard cache at <private>: <private>");
+}
+
+TEST(ClipboardStoreTest, ASaveNeverReplacesADamagedFileThatWasNotCopiedAside) {
+    struct Case {
+        const char* name;
+        void (*arrange)(MemoryFileInterface&);
+        int error;
+    };
+    const Case cases[] = {
+        {"a read-only file system", [](MemoryFileInterface& f) { f.makeReadOnly(kStateFolder, EROFS); }, EROFS},
+        {"no space for the copy", [](MemoryFileInterface& f) { f.failAt(Operation::create, kCopy, ENOSPC); }, ENOSPC},
+        {"the disk fills during the copy", [](MemoryFileInterface& f) { f.cutWriteShort(kCopy, 3, ENOSPC); }, ENOSPC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryFileInterface files;
+        files.addFile(kFile, "{\"items\":[{\"id\":\"pinned secret\"}]}", 0600);
+        const std::string damaged = *files.readFile(kFile);
+        c.arrange(files);
+        const ClipboardStore store(kFile, files);
+        ASSERT_TRUE(store.load(kNow).blocksSaves());
+        const auto before = files.entries();
+
+        EXPECT_EQ(refusalCode(store, sampleHistory()), c.error);
+        EXPECT_EQ(refusalCode(store, ClipboardHistory{}), c.error);
+        EXPECT_EQ(files.entries(), before);
+
+        // Once the copy can be made, the next save makes it first.
+        files.clearFailures();
+        store.save(sampleHistory());
+        EXPECT_EQ(files.readFile(kCopy), damaged);
+        EXPECT_EQ(files.fileMode(kCopy), mode_t{0600});
+        EXPECT_EQ(files.readFile(kFile), kGolden);
+    }
+}
+
+TEST(ClipboardStoreTest, ALaterLoadThatCopiesTheDamagedFileAsideLiftsTheRefusal) {
+    MemoryFileInterface files;
+    files.addFile(kFile, "damaged", 0600);
+    files.failAt(Operation::create, kCopy, ENOSPC);
+    const ClipboardStore store(kFile, files);
+    ASSERT_TRUE(store.load(kNow).blocksSaves());
+    EXPECT_EQ(refusalCode(store, ClipboardHistory{}), ENOSPC);
+
+    files.clearFailures();
+    const ClipboardStore::LoadResult again = store.load(kNow);
+    EXPECT_EQ(again.status, Status::damaged);
+    EXPECT_EQ(again.damagedFileCopy, kCopy);
+    EXPECT_FALSE(again.blocksSaves());
+    EXPECT_FALSE(files.fileExists(kFile));
+
+    store.save(ClipboardHistory{});
+    EXPECT_EQ(files.readFile(kFile), R"({"items":[]})");
+    EXPECT_EQ(files.readFile(kCopy), "damaged");
+}
+
+TEST(ClipboardStoreTest, AFileThatCannotBeReadIsNeverSavedOver) {
+    MemoryFileInterface files;
+    files.addFile(kFile, "a history owned by someone else", 0600);
+    files.failAt(Operation::read, kFile, EACCES);
+    const ClipboardStore store(kFile, files);
+    Log::CapturingSink sink;
+    Log::ScopedSink guard(sink);
+
+    const ClipboardStore::LoadResult loaded = store.load(kNow);
+    EXPECT_EQ(loaded.status, Status::unreadable);
+    EXPECT_TRUE(loaded.blocksSaves());
+    EXPECT_TRUE(sink.entries().empty());
+    try {
+        store.save(ClipboardHistory{});
+        ADD_FAILURE() << "saved over a file that could not be read";
+    } catch (const ClipboardStore::KeptFileError& error) {
+        EXPECT_EQ(error.code, EACCES);
+        EXPECT_STREQ(error.what(), ("The clipboard history was not saved: " + kFile +
+                                    " could not be read (Permission denied), so it is kept as it is.")
+                                       .c_str());
+    }
+
+    files.clearFailures();
+    store.save(ClipboardHistory{});
+    EXPECT_EQ(files.readFile(kCopy), "a history owned by someone else");
+    EXPECT_EQ(files.readFile(kFile), R"({"items":[]})");
+}
+
+TEST(ClipboardStoreTest, ASaveAfterADamagedFileCouldNotBeCopiedOnAFullDiskKeepsIt) {
+    TemporaryFolder folder;
+    const std::string damaged(8192, '{');
+    const ClipboardStore store(folder.write("clipboard.json", damaged));
+    {
+        // Room for a small history, not for a copy of the damaged file.
+        FileSizeCapScope cap(4096);
+        const ClipboardStore::LoadResult loaded = store.load(kNow);
+        EXPECT_EQ(loaded.status, Status::damaged);
+        EXPECT_TRUE(loaded.blocksSaves());
+        EXPECT_EQ(refusalCode(store, ClipboardHistory{}), EFBIG);
+    }
+    EXPECT_EQ(folder.read("clipboard.json"), damaged);
+    EXPECT_EQ(FileSystem::listFolder(folder.path()), std::vector<std::string>{"clipboard.json"});
+
+    store.save(ClipboardHistory{});
+    EXPECT_EQ(folder.read("clipboard.json.damaged-" + kStamp), damaged);
+    EXPECT_EQ(folder.read("clipboard.json"), R"({"items":[]})");
+}
+
+TEST(ClipboardStoreTest, AFailedWriteLeavesTheOldFileAndNoTemporaryFile) {
+    struct Case {
+        const char* name;
+        void (*arrange)(MemoryFileInterface&);
+        int error;
+    };
+    const Case cases[] = {
+        {"the disk fills while it is written", [](MemoryFileInterface& f) { f.cutWriteShort(kFile, 10, ENOSPC); },
+         ENOSPC},
+        {"no space for the temporary file", [](MemoryFileInterface& f) { f.failAt(Operation::create, kFile, ENOSPC); },
+         ENOSPC},
+        {"the rename fails", [](MemoryFileInterface& f) { f.failAt(Operation::rename, kFile, EIO); }, EIO},
+        {"the image folder cannot be made",
+         [](MemoryFileInterface& f) {
+             f.removeTree(kImages);
+             f.failAt(Operation::createFolder, kImages, EACCES);
+         },
+         EACCES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryFileInterface files;
+        files.addFile(kFile, R"({"items":[]})", 0600);
+        files.addFolder(kImages, 0700);
+        const ClipboardStore store(kFile, files);
+        c.arrange(files);
+        const auto before = files.entries();
+        EXPECT_EQ(systemErrorCode([&] { store.save(sampleHistory()); }), c.error);
+        EXPECT_EQ(files.entries(), before);
+    }
+
+    MemoryFileInterface files;
+    files.addFolder(kImages, 0700);
+    files.cutWritesShortInside(kImages, 2, ENOSPC);
+    const ClipboardStore store(kFile, files);
+    EXPECT_EQ(systemErrorCode([&] { store.writeImage(bytesOf("\x89PNG\r\n"), "png"); }), ENOSPC);
+    EXPECT_TRUE(files.listFolder(kImages).empty());
 }
 
 TEST(ClipboardStoreTest, ImageNamesFromTheFileAreNeverPaths) {
@@ -308,13 +484,13 @@ TEST(ClipboardStoreTest, ImageNamesFromTheFileAreNeverPaths) {
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         if (name == "OK.png") continue;
-        EXPECT_EQ(store.imageURL(name), std::nullopt);
+        EXPECT_EQ(store.imagePath(name), std::nullopt);
         store.deleteImage(name);
     }
     EXPECT_TRUE(folder.exists("state/outside.png"));
     EXPECT_TRUE(folder.exists("state/clipboard-images/sub/inner.png"));
     EXPECT_TRUE(folder.exists("state/clipboard.json"));
-    EXPECT_EQ(store.imageURL("OK.png"), folder.file("state/clipboard-images/OK.png"));
+    EXPECT_EQ(store.imagePath("OK.png"), folder.file("state/clipboard-images/OK.png"));
 }
 
 TEST(ClipboardStoreTest, WriteImageMakesAFreshPrivateName) {
@@ -331,11 +507,11 @@ TEST(ClipboardStoreTest, WriteImageMakesAFreshPrivateName) {
         const std::optional<Uuid> id = Uuid::parse(name.substr(0, 36));
         ASSERT_TRUE(id.has_value());
         EXPECT_EQ(id->uuidString(), name.substr(0, 36));  // upper case
-        EXPECT_EQ(folder.read(*store.imageURL(name)), "\x89PNG\r\n");
-        EXPECT_EQ(FileSystem::fileMode(*store.imageURL(name)), mode_t{0600});
+        EXPECT_EQ(folder.read(*store.imagePath(name)), "\x89PNG\r\n");
+        EXPECT_EQ(FileSystem::fileMode(*store.imagePath(name)), mode_t{0600});
     }
     EXPECT_EQ(FileSystem::fileMode(folder.file("state")), mode_t{0700});
-    EXPECT_EQ(FileSystem::fileMode(store.imagesURL()), mode_t{0700});
+    EXPECT_EQ(FileSystem::fileMode(store.imagesFolder()), mode_t{0700});
     EXPECT_TRUE(store.writeImage({}, "").ends_with("."));
     EXPECT_TRUE(store.writeImage({}, "TIFF").ends_with(".TIFF"));
     EXPECT_EQ(store.imageSizes().size(), 4u);
@@ -368,6 +544,13 @@ TEST(ClipboardStoreTest, ImageSizesListEveryEntry) {
     folder.write("clipboard-images/empty.png", "");
     EXPECT_EQ(store.imageSizes(),
               (std::map<std::string, std::int64_t>{{".hidden", 2}, {"A.png", 5}, {"empty.png", 0}, {"sub", 0}}));
+
+    MemoryFileInterface files;
+    files.addFile(kImages + "/A.png", "12345");
+    files.addFile(kImages + "/B.png", "12");
+    files.failAt(Operation::read, kImages + "/A.png", EIO);
+    EXPECT_EQ(ClipboardStore(kFile, files).imageSizes(),
+              (std::map<std::string, std::int64_t>{{"A.png", 0}, {"B.png", 2}}));
 }
 
 TEST(ClipboardStoreTest, PruningRemovesEverythingNotKept) {
@@ -382,7 +565,7 @@ TEST(ClipboardStoreTest, PruningRemovesEverythingNotKept) {
     ::symlink(folder.file("outside").c_str(), folder.file("clipboard-images/link").c_str());
 
     EXPECT_EQ(store.pruneOrphanedImages({"KEEP.png", "not-there.png"}), 4);
-    EXPECT_EQ(FileSystem::listFolder(store.imagesURL()), std::vector<std::string>{"KEEP.png"});
+    EXPECT_EQ(FileSystem::listFolder(store.imagesFolder()), std::vector<std::string>{"KEEP.png"});
     EXPECT_EQ(folder.read("outside/target.png"), "t");  // a link is removed, never followed
 }
 
@@ -392,12 +575,12 @@ TEST(ClipboardStoreTest, PruningCountsEntriesItCannotRemove) {
     folder.write("clipboard-images/a.png", "a");
     folder.write("clipboard-images/.b", "b");
     folder.write("clipboard-images/c/d", "d");
-    ::chmod(store.imagesURL().c_str(), 0500);
+    ::chmod(store.imagesFolder().c_str(), 0500);
     EXPECT_EQ(store.pruneOrphanedImages({}), 3);
     if (!isRoot()) {
-        EXPECT_EQ(FileSystem::listFolder(store.imagesURL()).size(), 3u);
+        EXPECT_EQ(FileSystem::listFolder(store.imagesFolder()).size(), 3u);
     }
-    ::chmod(store.imagesURL().c_str(), 0700);
+    ::chmod(store.imagesFolder().c_str(), 0700);
 }
 
 TEST(ClipboardStoreTest, DeletingImages) {
@@ -406,7 +589,7 @@ TEST(ClipboardStoreTest, DeletingImages) {
     const std::string name = store.writeImage(bytesOf("x"), "png");
     store.deleteImage(name);
     store.deleteImage(name);  // already gone: silent
-    EXPECT_FALSE(FileSystem::fileExists(*store.imageURL(name)));
+    EXPECT_FALSE(FileSystem::fileExists(*store.imagePath(name)));
 
     store.writeImage(bytesOf("x"), "png");
     folder.write("state/clipboard-images/sub/inner", "x");
@@ -416,7 +599,7 @@ TEST(ClipboardStoreTest, DeletingImages) {
     EXPECT_TRUE(folder.exists("state"));
 
     store.save(ClipboardHistory{});
-    EXPECT_EQ(FileSystem::fileMode(store.imagesURL()), mode_t{0700});
+    EXPECT_EQ(FileSystem::fileMode(store.imagesFolder()), mode_t{0700});
 }
 
 TEST(ClipboardStoreTest, ManyItemsAndLongTextsRoundTrip) {

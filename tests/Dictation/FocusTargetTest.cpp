@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,6 +95,59 @@ TEST(FocusTarget, LongFocusedChainsAreSearchedToTheDepthGiven) {
     EXPECT_FALSE(FocusTarget::containsEditableTarget(chain, FocusTarget::maximumDepth));
     EXPECT_TRUE(FocusTarget::containsEditableTarget(chain, 1'000));
     EXPECT_FALSE(FocusTarget::containsEditableTarget(chain, 999));
+}
+
+// A focused chain of `depth` groups above `leaf`.
+Snapshot chainAbove(Snapshot leaf, std::size_t depth) {
+    for (std::size_t level = 0; level < depth; ++level) {
+        Snapshot parent = group({});
+        parent.children.push_back(std::move(leaf));
+        leaf = std::move(parent);
+    }
+    return leaf;
+}
+
+Snapshot& deepest(Snapshot& element) {
+    Snapshot* current = &element;
+    while (!current->children.empty()) current = &current->children.back();
+    return *current;
+}
+
+TEST(FocusTarget, SnapshotsOfAnyDepthAreCopiedComparedAndDestroyedWithoutRecursion) {
+    constexpr std::size_t kDepth = 1'000'000;
+    const Snapshot original = chainAbove(textField(), kDepth);
+
+    Snapshot copy(original);
+    EXPECT_TRUE(copy == original);
+    EXPECT_TRUE(FocusTarget::containsEditableTarget(copy, static_cast<int>(kDepth)));
+    deepest(copy).isEnabled = false;
+    EXPECT_FALSE(copy == original);
+    EXPECT_FALSE(FocusTarget::containsEditableTarget(copy, static_cast<int>(kDepth)));
+
+    // Assigned over a tree as deep, which is destroyed in its place.
+    copy = original;
+    EXPECT_TRUE(copy == original);
+
+    // Moves hand the tree over.
+    Snapshot moved(std::move(copy));
+    EXPECT_TRUE(moved == original);
+    Snapshot assigned = textField();
+    assigned = std::move(moved);
+    EXPECT_TRUE(assigned == original);
+
+    // Assigned from within its own tree, by copy and by move, and to itself.
+    assigned = assigned.children.front();
+    EXPECT_TRUE(assigned == original.children.front());
+    assigned = std::move(assigned.children.front());
+    const Snapshot& grandchild = original.children.front().children.front();
+    EXPECT_TRUE(assigned == grandchild);
+    assigned = assigned;
+    EXPECT_TRUE(assigned == grandchild);
+
+    // Trees that differ only in shape are not equal.
+    deepest(assigned).children.push_back(textField());
+    EXPECT_FALSE(assigned == grandchild);
+    EXPECT_FALSE(grandchild == assigned);
 }
 
 }  // namespace

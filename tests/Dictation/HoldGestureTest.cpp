@@ -115,6 +115,34 @@ TEST(HoldGesture, TimesThatAreNotNumbersCountAsTooShort) {
     EXPECT_EQ(ticked.apply(HoldGesture::Tick{nan, false}), discard(Discard::tooShort));
 }
 
+TEST(HoldGesture, AHoldBegunAtNoMeasurableTimeStillReachesTheLongestHold) {
+    const double starts[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
+    const Date nan{std::numeric_limits<double>::quiet_NaN()};
+    for (const double start : starts) {
+        SCOPED_TRACE(start);
+        HoldGesture held{std::nullopt, 0.375};
+        EXPECT_EQ(held.apply(HoldGesture::KeyDown{Date{start}}), kStartCapture);
+        EXPECT_EQ(held.heldFor(at(50)), 0.0);
+        // A tick without a time of its own counts nothing yet; the first real one starts the count.
+        EXPECT_EQ(held.apply(HoldGesture::Tick{nan, true}), kNothing);
+        EXPECT_EQ(held.apply(tick(1, true)), kNothing);
+        EXPECT_EQ(held.startedAt, at(1));
+        EXPECT_EQ(held.apply(tick(120.9, true)), kNothing);
+        EXPECT_EQ(held.apply(tick(121, true)), finish(Finish::reachedLimit));
+        EXPECT_FALSE(held.isRecording());
+
+        // Released before any tick: too short, as the held time is not a number.
+        HoldGesture released{std::nullopt, 0.375};
+        released.apply(HoldGesture::KeyDown{Date{start}});
+        EXPECT_EQ(released.apply(up(30)), discard(Discard::tooShort));
+
+        // A lost release right after the count starts is too short.
+        HoldGesture lost{std::nullopt, 0.375};
+        lost.apply(HoldGesture::KeyDown{Date{start}});
+        EXPECT_EQ(lost.apply(tick(5, false)), discard(Discard::tooShort));
+    }
+}
+
 TEST(HoldGesture, FloorIsTheCallers) {
     HoldGesture blind{std::nullopt, HoldGesture::blindHold};
     blind.apply(down(0));

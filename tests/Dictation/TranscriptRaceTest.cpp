@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -78,6 +79,36 @@ TEST(TranscriptRace, LiveChoiceTable) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(liveChoice(c.candidates, "en-US"), c.shown);
     }
+}
+
+TEST(TranscriptRace, ConfidenceThatIsNotANumberRanksBelowEveryRealOne) {
+    const double nan = std::nan("");
+    const double lowest = -std::numeric_limits<double>::infinity();
+    const Candidate french{"fr-FR", "salut", nan};
+    const struct {
+        const char* name;
+        std::vector<Candidate> candidates;
+        std::string winner;  // its locale
+    } cases[] = {
+        {"no primary, the first is not a number", {french, spanish(0.1)}, "es-MX"},
+        {"no primary, against the lowest real confidence", {french, spanish(lowest)}, "es-MX"},
+        {"no primary, none is a number: the earlier", {spanish(nan), french}, "es-MX"},
+        {"primary not a number", {english(nan), spanish(0)}, "es-MX"},
+        {"primary not a number, against the lowest real confidence", {english(nan), spanish(lowest)}, "es-MX"},
+        {"primary not a number, nor the other", {spanish(nan), english(nan)}, "en-US"},
+        {"primary real, the earlier not a number", {spanish(nan), english(-5)}, "en-US"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<Candidate> chosen = winner(c.candidates, "en-US");
+        ASSERT_TRUE(chosen.has_value());
+        EXPECT_EQ(chosen->localeIdentifier, c.winner);
+    }
+
+    // The shown language gives way to a real confidence beyond the margin, whatever stands
+    // before it; one that is not a number never takes over.
+    EXPECT_EQ(liveChoice({french, english(0.5), spanish(0.7)}, "en-US"), "es-MX");
+    EXPECT_EQ(liveChoice({english(0.5), french}, "en-US"), "en-US");
 }
 
 }  // namespace

@@ -3,9 +3,13 @@
 // it — "/bin/sh -c <command>" in the project's folder, with a minimal environment and the
 // agent's hook JSON on standard input — against a real bridge server judging by real policy
 // files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -16,12 +20,15 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EndToEnd/HostProcess.h"
 #include "Foundation/Json.h"
 #include "Foundation/ProcessRunner.h"
+#include "Support/BoundedRead.h"
 #include "Support/BridgeTestSupport.h"
+#include "Support/SubreaperScope.h"
 #include "Support/TemporaryFolder.h"
 
 namespace corvane {
@@ -42,6 +49,115 @@ std::vector<pid_t> processesRunning(const std::string& program) {
     }
     return found;
 }
+
+// An agent as agents run: a process of several threads, which starts `arguments` in `folder` with
+// `environment`, the hook input on its standard input and `output` as its standard output, tells
+// the id of what it started on `report`, and waits for ever. Run in a forked child.
+[[noreturn]] void runThreadedAgent(std::vector<std::string> arguments, std::vector<std::string> environment,
+                                   const std::string& folder, int input, int output, int report) {
+    for (int i = 0; i < 4; ++i) {
+        pthread_t thread;
+        if (::pthread_create(
+                &thread, nullptr,
+                +[](void*) -> void* {
+                    for (;;) ::pause();
+                },
+                nullptr) != 0)
+            ::_exit(2);
+    }
+    if (::chdir(folder.c_str()) != 0) ::_exit(3);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+    ::posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    std::vector<char*> argv;
+    for (std::string& text : arguments) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& text : environment) envp.push_back(text.data());
+    envp.push_back(nullptr);
+    pid_t child = 0;
+    if (::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) ::_exit(4);
+    if (::write(report, &child, sizeof child) != static_cast<ssize_t>(sizeof child)) ::_exit(5);
+    for (;;) ::pause();
+}
+
+// A threaded agent forked by the test and what it started, both ended and waited for by the time
+// this goes, whatever the test got to.
+class ProcessTree {
+public:
+    ProcessTree() = default;
+    ProcessTree(const ProcessTree&) = delete;
+    ProcessTree& operator=(const ProcessTree&) = delete;
+    ~ProcessTree() {
+        for (pid_t* pid : {&agent_, &started_}) {
+            if (*pid <= 0) continue;
+            ::kill(*pid, SIGKILL);
+            ::waitpid(*pid, nullptr, 0);
+        }
+        if (output_ >= 0) ::close(output_);
+    }
+
+    // Forks the agent, which starts `arguments` with `input` on its standard input; false when the
+    // agent does not tell what it started.
+    bool start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+               const std::string& folder, const std::string& input) {
+        const int inputFd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+        int outputEnds[2];
+        int reportEnds[2];
+        if (inputFd < 0 || ::pipe2(outputEnds, O_CLOEXEC) != 0) return false;
+        if (::pipe2(reportEnds, O_CLOEXEC) != 0) return false;
+        agent_ = ::fork();
+        if (agent_ == 0) runThreadedAgent(arguments, environment, folder, inputFd, outputEnds[1], reportEnds[1]);
+        ::close(inputFd);
+        ::close(outputEnds[1]);
+        ::close(reportEnds[1]);
+        output_ = outputEnds[0];
+        pid_t started = 0;
+        const bool reported = agent_ > 0 && testsupport::readExactly(reportEnds[0], &started, sizeof started);
+        ::close(reportEnds[0]);
+        if (reported) started_ = started;
+        return reported;
+    }
+
+    bool killAgent() {
+        const pid_t agent = std::exchange(agent_, 0);
+        return ::kill(agent, SIGKILL) == 0 && ::waitpid(agent, nullptr, 0) == agent;
+    }
+
+    // Kills the hook, below its shell when it was started through one.
+    void killHook(bool throughShell) {
+        pid_t hook = started_;
+        if (throughShell) {
+            std::ifstream children("/proc/" + std::to_string(started_) + "/task/" + std::to_string(started_) +
+                                   "/children");
+            children >> hook;
+        }
+        if (hook > 0) ::kill(hook, SIGKILL);
+    }
+
+    // The exit status of what the agent started, once it has ended; nothing when a signal ended it.
+    std::optional<int> waitForStarted() {
+        const pid_t started = std::exchange(started_, 0);
+        int status = 0;
+        if (::waitpid(started, &status, 0) != started || !WIFEXITED(status)) return std::nullopt;
+        return WEXITSTATUS(status);
+    }
+
+    // Everything written to the standard output it was given, once every writer has gone.
+    std::string output() {
+        std::string text;
+        char chunk[4096];
+        for (ssize_t n; (n = ::read(output_, chunk, sizeof chunk)) > 0;)
+            text.append(chunk, static_cast<std::size_t>(n));
+        return text;
+    }
+
+private:
+    pid_t agent_ = 0;
+    pid_t started_ = 0;
+    int output_ = -1;
+};
 
 struct AgentRun {
     std::optional<int> exitStatus;
@@ -511,6 +627,63 @@ TEST_F(InstalledHooksTest, WhenTheAgentGivesUpOnAHeldCallItsGateIsDeferredAndCan
     EXPECT_EQ(deferred["kind"]["permissionResolved"]["decision"], "deferred");
     host->command("resolve s1 " + requestID + " allowOnce");
     EXPECT_EQ(host->status(), "resolve false");
+}
+
+// An agent killed while its hook waits on a held call: the hook ends with status 0 and prints
+// nothing, and the companion defers the gate. The agent runs several threads, as agents do, and
+// starts the installed command itself or, as agents mostly do, through "/bin/sh -c", which keeps
+// waiting for the hook after the agent has gone.
+TEST_F(InstalledHooksTest, WhenTheAgentIsKilledItsWaitingHookEndsAndItsGateIsDeferred) {
+    install("claude-code");
+    writePolicies();
+    auto host = startHost();
+    const std::string staged = home + "/.corvane/bin/corvane-hook";
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool throughShell;
+    };
+    const std::vector<Case> cases = {
+        {"started by the agent", {staged, "--source", "claude-code", "--event", "PreToolUse"}, false},
+        {"started through a shell", {"/bin/sh", "-c", claudeCommand("PreToolUse")}, true},
+    };
+    const SubreaperScope reaper;  // what the agent started is left to the test
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string sessionID = "killed-" + std::to_string(++number);
+        const std::string input =
+            folder.write("input-" + sessionID + ".json",
+                         toolCall("PreToolUse", sessionID, "default", "Bash", {{"command", "make deploy"}}));
+        ProcessTree tree;
+        ASSERT_TRUE(tree.start(c.arguments, agentEnvironment(), project, input));
+
+        const auto asked = nextEvent(*host);
+        EXPECT_EQ(asked["sessionID"], sessionID);
+        ASSERT_TRUE(asked["kind"].contains("permissionRequested")) << asked;
+        const std::string requestID = asked["kind"]["permissionRequested"]["_0"]["id"];
+        ASSERT_TRUE(tree.killAgent());
+
+        const nlohmann::json deferred = nextEvent(*host);
+        const bool resolved = deferred.is_object() && deferred["kind"].contains("permissionResolved");
+        EXPECT_TRUE(resolved) << deferred;
+        if (resolved) {
+            EXPECT_EQ(deferred["sessionID"], sessionID);
+            EXPECT_EQ(deferred["kind"]["permissionResolved"]["requestID"], requestID);
+            EXPECT_EQ(deferred["kind"]["permissionResolved"]["decision"], "deferred");
+        } else {
+            // Still waiting: ended here, and its late deferral taken, so that the test goes on.
+            tree.killHook(c.throughShell);
+            nextEvent(*host);
+        }
+        // The hook, or the shell, which ends as the hook does and with its status.
+        const std::optional<int> status = tree.waitForStarted();
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(tree.output(), "");
+
+        host->command("resolve " + sessionID + " " + requestID + " allowOnce");
+        EXPECT_EQ(host->status(), "resolve false");
+    }
 }
 
 TEST_F(InstalledHooksTest, TheStarterPolicyJudgesTheFirstCalls) {

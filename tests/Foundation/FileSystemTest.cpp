@@ -7,10 +7,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <stdexcept>
 #include <string>
 
 #include "Foundation/FileSystem.h"
 #include "Foundation/SystemError.h"
+#include "Support/FileSizeCapScope.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/UmaskScope.h"
 
@@ -208,26 +210,6 @@ TEST(FileSystemTest, FailedAtomicWriteLeavesTargetAndNoTemporaryFiles) {
     EXPECT_EQ(systemErrorCode([&] { FileSystem::writeFileAtomically(folder.file("target/.."), "x", 0600); }), EISDIR);
 }
 
-// Caps the size of files this process may write for one test (a full disk in small): a write
-// past the cap fails with EFBIG instead of raising SIGXFSZ.
-class FileSizeCapScope {
-public:
-    explicit FileSizeCapScope(rlim_t bytes) : previousHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
-        ::getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit capped = previous_;
-        capped.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &capped);
-    }
-    ~FileSizeCapScope() {
-        ::setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int);
-};
-
 TEST(FileSystemTest, WriteThatFailsHalfwayLeavesTheOldFileAndNoTemporaryFile) {
     TemporaryFolder folder;
     const std::string path = folder.write("gates.json", "{\"records\":[]}");
@@ -289,6 +271,47 @@ TEST(FileSystemTest, WriteIfAbsentNeverReplacesAnythingAndLeavesNoTemporaryFile)
     EXPECT_TRUE(FileSystem::isSymbolicLink(dangling));
     EXPECT_FALSE(folder.exists("nowhere"));
     EXPECT_EQ(FileSystem::listFolder(folder.file("policy")), (std::vector<std::string>{"linked.yaml", "policy.yaml"}));
+}
+
+// A writer that opened a folder stays in it: another folder, or a link, given the folder's name
+// meanwhile is never written.
+TEST(FileSystemTest, WritesWithinAnOpenFolderStayInThatFolder) {
+    TemporaryFolder folder;
+    UmaskScope mask(022);
+    folder.write("project/.corvane/policy.yaml", "old");
+    const std::string victim = folder.write("victim/policy.yaml", "victim");
+    const std::string path = folder.file("project/.corvane/policy.yaml");
+    const int opened = ::open(folder.file("project/.corvane").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(opened, 0);
+    ASSERT_EQ(::rename(folder.file("project/.corvane").c_str(), folder.file("project/.moved").c_str()), 0);
+    ASSERT_EQ(::symlink(folder.file("victim").c_str(), folder.file("project/.corvane").c_str()), 0);
+
+    FileSystem::writeFileAtomicallyAt(opened, "policy.yaml", "new", 0640, path);
+    EXPECT_TRUE(FileSystem::writeFileIfAbsentAt(opened, "fresh.yaml", "fresh", std::nullopt, path));
+    EXPECT_FALSE(FileSystem::writeFileIfAbsentAt(opened, "fresh.yaml", "again", std::nullopt, path));
+    FileSystem::createFileExclusivelyAt(opened, "exclusive.yaml", "mine", 0600, path);
+    EXPECT_EQ(folder.read("project/.moved/policy.yaml"), "new");
+    EXPECT_EQ(modeOf(folder.file("project/.moved/policy.yaml")), 0640u);
+    EXPECT_EQ(folder.read("project/.moved/fresh.yaml"), "fresh");
+    EXPECT_EQ(modeOf(folder.file("project/.moved/fresh.yaml")), 0644u);
+    EXPECT_EQ(folder.read(victim), "victim");
+    EXPECT_EQ(FileSystem::listFolder(folder.file("victim")), std::vector<std::string>{"policy.yaml"});
+
+    // What the last look before naming throws leaves the folder as it was.
+    const auto refuse = [] { throw std::runtime_error("changed"); };
+    EXPECT_THROW(FileSystem::writeFileAtomicallyAt(opened, "policy.yaml", "newer", 0640, path, refuse),
+                 std::runtime_error);
+    EXPECT_THROW(FileSystem::writeFileIfAbsentAt(opened, "other.yaml", "other", 0640, path, refuse),
+                 std::runtime_error);
+    EXPECT_EQ(folder.read("project/.moved/policy.yaml"), "new");
+    EXPECT_EQ(FileSystem::listFolder(folder.file("project/.moved")),
+              (std::vector<std::string>{"exclusive.yaml", "fresh.yaml", "policy.yaml"}));
+
+    // A name is one entry of the folder, never a way out of it.
+    EXPECT_EQ(systemErrorCode([&] { FileSystem::writeFileAtomicallyAt(opened, "../x", "x", 0600, path); }), EINVAL);
+    EXPECT_EQ(systemErrorCode([&] { FileSystem::writeFileIfAbsentAt(opened, "..", "x", 0600, path); }), EISDIR);
+    EXPECT_EQ(systemErrorCode([&] { FileSystem::createFileExclusivelyAt(opened, "", "x", 0600, path); }), ENOENT);
+    ::close(opened);
 }
 
 TEST(FileSystemTest, QuestionsAboutEntries) {

@@ -72,5 +72,17 @@ TEST(NumericTest, ReachesBothEndsOfTheRange) {
     EXPECT_LT(*roundedHalfAwayFromZero(highest), kMax);
 }
 
+TEST(NumericTest, FloorsAtZero) {
+    const struct {
+        double value;
+        double floored;
+    } cases[] = {{2.5, 2.5}, {0, 0}, {-0.0, 0}, {-3, 0}, {kNaN, 0}, {-kInfinity, 0}, {kInfinity, kInfinity}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(nonNegative(c.value), c.floored);
+        EXPECT_FALSE(std::signbit(nonNegative(c.value)));
+    }
+}
+
 }  // namespace
 }  // namespace corvane::Numeric

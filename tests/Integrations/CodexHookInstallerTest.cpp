@@ -10,12 +10,16 @@
 #include "Foundation/SystemError.h"
 #include "Integrations/ClaudeHookInstaller.h"
 #include "Integrations/CodexHookInstaller.h"
+#include "Integrations/CodexHooksFile.h"
 #include "Integrations/ConfigFileWriter.h"
 #include "Integrations/ConfigFiles.h"
 
 namespace corvane {
 namespace {
 
+using testsupport::kCapturedCodexConfig;
+using testsupport::kCapturedHookTool;
+using testsupport::replacingAll;
 using testsupport::stampOf;
 using testsupport::TemporaryHome;
 using testsupport::tomlProblem;
@@ -91,14 +95,16 @@ TEST_F(CodexHookInstallerTest, ABlockOfTheFormerNameIsRecognisedReplacedAndRemov
     EXPECT_EQ(contents(), user + kBlock);
 }
 
-TEST_F(CodexHookInstallerTest, OneUninstallRemovesOnlyTheFirstBlock) {
+// Codex runs every group it finds, so uninstall takes out every one of ours, in whichever
+// block it stands.
+TEST_F(CodexHookInstallerTest, UninstallRemovesEveryGroupOfOurs) {
     write(kBlock + legacyBlock("quenfold-hook"));
     auto codex = installer();
 
     codex.uninstall();
 
-    EXPECT_EQ(contents(), legacyBlock("quenfold-hook"));
-    EXPECT_TRUE(codex.status().isInstalled());
+    EXPECT_EQ(contents(), "");
+    EXPECT_TRUE(codex.status().isNotInstalled());
 }
 
 TEST_F(CodexHookInstallerTest, TheToolMentionedOutsideABlockIsAConflict) {
@@ -152,7 +158,8 @@ TEST_F(CodexHookInstallerTest, AHalfWrittenBlockRunsToTheEndOfTheFile) {
 // lost its closing marker: only the block's own lines go, never the user's tables.
 TEST_F(CodexHookInstallerTest, TablesAfterTheBlockStayWhateverHappenedToItsEndMarker) {
     const std::string user = "model = \"o3\"\n\n";
-    const std::string body = kBlock.substr(0, kBlock.size() - std::string("# <<< corvane hooks\n").size());
+    const std::string old = CodexHookInstaller::managedBlock("/old/place/corvane-hook");
+    const std::string body = old.substr(0, old.size() - std::string("# <<< corvane hooks\n").size());
     const std::string codexTables =
         "\n[projects.\"/Users/a/app\"]\ntrust_level = \"trusted\"\n\n[mcp_servers.docs]\ncommand = \"npx\"\n";
     const std::string kept =
@@ -182,18 +189,32 @@ TEST_F(CodexHookInstallerTest, TablesAfterTheBlockStayWhateverHappenedToItsEndMa
         EXPECT_EQ(contents(), user + kBlock + c.afterBlock);
         EXPECT_EQ(tomlProblem(home.codexPath()), "");
         EXPECT_EQ(testsupport::tomlValue(home.codexPath(), "d['mcp_servers']['docs']['command']"), "npx");
+
+        // Holding the tool's groups already, the file stays as Codex left it.
+        const std::string current = replacingAll(c.text, "/old/place/corvane-hook", kTool);
+        write(current);
+        installer().install(kTool);
+        EXPECT_EQ(contents(), current);
     }
 }
 
-// Codex runs every block it finds, so an install leaves exactly one, ours, where the first was.
-TEST_F(CodexHookInstallerTest, InstallLeavesOneBlockWhenTheFileHeldSeveral) {
+// Codex runs every group it finds, so an install leaves one group of ours per event: the first
+// of each, so that none changes its index among the event's groups, with one pair of markers
+// around them.
+TEST_F(CodexHookInstallerTest, InstallLeavesOneGroupPerEventWhenTheFileHeldSeveral) {
     const std::string user = "model = \"o3\"\n\n";
     write(user + legacyBlock("/Users/a/.quenfold/bin/quenfold-hook") + "[tui]\nnotifications = true\n\n" +
           CodexHookInstaller::managedBlock("/old/place/corvane-hook"));
 
     installer().install(kTool);
 
-    EXPECT_EQ(contents(), user + kBlock + "[tui]\nnotifications = true\n");
+    const std::string stop = kBlock.substr(kBlock.find("[[hooks.Stop]]"));
+    const std::string startAndPrompt = kBlock.substr(
+        kBlock.find("[[hooks.SessionStart]]"), kBlock.find("[[hooks.Stop]]") - kBlock.find("[[hooks.SessionStart]]"));
+    EXPECT_EQ(contents(), user + std::string(CodexHookInstaller::beginMarker) + "\n" +
+                              stop.substr(0, stop.find("# <<<")) + "[tui]\nnotifications = true\n\n" + startAndPrompt +
+                              "# <<< corvane hooks\n");
+    EXPECT_EQ(tomlProblem(home.codexPath()), "");
     EXPECT_EQ(testsupport::tomlValue(home.codexPath(), "[e['hooks'][0]['command'] for e in d['hooks']['Stop']]"),
               "[\"'/Users/a/.corvane/bin/corvane-hook' --source codex --event Stop\"]");
 }
@@ -249,12 +270,17 @@ std::string tomlQuoted(std::string_view text) {
     return quoted + "\"";
 }
 
-// Codex keeps its trust in a hook by the hook's position in the file: a record per handler,
-// keyed by the file, the event, the group's index among the event's groups and the handler's.
-std::string trustRecord(const std::string& file, std::string_view event, int group,
-                        std::string_view hash = "\"sha256:0c7d5e1fa2b94c63\"") {
-    return "\n[hooks.state." + tomlQuoted(file + ":" + std::string(event) + ":" + std::to_string(group) + ":0") +
-           "]\ntrusted_hash = " + std::string(hash) + "\n";
+// The hash Codex records for a group of ours running the tool.
+std::string hashOfOurs(std::string_view event, std::string_view tool = kTool) {
+    return CodexHooksFile::trustedHash(event, CodexHooksFile::managedCommand(tool, event));
+}
+
+// One of Codex's trust records, a table under "[hooks.state]" keyed by the file, the event in
+// snake_case, the group's index among the event's groups and the handler's index.
+std::string trustRecord(const std::string& file, std::string_view event, int group, const std::string& hash) {
+    return "\n[hooks.state." +
+           tomlQuoted(file + ":" + CodexHooksFile::snakeCase(event) + ":" + std::to_string(group) + ":0") +
+           "]\ntrusted_hash = " + tomlQuoted(hash) + "\n";
 }
 
 const std::string kUserStopGroup =
@@ -264,9 +290,12 @@ const std::string kUserStopGroup =
 // change position and lose Codex's trust) nor rewrite a file that holds what it would write.
 TEST_F(CodexHookInstallerTest, InstallingAgainLeavesAFileHoldingTheBlockUntouched) {
     const std::string file = home.codexPath();
-    const std::string text = "model = \"o3\"\n\n" + kBlock + kUserStopGroup + trustRecord(file, "SessionStart", 0) +
-                             trustRecord(file, "UserPromptSubmit", 0) + trustRecord(file, "Stop", 0) +
-                             trustRecord(file, "Stop", 1);
+    const std::string text =
+        "model = \"o3\"\n\n" + kBlock + kUserStopGroup + "\n[hooks.state]\n" +
+        trustRecord(file, "SessionStart", 0, hashOfOurs("SessionStart")) +
+        trustRecord(file, "UserPromptSubmit", 0, hashOfOurs("UserPromptSubmit")) +
+        trustRecord(file, "Stop", 0, hashOfOurs("Stop")) +
+        trustRecord(file, "Stop", 1, CodexHooksFile::trustedHash("Stop", "notify-send 'Codex is done'"));
     write(text);
     ASSERT_EQ(tomlProblem(file), "");
     const auto before = stampOf(file);
@@ -276,11 +305,15 @@ TEST_F(CodexHookInstallerTest, InstallingAgainLeavesAFileHoldingTheBlockUntouche
     EXPECT_EQ(contents(), text);
     EXPECT_EQ(stampOf(file), before);
     EXPECT_FALSE(home.folder.exists(".codex/config.toml.corvane.bak"));
+    EXPECT_EQ(installer().trust().events(HookTrust::State::trusted),
+              (std::vector<std::string>{"SessionStart", "UserPromptSubmit", "Stop"}));
 }
 
 TEST_F(CodexHookInstallerTest, ABlockThatMustChangeIsRewrittenWhereItStands) {
     const std::string file = home.codexPath();
-    const std::string records = trustRecord(file, "SessionStart", 0) + trustRecord(file, "Stop", 1);
+    const std::string records =
+        trustRecord(file, "SessionStart", 0, hashOfOurs("SessionStart", "/old/place/corvane-hook")) +
+        trustRecord(file, "Stop", 1, "sha256:0c7d5e1fa2b94c63");
     write("model = \"o3\"\n\n" + CodexHookInstaller::managedBlock("/old/place/corvane-hook") + kUserStopGroup +
           records);
 
@@ -291,70 +324,297 @@ TEST_F(CodexHookInstallerTest, ABlockThatMustChangeIsRewrittenWhereItStands) {
     EXPECT_EQ(
         testsupport::tomlValue(file, "[g['hooks'][0]['command'] for g in d['hooks']['Stop']]"),
         "[\"'/Users/a/.corvane/bin/corvane-hook' --source codex --event Stop\", \"notify-send 'Codex is done'\"]");
+    EXPECT_EQ(installer().trust().events(HookTrust::State::changed), std::vector<std::string>{"SessionStart"});
 }
 
-TEST_F(CodexHookInstallerTest, TrustIsToldFromCodexsRecordsOfTheBlocksPositions) {
+// The trust of each hook, in the order of the events: "trusted", "changed" or "new", or
+// "unknown" for the whole.
+std::string told(const HookTrust& trust) {
+    if (trust.isUnknown()) return "unknown";
+    std::string text;
+    for (const auto& hook : std::get<HookTrust::Recorded>(trust.value).hooks) {
+        if (!text.empty()) text += ' ';
+        text += hook.state == HookTrust::State::trusted   ? "trusted"
+                : hook.state == HookTrust::State::changed ? "changed"
+                                                          : "new";
+    }
+    return text;
+}
+
+TEST_F(CodexHookInstallerTest, TrustIsToldPerHookFromCodexsRecords) {
     const std::string file = home.codexPath();
     // The user's own Stop group comes first, so ours is the event's second group.
     const std::string user =
         "model = \"o3\"\n\n[[hooks.Stop]]\nhooks = [{ type = \"command\", command = \"say hi\" }]\n\n";
-    const std::string ours = trustRecord(file, "SessionStart", 0) + trustRecord(file, "UserPromptSubmit", 0);
+    const std::string state = "\n[hooks.state]\n";
+    const std::string ours = trustRecord(file, "SessionStart", 0, hashOfOurs("SessionStart")) +
+                             trustRecord(file, "UserPromptSubmit", 0, hashOfOurs("UserPromptSubmit"));
+    const std::string stop = trustRecord(file, "Stop", 1, hashOfOurs("Stop"));
+    const std::string extended = replacingAll(kBlock, "--event Stop\" }]\n", "--event Stop\" }]\nmatcher = \"x\"\n");
     struct Case {
         const char* name;
         std::string text;
-        HookTrust expected;
+        std::string expected;
     };
     const std::vector<Case> cases = {
-        {"no records", user + kBlock, HookTrust::notTrusted},
-        {"a record for every handler", user + kBlock + ours + trustRecord(file, "Stop", 1), HookTrust::trustedEarlier},
-        {"the record of the user's group is not ours", user + kBlock + ours + trustRecord(file, "Stop", 0),
-         HookTrust::notTrusted},
-        {"one handler without a record", user + kBlock + ours, HookTrust::notTrusted},
+        {"no records", user + kBlock, "new new new"},
+        {"a record for every handler under the table Codex adds", user + kBlock + state + ours + stop,
+         "trusted trusted trusted"},
+        {"records without that table", user + kBlock + ours + stop, "trusted trusted trusted"},
+        {"the record of the user's group is not ours",
+         user + kBlock + state + ours + trustRecord(file, "Stop", 0, hashOfOurs("Stop")), "trusted trusted new"},
+        {"one handler without a record", user + kBlock + state + ours, "trusted trusted new"},
+        {"a record for another command",
+         user + kBlock + state + ours + trustRecord(file, "Stop", 1, hashOfOurs("Stop", "/old/corvane-hook")),
+         "trusted trusted changed"},
         {"a record without a trusted hash",
-         user + kBlock + ours + "\n[hooks.state.\"" + file + ":Stop:1:0\"]\nenabled = true\n", HookTrust::notTrusted},
-        {"an empty trusted hash", user + kBlock + ours + trustRecord(file, "Stop", 1, "\"\" # none"),
-         HookTrust::notTrusted},
-        {"records of another file",
-         user + kBlock + trustRecord("/elsewhere/config.toml", "SessionStart", 0) +
-             trustRecord("/elsewhere/config.toml", "UserPromptSubmit", 0) +
-             trustRecord("/elsewhere/config.toml", "Stop", 1),
-         HookTrust::notTrusted},
-        {"keys in literal strings",
-         user + kBlock + ours + "\n[hooks.state.'" + file + ":Stop:1:0']\ntrusted_hash = 'sha256:0c7d'\n",
-         HookTrust::trustedEarlier},
+         user + kBlock + state + ours + "\n[hooks.state.\"" + file + ":stop:1:0\"]\nenabled = true\n",
+         "trusted trusted new"},
+        {"an empty trusted hash",
+         user + kBlock + state + ours + "\n[hooks.state.\"" + file + ":stop:1:0\"]\ntrusted_hash = \"\" # none\n",
+         "trusted trusted new"},
+        {"records keyed by the event as configured",
+         user + kBlock +
+             replacingAll(replacingAll(ours + stop, ":session_start:", ":SessionStart:"), ":stop:", ":Stop:"),
+         "new trusted new"},
+        {"records of another file", user + kBlock + replacingAll(ours + stop, file + ":", "/elsewhere/config.toml:"),
+         "new new new"},
+        {"keys and hashes in literal strings",
+         user + kBlock + ours + "\n[hooks.state.'" + file + ":stop:1:0']\ntrusted_hash = '" + hashOfOurs("Stop") +
+             "'\n",
+         "trusted trusted trusted"},
         {"records kept in a form not read here",
-         user + kBlock + "\n[hooks]\nstate = { \"" + file + ":Stop:1:0\" = { trusted_hash = \"sha256:0c7d\" } }\n",
-         HookTrust::unknown},
-        {"two blocks", user + kBlock + "\n" + legacyBlock("quenfold-hook"), HookTrust::unknown},
-        {"a block without its Stop group", user + kBlock.substr(0, kBlock.find("[[hooks.Stop]]")), HookTrust::unknown},
-        {"no block", user, HookTrust::unknown},
+         user + kBlock + "\n[hooks]\nstate = { \"" + file + ":stop:1:0\" = { trusted_hash = \"sha256:0c7d\" } }\n",
+         "unknown"},
+        {"two groups of ours for one event", user + kBlock + "\n" + legacyBlock("quenfold-hook"), "unknown"},
+        {"a group of ours the user added to", user + extended + state + ours + stop, "unknown"},
+        {"a block without its Stop group", user + kBlock.substr(0, kBlock.find("[[hooks.Stop]]")), "unknown"},
+        {"no block", user, "unknown"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         write(c.text);
         EXPECT_EQ(tomlProblem(file), "");
-        EXPECT_EQ(installer().trust(), c.expected);
+        EXPECT_EQ(told(installer().trust()), c.expected);
     }
+    write(user + kBlock + "x = [\n");
+    EXPECT_EQ(told(installer().trust()), "unknown") << "a file Codex cannot read";
     FileSystem::removeFile(file);
     home.folder.write(".codex/config.toml/inner", "x");
-    EXPECT_EQ(installer().trust(), HookTrust::unknown) << "a file that cannot be read";
+    EXPECT_EQ(told(installer().trust()), "unknown") << "a file that cannot be read";
 }
 
-// The records name the file as Codex resolved it, its name written as a TOML string.
+// Codex names the file as it was configured; records under the file a link leads to count too.
 TEST_F(CodexHookInstallerTest, RecordsMayNameTheFileALinkLeadsTo) {
     const std::string real = home.folder.write("my \"dot\" files\\/codex.toml", "");
-    const std::string records =
-        trustRecord(real, "SessionStart", 0) + trustRecord(real, "UserPromptSubmit", 0) + trustRecord(real, "Stop", 0);
+    const std::string records = trustRecord(real, "SessionStart", 0, hashOfOurs("SessionStart")) +
+                                trustRecord(real, "UserPromptSubmit", 0, hashOfOurs("UserPromptSubmit")) +
+                                trustRecord(real, "Stop", 0, hashOfOurs("Stop"));
     home.folder.write(real, kBlock + records);
     ASSERT_EQ(tomlProblem(real), "");
     FileSystem::createDirectories(home.path(".codex"));
     ASSERT_EQ(::symlink("../my \"dot\" files\\/codex.toml", home.codexPath().c_str()), 0);
 
-    EXPECT_EQ(installer().trust(), HookTrust::trustedEarlier);
+    EXPECT_EQ(told(installer().trust()), "trusted trusted trusted");
 }
 
 TEST_F(CodexHookInstallerTest, ClaudeCodesInstallerNeedsNoTrust) {
-    EXPECT_EQ(ClaudeHookInstaller(std::nullopt, home.environment).trust(), HookTrust::notNeeded);
+    EXPECT_FALSE(ClaudeHookInstaller(std::nullopt, home.environment).trust().isNeeded());
+}
+
+// A missing group of ours goes where no group of its event follows it, so no group's index,
+// which Codex's trust records go by, changes.
+TEST_F(CodexHookInstallerTest, AMissingGroupIsAddedWhereItMovesNoOtherGroup) {
+    const std::string start =
+        kBlock.substr(kBlock.find("[[hooks.SessionStart]]"),
+                      kBlock.find("[[hooks.UserPromptSubmit]]") - kBlock.find("[[hooks.SessionStart]]"));
+    const std::string prompt = kBlock.substr(kBlock.find("[[hooks.UserPromptSubmit]]"),
+                                             kBlock.find("[[hooks.Stop]]") - kBlock.find("[[hooks.UserPromptSubmit]]"));
+    const std::string stop =
+        kBlock.substr(kBlock.find("[[hooks.Stop]]"), kBlock.find("# <<<") - kBlock.find("[[hooks.Stop]]"));
+    const std::string begin = std::string(CodexHookInstaller::beginMarker) + "\n";
+    const std::string end = "# <<< corvane hooks\n";
+    const std::string userPrompt =
+        "[[hooks.UserPromptSubmit]]\nhooks = [{ type = \"command\", command = \"say hi\" }]\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"in its place in the block", "model = 1\n\n" + begin + start + stop + end, "model = 1\n\n" + kBlock},
+        {"at the end of the block", begin + start + prompt + end + "\n[tui]\nx = 1\n", kBlock + "\n[tui]\nx = 1\n"},
+        {"after the user's group of its event", begin + start + stop + end + "\n" + userPrompt,
+         begin + start + stop + "\n" + userPrompt + prompt + end},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(c.text);
+        installer().install(kTool);
+        EXPECT_EQ(contents(), c.expected);
+        EXPECT_EQ(tomlProblem(home.codexPath()), "");
+    }
+    EXPECT_EQ(
+        testsupport::tomlValue(home.codexPath(), "[g['hooks'][0]['command'] for g in d['hooks']['UserPromptSubmit']]"),
+        "['say hi', \"'/Users/a/.corvane/bin/corvane-hook' --source codex --event UserPromptSubmit\"]");
+}
+
+// A group of ours that the user gave a setting or a handler of their own: install cannot
+// rewrite it without touching what they added, nor add another without running the tool twice.
+TEST_F(CodexHookInstallerTest, AGroupOfOursTheUserAddedToIsNamedAndKept) {
+    const std::string added = replacingAll(kBlock, "--event Stop\" }]\n", "--event Stop\" }]\nmatcher = \"x\"\n");
+    const std::string text = "model = \"o3\"\n\n" + added;
+    write(text);
+    try {
+        installer().install(kTool);
+        FAIL() << "expected a refusal";
+    } catch (const ConfigurationError& error) {
+        EXPECT_EQ(std::string(error.what()), home.codexPath() +
+                                                 ": the Stop hook group on line 8 runs the hook tool "
+                                                 "beside settings of its own, so it is left as it is");
+    }
+    EXPECT_EQ(contents(), text);
+
+    try {
+        installer().uninstall();
+        FAIL() << "expected the group to be named";
+    } catch (const ConfigurationError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  home.codexPath() +
+                      ": the Stop hook group on line 3 runs the hook tool beside settings of its own, "
+                      "so it was left in place; take the hook tool out of it there");
+    }
+    const std::string stop = added.substr(added.find("[[hooks.Stop]]"));
+    EXPECT_EQ(contents(), "model = \"o3\"\n\n" + stop.substr(0, stop.find("# <<<")));
+    EXPECT_TRUE(installer().status().conflict()) << "the tool still runs from a group of the user's";
+}
+
+// The files of Codex 0.172.0 captured around "Trust all" in its hooks review, each written to
+// this home's configuration file with its records keyed by that file's path.
+class CodexCaptureTest : public CodexHookInstallerTest {
+protected:
+    std::string capture(const std::string& name) const {
+        return replacingAll(testsupport::codexCapture(name), "\"" + std::string(kCapturedCodexConfig) + ":",
+                            "\"" + home.codexPath() + ":");
+    }
+    // The capture without its last two lines (the second Stop group of ours an earlier install added).
+    std::string withoutLastGroup(const std::string& name) const {
+        const std::string text = capture(name);
+        return text.substr(0, text.rfind("[[hooks.Stop]]"));
+    }
+};
+
+const std::vector<std::string> kTrusted = {"t3-trusted.toml", "t4-trusted.toml", "t5-trusted.toml"};
+
+TEST_F(CodexCaptureTest, AfterTrustAllEveryHookIsTrusted) {
+    for (const std::string& name : kTrusted) {
+        SCOPED_TRACE(name);
+        write(capture(name));
+        EXPECT_TRUE(installer().status().isInstalled());
+        EXPECT_EQ(told(installer().trust()), "trusted trusted trusted");
+    }
+}
+
+// Codex moved the end marker past its own tables, and in t3 split the block with them.
+TEST_F(CodexCaptureTest, InstallLeavesAFileCodexRewroteUntouched) {
+    for (const std::string name : {"t3-trusted.toml", "t4-trusted.toml", "t5-trusted.toml", "t4-install2.toml",
+                                   "t5-install2.toml", "t3-installed.toml"}) {
+        SCOPED_TRACE(name);
+        FileSystem::removeFile(home.path(".codex/config.toml.corvane.bak"));
+        const std::string text = capture(name);
+        write(text);
+        const auto before = stampOf(home.codexPath());
+
+        installer().install(kCapturedHookTool);
+
+        EXPECT_EQ(contents(), text);
+        EXPECT_EQ(stampOf(home.codexPath()), before);
+        EXPECT_FALSE(home.folder.exists(".codex/config.toml.corvane.bak"));
+    }
+}
+
+TEST_F(CodexCaptureTest, InstallWritesWhatCodexWasGiven) {
+    installer().install(kCapturedHookTool);
+    EXPECT_EQ(contents(), capture("t4-installed.toml"));
+    for (const std::string step : {"t3", "t5"}) {
+        SCOPED_TRACE(step);
+        write(capture(step + "-before.toml"));
+        installer().install(kCapturedHookTool);
+        EXPECT_EQ(contents(), capture(step + "-installed.toml"));
+    }
+}
+
+// Every group of ours goes, wherever Codex put it; the user's own Stop group and every record
+// of Codex's stay.
+TEST_F(CodexCaptureTest, UninstallLeavesNoHookOfOursAndEverythingElse) {
+    struct Case {
+        std::string from;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"t3-trusted.toml", withoutLastGroup("t3-uninstalled.toml")},
+        {"t3-install2.toml", withoutLastGroup("t3-uninstalled.toml")},
+        {"t3-uninstalled.toml", withoutLastGroup("t3-uninstalled.toml")},
+        {"t4-trusted.toml", capture("t4-uninstalled.toml")},
+        {"t5-trusted.toml", capture("t5-uninstalled.toml")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        write(capture(c.from));
+        installer().uninstall();
+        EXPECT_EQ(contents(), c.expected);
+        EXPECT_EQ(tomlProblem(home.codexPath()), "");
+        EXPECT_TRUE(installer().status().isNotInstalled());
+    }
+    write(capture("t3-trusted.toml"));
+    installer().uninstall();
+    const std::string file = home.codexPath();
+    EXPECT_EQ(testsupport::tomlValue(file, "[g['hooks'][0]['command'] for g in d['hooks']['Stop']]"), "['true']");
+    EXPECT_EQ(testsupport::tomlValue(file, "sorted(d['hooks'])"), "['Stop', 'state']");
+    EXPECT_EQ(testsupport::tomlValue(file, "len(d['hooks']['state'])"), "4");
+}
+
+TEST_F(CodexCaptureTest, InstallTakesOutTheSecondStopGroupAnEarlierInstallAdded) {
+    write(capture("t3-install2.toml"));
+    EXPECT_EQ(told(installer().trust()), "unknown");
+
+    installer().install(kCapturedHookTool);
+
+    EXPECT_EQ(contents(), withoutLastGroup("t3-install2.toml"));
+    EXPECT_EQ(tomlProblem(home.codexPath()), "");
+    EXPECT_EQ(told(installer().trust()), "trusted trusted trusted");
+}
+
+// What an earlier uninstall left of a block Codex had split: the Stop group of ours after
+// Codex's records. The missing groups go in ahead of it, each its event's first again, where
+// Codex's records of them still are.
+TEST_F(CodexCaptureTest, InstallCompletesAGroupLeftAfterCodexsRecords) {
+    write(capture("t3-uninstalled.toml"));
+    EXPECT_TRUE(installer().status().conflict());
+
+    installer().install(kCapturedHookTool);
+
+    EXPECT_EQ(contents(),
+              withoutLastGroup("t3-uninstalled.toml") + CodexHookInstaller::managedBlock(kCapturedHookTool));
+    EXPECT_EQ(tomlProblem(home.codexPath()), "");
+    EXPECT_TRUE(installer().status().isInstalled());
+    EXPECT_EQ(told(installer().trust()), "trusted trusted trusted");
+}
+
+// The hooks keep their places, so Codex finds its records for them, and asks again because
+// what they run changed.
+TEST_F(CodexCaptureTest, ANewToolPathIsWrittenWhereEachGroupStands) {
+    const std::string moved = "/opt/corvane/bin/corvane-hook";
+    write(capture("t3-trusted.toml"));
+
+    installer().install(moved);
+
+    EXPECT_EQ(contents(),
+              replacingAll(capture("t3-trusted.toml"), "'" + std::string(kCapturedHookTool) + "'", "'" + moved + "'"));
+    EXPECT_EQ(tomlProblem(home.codexPath()), "");
+    EXPECT_EQ(testsupport::tomlValue(home.codexPath(), "d['hooks']['Stop'][1]['hooks'][0]['command']"),
+              "'" + moved + "' --source codex --event Stop");
+    EXPECT_EQ(told(installer().trust()), "changed changed changed");
 }
 
 TEST_F(CodexHookInstallerTest, AFileThatIsNotUtf8IsNeverReplaced) {
@@ -467,7 +727,7 @@ TEST(CodexHookInstallerBlock, RemovingManagedBlock) {
     }
 }
 
-TEST(CodexHookInstallerBlock, PlacingTheBlockRewritesTheFirstWhereItStandsAndDropsTheOthers) {
+TEST(CodexHookInstallerBlock, PlacingKeepsTheFirstGroupOfOursPerEventWhereItStandsAndDropsTheOthers) {
     const std::string old = CodexHookInstaller::managedBlock("/old/place/corvane-hook");
     const std::string user = "model = \"o3\"\n\n";
     const std::string group = "[[hooks.Stop]]\nhooks = [{ type = \"command\", command = \"say done\" }]\n";
@@ -486,8 +746,15 @@ TEST(CodexHookInstallerBlock, PlacingTheBlockRewritesTheFirstWhereItStandsAndDro
         {"a later block goes with the blank lines before it",
          user + kBlock + "\n" + group + "\n" + legacyBlock("quenfold-hook") + "\n[tui]\nx = 1\n",
          user + kBlock + "\n" + group + "\n[tui]\nx = 1\n"},
+        // The former block's Stop group is the event's first, the user's the second: each keeps
+        // its place, and the markers enclose the groups of ours.
         {"a former block first", user + legacyBlock("quenfold-hook") + "\n" + group + "\n" + old,
-         user + kBlock + "\n" + group},
+         user + std::string(CodexHookInstaller::beginMarker) + "\n" +
+             kBlock.substr(kBlock.find("[[hooks.Stop]]"), kBlock.find("# <<<") - kBlock.find("[[hooks.Stop]]")) + "\n" +
+             group + "\n" +
+             kBlock.substr(kBlock.find("[[hooks.SessionStart]]"),
+                           kBlock.find("[[hooks.Stop]]") - kBlock.find("[[hooks.SessionStart]]")) +
+             "# <<< corvane hooks\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -20,15 +20,18 @@
 #include "Integrations/ClaudeStatusLineInstaller.h"
 #include "Integrations/ConfigFileWriter.h"
 #include "Integrations/ConfigFiles.h"
+#include "Support/MemoryFileInterface.h"
 #include "Support/TemporaryFolder.h"
 
 namespace corvane {
 namespace {
 
+using testsupport::MemoryFileInterface;
 using testsupport::modeOf;
 using testsupport::stampOf;
 using testsupport::temporaryFilesIn;
 using testsupport::TemporaryHome;
+using Operation = MemoryFileInterface::Operation;
 
 // A real program run under ptrace, so a test can hold it at a chosen point of its work and
 // let another writer go meanwhile: races are shown in one fixed order, not by timing.
@@ -287,21 +290,91 @@ TEST(ConfigFileWriterTest, AFolderThatCannotBeCreatedFailsWithTheSystemsError) {
     EXPECT_EQ(folder.read("home/.claude"), "a file where the folder should be");
 }
 
-TEST(ConfigFileWriterTest, AReadOnlyFolderFailsWithoutTouchingTheFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes into read-only folders";
-    TemporaryFolder folder;
-    const std::string path = folder.write("agent/settings.json", "{\"model\": \"opus\"}");
-    ::chmod(folder.file("agent").c_str(), 0555);
+constexpr const char* kFolder = "/home/ada/.claude";
+constexpr const char* kSettings = "/home/ada/.claude/settings.json";
 
+// Files kept in memory, which fail where a test says, holding a settings file with mode 0644 in
+// the user's ".claude" folder.
+MemoryFileInterface settingsInMemory() {
+    MemoryFileInterface files;
+    files.addFile(kSettings, "{\"model\": \"opus\"}", 0644);
+    return files;
+}
+
+int replaceError(MemoryFileInterface& files, const std::string& path) {
     try {
-        ConfigFileWriter::replace(path, "{}");
-        FAIL() << "expected a failure";
+        ConfigFileWriter::replace(path, "{\"model\": \"sonnet\"}", files);
     } catch (const SystemError& error) {
-        EXPECT_EQ(error.code, EACCES);
+        return error.code;
     }
-    ::chmod(folder.file("agent").c_str(), 0755);
-    EXPECT_EQ(folder.read(path), "{\"model\": \"opus\"}");
-    EXPECT_TRUE(temporaryFilesIn(folder.file("agent")).empty());
+    ADD_FAILURE() << "the rewrite did not fail";
+    return 0;
+}
+
+TEST(ConfigFileWriterTest, AReadOnlyFolderFailsWithoutTouchingTheFile) {
+    MemoryFileInterface files = settingsInMemory();
+    const auto before = files.entries();
+    files.makeReadOnly(kFolder, EACCES);
+    EXPECT_EQ(replaceError(files, kSettings), EACCES);
+    EXPECT_EQ(files.entries(), before);
+}
+
+TEST(ConfigFileWriterTest, ATemporaryFileThatCannotBeWrittenLeavesTheFileAndNothingElse) {
+    MemoryFileInterface files = settingsInMemory();
+    struct Case {
+        const char* name;
+        void (*arrange)(MemoryFileInterface&);
+        int error;
+    };
+    const Case cases[] = {
+        {"no space to create it", [](MemoryFileInterface& f) { f.failInside(Operation::create, kFolder, ENOSPC); },
+         ENOSPC},
+        {"the disk fills while it is written",
+         [](MemoryFileInterface& f) { f.cutWritesShortInside(kFolder, 7, ENOSPC); }, ENOSPC},
+        {"an I/O error", [](MemoryFileInterface& f) { f.cutWritesShortInside(kFolder, 0, EIO); }, EIO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        files.clearFailures();
+        const auto before = files.entries();
+        c.arrange(files);
+        EXPECT_EQ(replaceError(files, kSettings), c.error);
+        EXPECT_EQ(files.entries(), before);
+    }
+}
+
+TEST(ConfigFileWriterTest, AFailedSwapRemovesTheTemporaryFileAndTheBackupItMade) {
+    MemoryFileInterface files = settingsInMemory();
+    for (const bool hadBackup : {false, true}) {
+        SCOPED_TRACE(hadBackup ? "with an earlier backup" : "without a backup");
+        if (hadBackup) files.addFile(std::string(kSettings) + ".corvane.bak", "{}", 0600);
+        const auto before = files.entries();
+        files.failAt(Operation::rename, kSettings, EIO);
+        EXPECT_EQ(replaceError(files, kSettings), EIO);
+        EXPECT_EQ(files.entries(), before);
+        files.clearFailures();
+    }
+}
+
+TEST(ConfigFileWriterTest, ABackupCutShortIsNotLeftHalfWritten) {
+    MemoryFileInterface files = settingsInMemory();
+    const std::string backup = std::string(kSettings) + ".corvane.bak";
+    files.cutWriteShort(backup, 4, ENOSPC);
+
+    ConfigFileWriter::replace(kSettings, "{}", files);
+
+    EXPECT_EQ(files.readFile(kSettings), "{}");
+    EXPECT_EQ(files.fileMode(kSettings), mode_t{0644});
+    EXPECT_FALSE(files.fileExists(backup));
+    EXPECT_EQ(files.listFolder(kFolder), std::vector<std::string>{"settings.json"});
+}
+
+TEST(ConfigFileWriterTest, AFolderThatCannotBeCreatedFailsAndWritesNothing) {
+    MemoryFileInterface files = settingsInMemory();
+    const auto before = files.entries();
+    files.failAt(Operation::createFolder, "/home/ada/.codex", EACCES);
+    EXPECT_EQ(replaceError(files, "/home/ada/.codex/config.toml"), EACCES);
+    EXPECT_EQ(files.entries(), before);
 }
 
 TEST(ConfigFileWriterTest, CreatePrivateFileRefusesAnythingAlreadyThere) {

@@ -22,6 +22,25 @@ inline std::string setupFixture(const std::string& name) {
     return contents.value_or("");
 }
 
+// Codex 0.172.0's configuration files, captured at each step of installing, trusting in its
+// hooks review and removing the managed hooks (for a home folder "/home/dev").
+inline constexpr const char* kCapturedCodexConfig = "/home/dev/.codex/config.toml";
+inline constexpr const char* kCapturedHookTool = "/home/dev/.corvane/bin/corvane-hook";
+
+inline std::string codexCapture(const std::string& name) {
+    auto contents =
+        FileSystem::readFile(std::string(CORVANE_FIXTURES_DIR) + "/Integrations/codex-0.172.0-trust/" + name);
+    if (!contents) ADD_FAILURE() << "missing fixture " << name;
+    return contents.value_or("");
+}
+
+// The text with every occurrence of `from` replaced by `to`.
+inline std::string replacingAll(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 inline mode_t modeOf(const std::string& path) {
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0) ADD_FAILURE() << "cannot examine " << path;

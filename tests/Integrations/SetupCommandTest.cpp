@@ -15,6 +15,7 @@
 #include "Integrations/AgentRegistry.h"
 #include "Integrations/ClaudeHookInstaller.h"
 #include "Integrations/CodexHookInstaller.h"
+#include "Integrations/CodexHooksFile.h"
 #include "Integrations/ConfigFiles.h"
 #include "Integrations/SetupCommand.h"
 #include "Policy/PolicyStore.h"
@@ -209,14 +210,23 @@ TEST_F(SetupCommandTest, StatusLines) {
     EXPECT_EQ(run({"status"}).out, "Claude Code: installed\n");
 }
 
-// Codex runs a hook only once the user trusted it in its hooks review; status tells what
-// Codex's records of the block's positions say, and no more.
-TEST_F(SetupCommandTest, CodexStatusTellsWhetherTheHooksAreTrusted) {
+// A trust record of Codex's for our group of the event (each the event's first), holding the
+// hash of `command`.
+std::string trustRecord(const std::string& file, std::string_view event, const std::string& command) {
+    return "\n[hooks.state.\"" + file + ":" + CodexHooksFile::snakeCase(event) + ":0:0\"]\ntrusted_hash = \"" +
+           CodexHooksFile::trustedHash(event, command) + "\"\n";
+}
+
+// Codex runs a hook only once the user trusted it in its hooks review, and asks again when the
+// command it trusted changed; status tells what Codex's records say of each hook, and no more.
+TEST_F(SetupCommandTest, CodexStatusTellsWhetherEachHookIsTrusted) {
     ASSERT_EQ(run({"install", "--agent", "codex"}).status, 0);
     const std::string installed = home.folder.read(home.codexPath());
-    std::string records;
-    for (const std::string event : {"SessionStart", "UserPromptSubmit", "Stop"})
-        records += "\n[hooks.state.\"" + home.codexPath() + ":" + event + ":0:0\"]\ntrusted_hash = \"sha256:91ab\"\n";
+    const auto record = [this](std::string_view event, const std::string& tool) {
+        return trustRecord(home.codexPath(), event, CodexHooksFile::managedCommand(tool, event));
+    };
+    const std::string staged = home.stagedPath();
+    const std::string state = "\n[hooks.state]\n";
     struct Case {
         const char* name;
         std::string text;
@@ -225,7 +235,29 @@ TEST_F(SetupCommandTest, CodexStatusTellsWhetherTheHooksAreTrusted) {
     const std::vector<Case> cases = {
         {"just installed", installed,
          "Not trusted yet: Codex runs these hooks only once they are trusted in its hooks review.\n"},
-        {"trusted in Codex", installed + records, "Trusted earlier; Codex asks again if the command changed.\n"},
+        {"trusted in Codex",
+         installed + state + record("SessionStart", staged) + record("UserPromptSubmit", staged) +
+             record("Stop", staged),
+         "Trusted: Codex runs these hooks.\n"},
+        {"trusted for another tool",
+         installed + state + record("SessionStart", "/old") + record("UserPromptSubmit", "/old") +
+             record("Stop", "/old"),
+         "Changed since trusted: Codex asks again before it runs these hooks.\n"},
+        {"Stop trusted for another tool",
+         installed + state + record("SessionStart", staged) + record("UserPromptSubmit", staged) +
+             record("Stop", "/old"),
+         "Trusted: SessionStart, UserPromptSubmit.\n"
+         "Changed since trusted: Stop (Codex asks again before it runs it).\n"},
+        {"Stop never trusted", installed + state + record("SessionStart", staged) + record("UserPromptSubmit", staged),
+         "Trusted: SessionStart, UserPromptSubmit.\n"
+         "Not trusted yet: Stop (Codex runs it only once it is trusted in its hooks review).\n"},
+        {"one in each state", installed + state + record("SessionStart", staged) + record("Stop", "/old"),
+         "Trusted: SessionStart.\n"
+         "Changed since trusted: Stop (Codex asks again before it runs it).\n"
+         "Not trusted yet: UserPromptSubmit (Codex runs it only once it is trusted in its hooks review).\n"},
+        {"two changed, one new", installed + state + record("SessionStart", "/old") + record("Stop", "/old"),
+         "Changed since trusted: SessionStart, Stop (Codex asks again before it runs them).\n"
+         "Not trusted yet: UserPromptSubmit (Codex runs it only once it is trusted in its hooks review).\n"},
         {"records Codex keeps in a form not read here", installed + "\n[hooks]\nstate = {}\n",
          "Whether Codex trusts these hooks cannot be told from its configuration.\n"},
     };
@@ -237,6 +269,42 @@ TEST_F(SetupCommandTest, CodexStatusTellsWhetherTheHooksAreTrusted) {
         EXPECT_EQ(outcome.out, "Codex: installed\n" + c.trust);
         EXPECT_EQ(outcome.err, "");
         EXPECT_EQ(home.folder.read(home.codexPath()), c.text) << "trust is never written";
+    }
+}
+
+// Install says which hooks Codex asks about again because their command changed, and whether
+// any still waits for the hooks review.
+TEST_F(SetupCommandTest, CodexInstallTellsWhatCodexAsksAgain) {
+    const std::string file = home.codexPath();
+    const std::string old = "/old/place/corvane-hook";
+    const auto record = [&file](std::string_view event, const std::string& tool) {
+        return trustRecord(file, event, CodexHooksFile::managedCommand(tool, event));
+    };
+    const std::string lines = "Installed Codex hooks → " + file + "\nHook binary → " + home.stagedPath() + "\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"every hook trusted for the old tool",
+         CodexHookInstaller::managedBlock(old) + record("SessionStart", old) + record("UserPromptSubmit", old) +
+             record("Stop", old),
+         "Changed since trusted: SessionStart, UserPromptSubmit, Stop (Codex asks again before it runs them).\n"},
+        {"Stop trusted for the old tool, the others never", CodexHookInstaller::managedBlock(old) + record("Stop", old),
+         "Changed since trusted: Stop (Codex asks again before it runs it).\n"
+         "Codex runs these hooks only once they are trusted in its hooks review.\n"},
+        {"every hook trusted for the tool installed",
+         CodexHookInstaller::managedBlock(home.stagedPath()) + record("SessionStart", home.stagedPath()) +
+             record("UserPromptSubmit", home.stagedPath()) + record("Stop", home.stagedPath()),
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        home.folder.write(".codex/config.toml", c.text);
+        const Outcome outcome = run({"install", "--agent", "codex"});
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.out, lines + c.said);
     }
 }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <cerrno>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -9,15 +8,18 @@
 #include "Foundation/Json.h"
 #include "Integrations/ConfigFiles.h"
 #include "Integrations/UsageConnection.h"
+#include "Support/MemoryFileInterface.h"
 
 namespace corvane {
 namespace {
 
 using nlohmann::json;
+using testsupport::MemoryFileInterface;
 using testsupport::stampOf;
 using testsupport::TemporaryHome;
 using State = UsageConnection::State;
 using Change = UsageConnection::Change;
+using Operation = MemoryFileInterface::Operation;
 
 constexpr const char* kTool = "/Users/a/.corvane/bin/corvane-hook";
 const std::string kUserCommand = "~/.claude/statusline.sh";
@@ -90,18 +92,57 @@ TEST_F(UsageConnectionTest, AFailedWriteIsReportedWithTheErrorsText) {
     EXPECT_EQ(home.folder.read(home.settingsPath()), before);
 }
 
-TEST_F(UsageConnectionTest, AReadOnlySettingsFolderIsReportedAsAFailure) {
-    if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes into read-only folders";
-    auto usage = connection();
-    usage.hooks.install(kTool);
-    ::chmod(home.path(".claude").c_str(), 0555);
+// A connection whose settings live in memory, with the hooks installed and the status line not yet.
+struct ConnectionInMemory {
+    ConnectionInMemory() { usage.hooks.install(kTool); }
 
-    const Change change = usage.sync(true, kTool);
-    ::chmod(home.path(".claude").c_str(), 0700);
+    MapEnvironment environment{{"HOME", "/home/ada"}};
+    MemoryFileInterface files;
+    UsageConnection usage{std::nullopt, environment, files};
+};
+
+TEST_F(UsageConnectionTest, AReadOnlySettingsFolderIsReportedAsAFailure) {
+    ConnectionInMemory memory;
+    memory.files.makeReadOnly("/home/ada/.claude", EACCES);
+    const auto before = memory.files.entries();
+
+    const Change change = memory.usage.sync(true, kTool);
 
     ASSERT_TRUE(std::holds_alternative<Change::Failed>(change.value));
-    EXPECT_NE(std::get<Change::Failed>(change.value).message.find("Permission denied"), std::string::npos);
-    EXPECT_EQ(usage.state(), State::replaced);
+    const std::string& message = std::get<Change::Failed>(change.value).message;
+    EXPECT_TRUE(message.starts_with("open /home/ada/.claude/settings.json.corvane-")) << message;
+    EXPECT_TRUE(message.ends_with(".tmp: Permission denied")) << message;
+    EXPECT_EQ(memory.usage.state(), State::replaced);
+    EXPECT_EQ(memory.files.entries(), before);
+}
+
+TEST_F(UsageConnectionTest, ASettingsFileThatCannotBeRewrittenIsReportedAndKept) {
+    struct Case {
+        const char* name;
+        void (*arrange)(MemoryFileInterface&);
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a full disk", [](MemoryFileInterface& f) { f.cutWritesShortInside("/home/ada/.claude", 9, ENOSPC); },
+         "No space left on device"},
+        {"a failed swap",
+         [](MemoryFileInterface& f) { f.failAt(Operation::rename, "/home/ada/.claude/settings.json", EIO); },
+         "Input/output error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConnectionInMemory memory;
+        c.arrange(memory.files);
+        const auto before = memory.files.entries();
+
+        const Change change = memory.usage.sync(true, kTool);
+
+        ASSERT_TRUE(std::holds_alternative<Change::Failed>(change.value));
+        EXPECT_TRUE(std::get<Change::Failed>(change.value).message.ends_with(": " + c.reason))
+            << std::get<Change::Failed>(change.value).message;
+        EXPECT_EQ(memory.usage.state(), State::replaced);
+        EXPECT_EQ(memory.files.entries(), before);
+    }
 }
 
 }  // namespace

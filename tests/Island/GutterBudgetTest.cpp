@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "Island/GutterBudget.h"
@@ -47,6 +48,36 @@ TEST(GutterBudgetTest, NeverNegative) {
     EXPECT_EQ(unknown.clearGutter(), 0);
     EXPECT_FALSE(GutterBudget(600, 185, 20).fits(kNaN));
     EXPECT_EQ(GutterBudget(600, 185, 20).widthNeeded(kNaN), 600);
+}
+
+TEST(GutterBudgetTest, EveryAnswerIsANumber) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {kNaN, -inf, -50, 0, 185, 600, inf};
+    for (const double panel : values) {
+        for (const double notch : values) {
+            for (const double tightening : values) {
+                const GutterBudget budget(panel, notch, tightening);
+                SCOPED_TRACE(testing::Message()
+                             << "panel " << panel << ", notch " << notch << ", tightening " << tightening);
+                EXPECT_FALSE(std::isnan(budget.reservedCentre()));
+                EXPECT_FALSE(std::isnan(budget.layoutGutter()));
+                EXPECT_FALSE(std::isnan(budget.clearGutter()));
+                for (const double content : values) {
+                    EXPECT_FALSE(std::isnan(budget.widthNeeded(content))) << "content " << content;
+                }
+            }
+        }
+    }
+
+    // A panel width that is not a number counts as 0, as its gutters count it.
+    EXPECT_EQ(GutterBudget(kNaN, 185, 20).widthNeeded(10), 20);
+    EXPECT_EQ(GutterBudget(kNaN, 185, 20).widthNeeded(0), 0);
+    EXPECT_EQ(GutterBudget(kNaN, 185, 20).widthNeeded(kNaN), 0);
+    EXPECT_EQ(GutterBudget(kNaN, 185, 20).widthNeeded(inf), inf);
+    // No panel is wide enough for infinite content; an infinite panel already holds it.
+    EXPECT_EQ(GutterBudget(-inf, 185, 20).widthNeeded(inf), inf);
+    EXPECT_EQ(GutterBudget(inf, inf, 20).widthNeeded(inf), inf);
+    EXPECT_EQ(GutterBudget(inf, 185, 20).widthNeeded(inf), inf);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include "Foundation/Environment.h"
@@ -242,6 +244,169 @@ TEST_F(PolicyStoreTest, AProjectFileOthersCanChangeCountsForNothing) {
     ::chmod(folder.file("work/app/.corvane").c_str(), 0777);
     EXPECT_THROW(store.add("Grep", Kind::allow, project), UntrustedPolicyFile);
     EXPECT_FALSE(folder.exists(projectFile));
+}
+
+// Another user who can write the project folder may give ".corvane" to another folder, or to a
+// link to a folder of the user's own, between the check and the write: the edit then writes only
+// into the folder it checked, and fails rather than take effect anywhere else.
+TEST_F(PolicyStoreTest, AFolderSwappedDuringAnEditIsNeverWrittenThrough) {
+    const std::string global = "allow:\n  - Read\n";
+    const std::string own = "allow:\n  - Bash(npm test)\n";
+    const std::string theirs = "deny:\n  - Bash(*)\n";
+    folder.write("home/.corvane/policy.yaml", global);
+
+    using Edit = std::function<void(const PolicyStore&, const std::string&)>;
+    const Edit add = [](const PolicyStore& s, const std::string& root) { s.add("Bash(*)", Kind::allow, root); };
+    const Edit remove = [](const PolicyStore& s, const std::string& root) {
+        s.remove("Bash(npm test)", Kind::allow, root);
+    };
+    const Edit starter = [](const PolicyStore& s, const std::string& root) { s.writeTemplateIfMissing(root); };
+    struct Case {
+        std::string name;
+        std::optional<std::string> file;  // the project's file before the edit
+        Edit edit;
+        bool link;  // a link to the user's own ".corvane", else another folder
+    };
+    const Case cases[] = {
+        {"a rule added, a link swapped in", own, add, true},
+        {"a rule added, another folder swapped in", own, add, false},
+        {"a rule removed, a link swapped in", own, remove, true},
+        {"a rule removed, another folder swapped in", own, remove, false},
+        {"a rule added to a new file, a link swapped in", std::nullopt, add, true},
+        {"the starter policy, a link swapped in", std::nullopt, starter, true},
+        {"the starter policy, another folder swapped in", std::nullopt, starter, false},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string root = folder.file("work/case" + std::to_string(++number));
+        const std::string dot = root + "/.corvane";
+        const std::string checked = root + "/.checked";
+        FileSystem::createDirectories(dot, 0700);
+        if (c.file) folder.write(dot + "/policy.yaml", *c.file);
+
+        PolicyStore swapping = store;
+        bool swapped = false;
+        swapping.editHook.beforeWrite = [&] {
+            if (std::exchange(swapped, true)) return;
+            ASSERT_EQ(::rename(dot.c_str(), checked.c_str()), 0);
+            if (c.link) {
+                ASSERT_EQ(::symlink(folder.file("home/.corvane").c_str(), dot.c_str()), 0);
+            } else {
+                folder.write(dot + "/policy.yaml", theirs);
+            }
+        };
+        try {
+            c.edit(swapping, root);
+            ADD_FAILURE() << "the edit went through";
+        } catch (const UntrustedPolicyFile& error) {
+            EXPECT_EQ(error.reason(), UntrustedPolicyFile::Reason::replacedDuringEdit);
+            EXPECT_EQ(error.description(), "its folder " + dot + " was replaced during the edit: nothing was written");
+        }
+        EXPECT_TRUE(swapped);
+
+        // Nothing reached the user's own folder behind the link, nor the folder put in its place.
+        EXPECT_EQ(folder.read("home/.corvane/policy.yaml"), global);
+        EXPECT_EQ(FileSystem::listFolder(folder.file("home/.corvane")), std::vector<std::string>{"policy.yaml"});
+        if (!c.link) {
+            EXPECT_EQ(folder.read(dot + "/policy.yaml"), theirs);
+            EXPECT_EQ(FileSystem::listFolder(dot), std::vector<std::string>{"policy.yaml"});
+        }
+        // The folder checked is as it was, without a temporary file.
+        EXPECT_EQ(FileSystem::listFolder(checked),
+                  c.file ? std::vector<std::string>{"policy.yaml"} : std::vector<std::string>{});
+        if (c.file) {
+            EXPECT_EQ(folder.read(checked + "/policy.yaml"), *c.file);
+        }
+    }
+}
+
+// The starter policy goes only into a ".corvane" that counts; where the folder is one that others
+// can change, another user's, or a link in a root others can change, nothing is written.
+TEST_F(PolicyStoreTest, TheStarterPolicyIsWrittenOnlyIntoAFolderThatCounts) {
+    using Reason = UntrustedPolicyFile::Reason;
+    const uid_t me = ::geteuid();
+    struct Case {
+        std::string name;
+        mode_t rootMode;
+        mode_t folderMode;
+        bool foreign;  // the folder is another user's
+        bool link;     // ".corvane" is a link to a folder of the user's own
+        Reason reason;
+    };
+    const Case cases[] = {
+        {"a folder the group can change", 0755, 0775, false, false, Reason::writableByOthers},
+        {"a folder anyone can change", 0755, 01777, false, false, Reason::writableByOthers},
+        {"a folder of another user", 0755, 0755, true, false, Reason::foreignOwner},
+        {"a link in a root the group can change", 0775, 0755, false, true, Reason::linkInSharedPlace},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "case" + std::to_string(++number);
+        const std::string root = folder.file("work/" + name);
+        const std::string target = c.link ? folder.file("mine/" + name) : root + "/.corvane";
+        FileSystem::createDirectories(root, c.rootMode);
+        FileSystem::createDirectories(target, c.folderMode);
+        if (c.link) {
+            ASSERT_EQ(::symlink(target.c_str(), (root + "/.corvane").c_str()), 0);
+        }
+
+        // As root the folder is given away; as anyone else the companion is said to run as
+        // another user, so that the test's own folder is someone else's.
+        PolicyStore checking = store;
+        if (c.foreign && me == 0) {
+            ASSERT_EQ(::chown(target.c_str(), 4242, static_cast<gid_t>(-1)), 0);
+        } else if (c.foreign) {
+            checking.userId = me + 1;
+        }
+        try {
+            checking.writeTemplateIfMissing(root);
+            ADD_FAILURE() << "the starter was written";
+        } catch (const UntrustedPolicyFile& error) {
+            EXPECT_EQ(error.reason(), c.reason);
+        }
+        EXPECT_EQ(FileSystem::listFolder(target), std::vector<std::string>{});
+    }
+
+    // A root the group can change gets a ".corvane" of the user's own, where the starter counts.
+    const std::string root = folder.file("work/shared");
+    FileSystem::createDirectories(root, 0775);
+    EXPECT_TRUE(store.writeTemplateIfMissing(root));
+    EXPECT_EQ(FileSystem::fileMode(root + "/.corvane"), mode_t{0700});
+    EXPECT_EQ(store.load(root), (PolicyStore::LoadResult{Policy{1, {}, {}, {}}, {}}));
+}
+
+// A link at a project's file is the user's own (no one else can write a folder that counts), and
+// reading follows it wherever it leads; an edit follows it only to another name in the same
+// folder, since out of it the file would be replaced in a place no check covers.
+TEST_F(PolicyStoreTest, AnEditFollowsALinkAtAProjectFileOnlyWithinItsFolder) {
+    folder.write("work/app/.corvane/local.yaml", "allow:\n  - Read\n");
+    ASSERT_EQ(::symlink("local.yaml", projectFile.c_str()), 0);
+    EXPECT_TRUE(store.add("Grep", Kind::allow, project));
+    EXPECT_TRUE(store.remove("Read", Kind::allow, project));
+    EXPECT_TRUE(FileSystem::isSymbolicLink(projectFile));
+    EXPECT_EQ(folder.read("work/app/.corvane/local.yaml"), "allow:\n  - Grep\n");
+    EXPECT_EQ(FileSystem::listFolder(folder.file("work/app/.corvane")),
+              (std::vector<std::string>{"local.yaml", "policy.yaml"}));
+
+    ASSERT_EQ(::unlink(projectFile.c_str()), 0);
+    const std::string outside = folder.write("dotfiles/app.yaml", "allow:\n  - Read\n");
+    ASSERT_EQ(::symlink(outside.c_str(), projectFile.c_str()), 0);
+    EXPECT_EQ(store.load(project), (PolicyStore::LoadResult{Policy{{}, {}, rules({"Read"}), {}}, {}}));
+    for (const bool adding : {true, false}) {
+        SCOPED_TRACE(adding ? "add" : "remove");
+        try {
+            adding ? store.add("Grep", Kind::allow, project) : store.remove("Read", Kind::allow, project);
+            ADD_FAILURE() << "the file was edited";
+        } catch (const UntrustedPolicyFile& error) {
+            EXPECT_EQ(error.reason(), UntrustedPolicyFile::Reason::linkOutOfFolder);
+            EXPECT_EQ(error.path(), projectFile);
+            EXPECT_EQ(error.description(), "it is a link out of its folder: edit the file it leads to by hand");
+        }
+    }
+    EXPECT_EQ(folder.read(outside), "allow:\n  - Read\n");
+    EXPECT_EQ(FileSystem::listFolder(folder.file("dotfiles")), std::vector<std::string>{"app.yaml"});
 }
 
 // The global file is the user's own wherever it lives, and so is a project root whose file is it.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,32 @@ TEST_F(FakeProcessTable, TheLineageIsTheProcessAndTheAncestorsTheWalkCanTest) {
     const auto none = LinuxProcessTable::lineage(500, 0, folders);
     ASSERT_TRUE(none);
     EXPECT_EQ(none->byPID.size(), 1u);
+}
+
+TEST_F(FakeProcessTable, AProcessTellsItsParentAndItsArguments) {
+    using Arguments = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        std::string cmdline;
+        std::optional<Arguments> arguments;
+    };
+    const std::vector<Case> cases = {
+        {"a shell running a command", "/bin/sh\0-c\0corvane-hook --event Stop\0"s,
+         Arguments{"/bin/sh", "-c", "corvane-hook --event Stop"}},
+        {"empty arguments kept", "a\0\0b\0"s, Arguments{"a", "", "b"}},
+        {"rewritten in place, without its last zero byte", "sshd: dev"s, Arguments{"sshd: dev"}},
+        {"no arguments at all", "", Arguments{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        add(300, 200, c.cmdline);
+        EXPECT_EQ(LinuxProcessTable::parent(300, folders), 200);
+        EXPECT_EQ(LinuxProcessTable::arguments(300, folders), c.arguments);
+    }
+    folder.write("proc/301/stat", "301 (sh S 1");
+    EXPECT_EQ(LinuxProcessTable::parent(301, folders), std::nullopt);
+    EXPECT_EQ(LinuxProcessTable::parent(302, folders), std::nullopt);
+    EXPECT_EQ(LinuxProcessTable::arguments(302, folders), std::nullopt);
 }
 
 TEST_F(FakeProcessTable, AProcessThatCannotBeReadEndsTheWalk) {

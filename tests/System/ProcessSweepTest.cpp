@@ -88,6 +88,7 @@ TEST(ProcessSweepTest, MarkFoldedFlagsDeadRecordsBelowAReReadAncestor) {
 }
 
 TEST(ProcessSweepTest, MarkFoldedWalksAtMost64Parents) {
+    ASSERT_EQ(ProcessSweep::maximumAncestors, 64);
     // A dead chain 2..N under a re-read process 1: records within 64 parents of it are folded.
     for (std::int32_t depth : {63, 64, 65, 200}) {
         SCOPED_TRACE(depth);

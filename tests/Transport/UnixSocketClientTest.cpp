@@ -1,13 +1,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 
 #include <cmath>
+#include <csignal>
+#include <functional>
 #include <future>
 #include <limits>
 #include <thread>
 
+#include "Support/ManualClock.h"
 #include "Support/TemporaryFolder.h"
 #include "Transport/SocketError.h"
 #include "Transport/TransportTestSupport.h"
@@ -57,6 +61,33 @@ public:
 private:
     Fd listener_;
     std::future<std::string> received_;
+};
+
+// One peer that takes one connection and the client's two lines, then makes something happen
+// (`happen`) and waits for the client to hang up; a client that has not within the patience gets
+// a directive, so that it ends either way.
+class WatchedPeer {
+public:
+    WatchedPeer(const std::string& path, std::function<void()> happen) : listener_(testsupport::listenAt(path)) {
+        clientHungUpFirst_ = std::async(std::launch::async, [this, happen = std::move(happen)] {
+            Fd connection(::accept(listener_.get(), nullptr, nullptr));
+            testsupport::readLines(connection.get(), 2);
+            happen();
+            pollfd entry{connection.get(), POLLIN, 0};
+            const bool hungUp = ::poll(&entry, 1, 30'000) == 1 && testsupport::readToEnd(connection.get()).empty();
+            if (!hungUp) {
+                testsupport::sendText(connection.get(), lineOf(kAllow));
+                testsupport::readToEnd(connection.get());
+            }
+            return hungUp;
+        });
+    }
+    // Whether the client hung up without waiting for the directive (waits for the peer to finish).
+    bool clientHungUpFirst() { return clientHungUpFirst_.get(); }
+
+private:
+    Fd listener_;
+    std::future<bool> clientHungUpFirst_;
 };
 
 class UnixSocketClientTest : public ::testing::Test {
@@ -307,6 +338,83 @@ TEST_F(UnixSocketClientTest, TrySendReachesACompanionAsSendDoes) {
               std::nullopt);
     Fd connection(::accept(listener.get(), nullptr, nullptr));
     EXPECT_EQ(testsupport::readToEnd(connection.get()), lineOf(kHello) + lineOf(codexPayload()));
+}
+
+// What the caller watches for ends the wait with nothing: a watched descriptor that reads or
+// hangs up, however long the time left.
+TEST_F(UnixSocketClientTest, AWatchedDescriptorThatBecomesReadableEndsTheWait) {
+    // A child that waits for ever, until it is killed.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (;;) ::pause();
+    }
+    Fd childDescriptor(static_cast<int>(::syscall(SYS_pidfd_open, child, 0u)));
+    const int openError = errno;
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+    Fd readEnd(pipeEnds[0]);
+    Fd writeEnd(pipeEnds[1]);
+
+    struct Case {
+        const char* name;
+        int descriptor;
+        std::function<void()> happen;
+    };
+    const std::vector<Case> cases = {
+        {"a pipe whose writer goes", readEnd.get(), [&] { writeEnd.reset(); }},
+        {"the process descriptor of a child that is killed", childDescriptor.get(), [&] { ::kill(child, SIGKILL); }},
+    };
+    ManualClock clock(Date::fromSeconds(1754000000));  // the time never runs out
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.descriptor < 0) {
+            ASSERT_EQ(openError, ENOSYS) << "no process descriptor for the child";
+            continue;  // a kernel without process descriptors
+        }
+        WatchedPeer peer(path, c.happen);
+        UnixSocketClient::Watch watch;
+        watch.descriptors = {c.descriptor};
+        EXPECT_EQ(UnixSocketClient::trySend(path, helloAndPayload(), true, HookDirective::blockingWait, clock, watch),
+                  std::nullopt);
+        EXPECT_TRUE(peer.clientHungUpFirst());
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+}
+
+// Where no descriptor can tell, the watch's check is made as the wait begins and again after
+// each interval, and ends the wait once it tells so.
+TEST_F(UnixSocketClientTest, AWatchsCheckIsMadeAtEachIntervalAndEndsTheWait) {
+    ManualClock clock(Date::fromSeconds(1754000000));  // the time never runs out
+    for (const int calls : {1, 3}) {
+        SCOPED_TRACE(calls);
+        WatchedPeer peer(path, [] {});
+        int checks = 0;
+        UnixSocketClient::Watch watch;
+        watch.happened = [&] { return ++checks == calls; };
+        watch.checkInterval = 0.001;
+        EXPECT_EQ(UnixSocketClient::trySend(path, helloAndPayload(), true, HookDirective::blockingWait, clock, watch),
+                  std::nullopt);
+        EXPECT_EQ(checks, calls);
+        EXPECT_TRUE(peer.clientHungUpFirst());
+    }
+}
+
+TEST_F(UnixSocketClientTest, AWatchThatSeesNothingLeavesTheAnswerToComeBack) {
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+    Fd readEnd(pipeEnds[0]);
+    Fd writeEnd(pipeEnds[1]);
+    ScriptedPeer peer(path, 2, lineOf(kAllow), true);
+    int checks = 0;
+    UnixSocketClient::Watch watch;
+    watch.descriptors = {readEnd.get()};
+    watch.happened = [&] { return ++checks < 0; };
+    EXPECT_EQ(UnixSocketClient::trySend(path, helloAndPayload(), true, 30, *SystemClock::shared(), watch), kAllow);
+    EXPECT_GE(checks, 1);
+    EXPECT_EQ(peer.received(), lineOf(kHello) + lineOf(codexPayload()));
 }
 
 }  // namespace

@@ -7,9 +7,7 @@ namespace {
 
 TEST(TrayMoveRecoveryTest, EveryCombinationOfTheFactsAfterAFailedMove) {
     struct Case {
-        bool sourceExists;
-        bool destinationExists;
-        bool destinationPredated;
+        TrayMoveRecovery::Facts facts;
         TrayMoveRecovery recovery;
     };
     const TrayMoveRecovery copy{TrayMoveRecovery::Copy{false}};
@@ -17,20 +15,20 @@ TEST(TrayMoveRecoveryTest, EveryCombinationOfTheFactsAfterAFailedMove) {
     const TrayMoveRecovery succeeded{TrayMoveRecovery::Succeeded{}};
     const TrayMoveRecovery giveUp{TrayMoveRecovery::GiveUp{}};
     const Case cases[] = {
-        {true, false, false, copy},
-        {true, false, true, copy},
-        {true, true, false, clearThenCopy},
+        {{.sourceExists = true, .destinationExists = false, .destinationPredated = false}, copy},
+        {{.sourceExists = true, .destinationExists = false, .destinationPredated = true}, copy},
+        {{.sourceExists = true, .destinationExists = true, .destinationPredated = false}, clearThenCopy},
         // What was there before the move is never cleared, nor claimed as the moved file.
-        {true, true, true, giveUp},
-        {false, true, false, succeeded},
-        {false, true, true, giveUp},
-        {false, false, false, giveUp},
-        {false, false, true, giveUp},
+        {{.sourceExists = true, .destinationExists = true, .destinationPredated = true}, giveUp},
+        {{.sourceExists = false, .destinationExists = true, .destinationPredated = false}, succeeded},
+        {{.sourceExists = false, .destinationExists = true, .destinationPredated = true}, giveUp},
+        {{.sourceExists = false, .destinationExists = false, .destinationPredated = false}, giveUp},
+        {{.sourceExists = false, .destinationExists = false, .destinationPredated = true}, giveUp},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "source " << c.sourceExists << ", destination " << c.destinationExists
-                                        << ", predated " << c.destinationPredated);
-        EXPECT_EQ(TrayMoveRecovery::after(c.sourceExists, c.destinationExists, c.destinationPredated), c.recovery);
+        SCOPED_TRACE(testing::Message() << "source " << c.facts.sourceExists << ", destination "
+                                        << c.facts.destinationExists << ", predated " << c.facts.destinationPredated);
+        EXPECT_EQ(TrayMoveRecovery::after(c.facts), c.recovery);
     }
 }
 

@@ -188,6 +188,41 @@ TEST(WorkspaceLayoutTest, UniqueNames) {
     }
 }
 
+TEST(WorkspaceLayoutTest, NamesClaimedTogetherAreThoseGivenOneAtATime) {
+    // Each name must be what uniqueName gives against the folder and every name claimed before
+    // it, also where one name's numbered forms meet another dropped name.
+    const std::set<std::string> existing = {"a.txt", "a 3.txt", "b", "c 2.tar.gz"};
+    const std::vector<std::string> dropped = {"a.txt", "a 4.txt",  "a.txt",      "a.txt", "a 2.txt", "b", "b 2",
+                                              "b",     "c.tar.gz", "c 2.tar.gz", "a.txt", "A.txt",   "",  ""};
+    WorkspaceLayout::UniqueNames names(existing);
+    std::set<std::string> taken = existing;
+    std::vector<std::string> claimed;
+    for (const std::string& name : dropped) {
+        const std::string expected = WorkspaceLayout::uniqueName(name, taken);
+        taken.insert(expected);
+        claimed.push_back(names.claim(name));
+        EXPECT_EQ(claimed.back(), expected) << "dropping \"" << name << "\"";
+    }
+    EXPECT_EQ(claimed,
+              (std::vector<std::string>{"a 2.txt", "a 4.txt", "a 5.txt", "a 6.txt", "a 2 2.txt", "b 2", "b 2 2", "b 3",
+                                        "c.tar.gz", "c 2.tar 2.gz", "a 7.txt", "A.txt", "", " 2"}));
+}
+
+TEST(WorkspaceLayoutTest, ManyFilesOfOneNameFormEachNumberedNameOnce) {
+    // A drop of thousands of files of one name: every numbered name is formed and looked up once,
+    // not once per file after it.
+    const std::set<std::string> existing = {"a.txt", "a 5.txt"};
+    WorkspaceLayout::UniqueNames names(existing);
+    constexpr std::size_t kFiles = 3'000;
+    for (std::size_t i = 0; i < kFiles; ++i) {
+        const std::size_t number = i < 3 ? i + 2 : i + 3;  // "a 5.txt" is skipped
+        ASSERT_EQ(names.claim("a.txt"), "a " + std::to_string(number) + ".txt");
+    }
+    EXPECT_EQ(names.candidatesFormed(), kFiles + 1);
+    EXPECT_EQ(names.claim("b.txt"), "b.txt");
+    EXPECT_EQ(names.candidatesFormed(), kFiles + 1);
+}
+
 TEST(WorkspaceLayoutTest, DroppedImageNames) {
     struct Case {
         std::optional<std::string> hint;

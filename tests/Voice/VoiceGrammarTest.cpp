@@ -243,13 +243,14 @@ TEST(VoiceGrammarTest, CandidatesInOfferedOrderThenTriggerOrder) {
 }
 
 TEST(VoiceGrammarTest, WordSets) {
-    EXPECT_EQ(VoiceGrammar::interrogatives().size(), 33u);
+    EXPECT_EQ(VoiceGrammar::foldedQuestionWords().size(), 33u);
     EXPECT_EQ(VoiceGrammar::fillers().size(), 21u);
     EXPECT_EQ(VoiceGrammar::verbAdverbs().size(), 2u);
     EXPECT_EQ(VoiceGrammar::leadingNoise().size(), 23u);
     EXPECT_EQ(VoiceGrammar::trailingNoise().size(), 16u);
-    for (const auto* set : {&VoiceGrammar::interrogatives(), &VoiceGrammar::fillers(), &VoiceGrammar::verbAdverbs(),
-                            &VoiceGrammar::leadingNoise(), &VoiceGrammar::trailingNoise()}) {
+    for (const auto* set :
+         {&VoiceGrammar::foldedQuestionWords(), &VoiceGrammar::fillers(), &VoiceGrammar::verbAdverbs(),
+          &VoiceGrammar::leadingNoise(), &VoiceGrammar::trailingNoise()}) {
         for (std::string_view word : *set) EXPECT_EQ(VoiceMatch::fold(word), word);
     }
     EXPECT_EQ(VoiceGrammar::matchedVerbKey, "_verb");

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Foundation/Text.h"
-#include "Voice/VoiceActionCatalog.h"
+#include "Voice/SpokenActionCatalog.h"
 #include "Voice/VoiceClipboardAction.h"
 #include "Voice/VoicePrompt.h"
 
@@ -41,7 +41,7 @@ TEST(VoicePromptTest, ActionSectionBytes) {
 }
 
 TEST(VoicePromptTest, InstructionsAppendTheSection) {
-    const std::string catalogue = VoiceActionCatalog::promptCatalogue(VoiceActionCatalog::offered(true));
+    const std::string catalogue = SpokenActionCatalog::promptCatalogue(SpokenActionCatalog::offered(true));
     EXPECT_EQ(VoicePrompt::instructions("Answer well.", catalogue),
               "Answer well.\n\n" + VoicePrompt::actionSection(catalogue));
     // Empty answering instructions still leave the two line feeds in front.
@@ -50,7 +50,7 @@ TEST(VoicePromptTest, InstructionsAppendTheSection) {
 
 TEST(VoicePromptTest, ClassifierInstructionsBytes) {
     const std::vector<VoiceActionType> actions{VoiceActionType::of<VoiceClipboardAction>()};
-    const std::string expected = kClassifierLead + "\n\n" + VoiceActionCatalog::promptCatalogue(actions) + "\n\n" +
+    const std::string expected = kClassifierLead + "\n\n" + SpokenActionCatalog::promptCatalogue(actions) + "\n\n" +
                                  kClassifier1 + "\n\n" + kClassifier2 + "\n\n" + kClassifier3 + "\n\n" + kClassifier4;
     EXPECT_EQ(VoicePrompt::classifierInstructions(actions), expected);
     EXPECT_TRUE(VoicePrompt::classifierInstructions({}).starts_with(kClassifierLead + "\n\n\n\n" + kClassifier1));

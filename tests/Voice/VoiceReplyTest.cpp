@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Voice/VoiceActionCatalog.h"
+#include "Voice/SpokenActionCatalog.h"
 #include "Voice/VoiceReply.h"
 
 namespace corvane {
@@ -12,7 +12,7 @@ TEST(VoiceReplyTest, RefusalsGiveTheTrimmedAnswer) {
     for (const char* action :
          {"", "none", "None", "N/A", "Unknown", " no ", "null", "nil", "answer", "NOTHING", "Voice.None", "  \n"}) {
         SCOPED_TRACE(action);
-        EXPECT_EQ(Reply::resolve(action, {{"device", "tv"}}, "  Paris.\n", VoiceActionCatalog::offered(true)),
+        EXPECT_EQ(Reply::resolve(action, {{"device", "tv"}}, "  Paris.\n", SpokenActionCatalog::offered(true)),
                   (Reply{Reply::Answer{"Paris."}}));
     }
     EXPECT_EQ(Reply::refusals().size(), 9u);
@@ -21,19 +21,19 @@ TEST(VoiceReplyTest, RefusalsGiveTheTrimmedAnswer) {
 TEST(VoiceReplyTest, OfferedActionsByAnyWriting) {
     for (const char* action : {"volume", "VOICE.volume", " Voice.Volume ", "Volume\n"}) {
         SCOPED_TRACE(action);
-        EXPECT_EQ(Reply::resolve(action, {{"Level", " 40% "}}, "", VoiceActionCatalog::offered(false)),
+        EXPECT_EQ(Reply::resolve(action, {{"Level", " 40% "}}, "", SpokenActionCatalog::offered(false)),
                   (Reply{Reply::Action{"Voice.Volume", {{"level", "40%"}}}}));
     }
 }
 
 TEST(VoiceReplyTest, ActionsNotOfferedGiveTheAnswer) {
-    EXPECT_EQ(Reply::resolve("shortcut", {{"name", "Focus"}}, "", VoiceActionCatalog::offered(false)),
+    EXPECT_EQ(Reply::resolve("shortcut", {{"name", "Focus"}}, "", SpokenActionCatalog::offered(false)),
               (Reply{Reply::Answer{""}}));
-    EXPECT_EQ(Reply::resolve("Voice.Teleport", {}, " I can't. ", VoiceActionCatalog::offered(true)),
+    EXPECT_EQ(Reply::resolve("Voice.Teleport", {}, " I can't. ", SpokenActionCatalog::offered(true)),
               (Reply{Reply::Answer{"I can't."}}));
-    EXPECT_EQ(Reply::resolve("voice open", {}, "x", VoiceActionCatalog::offered(true)), (Reply{Reply::Answer{"x"}}));
+    EXPECT_EQ(Reply::resolve("voice open", {}, "x", SpokenActionCatalog::offered(true)), (Reply{Reply::Answer{"x"}}));
     EXPECT_EQ(Reply::resolve("open", {}, "x", {}), (Reply{Reply::Answer{"x"}}));
-    EXPECT_EQ(Reply::resolve("\xFF\xFE", {}, " a\xFF ", VoiceActionCatalog::offered(true)),
+    EXPECT_EQ(Reply::resolve("\xFF\xFE", {}, " a\xFF ", SpokenActionCatalog::offered(true)),
               (Reply{Reply::Answer{"a\uFFFD"}}));
 }
 
@@ -46,7 +46,7 @@ TEST(VoiceReplyTest, ArgumentDictionary) {
               (VoiceArguments{{"index", "2nd"}, {"query", "git"}}));
     EXPECT_EQ(Reply::dictionary({}), VoiceArguments{});
     // Blank values are dropped, so an action may receive no arguments at all.
-    EXPECT_EQ(Reply::resolve("clipboard", {{"query", " "}}, "", VoiceActionCatalog::offered(false)),
+    EXPECT_EQ(Reply::resolve("clipboard", {{"query", " "}}, "", SpokenActionCatalog::offered(false)),
               (Reply{Reply::Action{"Voice.Clipboard", {}}}));
 }
 

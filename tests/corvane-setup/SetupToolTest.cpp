@@ -192,6 +192,103 @@ TEST_F(SetupToolTest, CodexInstallStatusAndUninstallOnARealConfiguration) {
     EXPECT_EQ(setup({"status", "--agent", "codex"}).out, "Codex: not installed\n");
 }
 
+// The hash Codex records when the user trusts a hook: SHA-256 of the compact JSON, keys sorted,
+// of the event and the handler, written here by Python's own JSON and hash modules.
+std::string codexTrustHash(const std::string& snakeCaseEvent, const std::string& command) {
+    ProcessRequest request;
+    request.executable = "/usr/bin/python3";
+    request.arguments = {"-c",
+                         "import hashlib,json,sys\n"
+                         "group={'event_name':sys.argv[1],'hooks':[{'async':False,'command':sys.argv[2],"
+                         "'timeout':600,'type':'command'}]}\n"
+                         "text=json.dumps(group,sort_keys=True,separators=(',',':'),ensure_ascii=False)\n"
+                         "sys.stdout.write('sha256:'+hashlib.sha256(text.encode()).hexdigest())\n",
+                         snakeCaseEvent, command};
+    request.timeoutSeconds = 60;
+    return textOf(ProcessRunner::system().run(request).standardOutput);
+}
+
+// Codex 0.172.0's configuration after "Trust all" in its hooks review, with the user's own Stop
+// group ahead of ours and Codex's records between our groups; its records keyed by this home's
+// configuration file.
+TEST_F(SetupToolTest, CodexTrustIsReadAsCodexRecordsItAndKeptByInstall) {
+    const std::string file = home.codexPath();
+    const std::string captured =
+        testsupport::replacingAll(testsupport::codexCapture("t3-trusted.toml"),
+                                  "\"" + std::string(testsupport::kCapturedCodexConfig) + ":", "\"" + file + ":");
+    home.folder.write(".codex/config.toml", captured);
+
+    const Finished trusted = setup({"status", "--agent", "codex"});
+    EXPECT_EQ(trusted.status, 0);
+    EXPECT_EQ(trusted.out, "Codex: installed\nTrusted: Codex runs these hooks.\n");
+
+    // The staged tool is not where the captured commands run it from: each command is rewritten
+    // where its group stands, so Codex finds its records, and asks again.
+    const Finished install = setup({"install", "--agent", "codex"});
+    EXPECT_EQ(install.status, 0) << install.err;
+    EXPECT_EQ(install.out, "Installed Codex hooks → " + file + "\nHook binary → " + home.stagedPath() +
+                               "\nChanged since trusted: SessionStart, UserPromptSubmit, Stop (Codex asks again "
+                               "before it runs them).\n");
+    const std::string quotedTool = "'" + std::string(testsupport::kCapturedHookTool) + "'";
+    const std::string rewritten = testsupport::replacingAll(captured, quotedTool, "'" + home.stagedPath() + "'");
+    EXPECT_EQ(home.folder.read(file), rewritten);
+    EXPECT_EQ(tomlProblem(file), "");
+    EXPECT_EQ(testsupport::tomlValue(file, "[g['hooks'][0]['command'] for g in d['hooks']['Stop']]"),
+              "['true', \"'" + home.stagedPath() + "' --source codex --event Stop\"]");
+    EXPECT_EQ(setup({"status", "--agent", "codex"}).out,
+              "Codex: installed\nChanged since trusted: Codex asks again before it runs these hooks.\n");
+
+    // Trusted again in Codex, the file is left as it is by the next install.
+    std::string retrusted = rewritten;
+    for (const auto& [event, snakeCase] : std::vector<std::pair<std::string, std::string>>{
+             {"SessionStart", "session_start"}, {"UserPromptSubmit", "user_prompt_submit"}, {"Stop", "stop"}}) {
+        const std::string arguments = " --source codex --event " + event;
+        const std::string before = codexTrustHash(snakeCase, quotedTool + arguments);
+        ASSERT_NE(retrusted.find(before), std::string::npos) << event;
+        retrusted = testsupport::replacingAll(retrusted, before,
+                                              codexTrustHash(snakeCase, "'" + home.stagedPath() + "'" + arguments));
+    }
+    home.folder.write(".codex/config.toml", retrusted);
+    const auto stamp = stampOf(file);
+    const Finished again = setup({"install", "--agent", "codex"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, "Installed Codex hooks → " + file + "\nHook binary → " + home.stagedPath() + "\n");
+    EXPECT_EQ(home.folder.read(file), retrusted);
+    EXPECT_EQ(stampOf(file), stamp);
+    EXPECT_EQ(setup({"status", "--agent", "codex"}).out, "Codex: installed\nTrusted: Codex runs these hooks.\n");
+
+    // Uninstall takes out every group of ours, the one after Codex's records too.
+    const Finished uninstall = setup({"uninstall", "--agent", "codex"});
+    EXPECT_EQ(uninstall.status, 0) << uninstall.err;
+    EXPECT_EQ(uninstall.out, "Removed Codex managed hooks from " + file + "\n");
+    EXPECT_EQ(tomlProblem(file), "");
+    EXPECT_EQ(testsupport::tomlValue(file, "[g['hooks'][0]['command'] for g in d['hooks']['Stop']]"), "['true']");
+    EXPECT_EQ(testsupport::tomlValue(file, "len(d['hooks']['state'])"), "4");
+    EXPECT_EQ(setup({"status", "--agent", "codex"}).out, "Codex: not installed\n");
+}
+
+// A group of ours the user added a setting to stays, named, and uninstall fails; the rest goes.
+TEST_F(SetupToolTest, CodexUninstallNamesAGroupItCannotTakeOut) {
+    const std::string file = home.codexPath();
+    ASSERT_EQ(setup({"install", "--agent", "codex"}).status, 0);
+    const std::string installed = home.folder.read(file);
+    const std::string stopLine = "--event Stop\" }]\n";
+    home.folder.write(
+        ".codex/config.toml",
+        "model = \"o3\"\n\n" + testsupport::replacingAll(installed, stopLine, stopLine + "matcher = \"x\"\n"));
+
+    const Finished uninstall = setup({"uninstall", "--agent", "codex"});
+
+    EXPECT_EQ(uninstall.status, 1);
+    EXPECT_EQ(uninstall.out, "");
+    EXPECT_EQ(uninstall.err, "Uninstall failed: " + file +
+                                 ": the Stop hook group on line 3 runs the hook tool beside settings of its own, so it "
+                                 "was left in place; take the hook tool out of it there\n");
+    EXPECT_EQ(tomlProblem(file), "");
+    EXPECT_EQ(testsupport::tomlValue(file, "sorted(d['hooks'])"), "['Stop']");
+    EXPECT_EQ(testsupport::tomlValue(file, "d['hooks']['Stop'][0]['matcher']"), "x");
+}
+
 TEST_F(SetupToolTest, CodexConflictIsReportedWithStatusZero) {
     home.folder.write(".codex/config.toml", "notify = [\"/opt/corvane/corvane-hook\"]\n");
     const Finished status = setup({"status", "--agent", "codex"});

@@ -1,6 +1,7 @@
-#include "Voice/VoiceActionCatalog.h"
+#include "Voice/SpokenActionCatalog.h"
 
 #include "Foundation/Text.h"
+#include "Model/VoiceActionCatalog.h"
 #include "Voice/VoiceAgentAction.h"
 #include "Voice/VoiceAudioOutputAction.h"
 #include "Voice/VoiceClipboardAction.h"
@@ -10,7 +11,7 @@
 #include "Voice/VoiceShortcutAction.h"
 #include "Voice/VoiceVolumeAction.h"
 
-namespace corvane::VoiceActionCatalog {
+namespace corvane::SpokenActionCatalog {
 
 namespace {
 
@@ -59,7 +60,7 @@ const std::vector<VoiceActionType>& registered() { return offered(false); }
 
 std::string normalized(std::string_view name) {
     std::string trimmed = Text::trimWhiteSpaceAndNewlines(name);
-    if (startsWithVoicePrefix(trimmed)) trimmed.erase(0, prefix.size());
+    if (startsWithVoicePrefix(trimmed)) trimmed.erase(0, VoiceActionCatalog::prefix.size());
     std::string out;
     for (char32_t scalar : Text::scalars(Text::lowercased(trimmed))) {
         if (Text::isLetterOrNumber(scalar)) Text::appendScalar(out, scalar);
@@ -108,4 +109,4 @@ std::string promptCatalogue(const std::vector<VoiceActionType>& actions) {
     return text;
 }
 
-}  // namespace corvane::VoiceActionCatalog
+}  // namespace corvane::SpokenActionCatalog

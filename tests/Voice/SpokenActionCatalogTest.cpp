@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Voice/VoiceActionCatalog.h"
+#include "Model/VoiceActionCatalog.h"
+#include "Voice/SpokenActionCatalog.h"
 #include "Voice/VoiceAgentAction.h"
 #include "Voice/VoiceAudioOutputAction.h"
 #include "Voice/VoiceClipboardAction.h"
@@ -25,9 +26,9 @@ Names toolNames(const std::vector<VoiceActionType>& actions) {
     return names;
 }
 
-TEST(VoiceActionCatalogSpokenTest, EveryActionUsesTheOneDescription) {
+TEST(SpokenActionCatalogTest, EveryActionUsesTheOneDescription) {
     // The policy's lookups and the spoken side read the very same descriptions.
-    const auto& actions = VoiceActionCatalog::all();
+    const auto& actions = SpokenActionCatalog::all();
     const auto& descriptions = VoiceActionCatalog::descriptions();
     ASSERT_EQ(actions.size(), 7u);
     ASSERT_EQ(descriptions.size(), 7u);
@@ -45,8 +46,8 @@ TEST(VoiceActionCatalogSpokenTest, EveryActionUsesTheOneDescription) {
                                          "Voice.Open", "Voice.Volume", "Voice.Media"}));
 }
 
-TEST(VoiceActionCatalogSpokenTest, TriggerWordsAreFolded) {
-    for (const VoiceActionType& action : VoiceActionCatalog::all()) {
+TEST(SpokenActionCatalogTest, TriggerWordsAreFolded) {
+    for (const VoiceActionType& action : SpokenActionCatalog::all()) {
         for (const VoiceTrigger& trigger : *action.triggers) {
             for (const auto* list : {&trigger.verbs, &trigger.objects, &trigger.prepositions}) {
                 for (const std::string& word : *list) {
@@ -59,7 +60,7 @@ TEST(VoiceActionCatalogSpokenTest, TriggerWordsAreFolded) {
     }
 }
 
-TEST(VoiceActionCatalogSpokenTest, PolicyLookups) {
+TEST(SpokenActionCatalogTest, PolicyLookups) {
     EXPECT_TRUE(VoiceActionCatalog::isVoiceTool("Voice.Open"));
     EXPECT_TRUE(VoiceActionCatalog::isVoiceTool("Voice."));
     EXPECT_FALSE(VoiceActionCatalog::isVoiceTool("voice.open"));
@@ -75,17 +76,17 @@ TEST(VoiceActionCatalogSpokenTest, PolicyLookups) {
     EXPECT_EQ(VoiceActionCatalog::exactRuleSummary("Voice.Nothing"), std::nullopt);
 }
 
-TEST(VoiceActionCatalogSpokenTest, Offerings) {
-    EXPECT_EQ(toolNames(VoiceActionCatalog::offered(true)),
+TEST(SpokenActionCatalogTest, Offerings) {
+    EXPECT_EQ(toolNames(SpokenActionCatalog::offered(true)),
               (Names{"Voice.Clipboard", "Voice.AudioOutput", "Voice.Agent", "Voice.Volume", "Voice.Media",
                      "Voice.Shortcut", "Voice.Open"}));
     const Names six{"Voice.Clipboard", "Voice.AudioOutput", "Voice.Agent", "Voice.Volume", "Voice.Media", "Voice.Open"};
-    EXPECT_EQ(toolNames(VoiceActionCatalog::offered(false)), six);
-    EXPECT_EQ(toolNames(VoiceActionCatalog::registered()), six);
-    EXPECT_EQ(VoiceActionCatalog::maximumSummaryLength, 96u);
+    EXPECT_EQ(toolNames(SpokenActionCatalog::offered(false)), six);
+    EXPECT_EQ(toolNames(SpokenActionCatalog::registered()), six);
+    EXPECT_EQ(SpokenActionCatalog::maximumSummaryLength, 96u);
 }
 
-TEST(VoiceActionCatalogSpokenTest, NormalizedNames) {
+TEST(SpokenActionCatalogTest, NormalizedNames) {
     const struct {
         const char* name;
         const char* normalized;
@@ -106,68 +107,69 @@ TEST(VoiceActionCatalogSpokenTest, NormalizedNames) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(VoiceActionCatalog::normalized(c.name), c.normalized);
+        EXPECT_EQ(SpokenActionCatalog::normalized(c.name), c.normalized);
     }
 }
 
-TEST(VoiceActionCatalogSpokenTest, ResolveByName) {
-    const auto& seven = VoiceActionCatalog::offered(true);
+TEST(SpokenActionCatalogTest, ResolveByName) {
+    const auto& seven = SpokenActionCatalog::offered(true);
     for (const char* name : {"open", "Open", "Voice.Open", "  VOICE.OPEN \n"}) {
         SCOPED_TRACE(name);
-        const auto found = VoiceActionCatalog::resolve(name, seven);
+        const auto found = SpokenActionCatalog::resolve(name, seven);
         ASSERT_TRUE(found.has_value());
         EXPECT_EQ(found->toolName(), "Voice.Open");
     }
-    EXPECT_EQ(VoiceActionCatalog::resolve("voice open", seven), std::nullopt);
-    EXPECT_EQ(VoiceActionCatalog::resolve("", seven), std::nullopt);
-    EXPECT_EQ(VoiceActionCatalog::resolve("   ", seven), std::nullopt);
-    EXPECT_EQ(VoiceActionCatalog::resolve("Voice.", seven), std::nullopt);
-    EXPECT_EQ(VoiceActionCatalog::resolve("shortcut", VoiceActionCatalog::offered(false)), std::nullopt);
-    EXPECT_EQ(VoiceActionCatalog::resolve("shortcut", seven)->toolName(), "Voice.Shortcut");
-    EXPECT_EQ(VoiceActionCatalog::resolve("open", {}), std::nullopt);
+    EXPECT_EQ(SpokenActionCatalog::resolve("voice open", seven), std::nullopt);
+    EXPECT_EQ(SpokenActionCatalog::resolve("", seven), std::nullopt);
+    EXPECT_EQ(SpokenActionCatalog::resolve("   ", seven), std::nullopt);
+    EXPECT_EQ(SpokenActionCatalog::resolve("Voice.", seven), std::nullopt);
+    EXPECT_EQ(SpokenActionCatalog::resolve("shortcut", SpokenActionCatalog::offered(false)), std::nullopt);
+    EXPECT_EQ(SpokenActionCatalog::resolve("shortcut", seven)->toolName(), "Voice.Shortcut");
+    EXPECT_EQ(SpokenActionCatalog::resolve("open", {}), std::nullopt);
 }
 
-TEST(VoiceActionCatalogSpokenTest, SpokenResolutionGoesOnWhenAnActionDeclines) {
+TEST(SpokenActionCatalogTest, SpokenResolutionGoesOnWhenAnActionDeclines) {
     VoiceContext context;
     context.apps = {{"/Applications/Slack.app", "Slack", {}}};
     context.clipboard = {voicetest::textItem(1, "hello", "Notes")};
     // "play" is a verb of the audio-output and the media actions: with no outputs the audio
     // action declines, and the media action proposes.
     const auto proposal =
-        VoiceActionCatalog::resolve("play this song on the kitchen tv", context, VoiceActionCatalog::offered(false));
+        SpokenActionCatalog::resolve("play this song on the kitchen tv", context, SpokenActionCatalog::offered(false));
     ASSERT_TRUE(proposal.has_value());
     EXPECT_EQ(proposal->toolName, "Voice.Media");
     // With the output there, the audio action, offered earlier, wins.
     context.audioOutputs = {voicetest::device("tv", "Kitchen TV")};
     EXPECT_EQ(
-        VoiceActionCatalog::resolve("play this song on the kitchen tv", context, VoiceActionCatalog::offered(false))
+        SpokenActionCatalog::resolve("play this song on the kitchen tv", context, SpokenActionCatalog::offered(false))
             ->toolName,
         "Voice.AudioOutput");
-    EXPECT_EQ(VoiceActionCatalog::resolve("", context, VoiceActionCatalog::offered(false)), std::nullopt);
-    EXPECT_EQ(VoiceActionCatalog::resolve("open slack", context, {}), std::nullopt);
-    EXPECT_EQ(VoiceActionCatalog::resolve("open slack", context, VoiceActionCatalog::offered(false))->subject, "Slack");
+    EXPECT_EQ(SpokenActionCatalog::resolve("", context, SpokenActionCatalog::offered(false)), std::nullopt);
+    EXPECT_EQ(SpokenActionCatalog::resolve("open slack", context, {}), std::nullopt);
+    EXPECT_EQ(SpokenActionCatalog::resolve("open slack", context, SpokenActionCatalog::offered(false))->subject,
+              "Slack");
 }
 
-TEST(VoiceActionCatalogSpokenTest, ProposeWhatTheModelNamed) {
+TEST(SpokenActionCatalogTest, ProposeWhatTheModelNamed) {
     VoiceContext context;
     context.shortcuts = {"Morning Focus"};
-    EXPECT_EQ(VoiceActionCatalog::propose(" voice.SHORTCUT", {{"name", "morning focus"}}, context,
-                                          VoiceActionCatalog::offered(true))
+    EXPECT_EQ(SpokenActionCatalog::propose(" voice.SHORTCUT", {{"name", "morning focus"}}, context,
+                                           SpokenActionCatalog::offered(true))
                   ->subject,
               "Morning Focus");
-    EXPECT_EQ(VoiceActionCatalog::propose("shortcut", {{"name", "morning focus"}}, context,
-                                          VoiceActionCatalog::offered(false)),
+    EXPECT_EQ(SpokenActionCatalog::propose("shortcut", {{"name", "morning focus"}}, context,
+                                           SpokenActionCatalog::offered(false)),
               std::nullopt);
-    EXPECT_EQ(VoiceActionCatalog::propose("Voice.Teleport", {}, context, VoiceActionCatalog::offered(true)),
+    EXPECT_EQ(SpokenActionCatalog::propose("Voice.Teleport", {}, context, SpokenActionCatalog::offered(true)),
               std::nullopt);
 }
 
-TEST(VoiceActionCatalogSpokenTest, PromptCatalogue) {
-    EXPECT_EQ(VoiceActionCatalog::promptCatalogue({}), "");
-    EXPECT_EQ(VoiceActionCatalog::promptCatalogue({VoiceActionType::of<VoiceClipboardAction>()}),
+TEST(SpokenActionCatalogTest, PromptCatalogue) {
+    EXPECT_EQ(SpokenActionCatalog::promptCatalogue({}), "");
+    EXPECT_EQ(SpokenActionCatalog::promptCatalogue({VoiceActionType::of<VoiceClipboardAction>()}),
               "- Voice.Clipboard(query, index) \u2014 Copy something earlier again, by its text, its source app, or "
               "its position.");
-    EXPECT_EQ(VoiceActionCatalog::promptCatalogue(VoiceActionCatalog::offered(true)),
+    EXPECT_EQ(SpokenActionCatalog::promptCatalogue(SpokenActionCatalog::offered(true)),
               "- Voice.Clipboard(query, index) \u2014 Copy something earlier again, by its text, its source app, or "
               "its position.\n"
               "- Voice.AudioOutput(device) \u2014 Move system sound output to a named device.\n"

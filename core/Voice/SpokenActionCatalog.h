@@ -1,7 +1,7 @@
 // The seven voice actions together, on the spoken side: which are offered to the grammar and to
 // the model, how a spoken sentence or a name the model wrote resolves to an action and its
-// proposal, and the catalogue text the model's instructions carry. The lookups by tool name that
-// the permission policy makes live in Model/VoiceActionCatalog.h, on the same descriptions.
+// proposal, and the catalogue text the model's instructions carry. The descriptions and the
+// lookups by tool name that the permission policy makes are Model/VoiceActionCatalog.h.
 #pragma once
 
 #include <cstddef>
@@ -10,10 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "Model/VoiceActionCatalog.h"
 #include "Voice/VoiceActionType.h"
 
-namespace corvane::VoiceActionCatalog {
+namespace corvane::SpokenActionCatalog {
 
 // Published for the companion; no rule here reads it.
 inline constexpr std::size_t maximumSummaryLength = 96;
@@ -46,4 +45,4 @@ std::optional<ActionProposal> propose(std::string_view actionNamed, const VoiceA
 // One line per action, "- Voice.Name(parameters) — summary", joined by line feeds.
 std::string promptCatalogue(const std::vector<VoiceActionType>& actions);
 
-}  // namespace corvane::VoiceActionCatalog
+}  // namespace corvane::SpokenActionCatalog

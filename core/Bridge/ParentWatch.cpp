@@ -1,0 +1,139 @@
+#include "Bridge/ParentWatch.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <string_view>
+
+#include "Foundation/Path.h"
+#include "Sessions/LinuxProcessTable.h"
+
+namespace corvane {
+
+namespace {
+
+class RealSystem final : public ParentWatch::System {
+public:
+    std::int32_t parentID() const override { return static_cast<std::int32_t>(::getppid()); }
+
+    int openDescriptor(std::int32_t pid) const override {
+#ifdef SYS_pidfd_open
+        return static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0u));
+#else
+        (void)pid;
+        errno = ENOSYS;
+        return -1;
+#endif
+    }
+
+    std::optional<std::int32_t> parentOf(std::int32_t pid) const override { return LinuxProcessTable::parent(pid); }
+
+    std::optional<std::vector<std::string>> arguments(std::int32_t pid) const override {
+        return LinuxProcessTable::arguments(pid);
+    }
+};
+
+// Shells that run a command given with "-c", by the names their programs go by.
+constexpr std::array<std::string_view, 16> kShells = {"ash",  "bash",  "csh",  "dash",  "fish", "ksh",  "ksh93", "mksh",
+                                                      "oksh", "pdksh", "posh", "rbash", "sh",   "tcsh", "yash",  "zsh"};
+
+}  // namespace
+
+const ParentWatch::System& ParentWatch::System::real() {
+    static const RealSystem system;
+    return system;
+}
+
+ParentWatch::ParentWatch(std::int32_t parent, std::optional<std::int32_t> parentsParent, const System& system)
+    : system_(system), parent_(parent) {
+    const Outcome parentOutcome = follow(
+        parent, [&] { return system_.parentID() == parent ? Outcome::watched : Outcome::gone; }, parentByID_);
+    if (parentOutcome != Outcome::watched) return;
+
+    // A shell started only to run the tool waits for it whatever becomes of the agent above it.
+    const auto arguments = system_.arguments(parent);
+    if (!arguments || !isCommandShell(*arguments)) return;
+    const std::optional<std::int32_t> above = system_.parentOf(parent);
+    if (!above) return;
+    // Once the agent has ended, its shell has another parent.
+    if (parentsParent && *parentsParent > 1 && *above != *parentsParent) {
+        goneAtStart_ = true;
+        return;
+    }
+    // Process 1 never ends, and a shell handed to it tells nothing more of its agent.
+    if (*above <= 1) return;
+    const Outcome aboveOutcome = follow(
+        *above,
+        [&] {
+            const auto now = system_.parentOf(parent);
+            if (!now) return Outcome::unknown;
+            return *now == *above ? Outcome::watched : Outcome::gone;
+        },
+        shellParentByID_);
+    if (aboveOutcome == Outcome::watched) shellParent_ = above;
+}
+
+ParentWatch::~ParentWatch() {
+    for (const int fd : descriptors_) ::close(fd);
+}
+
+template <class StillMeant>
+ParentWatch::Outcome ParentWatch::follow(std::int32_t pid, StillMeant stillMeant, bool& byID) {
+    const int fd = system_.openDescriptor(pid);
+    const int error = errno;
+    const Outcome outcome = stillMeant();
+    if (outcome != Outcome::watched) {
+        if (fd >= 0) ::close(fd);
+        if (outcome == Outcome::gone) goneAtStart_ = true;
+        return outcome;
+    }
+    if (fd >= 0) {
+        descriptors_.push_back(fd);
+    } else if (error == ESRCH) {
+        goneAtStart_ = true;
+        return Outcome::gone;
+    } else {
+        byID = true;  // a kernel without process descriptors, or one that will not give them
+    }
+    return Outcome::watched;
+}
+
+UnixSocketClient::Watch ParentWatch::watch() const {
+    UnixSocketClient::Watch result;
+    result.descriptors = descriptors_;
+    if (goneAtStart_ || parentByID_ || shellParentByID_) result.happened = [this] { return gone(); };
+    result.checkInterval = checkInterval;
+    return result;
+}
+
+bool ParentWatch::gone() const {
+    if (goneAtStart_) return true;
+    if (parentByID_ && system_.parentID() != parent_) return true;
+    if (shellParentByID_) {
+        const auto now = system_.parentOf(parent_);
+        if (now && now != shellParent_) return true;
+    }
+    return false;
+}
+
+bool ParentWatch::isCommandShell(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) return false;
+    std::string name = Path::lastComponent(arguments.front());
+    if (name.starts_with('-')) name.erase(0, 1);  // a login shell
+    bool known = false;
+    for (const std::string_view shell : kShells) known = known || name == shell;
+    if (!known) return false;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string_view option = arguments[i];
+        if (option.size() < 2 || (option[0] != '-' && option[0] != '+') || option == "--") return false;
+        if (option.starts_with("--")) continue;  // a long option, such as "--login" or "--norc"
+        if (option[0] == '-' && option.find('c') != std::string_view::npos) return true;
+        // "-o pipefail", "+O extglob": the option's value follows.
+        if (option.back() == 'o' || option.back() == 'O') ++i;
+    }
+    return false;
+}
+
+}  // namespace corvane

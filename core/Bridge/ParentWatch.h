@@ -1,0 +1,81 @@
+// Tells the hook tool when the agent that started it has gone, however many threads the agent
+// runs: the tool's parent, and, when that parent is a shell run only for a command ("sh -c …",
+// which outlives a killed agent, waiting on for the tool), the shell's parent as well. Each is
+// watched through a process descriptor, which becomes readable once the whole process has ended;
+// where the kernel gives none, by its id, which the wait checks again and again.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Transport/UnixSocketClient.h"
+
+namespace corvane {
+
+class ParentWatch {
+public:
+    // What the watch asks of the system; tests wrap the real one.
+    class System {
+    public:
+        virtual ~System() = default;
+        // This process's parent (getppid()).
+        virtual std::int32_t parentID() const = 0;
+        // A process descriptor of `pid` (pidfd_open()), or -1 with errno set.
+        virtual int openDescriptor(std::int32_t pid) const = 0;
+        // The parent of another process; nothing when it cannot be told.
+        virtual std::optional<std::int32_t> parentOf(std::int32_t pid) const = 0;
+        // The arguments another process was started with; nothing when they cannot be read.
+        virtual std::optional<std::vector<std::string>> arguments(std::int32_t pid) const = 0;
+
+        static const System& real();
+    };
+
+    // How often the ids are checked when a process has no descriptor, in seconds: the end of the
+    // agent is noticed within that time.
+    static constexpr double checkInterval = 0.5;
+
+    // Starts watching. `parent` is the parent this process had as it began (getppid() then), and
+    // `parentsParent` that parent's own parent as then seen, when known. A parent, or a shell's
+    // parent, found changed since then has gone already; and a process is watched through a
+    // descriptor only once it is seen to still be the one meant, never one that has taken over
+    // the id of a process that has gone.
+    explicit ParentWatch(std::int32_t parent, std::optional<std::int32_t> parentsParent = std::nullopt,
+                         const System& system = System::real());
+    ~ParentWatch();
+    ParentWatch(const ParentWatch&) = delete;
+    ParentWatch& operator=(const ParentWatch&) = delete;
+
+    // For the socket client's wait: the descriptors, and the check of the ids when some process
+    // has none. Valid while this watch lives.
+    UnixSocketClient::Watch watch() const;
+
+    // The process descriptors held, one per process watched through one.
+    const std::vector<int>& descriptors() const { return descriptors_; }
+
+    // Whether a watched process is known to have gone: it had gone before the watch began, or it
+    // is watched by its id and its id now tells so.
+    bool gone() const;
+
+    // Whether these are the arguments of a shell run only for a command: a shell by its
+    // program's name, given "-c" (alone or among other one-letter options) before any operand.
+    static bool isCommandShell(const std::vector<std::string>& arguments);
+
+private:
+    enum class Outcome { watched, gone, unknown };
+    // Watches `pid`, which `stillMeant` tells is still the process meant once its descriptor is
+    // open; `byID` is set when the kernel gives no descriptor.
+    template <class StillMeant>
+    Outcome follow(std::int32_t pid, StillMeant stillMeant, bool& byID);
+
+    const System& system_;
+    std::int32_t parent_;
+    std::optional<std::int32_t> shellParent_;  // above a parent that is a command shell
+    std::vector<int> descriptors_;
+    bool parentByID_ = false;
+    bool shellParentByID_ = false;
+    bool goneAtStart_ = false;
+};
+
+}  // namespace corvane

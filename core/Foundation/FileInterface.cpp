@@ -1,0 +1,64 @@
+#include "Foundation/FileInterface.h"
+
+#include "Foundation/FileSystem.h"
+
+namespace corvane {
+
+FileInterface::~FileInterface() = default;
+
+FileInterface& FileInterface::real() {
+    static RealFileInterface files;
+    return files;
+}
+
+std::optional<std::string> RealFileInterface::readFile(const std::string& path) const {
+    return FileSystem::readFile(path);
+}
+
+std::optional<std::uint64_t> RealFileInterface::fileSize(const std::string& path) const {
+    return FileSystem::fileSize(path);
+}
+
+bool RealFileInterface::fileExists(const std::string& path) const { return FileSystem::fileExists(path); }
+
+bool RealFileInterface::isRegularFile(const std::string& path) const { return FileSystem::isRegularFile(path); }
+
+bool RealFileInterface::isSymbolicLink(const std::string& path) const { return FileSystem::isSymbolicLink(path); }
+
+std::optional<mode_t> RealFileInterface::fileMode(const std::string& path) const { return FileSystem::fileMode(path); }
+
+std::string RealFileInterface::readSymbolicLink(const std::string& path) const {
+    return FileSystem::readSymbolicLink(path);
+}
+
+std::optional<std::string> RealFileInterface::realPath(const std::string& path) const {
+    return FileSystem::realPath(path);
+}
+
+std::vector<std::string> RealFileInterface::listFolder(const std::string& path) const {
+    return FileSystem::listFolder(path);
+}
+
+void RealFileInterface::createDirectories(const std::string& path, mode_t mode) {
+    FileSystem::createDirectories(path, mode);
+}
+
+void RealFileInterface::writeFileAtomically(const std::string& path, std::string_view contents,
+                                            std::optional<mode_t> mode) {
+    FileSystem::writeFileAtomically(path, contents, mode);
+}
+
+void RealFileInterface::createFileExclusively(const std::string& path, std::string_view contents,
+                                              std::optional<mode_t> mode) {
+    FileSystem::createFileExclusively(path, contents, mode);
+}
+
+void RealFileInterface::renameFile(const std::string& from, const std::string& to) { FileSystem::renameFile(from, to); }
+
+void RealFileInterface::removeFile(const std::string& path) { FileSystem::removeFile(path); }
+
+void RealFileInterface::removeTree(const std::string& path) { FileSystem::removeTree(path); }
+
+void RealFileInterface::setFileMode(const std::string& path, mode_t mode) { FileSystem::setFileMode(path, mode); }
+
+}  // namespace corvane

@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "Foundation/FileInterface.h"
+#include "Foundation/Path.h"
+#include "Foundation/SystemError.h"
+#include "Support/MemoryFileInterface.h"
+#include "Support/TemporaryFolder.h"
+#include "Support/UmaskScope.h"
+
+namespace corvane {
+namespace {
+
+using testsupport::MemoryFileInterface;
+using Operation = MemoryFileInterface::Operation;
+using Names = std::vector<std::string>;
+
+template <class Action>
+int systemErrorCode(Action&& action) {
+    try {
+        action();
+    } catch (const SystemError& error) {
+        return error.code;
+    }
+    ADD_FAILURE() << "no SystemError was thrown";
+    return 0;
+}
+
+// The same promises, asked of the real file system in a temporary folder and of the double in
+// memory: the writers' tests hold only as far as the double keeps them.
+class FileInterfaceContractTest : public ::testing::TestWithParam<const char*> {
+protected:
+    FileInterfaceContractTest() {
+        if (inMemory()) memory.addFolder(root, 0700);
+    }
+
+    bool inMemory() const { return std::string(GetParam()) == "memory"; }
+    FileInterface& files() { return inMemory() ? static_cast<FileInterface&>(memory) : FileInterface::real(); }
+    std::string at(std::string_view name) const { return Path::join(root, name); }
+    void link(const std::string& destination, std::string_view name) {
+        if (inMemory())
+            memory.addLink(at(name), destination);
+        else
+            ASSERT_EQ(::symlink(destination.c_str(), at(name).c_str()), 0);
+    }
+    void write(std::string_view name, std::string_view contents) {
+        files().createDirectories(Path::parent(at(name)), 0700);
+        files().writeFileAtomically(at(name), contents, 0600);
+    }
+
+    UmaskScope mask{022};
+    TemporaryFolder folder;
+    MemoryFileInterface memory;
+    const std::string root = folder.path();
+};
+
+INSTANTIATE_TEST_SUITE_P(RealAndInMemory, FileInterfaceContractTest, ::testing::Values("real", "memory"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST_P(FileInterfaceContractTest, ReadingGivesExactBytesAndNothingForWhatIsMissing) {
+    const std::string bytes("a\0b\n", 4);
+    write("file", bytes);
+    EXPECT_EQ(files().readFile(at("file")), bytes);
+    EXPECT_EQ(files().fileSize(at("file")), 4u);
+    EXPECT_EQ(files().readFile(at("missing")), std::nullopt);
+    EXPECT_EQ(files().readFile(at("file/below")), std::nullopt);
+    EXPECT_EQ(files().fileSize(at("missing")), std::nullopt);
+    EXPECT_EQ(systemErrorCode([&] { files().readFile(root); }), EISDIR);
+}
+
+TEST_P(FileInterfaceContractTest, FoldersGetExactlyTheirModeAndAFileInTheWayFails) {
+    files().createDirectories(at("a/b/c"), 0750);
+    EXPECT_EQ(files().fileMode(at("a")), mode_t{0750});
+    EXPECT_EQ(files().fileMode(at("a/b/c")), mode_t{0750});
+    files().createDirectories(at("a/b/c/d"), 0700);
+    EXPECT_EQ(files().fileMode(at("a/b")), mode_t{0750});  // an existing folder keeps its mode
+    write("file", "x");
+    EXPECT_EQ(systemErrorCode([&] { files().createDirectories(at("file/sub"), 0700); }), ENOTDIR);
+    EXPECT_EQ(files().readFile(at("file")), "x");
+}
+
+TEST_P(FileInterfaceContractTest, AnAtomicWriteReplacesTheFileAndItsModeAndLeavesNothingElse) {
+    files().writeFileAtomically(at("new/store.json"), "first", 0600);
+    EXPECT_EQ(files().fileMode(at("new")), mode_t{0700});
+    EXPECT_EQ(files().fileMode(at("new/store.json")), mode_t{0600});
+    files().setFileMode(at("new/store.json"), 0644);
+    files().writeFileAtomically(at("new/store.json"), "second", 0600);
+    EXPECT_EQ(files().readFile(at("new/store.json")), "second");
+    EXPECT_EQ(files().fileMode(at("new/store.json")), mode_t{0600});
+    files().writeFileAtomically(at("new/policy.yaml"), "", std::nullopt);
+    EXPECT_EQ(files().fileMode(at("new/policy.yaml")), mode_t{0644});
+    EXPECT_EQ(files().listFolder(at("new")), (Names{"policy.yaml", "store.json"}));
+}
+
+TEST_P(FileInterfaceContractTest, AnAtomicWriteReplacesALinkAndNeverWritesThroughIt) {
+    write("outside", "untouched");
+    link(at("outside"), "usage.json");
+    files().writeFileAtomically(at("usage.json"), "{}", 0600);
+    EXPECT_FALSE(files().isSymbolicLink(at("usage.json")));
+    EXPECT_EQ(files().readFile(at("usage.json")), "{}");
+    EXPECT_EQ(files().readFile(at("outside")), "untouched");
+}
+
+TEST_P(FileInterfaceContractTest, AnAtomicWriteThatCannotFinishLeavesTheTargetAndNoTemporaryFile) {
+    write("target/inner", "inner");
+    EXPECT_EQ(systemErrorCode([&] { files().writeFileAtomically(at("target"), "x", 0600); }), EISDIR);
+    EXPECT_EQ(files().listFolder(root), Names{"target"});
+    EXPECT_EQ(files().readFile(at("target/inner")), "inner");
+    EXPECT_EQ(systemErrorCode([&] { files().writeFileAtomically("", "x", 0600); }), ENOENT);
+    EXPECT_EQ(systemErrorCode([&] { files().writeFileAtomically(at("target/.."), "x", 0600); }), EISDIR);
+}
+
+TEST_P(FileInterfaceContractTest, ExclusiveCreationNeverReplacesNorFollows) {
+    write("settings.json", "previous");
+    link(at("elsewhere"), "dangling");
+    EXPECT_EQ(systemErrorCode([&] { files().createFileExclusively(at("settings.json"), "new", 0600); }), EEXIST);
+    EXPECT_EQ(systemErrorCode([&] { files().createFileExclusively(at("dangling"), "new", 0600); }), EEXIST);
+    EXPECT_EQ(systemErrorCode([&] { files().createFileExclusively(at("none/file"), "new", 0600); }), ENOENT);
+    EXPECT_EQ(files().readFile(at("settings.json")), "previous");
+    EXPECT_FALSE(files().fileExists(at("elsewhere")));
+
+    files().createFileExclusively(at("backup"), "kept", 0600);
+    EXPECT_EQ(files().readFile(at("backup")), "kept");
+    EXPECT_EQ(files().fileMode(at("backup")), mode_t{0600});
+}
+
+TEST_P(FileInterfaceContractTest, RenamingAndRemoving) {
+    write("a", "A");
+    write("b", "B");
+    files().renameFile(at("a"), at("b"));
+    EXPECT_EQ(files().readFile(at("b")), "A");
+    EXPECT_FALSE(files().fileExists(at("a")));
+    EXPECT_EQ(systemErrorCode([&] { files().renameFile(at("a"), at("c")); }), ENOENT);
+    write("full/inner", "x");
+    EXPECT_EQ(systemErrorCode([&] { files().renameFile(at("b"), at("full")); }), EISDIR);
+
+    link(at("b"), "link");
+    files().removeFile(at("link"));
+    EXPECT_FALSE(files().isSymbolicLink(at("link")));
+    EXPECT_EQ(files().readFile(at("b")), "A");
+    files().removeFile(at("link"));  // missing: no error
+    files().removeFile(at("b/below"));
+    EXPECT_EQ(systemErrorCode([&] { files().removeFile(at("full")); }), EISDIR);
+
+    write("tree/sub/deeper/file", "x");
+    write("tree/.hidden", "x");
+    link(at("full"), "tree/link");
+    files().removeTree(at("tree"));
+    EXPECT_FALSE(files().fileExists(at("tree")));
+    EXPECT_EQ(files().readFile(at("full/inner")), "x");  // a link is removed, never followed
+    files().removeTree(at("tree"));
+}
+
+TEST_P(FileInterfaceContractTest, LinksRealPathsModesAndListing) {
+    write("dir/target", "t");
+    link("dir/target", "relative");
+    link(at("relative"), "absolute");
+    link(at("missing"), "dangling");
+
+    EXPECT_TRUE(files().isSymbolicLink(at("relative")));
+    EXPECT_FALSE(files().isSymbolicLink(at("dir/target")));
+    EXPECT_FALSE(files().isSymbolicLink(at("missing")));
+    EXPECT_EQ(files().readSymbolicLink(at("relative")), "dir/target");
+    EXPECT_EQ(systemErrorCode([&] { files().readSymbolicLink(at("dir/target")); }), EINVAL);
+    EXPECT_EQ(systemErrorCode([&] { files().readSymbolicLink(at("missing")); }), ENOENT);
+
+    const std::optional<std::string> real = files().realPath(at("absolute"));
+    ASSERT_TRUE(real.has_value());
+    EXPECT_EQ(files().readFile(*real), "t");
+    EXPECT_EQ(Path::lastComponent(*real), "target");
+    EXPECT_EQ(files().realPath(at("dangling")), std::nullopt);
+    EXPECT_EQ(files().realPath(at("missing")), std::nullopt);
+
+    EXPECT_TRUE(files().fileExists(at("absolute")));
+    EXPECT_TRUE(files().isRegularFile(at("absolute")));
+    EXPECT_FALSE(files().isRegularFile(at("dir")));
+    EXPECT_FALSE(files().fileExists(at("dangling")));
+    EXPECT_EQ(files().fileSize(at("absolute")), 1u);
+
+    files().setFileMode(at("absolute"), 0640);
+    EXPECT_EQ(files().fileMode(at("dir/target")), mode_t{0640});
+    EXPECT_EQ(files().fileMode(at("missing")), std::nullopt);
+    EXPECT_EQ(systemErrorCode([&] { files().setFileMode(at("missing"), 0600); }), ENOENT);
+
+    write("dir/.hidden", "h");
+    write("dir/B", "b");
+    EXPECT_EQ(files().listFolder(at("dir")), (Names{".hidden", "B", "target"}));
+    EXPECT_EQ(systemErrorCode([&] { files().listFolder(at("missing")); }), ENOENT);
+    EXPECT_EQ(systemErrorCode([&] { files().listFolder(at("dir/B")); }), ENOTDIR);
+}
+
+// What only the double does: fail on demand.
+
+TEST(MemoryFileInterfaceTest, AFailureAtAPathHitsThatPathAndOperationOnly) {
+    MemoryFileInterface files;
+    files.addFile("/state/clipboard.json", "old");
+    files.failAt(Operation::read, "/state/clipboard.json", EIO);
+    files.failAt(Operation::create, "/state/copy", ENOSPC);
+
+    EXPECT_EQ(systemErrorCode([&] { files.readFile("/state/clipboard.json"); }), EIO);
+    EXPECT_EQ(systemErrorCode([&] { files.createFileExclusively("/state/copy", "x", 0600); }), ENOSPC);
+    EXPECT_FALSE(files.fileExists("/state/copy"));
+    files.createFileExclusively("/state/other", "x", 0600);
+    EXPECT_EQ(files.listFolder("/state"), (Names{"clipboard.json", "other"}));
+
+    files.clearFailures();
+    EXPECT_EQ(files.readFile("/state/clipboard.json"), "old");
+}
+
+TEST(MemoryFileInterfaceTest, AFailureInsideAFolderHitsItsEntriesOnly) {
+    MemoryFileInterface files;
+    files.addFolder("/home/.claude/sub");
+    files.failInside(Operation::create, "/home/.claude", EDQUOT);
+
+    EXPECT_EQ(systemErrorCode([&] { files.createFileExclusively("/home/.claude/a", "x", 0600); }), EDQUOT);
+    files.createFileExclusively("/home/.claude/sub/a", "x", 0600);
+    files.createFileExclusively("/home/a", "x", 0600);
+}
+
+TEST(MemoryFileInterfaceTest, AWriteCutShortOrAFailedRenameLeavesTheOldFileAndNoTemporaryFile) {
+    struct Case {
+        const char* name;
+        void (*arrange)(MemoryFileInterface&);
+        int error;
+    };
+    const Case cases[] = {
+        {"write cut short", [](MemoryFileInterface& f) { f.cutWriteShort("/s/gates.json", 3, ENOSPC); }, ENOSPC},
+        {"temporary file refused", [](MemoryFileInterface& f) { f.failAt(Operation::create, "/s/gates.json", EROFS); },
+         EROFS},
+        {"rename refused", [](MemoryFileInterface& f) { f.failAt(Operation::rename, "/s/gates.json", EIO); }, EIO},
+        {"read-only folder", [](MemoryFileInterface& f) { f.makeReadOnly("/s", EACCES); }, EACCES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryFileInterface files;
+        files.addFile("/s/gates.json", "old", 0600);
+        const auto before = files.entries();
+        c.arrange(files);
+        EXPECT_EQ(systemErrorCode([&] { files.writeFileAtomically("/s/gates.json", "new contents", 0600); }), c.error);
+        EXPECT_EQ(files.entries(), before);
+    }
+}
+
+TEST(MemoryFileInterfaceTest, AReadOnlyFolderRefusesChangesButNotReading) {
+    MemoryFileInterface files;
+    files.addFile("/s/a", "a");
+    files.addFile("/s/sub/b", "b");
+    files.makeReadOnly("/s", EROFS);
+
+    EXPECT_EQ(systemErrorCode([&] { files.createFileExclusively("/s/new", "x", 0600); }), EROFS);
+    EXPECT_EQ(systemErrorCode([&] { files.createDirectories("/s/folder", 0700); }), EROFS);
+    EXPECT_EQ(systemErrorCode([&] { files.renameFile("/s/a", "/s/sub/a"); }), EROFS);
+    EXPECT_EQ(systemErrorCode([&] { files.removeFile("/s/a"); }), EROFS);
+    EXPECT_EQ(systemErrorCode([&] { files.removeTree("/s/sub"); }), EROFS);
+    EXPECT_EQ(files.readFile("/s/a"), "a");
+    EXPECT_EQ(files.listFolder("/s"), (Names{"a", "sub"}));
+    EXPECT_FALSE(files.fileExists("/s/sub/b"));  // inside its own folder, which may change
+}
+
+}  // namespace
+}  // namespace corvane

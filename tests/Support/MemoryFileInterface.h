@@ -1,0 +1,117 @@
+// Files, folders, modes and links kept in a map, standing for the file system in tests of the
+// writers: any operation can be made to fail on a path, or on every entry of a folder, with a
+// chosen errno, and a write can be cut short after some bytes. Like the superuser it enforces
+// no permissions: a read-only folder is a failure the test asks for, so the tests that use it
+// run alike for every user. Paths are absolute (a relative one is taken from "/"); the umask
+// is 022. Clean-up after a failure (removing a temporary file) never fails.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Foundation/FileInterface.h"
+
+namespace corvane::testsupport {
+
+class MemoryFileInterface final : public FileInterface {
+public:
+    enum class Operation {
+        read,          // readFile, fileSize
+        list,          // listFolder
+        readLink,      // readSymbolicLink
+        createFolder,  // each folder createDirectories makes
+        create,        // a new file: createFileExclusively, and writeFileAtomically's temporary file
+        write,         // the bytes of that new file
+        rename,        // renameFile (from either path), and writeFileAtomically's last step
+        remove,        // removeFile, and each entry removeTree removes
+        setMode,       // setFileMode
+    };
+
+    struct Entry {
+        enum class Kind { file, folder, link };
+        Kind kind = Kind::file;
+        std::string data{};  // a file's bytes or a link's destination
+        mode_t mode = 0;
+
+        bool operator==(const Entry&) const = default;
+        // Shown by GoogleTest as the kind, the mode and the bytes.
+        friend void PrintTo(const Entry& entry, std::ostream* out);
+    };
+
+    // --- Setting up; missing folders above are made with 0755, what is there is replaced.
+    void addFile(const std::string& path, std::string_view contents, mode_t mode = 0644);
+    void addFolder(const std::string& path, mode_t mode = 0755);
+    void addLink(const std::string& path, const std::string& destination);
+
+    // --- Failing on demand, until clearFailures(). A rule names the path as the writer passes
+    // it; the temporary file of writeFileAtomically also answers to its target's path.
+    // `operation` on the path fails with `error`.
+    void failAt(Operation operation, const std::string& path, int error);
+    // `operation` on every entry directly inside the folder fails with `error`.
+    void failInside(Operation operation, const std::string& folder, int error);
+    // Writing the file stops with `error` once `bytes` bytes are written.
+    void cutWriteShort(const std::string& path, std::size_t bytes, int error);
+    // Writing any file directly inside the folder stops with `error` once `bytes` bytes are written.
+    void cutWritesShortInside(const std::string& folder, std::size_t bytes, int error);
+    // Creating, renaming and removing entries of the folder fail with `error`, as in a
+    // read-only folder (EACCES) or file system (EROFS).
+    void makeReadOnly(const std::string& folder, int error);
+    void clearFailures();
+
+    // --- Looking: every entry by its path, "/" left out.
+    const std::map<std::string, Entry>& entries() const { return entries_; }
+
+    std::optional<std::string> readFile(const std::string& path) const override;
+    std::optional<std::uint64_t> fileSize(const std::string& path) const override;
+    bool fileExists(const std::string& path) const override;
+    bool isRegularFile(const std::string& path) const override;
+    bool isSymbolicLink(const std::string& path) const override;
+    std::optional<mode_t> fileMode(const std::string& path) const override;
+    std::string readSymbolicLink(const std::string& path) const override;
+    std::optional<std::string> realPath(const std::string& path) const override;
+    std::vector<std::string> listFolder(const std::string& path) const override;
+
+    void createDirectories(const std::string& path, mode_t mode) override;
+    void writeFileAtomically(const std::string& path, std::string_view contents, std::optional<mode_t> mode) override;
+    void createFileExclusively(const std::string& path, std::string_view contents, std::optional<mode_t> mode) override;
+    void renameFile(const std::string& from, const std::string& to) override;
+    void removeFile(const std::string& path) override;
+    void removeTree(const std::string& path) override;
+    void setFileMode(const std::string& path, mode_t mode) override;
+
+private:
+    struct Failure {
+        Operation operation;
+        std::string path;
+        bool inside = false;
+        int error = 0;
+        std::optional<std::size_t> afterBytes{};
+    };
+    // Where a path leads: the entry's own path (links above it resolved, the last one only
+    // when followed) or the errno of a path that cannot lead anywhere.
+    struct Resolved {
+        std::string path{};
+        int error = 0;
+    };
+
+    Resolved resolve(std::string_view path, bool followLast) const;
+    const Entry* find(std::string_view path, bool followLast) const;
+    const Failure* failureFor(Operation operation, std::string_view path, std::string_view alsoPath = {}) const;
+    void throwOnFailure(Operation operation, const char* call, const std::string& path,
+                        std::string_view alsoPath = {}) const;
+    void put(const std::string& path, Entry entry);
+    void createNewFile(const std::string& path, std::string_view target, std::string_view contents,
+                       std::optional<mode_t> mode);
+    void rename(const std::string& from, const std::string& to);
+
+    std::map<std::string, Entry> entries_;
+    std::vector<Failure> failures_;
+    unsigned temporaryFiles_ = 0;
+};
+
+}  // namespace corvane::testsupport
