@@ -161,6 +161,11 @@ std::vector<const Group*> extendedGroups(const CodexHooksFile& file) {
 
 // Why the managed hooks cannot be placed in the file, or nothing when they can.
 std::optional<std::string> refusal(const CodexHooksFile& file) {
+    // A text that ends inside a value, other than what is left of a block of ours cut short,
+    // is no configuration Codex can read, and lines added after it would only join that value.
+    if (file.toml.unfinishedFrom && !file.damagedFrom)
+        return "what begins on line " + std::to_string(*file.toml.unfinishedFrom + 1) +
+               " is not finished by the end of the file";
     // TOML lets no "[[hooks.Stop]]" follow a "hooks.Stop" set in another form: Codex would not start.
     if (file.hooksInAnotherForm)
         return "\"" + *file.hooksInAnotherForm + "\" is already set in a form the managed block cannot add to";

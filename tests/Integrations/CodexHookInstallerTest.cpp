@@ -261,6 +261,33 @@ TEST_F(CodexHookInstallerTest, UserHooksOfAnotherFormAreNeverJoinedByTheBlock) {
 }
 
 // A TOML basic string holding the text.
+TEST_F(CodexHookInstallerTest, AFileThatEndsInsideAValueIsLeftAsItIs) {
+    struct Case {
+        std::string text;
+        int line;
+    };
+    const std::vector<Case> cases = {
+        {"model = \"o3\"\nnotes = \"\"\"\n[[hooks.Stop]]\n", 2},
+        {"notes = '''\nfirst\n", 1},
+        {"[tui]\nargs = [\n  \"a\",\n", 2},
+        {"[[hooks.Stop]]\nhooks = [{ type = \"command\", command = \"say \n", 2},
+        {"model = \"o3\"\n\n[projects.\"/home/dev\n", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        write(c.text);
+        try {
+            installer().install(kTool);
+            FAIL() << "expected a refusal";
+        } catch (const ConfigurationError& error) {
+            EXPECT_EQ(std::string(error.what()), home.codexPath() + ": what begins on line " + std::to_string(c.line) +
+                                                     " is not finished by the end of the file, so it is left as "
+                                                     "it is");
+        }
+        EXPECT_EQ(contents(), c.text);
+    }
+}
+
 std::string tomlQuoted(std::string_view text) {
     std::string quoted = "\"";
     for (char c : text) {
