@@ -260,7 +260,6 @@ TEST_F(CodexHookInstallerTest, UserHooksOfAnotherFormAreNeverJoinedByTheBlock) {
     }
 }
 
-// A TOML basic string holding the text.
 TEST_F(CodexHookInstallerTest, AFileThatEndsInsideAValueIsLeftAsItIs) {
     struct Case {
         std::string text;
@@ -286,8 +285,22 @@ TEST_F(CodexHookInstallerTest, AFileThatEndsInsideAValueIsLeftAsItIs) {
         }
         EXPECT_EQ(contents(), c.text);
     }
+
+    // Nothing added after such a value: the groups of ours are completed ahead of it, and
+    // installing again leaves the file as it is.
+    const std::string groupOfOurs =
+        kBlock.substr(0, kBlock.find("[[hooks.UserPromptSubmit]]")) + std::string(CodexHookInstaller::endMarker) + "\n";
+    for (const std::string& text : {groupOfOurs + "[tui]\nargs = [\n", kBlock + "[tui]\nargs = [\n"}) {
+        SCOPED_TRACE(text);
+        write(text);
+        installer().install(kTool);
+        EXPECT_EQ(contents(), kBlock + "[tui]\nargs = [\n");
+        installer().install(kTool);
+        EXPECT_EQ(contents(), kBlock + "[tui]\nargs = [\n");
+    }
 }
 
+// A TOML basic string holding the text.
 std::string tomlQuoted(std::string_view text) {
     std::string quoted = "\"";
     for (char c : text) {
