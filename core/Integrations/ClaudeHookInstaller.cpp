@@ -123,7 +123,14 @@ std::optional<std::string> ClaudeHookInstaller::installedInvocation(const nlohma
                     continue;
                 const std::size_t cut = text.rfind(kEventFlag);
                 if (cut == std::string::npos) continue;
-                return text.substr(0, cut);
+                // The groups an upgrade writes from it must run the tool with a source again, or
+                // they would run something else and never count as managed: uninstall would
+                // leave them, and every upgrade would add them once more.
+                std::string invocation = text.substr(0, cut);
+                if (invocation.find(kSourceFlag) == std::string::npos ||
+                    ourBinaryName(invocation) != HookCommand::kToolName)
+                    continue;
+                return invocation;
             }
         }
     }

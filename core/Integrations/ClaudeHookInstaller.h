@@ -45,7 +45,9 @@ public:
     static std::string invocation(std::string_view hookBinaryPath);
     // Whether a matcher group runs the hook tool (under its name or its former one) with a source.
     static bool isManaged(const nlohmann::json& group);
-    // The invocation of the installed hook commands of the current tool name, or none.
+    // The invocation of the installed hook commands of the current tool name, or none: the first
+    // such command cut before its last " --event ", when what is left still runs the tool with a
+    // source.
     static std::optional<std::string> installedInvocation(const nlohmann::json& hooks);
     // The hook tool's name named in a command, or none.
     static std::optional<std::string> ourBinaryName(std::string_view command);

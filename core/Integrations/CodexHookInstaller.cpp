@@ -180,7 +180,17 @@ std::optional<std::string> refusal(const CodexHooksFile& file) {
 // missing one is added where no group of its event follows. The markers then enclose the
 // groups of ours. A text that holds exactly the groups of ours
 // with the tool's commands, under a begin marker, is given back as it is.
-std::string placed(std::string_view text, const CodexHooksFile& file, std::string_view hookBinaryPath) {
+//
+// A text that ends inside a value (other than what is left of a block of ours cut short) is no
+// configuration Codex can read, and lines added after that value's first line would only join
+// it, again at every install: then nothing is placed and `refused` says why.
+std::string placed(std::string_view text, const CodexHooksFile& file, std::string_view hookBinaryPath,
+                   std::optional<std::string>& refused) {
+    const std::optional<std::size_t> unfinished = file.damagedFrom ? std::nullopt : file.toml.unfinishedFrom;
+    const auto refuse = [&]() -> std::string {
+        refused = "what begins on line " + std::to_string(*unfinished + 1) + " is not finished by the end of the file";
+        return std::string(text);
+    };
     const std::vector<std::string_view>& lines = file.toml.lines;
     LineEdits edits(lines.size());
     bool changes = file.hasLegacyMarker || !file.hasBeginMarker;
@@ -213,6 +223,7 @@ std::string placed(std::string_view text, const CodexHooksFile& file, std::strin
     for (std::size_t marker : file.markers) edits.removed[marker] = true;
 
     if (kept.empty()) {
+        if (unfinished) return refuse();
         std::string base = applied(lines, edits);
         if (!base.empty()) {
             if (base.back() != '\n') base += '\n';
@@ -256,6 +267,7 @@ std::string placed(std::string_view text, const CodexHooksFile& file, std::strin
     (atEnd.empty() ? afterLast : atEnd).emplace_back(CodexHookInstaller::endMarker);
     auto& afterLastPlace = edits.insertedBefore[last + 1];
     afterLastPlace.insert(afterLastPlace.end(), afterLast.begin(), afterLast.end());
+    if (unfinished && (!atEnd.empty() || edits.insertedBefore.rbegin()->first > *unfinished)) return refuse();
 
     std::string result = applied(lines, edits);
     if (!atEnd.empty()) {
@@ -314,7 +326,10 @@ std::string CodexHookInstaller::placingManagedBlock(std::string_view text, std::
     const CodexHooksFile file = CodexHooksFile::read(text);
     if (const std::optional<std::string> reason = refusal(file))
         throw ConfigurationError(*reason + ", so it is left as it is");
-    return placed(text, file, hookBinaryPath);
+    std::optional<std::string> refused;
+    std::string placedText = placed(text, file, hookBinaryPath, refused);
+    if (refused) throw ConfigurationError(*refused + ", so it is left as it is");
+    return placedText;
 }
 
 void CodexHookInstaller::install(const std::string& hookBinaryPath) {
@@ -327,7 +342,9 @@ void CodexHookInstaller::install(const std::string& hookBinaryPath) {
     const CodexHooksFile file = CodexHooksFile::read(*text);
     if (const std::optional<std::string> reason = refusal(file))
         throw ConfigurationError(configPath_ + ": " + *reason + ", so it is left as it is");
-    const std::string contents = placed(*text, file, hookBinaryPath);
+    std::optional<std::string> refused;
+    const std::string contents = placed(*text, file, hookBinaryPath, refused);
+    if (refused) throw ConfigurationError(configPath_ + ": " + *refused + ", so it is left as it is");
     // A file that already holds exactly this is left alone, so Codex's trust in it stays too.
     if (contents == *text) return;
     ConfigFileWriter::replace(configPath_, contents);

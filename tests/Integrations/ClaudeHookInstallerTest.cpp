@@ -206,6 +206,32 @@ TEST_F(ClaudeHookInstallerTest, TheInstalledInvocationEndsBeforeTheLastEventFlag
     EXPECT_EQ(ClaudeHookInstaller::installedInvocation(hooksObject), "'" + tool + "' --source claude-code");
 }
 
+// The invocation an upgrade reuses must itself run the tool with a source, or the groups it
+// writes would not count as managed: uninstall would leave them and every upgrade add them again.
+TEST_F(ClaudeHookInstallerTest, AnInvocationThatLosesTheToolOrItsSourceIsNotReused) {
+    const std::string tool = "'/Users/a/.corvane/bin/corvane-hook'";
+    const std::vector<std::string> commands = {
+        tool + " --event PreToolUse --source claude-code",  // arguments reordered by hand
+        "/usr/bin/env --event x " + tool + " --source claude-code",
+    };
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        const json hooksObject = {{"PreToolUse", json::array({userGroup(command)})}};
+        ASSERT_EQ(managedCount(hooksObject["PreToolUse"]), 1u);
+        EXPECT_EQ(ClaudeHookInstaller::installedInvocation(hooksObject), std::nullopt);
+
+        writeSettings({{"hooks", hooksObject}});
+        const std::string bytes = home.folder.read(home.settingsPath());
+        auto hooks = installer();
+        EXPECT_EQ(hooks.upgrade(), std::vector<std::string>{});
+        EXPECT_EQ(home.folder.read(home.settingsPath()), bytes);
+    }
+
+    const json both = {{"Stop", json::array({userGroup(commands[0])})},
+                       {"SessionEnd", json::array({userGroup(managedCommand("SessionEnd"))})}};
+    EXPECT_EQ(ClaudeHookInstaller::installedInvocation(both), "'" + std::string(kTool) + "' --source claude-code");
+}
+
 TEST_F(ClaudeHookInstallerTest, HooksThatAreNotAnObject) {
     writeSettings({{"hooks", json::array({"corvane-hook --source claude-code --event Stop"})}, {"model", "opus"}});
     auto hooks = installer();

@@ -260,6 +260,46 @@ TEST_F(CodexHookInstallerTest, UserHooksOfAnotherFormAreNeverJoinedByTheBlock) {
     }
 }
 
+TEST_F(CodexHookInstallerTest, AFileThatEndsInsideAValueIsLeftAsItIs) {
+    struct Case {
+        std::string text;
+        int line;
+    };
+    const std::vector<Case> cases = {
+        {"model = \"o3\"\nnotes = \"\"\"\n[[hooks.Stop]]\n", 2},
+        {"notes = '''\nfirst\n", 1},
+        {"[tui]\nargs = [\n  \"a\",\n", 2},
+        {"[[hooks.Stop]]\nhooks = [{ type = \"command\", command = \"say \n", 2},
+        {"model = \"o3\"\n\n[projects.\"/home/dev\n", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        write(c.text);
+        try {
+            installer().install(kTool);
+            FAIL() << "expected a refusal";
+        } catch (const ConfigurationError& error) {
+            EXPECT_EQ(std::string(error.what()), home.codexPath() + ": what begins on line " + std::to_string(c.line) +
+                                                     " is not finished by the end of the file, so it is left as "
+                                                     "it is");
+        }
+        EXPECT_EQ(contents(), c.text);
+    }
+
+    // Nothing added after such a value: the groups of ours are completed ahead of it, and
+    // installing again leaves the file as it is.
+    const std::string groupOfOurs =
+        kBlock.substr(0, kBlock.find("[[hooks.UserPromptSubmit]]")) + std::string(CodexHookInstaller::endMarker) + "\n";
+    for (const std::string& text : {groupOfOurs + "[tui]\nargs = [\n", kBlock + "[tui]\nargs = [\n"}) {
+        SCOPED_TRACE(text);
+        write(text);
+        installer().install(kTool);
+        EXPECT_EQ(contents(), kBlock + "[tui]\nargs = [\n");
+        installer().install(kTool);
+        EXPECT_EQ(contents(), kBlock + "[tui]\nargs = [\n");
+    }
+}
+
 // A TOML basic string holding the text.
 std::string tomlQuoted(std::string_view text) {
     std::string quoted = "\"";

@@ -1,0 +1,278 @@
+// Claude Code's settings file, as any bytes, through the hook installer and the status-line
+// installer on a real file. A file that is no JSON object is refused and left as it is. On any
+// other: an upgrade only adds managed groups; installing twice writes what installing once wrote,
+// and installing from another place replaces the entries; an installed file needs no upgrade;
+// every written file reads back as written; and installing then uninstalling gives back the
+// user's own hook groups, status-line command and every other setting.
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Foundation/FileSystem.h"
+#include "FuzzTarget.h"
+#include "Integrations/ClaudeHookInstaller.h"
+#include "Integrations/ClaudeSettingsFile.h"
+#include "Integrations/ClaudeStatusLineInstaller.h"
+#include "Integrations/ConfigFileWriter.h"
+#include "Integrations/HookCommand.h"
+
+namespace corvane::fuzz {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view kHookPath = "/home/dev/.corvane/bin/corvane-hook";
+// The tool staged again in another home folder, whose path needs quoting.
+constexpr std::string_view kMovedHookPath = "/home/Jo O'Neil/.corvane/bin/corvane-hook";
+
+std::string contentsOf(const std::string& path) { return FileSystem::readFile(path).value_or(""); }
+
+std::optional<json> settingsOf(const std::string& path) {
+    try {
+        return ClaudeSettingsFile::read(path);
+    } catch (const ConfigurationError&) {
+        return std::nullopt;
+    }
+}
+
+// What an installer wrote reads back, and is written the same way again.
+void requireWrittenWell(const std::string& path) {
+    const std::optional<json> settings = settingsOf(path);
+    require(settings.has_value(), "a written settings file reads back");
+    require(ClaudeSettingsFile::serialized(*settings) == contentsOf(path), "a written settings file is as serialized");
+}
+
+bool isArrayOfObjects(const json& value) {
+    if (!value.is_array()) return false;
+    for (const json& element : value) {
+        if (!element.is_object()) return false;
+    }
+    return true;
+}
+
+bool isOurHook(const json& hook) {
+    const auto command = hook.find("command");
+    if (command == hook.end() || !command->is_string()) return false;
+    const std::string& text = command->get_ref<const std::string&>();
+    return text.find(" --source ") != std::string::npos && HookCommand::toolName(text).has_value();
+}
+
+// The user's own groups of one event: the groups that run none of our commands as they are, and
+// from a group that runs ours, the user's commands beside them.
+json ownGroups(const json& groups) {
+    json own = json::array();
+    for (const json& group : groups) {
+        if (!ClaudeHookInstaller::isManaged(group)) {
+            own.push_back(group);
+            continue;
+        }
+        json hooks = json::array();
+        for (const json& hook : group.at("hooks")) {
+            if (!isOurHook(hook)) hooks.push_back(hook);
+        }
+        if (hooks.empty()) continue;
+        json kept = group;
+        kept["hooks"] = std::move(hooks);
+        own.push_back(std::move(kept));
+    }
+    return own;
+}
+
+// Whether install has an event it may write a group for.
+bool installsSomething(const json& settings) {
+    const auto hooks = settings.find("hooks");
+    if (hooks == settings.end() || !hooks->is_object()) return true;
+    for (const std::string_view event : ClaudeHookInstaller::events) {
+        const auto groups = hooks->find(event);
+        if (groups == hooks->end() || isArrayOfObjects(*groups)) return true;
+    }
+    return false;
+}
+
+// The user's own status-line command: a command of the entry that is not ours.
+std::optional<std::string> ownStatusLine(const json& settings) {
+    const auto entry = settings.find("statusLine");
+    if (entry == settings.end() || !entry->is_object()) return std::nullopt;
+    const auto command = entry->find("command");
+    if (command == entry->end() || !command->is_string()) return std::nullopt;
+    const std::string& text = command->get_ref<const std::string&>();
+    if (text.empty() || ClaudeStatusLineInstaller::isOurCommand(text)) return std::nullopt;
+    return text;
+}
+
+void requireHooksGivenBack(const json& before, const json& after) {
+    const auto hooksBefore = before.find("hooks");
+    const auto hooksAfter = after.find("hooks");
+    if (hooksBefore == before.end() || !hooksBefore->is_object()) {
+        require(hooksAfter == after.end(), "uninstall leaves no hooks where the user had none");
+        return;
+    }
+    if (hooksAfter == after.end()) {
+        for (const auto& [event, groups] : hooksBefore->items()) {
+            require(isArrayOfObjects(groups) && ownGroups(groups).empty(), "uninstall keeps the user's hooks");
+        }
+        return;
+    }
+    require(hooksAfter->is_object(), "the hooks stay an object");
+    for (const auto& [event, groups] : hooksAfter->items()) {
+        require(hooksBefore->contains(event), "uninstall leaves no event the user did not have");
+    }
+    for (const auto& [event, groups] : hooksBefore->items()) {
+        const auto kept = hooksAfter->find(event);
+        if (!isArrayOfObjects(groups)) {
+            require(kept != hooksAfter->end() && *kept == groups, "a value that is no list of groups stays");
+        } else if (kept == hooksAfter->end()) {
+            require(ownGroups(groups).empty(), "uninstall keeps the user's groups");
+        } else {
+            require(*kept == ownGroups(groups), "uninstall gives back the user's groups in order");
+        }
+    }
+}
+
+void requireStatusLineGivenBack(const json& before, const json& after) {
+    const auto entryAfter = after.find("statusLine");
+    if (!before.contains("statusLine")) {
+        require(entryAfter == after.end(), "uninstall leaves no status line where the user had none");
+        return;
+    }
+    const std::optional<std::string> own = ownStatusLine(before);
+    if (!own) return;
+    require(entryAfter != after.end() && entryAfter->is_object(), "uninstall gives back the user's status line");
+    require(entryAfter->value("command", json()) == *own, "uninstall gives back the user's status-line command");
+    require(entryAfter->value("type", json()) == "command", "a given-back status line runs a command");
+    require(entryAfter->value("padding", json()) == before.at("statusLine").value("padding", json()),
+            "uninstall gives back the status line's padding");
+}
+
+void requireOtherSettingsKept(const json& before, const json& after) {
+    for (const auto& [key, value] : after.items()) {
+        require(key == "hooks" || key == "statusLine" || before.contains(key), "no setting is added");
+    }
+    for (const auto& [key, value] : before.items()) {
+        if (key == "hooks" || key == "statusLine") continue;
+        require(after.contains(key) && after.at(key) == value, "every other setting stays");
+    }
+}
+
+// An upgrade adds a managed group to the events it names, in the installer's order, and
+// changes nothing else.
+void checkUpgrade(ClaudeHookInstaller& hooks, const std::string& path, const json& before) {
+    const std::string contents = contentsOf(path);
+    const std::vector<std::string> added = hooks.upgrade();
+    if (added.empty()) {
+        require(contentsOf(path) == contents, "an upgrade that adds nothing writes nothing");
+        return;
+    }
+    requireWrittenWell(path);
+    const json after = *settingsOf(path);
+    requireOtherSettingsKept(before, after);
+    require(after.value("statusLine", json()) == before.value("statusLine", json()),
+            "an upgrade keeps the status line");
+    const json& hooksBefore = before.at("hooks");
+    const json& hooksAfter = after.at("hooks");
+    auto next = ClaudeHookInstaller::events.begin();
+    for (const std::string& event : added) {
+        next = std::find(next, ClaudeHookInstaller::events.end(), event);
+        require(next != ClaudeHookInstaller::events.end(), "an upgrade names events in the installer's order, once");
+        ++next;
+        const json groups = hooksBefore.value(event, json::array());
+        const json& upgraded = hooksAfter.at(event);
+        require(upgraded.size() == groups.size() + 1 && ClaudeHookInstaller::isManaged(upgraded.back()),
+                "an upgrade appends one managed group");
+        require(std::equal(groups.begin(), groups.end(), upgraded.begin()), "an upgrade keeps the groups there were");
+    }
+    for (const auto& [event, groups] : hooksAfter.items()) {
+        if (std::find(added.begin(), added.end(), event) == added.end()) {
+            require(hooksBefore.contains(event) && hooksBefore.at(event) == groups,
+                    "an upgrade keeps the other events");
+        }
+    }
+}
+
+template <class Action>
+void requireRefused(const std::string& path, const std::string& contents, Action action) {
+    try {
+        action();
+    } catch (const ConfigurationError&) {
+        require(contentsOf(path) == contents, "a refused file is left as it was");
+        return;
+    }
+    broken("a file that is no JSON object is refused");
+}
+
+}  // namespace
+}  // namespace corvane::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace corvane;
+    using namespace corvane::fuzz;
+    const ScratchFolder& scratch = ScratchFolder::shared();
+    scratch.clear();
+    const std::string path = scratch.file("settings.json");
+    const std::string contents(textOf(data, size));
+    FileSystem::writeFileAtomically(path, contents, 0600);
+
+    ClaudeHookInstaller hooks(path);
+    const ClaudeStatusLineInstaller statusLine(path);
+    const std::string hookPath(kHookPath);
+    const std::optional<json> before = settingsOf(path);
+    if (!before) {
+        requireRefused(path, contents, [&] { hooks.install(hookPath); });
+        requireRefused(path, contents, [&] { hooks.uninstall(); });
+        requireRefused(path, contents, [&] { hooks.upgrade(); });
+        requireRefused(path, contents, [&] { statusLine.install(hookPath); });
+        requireRefused(path, contents, [&] { statusLine.uninstall(); });
+        require(hooks.status().isNotInstalled() && !statusLine.isInstalled(), "a refused file holds nothing of ours");
+        require(!FileSystem::fileExists(ConfigFileWriter::backupPath(path)), "a refused file is not backed up");
+        return 0;
+    }
+
+    checkUpgrade(hooks, path, *before);
+
+    // Staged elsewhere, the tool's entries are replaced, never added to.
+    FileSystem::writeFileAtomically(path, contents, 0600);
+    hooks.install(std::string(kMovedHookPath));
+    statusLine.install(std::string(kMovedHookPath));
+    const std::string moved = contentsOf(path);
+    FileSystem::writeFileAtomically(path, contents, 0600);
+    hooks.install(hookPath);
+    statusLine.install(hookPath);
+    hooks.install(std::string(kMovedHookPath));
+    statusLine.install(std::string(kMovedHookPath));
+    require(contentsOf(path) == moved, "installing from another place replaces the entries");
+
+    FileSystem::writeFileAtomically(path, contents, 0600);
+    hooks.install(hookPath);
+    requireWrittenWell(path);
+    const std::string installed = contentsOf(path);
+    hooks.install(hookPath);
+    require(contentsOf(path) == installed, "installing the hooks twice writes what installing once wrote");
+    require(hooks.upgrade().empty() && contentsOf(path) == installed, "installed hooks need no upgrade");
+    require(hooks.status().isInstalled() == installsSomething(*before), "installed hooks are reported");
+
+    statusLine.install(hookPath);
+    requireWrittenWell(path);
+    const std::string chained = contentsOf(path);
+    statusLine.install(hookPath);
+    require(contentsOf(path) == chained, "installing the status line twice writes what installing once wrote");
+    require(statusLine.isInstalled(), "an installed status line is reported");
+
+    hooks.uninstall();
+    requireWrittenWell(path);
+    require(hooks.status().isNotInstalled(), "uninstalled hooks are not reported");
+    const std::string uninstalled = contentsOf(path);
+    hooks.uninstall();
+    require(contentsOf(path) == uninstalled, "uninstalling again writes nothing");
+
+    statusLine.uninstall();
+    requireWrittenWell(path);
+    if (ownStatusLine(*before)) require(!statusLine.isInstalled(), "a given-back status line is not ours");
+
+    const json after = *settingsOf(path);
+    requireHooksGivenBack(*before, after);
+    requireStatusLineGivenBack(*before, after);
+    requireOtherSettingsKept(*before, after);
+    return 0;
+}
