@@ -1,5 +1,6 @@
 #include "Bridge/HookTool.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,6 +41,15 @@ Bytes relayHook(const std::vector<std::string>& arguments, const std::function<B
     const AgentRelayRegistry::Relay integration = host.registry.relay(source);
     const bool blocking = integration && integration->isBlocking(eventName);
 
+    // No socket, no companion: the input is still taken, so that the agent's write never fails,
+    // and nothing else is done (it could only be lost).
+    const std::string socketPath = SocketPath::defaultPath(host.environment);
+    struct stat socketStatus {};
+    if (::stat(socketPath.c_str(), &socketStatus) != 0 || !S_ISSOCK(socketStatus.st_mode)) {
+        readInput();
+        return {};
+    }
+
     // The process table first: it needs nothing of the input, which may still be on its way.
     const std::optional<ProcessSnapshot> processes = host.captureProcesses();
     const ProcessEnrichment enrichment = processEnrichment(integration.get(), processes, host.processID);
@@ -65,10 +75,10 @@ Bytes relayHook(const std::vector<std::string>& arguments, const std::function<B
     // companion hands back a gate whose connection closes.
     const std::unique_ptr<ParentWatch> agentWatch = blocking && host.watchAgent ? host.watchAgent(processes) : nullptr;
     // Nothing when the companion is not running (or cannot be reached): the agent goes on alone.
-    const std::optional<HookDirective> directive = UnixSocketClient::trySend(
-        SocketPath::defaultPath(host.environment), {BridgeEnvelope::Hello{}, std::move(payload)}, blocking,
-        blocking ? HookDirective::blockingWait : nonBlockingTimeout, host.clock,
-        agentWatch ? agentWatch->watch() : UnixSocketClient::Watch{});
+    const std::optional<HookDirective> directive =
+        UnixSocketClient::trySend(socketPath, {BridgeEnvelope::Hello{}, std::move(payload)}, blocking,
+                                  blocking ? HookDirective::blockingWait : nonBlockingTimeout, host.clock,
+                                  agentWatch ? agentWatch->watch() : UnixSocketClient::Watch{});
     if (!directive || !integration) return {};
     return integration->directiveOutput(*directive, eventName).value_or(Bytes{});
 }

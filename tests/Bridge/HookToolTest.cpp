@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <map>
 #include <thread>
 
@@ -277,10 +279,34 @@ TEST_F(HookToolRunTest, DefaultsWhenFlagsAndPwdAreMissing) {
     EXPECT_EQ(payloads[0].cwd, "/from/getcwd");
 }
 
+// Without a companion nothing is printed. When no socket is there at all, the input is still
+// taken (the agent's write must not fail) and nothing else is done; a socket nobody listens on
+// is found out by the connection.
 TEST_F(HookToolRunTest, WithoutACompanionNothingIsPrinted) {
-    for (const Args& arguments :
-         {Args{"corvane-hook", "--event", "PreToolUse"}, Args{"corvane-hook", "--event", "Stop"}}) {
-        EXPECT_EQ(HookTool::run(arguments, bytesOf(kPreToolUse), host()), Bytes{});
+    for (const bool staleSocket : {false, true}) {
+        SCOPED_TRACE(staleSocket ? "a socket nobody listens on" : "no socket");
+        if (staleSocket) {
+            std::filesystem::create_directories(std::filesystem::path(socketPath).parent_path());
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const SocketPath::Address address = SocketPath::address(socketPath);
+            ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address.value), address.length), 0);
+            ::close(fd);
+        }
+        for (const Args& arguments :
+             {Args{"corvane-hook", "--event", "PreToolUse"}, Args{"corvane-hook", "--event", "Stop"}}) {
+            tableRead = false;
+            bool inputRead = false;
+            const Bytes output = HookTool::run(
+                arguments,
+                [&] {
+                    inputRead = true;
+                    return bytesOf(kPreToolUse);
+                },
+                host());
+            EXPECT_EQ(output, Bytes{});
+            EXPECT_TRUE(inputRead);
+            EXPECT_EQ(tableRead, staleSocket);
+        }
     }
 }
 
