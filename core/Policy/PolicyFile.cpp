@@ -10,11 +10,17 @@
 #include "Foundation/Path.h"
 #include "Foundation/SystemError.h"
 #include "Foundation/Text.h"
+#include "Policy/PolicyFileAccess.h"
 #include "Policy/PolicyFolder.h"
 
 namespace corvane {
 
 namespace {
+
+using PolicyFileAccess::folderOf;
+using PolicyFileAccess::isMissing;
+using PolicyFileAccess::openAt;
+using PolicyFileAccess::statusOf;
 
 // Closes the descriptor when it goes out of scope; release() hands it over.
 class Descriptor {
@@ -32,28 +38,6 @@ public:
 private:
     int fd_;
 };
-
-bool isMissing(int error) { return error == ENOENT || error == ENOTDIR; }
-
-int openAt(int folder, const std::string& path, int flags) {
-    int fd;
-    do {
-        fd = ::openat(folder, path.c_str(), flags | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-struct stat statusOf(int fd, const std::string& path) {
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) throwSystemError(errno, "stat", path);
-    return status;
-}
-
-// "" for a path without a folder, which the system reads as the current folder.
-std::string folderOf(const std::string& path) {
-    const std::string folder = Path::parent(path);
-    return folder.empty() ? "." : folder;
-}
 
 std::string octal(mode_t mode) {
     char text[8];

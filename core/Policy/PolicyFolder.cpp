@@ -11,35 +11,19 @@
 #include "Foundation/Path.h"
 #include "Foundation/SystemError.h"
 #include "Policy/PolicyFile.h"
+#include "Policy/PolicyFileAccess.h"
 
 namespace corvane {
 
 namespace {
 
+using PolicyFileAccess::folderOf;
+using PolicyFileAccess::isMissing;
+using PolicyFileAccess::openAt;
+using PolicyFileAccess::statusOf;
+
 // As many links as the system itself follows in one path.
 constexpr int kMostLinks = 40;
-
-bool isMissing(int error) { return error == ENOENT || error == ENOTDIR; }
-
-int openAt(int folder, const std::string& name, int flags) {
-    int fd;
-    do {
-        fd = ::openat(folder, name.c_str(), flags | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-struct stat statusOf(int fd, const std::string& path) {
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) throwSystemError(errno, "stat", path);
-    return status;
-}
-
-// "" for a path without a folder, which the system reads as the current folder.
-std::string folderOf(const std::string& path) {
-    const std::string folder = Path::parent(path);
-    return folder.empty() ? "." : folder;
-}
 
 // The text of the link `name` in `folder`; nothing when no link is there (any more).
 std::optional<std::string> readLinkAt(int folder, const std::string& name, const std::string& path) {
