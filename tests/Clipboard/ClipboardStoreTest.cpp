@@ -16,6 +16,7 @@
 #include "Support/CapturingSink.h"
 #include "Support/FileSizeCapScope.h"
 #include "Support/MemoryFileInterface.h"
+#include "Support/SystemErrorCode.h"
 #include "Support/TemporaryFolder.h"
 
 namespace corvane {
@@ -279,16 +280,7 @@ const std::string kFile = kStateFolder + "/clipboard.json";
 const std::string kImages = kStateFolder + "/clipboard-images";
 const std::string kCopy = kFile + ".damaged-" + kStamp;
 
-template <class Action>
-int systemErrorCode(Action&& action) {
-    try {
-        action();
-    } catch (const SystemError& error) {
-        return error.code;
-    }
-    ADD_FAILURE() << "no SystemError was thrown";
-    return 0;
-}
+using testsupport::systemErrorCode;
 
 // The kept file's errno when save refuses; 0 when it saves.
 int refusalCode(const ClipboardStore& store, const ClipboardHistory& history) {

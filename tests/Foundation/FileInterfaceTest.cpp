@@ -9,6 +9,7 @@
 #include "Foundation/Path.h"
 #include "Foundation/SystemError.h"
 #include "Support/MemoryFileInterface.h"
+#include "Support/SystemErrorCode.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/UmaskScope.h"
 
@@ -19,16 +20,7 @@ using testsupport::MemoryFileInterface;
 using Operation = MemoryFileInterface::Operation;
 using Names = std::vector<std::string>;
 
-template <class Action>
-int systemErrorCode(Action&& action) {
-    try {
-        action();
-    } catch (const SystemError& error) {
-        return error.code;
-    }
-    ADD_FAILURE() << "no SystemError was thrown";
-    return 0;
-}
+using testsupport::systemErrorCode;
 
 // The same promises, asked of the real file system in a temporary folder and of the double in
 // memory: the writers' tests hold only as far as the double keeps them.

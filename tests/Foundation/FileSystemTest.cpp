@@ -13,22 +13,14 @@
 #include "Foundation/FileSystem.h"
 #include "Foundation/SystemError.h"
 #include "Support/FileSizeCapScope.h"
+#include "Support/SystemErrorCode.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/UmaskScope.h"
 
 namespace corvane {
 namespace {
 
-template <class Action>
-int systemErrorCode(Action&& action) {
-    try {
-        action();
-    } catch (const SystemError& error) {
-        return error.code;
-    }
-    ADD_FAILURE() << "no SystemError was thrown";
-    return 0;
-}
+using testsupport::systemErrorCode;
 
 mode_t modeOf(const std::string& path) {
     struct stat status {};
