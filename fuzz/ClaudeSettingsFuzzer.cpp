@@ -210,9 +210,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace corvane::fuzz;
     const ScratchFolder& scratch = ScratchFolder::shared();
     scratch.clear();
-    const std::string path = scratch.file("settings.json");
     const std::string contents(textOf(data, size));
-    FileSystem::writeFileAtomically(path, contents, 0600);
+    const std::string path = scratch.write("settings.json", contents);
 
     ClaudeHookInstaller hooks(path);
     const ClaudeStatusLineInstaller statusLine(path);

@@ -36,12 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace corvane::fuzz;
     const ScratchFolder& scratch = ScratchFolder::shared();
     scratch.clear();
-    const std::string historyFile = scratch.file(ClipboardStore::fileName);
     const std::string images = scratch.file(ClipboardStore::imagesFolderName);
     FileSystem::createDirectories(images, 0700);
     FileSystem::writeFileAtomically(Path::join(images, kImageName), "\x89PNG", 0600);
     const std::string contents(textOf(data, size));
-    FileSystem::writeFileAtomically(historyFile, contents, 0600);
+    const std::string historyFile = scratch.write(ClipboardStore::fileName, contents);
 
     const ClipboardStore store(historyFile);
     const ClipboardStore::LoadResult loaded = store.load(kNow);

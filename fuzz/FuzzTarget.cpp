@@ -45,6 +45,12 @@ ScratchFolder::~ScratchFolder() {
 
 std::string ScratchFolder::file(std::string_view name) const { return Path::join(path_, name); }
 
+std::string ScratchFolder::write(std::string_view name, std::string_view contents) const {
+    const std::string path = file(name);
+    FileSystem::writeFileAtomically(path, contents, 0600);
+    return path;
+}
+
 void ScratchFolder::clear() const {
     for (const std::string& name : FileSystem::listFolder(path_)) FileSystem::removeTree(Path::join(path_, name));
 }

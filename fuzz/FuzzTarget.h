@@ -38,6 +38,8 @@ public:
 
     const std::string& path() const { return path_; }
     std::string file(std::string_view name) const;
+    // Writes `contents` as the file `name` in the folder (0600); its path.
+    std::string write(std::string_view name, std::string_view contents) const;
     // Removes everything inside the folder, so each input starts from an empty one.
     void clear() const;
 
