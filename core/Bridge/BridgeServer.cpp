@@ -20,7 +20,6 @@
 
 #include "Foundation/Log.h"
 #include "Foundation/Overloaded.h"
-#include "Foundation/Path.h"
 #include "Foundation/SerialExecutor.h"
 #include "Integrations/HookContext.h"
 #include "Transport/ClientConnection.h"
@@ -36,14 +35,6 @@ constexpr std::uint64_t kLargestSequence = std::numeric_limits<std::uint64_t>::m
 
 std::uint64_t saturatingIncrement(std::uint64_t value) { return value == kLargestSequence ? value : value + 1; }
 std::uint64_t saturatingDecrement(std::uint64_t value) { return value == 0 ? value : value - 1; }
-
-// A hook call's working folder is a project root only when it names one absolutely: an empty or
-// relative folder would otherwise make the server read a project policy relative to its own
-// working folder.
-std::optional<std::string> projectRoot(const std::optional<std::string>& cwd) {
-    if (!cwd || cwd->empty() || !Path::isAbsolute(*cwd)) return std::nullopt;
-    return cwd;
-}
 
 // An activity with the summary, in the place (session, sequence, time) of `event`.
 AgentEvent replacedByActivity(const AgentEvent& event, std::string summary) {
@@ -81,7 +72,7 @@ struct BridgeServer::State {
     // A hook call as decoded off the executor: what the server acts on, without its raw bytes.
     struct Arrival {
         std::string source;
-        std::optional<std::string> cwd;
+        std::optional<std::string> projectRoot;  // whose policy judges the call
         bool wantsDirective = false;
         bool known = false;    // an adapter is registered for its source
         DecodedHookCall call;  // a jump target in front of the decoded events, when it names one
@@ -195,13 +186,14 @@ void BridgeServer::State::arrive(TransportEvent event) {
 BridgeServer::State::Arrival BridgeServer::State::decode(HookPayload payload) const {
     Arrival arrival;
     arrival.source = std::move(payload.source);
-    arrival.cwd = std::move(payload.cwd);
     arrival.wantsDirective = payload.wantsDirective;
     const auto adapter = registry.bySource.find(arrival.source);
     if (adapter == registry.bySource.end() || !adapter->second) return arrival;
     arrival.known = true;
 
-    const HookContext context{arrival.source, arrival.cwd, payload.terminal, payload.agentPID, payload.receivedAt};
+    const HookContext context{arrival.source,   std::move(payload.cwd), payload.terminal,
+                              payload.agentPID, payload.receivedAt,     std::move(payload.projectRoot)};
+    arrival.projectRoot = context.projectRoot(context.cwd);
     try {
         arrival.call = adapter->second->decodeCall(payload.payload, context);
     } catch (...) {
@@ -241,7 +233,7 @@ void BridgeServer::State::ingest(const Arrival& arrival, const std::shared_ptr<C
         // A tool call the agent runs without asking still obeys a deny rule: the agent follows
         // a deny reply in every permission mode. Any other verdict leaves the call to the agent.
         if (arrival.call.unaskedToolCall) {
-            const GateDecision decision = policy.plan(*arrival.call.unaskedToolCall, projectRoot(arrival.cwd));
+            const GateDecision decision = policy.plan(*arrival.call.unaskedToolCall, arrival.projectRoot);
             if (const auto* deny = std::get_if<PolicyVerdict::Deny>(&decision.verdict.value())) {
                 for (std::size_t i = 0; i + 1 < decoded.size(); ++i) emit(decoded[i]);
                 denyByRule(arrival, connection, decoded.back(), *arrival.call.unaskedToolCall, deny->rule);
@@ -259,8 +251,7 @@ void BridgeServer::State::ingest(const Arrival& arrival, const std::shared_ptr<C
 
 void BridgeServer::State::decide(const Arrival& arrival, const std::shared_ptr<ClientConnection>& connection,
                                  const AgentEvent& requestEvent, const PermissionRequest& request) {
-    const std::optional<std::string> root = projectRoot(arrival.cwd);
-    const GateDecision decision = policy.plan(request, root);
+    const GateDecision decision = policy.plan(request, arrival.projectRoot);
     std::visit(
         Overloaded{
             [&](const PolicyVerdict::Deny& deny) { denyByRule(arrival, connection, requestEvent, request, deny.rule); },
@@ -275,7 +266,7 @@ void BridgeServer::State::decide(const Arrival& arrival, const std::shared_ptr<C
                 // Held before it is published, so its clock counts from when the call was
                 // taken, not from whenever a reader of the events moves on.
                 const std::uint64_t serial = nextSerial++;
-                hold(requestEvent.sessionID, Gate{connection, request, requestEvent.agent, root, now(),
+                hold(requestEvent.sessionID, Gate{connection, request, requestEvent.agent, arrival.projectRoot, now(),
                                                   decision.askTimeout, std::nullopt, serial});
                 startClock(requestEvent.sessionID, serial);
                 emit(requestEvent);

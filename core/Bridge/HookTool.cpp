@@ -63,6 +63,7 @@ Bytes relayHook(const std::vector<std::string>& arguments, const std::function<B
     payload.eventName = eventName;
     payload.wantsDirective = blocking;
     payload.cwd = std::move(cwd);
+    if (integration) payload.projectRoot = integration->projectRoot(host.environment);
     // Under a shared server every terminal detail would be that of whichever session started
     // the server: none is sent rather than a wrong one.
     payload.terminal = enrichment.sharedServer ? TerminalInfo{std::string(unknownTerminalApp)}
@@ -73,7 +74,8 @@ Bytes relayHook(const std::vector<std::string>& arguments, const std::function<B
 
     // A call that waits ends its wait when the agent has gone: nobody is left to answer, and the
     // companion hands back a gate whose connection closes.
-    const std::unique_ptr<ParentWatch> agentWatch = blocking && host.watchAgent ? host.watchAgent(processes) : nullptr;
+    const std::unique_ptr<ParentWatch> agentWatch =
+        blocking && host.watchAgent ? host.watchAgent(processes, integration->processID(host.environment)) : nullptr;
     // Nothing when the companion is not running (or cannot be reached): the agent goes on alone.
     const std::optional<HookDirective> directive =
         UnixSocketClient::trySend(socketPath, {BridgeEnvelope::Hello{}, std::move(payload)}, blocking,
@@ -99,12 +101,12 @@ Host Host::system() {
         .captureProcesses = [processID] { return LinuxProcessTable::lineage(processID, maxAgentHops); },
         .currentDirectory = processCurrentDirectory,
         .watchAgent =
-            [parent](const std::optional<ProcessSnapshot>& processes) {
+            [parent](const std::optional<ProcessSnapshot>& processes, std::optional<std::int32_t> agent) {
                 std::optional<std::int32_t> parentsParent;
                 if (processes) {
                     if (auto entry = processes->entry(parent)) parentsParent = entry->ppid;
                 }
-                return std::make_unique<ParentWatch>(parent, parentsParent);
+                return std::make_unique<ParentWatch>(ParentWatch::Start{parent, parentsParent, agent});
             },
     };
 }

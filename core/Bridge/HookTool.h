@@ -28,7 +28,7 @@ inline constexpr std::string_view defaultSource = AgentSource::claudeCode;
 inline constexpr std::string_view unknownTerminalApp = "terminal";
 inline constexpr std::string_view namesFileName = "session-names.json";
 // How far up from the tool the agent is looked for.
-inline constexpr int maxAgentHops = 8;
+inline constexpr int maxAgentHops = ParentWatch::maxAgentHops;
 // Handed to the client for a call that does not block, which never waits on it.
 inline constexpr double nonBlockingTimeout = 2;
 
@@ -42,10 +42,12 @@ struct Host {
     std::function<std::optional<ProcessSnapshot>()> captureProcesses;
     std::function<std::optional<std::string>()> currentDirectory;
     // Starts watching for the end of the agent that started the tool, which ends a wait for a
-    // directive with nothing to print. Handed the process table as the call read it as it began;
-    // asked only by a call that waits, just before it is sent. Empty: only the answer and the
-    // time end the wait.
-    std::function<std::unique_ptr<ParentWatch>(const std::optional<ProcessSnapshot>& processes)> watchAgent{};
+    // directive with nothing to print. Handed the process table as the call read it as it began
+    // and the agent's own process id where the agent names it; asked only by a call that waits,
+    // just before it is sent. Empty: only the answer and the time end the wait.
+    std::function<std::unique_ptr<ParentWatch>(const std::optional<ProcessSnapshot>& processes,
+                                               std::optional<std::int32_t> agent)>
+        watchAgent{};
 
     // The running process: its environment, clock, id and working folder, the shared relays,
     // its own and its ancestors' entries of the process table, read from /proc, and a watch on

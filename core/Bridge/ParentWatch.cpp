@@ -1,5 +1,6 @@
 #include "Bridge/ParentWatch.h"
 
+#include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -46,16 +47,22 @@ const ParentWatch::System& ParentWatch::System::real() {
     return system;
 }
 
-ParentWatch::ParentWatch(std::int32_t parent, std::optional<std::int32_t> parentsParent, const System& system)
-    : system_(system), parent_(parent) {
+ParentWatch::ParentWatch(Start start, const System& system) : system_(system), parent_(start.parent) {
+    followParents(start.parentsParent);
+    if (goneAtStart_ || !start.agent || *start.agent <= 1) return;
+    if (*start.agent == parent_ || start.agent == shellParent_) return;  // watched already
+    followAgent(*start.agent);
+}
+
+void ParentWatch::followParents(std::optional<std::int32_t> parentsParent) {
     const Outcome parentOutcome = follow(
-        parent, [&] { return system_.parentID() == parent ? Outcome::watched : Outcome::gone; }, parentByID_);
+        parent_, [&] { return system_.parentID() == parent_ ? Outcome::watched : Outcome::gone; }, parentByID_);
     if (parentOutcome != Outcome::watched) return;
 
     // A shell started only to run the tool waits for it whatever becomes of the agent above it.
-    const auto arguments = system_.arguments(parent);
+    const auto arguments = system_.arguments(parent_);
     if (!arguments || !isCommandShell(*arguments)) return;
-    const std::optional<std::int32_t> above = system_.parentOf(parent);
+    const std::optional<std::int32_t> above = system_.parentOf(parent_);
     if (!above) return;
     // Once the agent has ended, its shell has another parent.
     if (parentsParent && *parentsParent > 1 && *above != *parentsParent) {
@@ -67,12 +74,50 @@ ParentWatch::ParentWatch(std::int32_t parent, std::optional<std::int32_t> parent
     const Outcome aboveOutcome = follow(
         *above,
         [&] {
-            const auto now = system_.parentOf(parent);
+            const auto now = system_.parentOf(parent_);
             if (!now) return Outcome::unknown;
             return *now == *above ? Outcome::watched : Outcome::gone;
         },
         shellParentByID_);
     if (aboveOutcome == Outcome::watched) shellParent_ = above;
+}
+
+void ParentWatch::followAgent(std::int32_t agent) {
+    const int fd = system_.openDescriptor(agent);
+    if (fd < 0 && errno == ESRCH) {
+        goneAtStart_ = true;  // no such process: the agent has gone and been reaped
+        return;
+    }
+    // Opened before the look up the tree: an ancestor now was one before the tool began, so the
+    // descriptor is the agent's and not a later holder's of the same id.
+    if (isAncestor(agent)) {
+        if (fd >= 0) {
+            descriptors_.push_back(fd);
+        } else {
+            agentByID_ = true;
+        }
+        agent_ = agent;
+        return;
+    }
+    // Not above the tool: an agent that has ended (the tool was handed to another parent as it
+    // did), which a descriptor of it not yet reaped tells at once; else another process under
+    // the same id, or an agent the tool does not run under, which tells nothing.
+    if (fd >= 0) {
+        pollfd ended{fd, POLLIN, 0};
+        if (::poll(&ended, 1, 0) == 1) goneAtStart_ = true;
+        ::close(fd);
+    } else if (!system_.parentOf(agent)) {
+        goneAtStart_ = true;  // by its id alone: no such process any more
+    }
+}
+
+bool ParentWatch::isAncestor(std::int32_t pid) const {
+    std::optional<std::int32_t> step = parent_;
+    for (int hop = 0; hop < maxAgentHops && step && *step > 1; ++hop) {
+        if (*step == pid) return true;
+        step = system_.parentOf(*step);
+    }
+    return false;
 }
 
 ParentWatch::~ParentWatch() {
@@ -103,7 +148,7 @@ ParentWatch::Outcome ParentWatch::follow(std::int32_t pid, StillMeant stillMeant
 UnixSocketClient::Watch ParentWatch::watch() const {
     UnixSocketClient::Watch result;
     result.descriptors = descriptors_;
-    if (goneAtStart_ || parentByID_ || shellParentByID_) result.happened = [this] { return gone(); };
+    if (goneAtStart_ || parentByID_ || shellParentByID_ || agentByID_) result.happened = [this] { return gone(); };
     result.checkInterval = checkInterval;
     return result;
 }
@@ -115,6 +160,8 @@ bool ParentWatch::gone() const {
         const auto now = system_.parentOf(parent_);
         if (now && now != shellParent_) return true;
     }
+    // Once the agent has ended, whatever stood below it has been handed to another parent.
+    if (agentByID_ && !isAncestor(*agent_)) return true;
     return false;
 }
 

@@ -1,8 +1,15 @@
 // Tells the hook tool when the agent that started it has gone, however many threads the agent
 // runs: the tool's parent, and, when that parent is a shell run only for a command ("sh -c …",
-// which outlives a killed agent, waiting on for the tool), the shell's parent as well. Each is
-// watched through a process descriptor, which becomes readable once the whole process has ended;
-// where the kernel gives none, by its id, which the wait checks again and again.
+// which outlives a killed agent, waiting on for the tool), the shell's parent as well; and the
+// agent's own process where the agent names it (Claude Code's CLAUDE_PID), which finds it above
+// any wrapper script between it and the tool. Each is watched through a process descriptor, which
+// becomes readable once the whole process has ended; where the kernel gives none, by its id,
+// which the wait checks again and again.
+//
+// What is not noticed: without the agent's own id, an agent gone before the tool started (the
+// tool, or its shell, has been handed to another parent by then, which is all it can see), and
+// an agent above two or more processes between it and the tool (a shell that runs a script that
+// runs the tool); and an agent that names an id which is not one of the tool's ancestors.
 #pragma once
 
 #include <cstdint>
@@ -36,13 +43,24 @@ public:
     // agent is noticed within that time.
     static constexpr double checkInterval = 0.5;
 
-    // Starts watching. `parent` is the parent this process had as it began (getppid() then), and
-    // `parentsParent` that parent's own parent as then seen, when known. A parent, or a shell's
-    // parent, found changed since then has gone already; and a process is watched through a
-    // descriptor only once it is seen to still be the one meant, never one that has taken over
-    // the id of a process that has gone.
-    explicit ParentWatch(std::int32_t parent, std::optional<std::int32_t> parentsParent = std::nullopt,
-                         const System& system = System::real());
+    // How far above the tool the agent's own process is looked for.
+    static constexpr int maxAgentHops = 8;
+
+    // What the tool knew of its surroundings as it began.
+    struct Start {
+        std::int32_t parent = 0;  // getppid() then
+        // That parent's own parent as then seen, when known.
+        std::optional<std::int32_t> parentsParent{};
+        // The agent's own process as the agent named it, when it did.
+        std::optional<std::int32_t> agent{};
+    };
+
+    // Starts watching. A parent, or a shell's parent, found changed since the start has gone
+    // already, and so has a named agent that no longer exists or has already ended. A process is
+    // watched through a descriptor only once it is seen to still be the one meant (the agent:
+    // one of the tool's ancestors, within `maxAgentHops`), never one that has taken over the id
+    // of a process that has gone.
+    explicit ParentWatch(Start start, const System& system = System::real());
     ~ParentWatch();
     ParentWatch(const ParentWatch&) = delete;
     ParentWatch& operator=(const ParentWatch&) = delete;
@@ -68,13 +86,19 @@ private:
     // open; `byID` is set when the kernel gives no descriptor.
     template <class StillMeant>
     Outcome follow(std::int32_t pid, StillMeant stillMeant, bool& byID);
+    void followParents(std::optional<std::int32_t> parentsParent);
+    void followAgent(std::int32_t agent);
+    // Whether `pid` is the parent or one of the parent's ancestors, within `maxAgentHops`.
+    bool isAncestor(std::int32_t pid) const;
 
     const System& system_;
     std::int32_t parent_;
     std::optional<std::int32_t> shellParent_;  // above a parent that is a command shell
+    std::optional<std::int32_t> agent_;        // the named agent, when watched apart from those two
     std::vector<int> descriptors_;
     bool parentByID_ = false;
     bool shellParentByID_ = false;
+    bool agentByID_ = false;
     bool goneAtStart_ = false;
 };
 

@@ -10,6 +10,10 @@ bool AgentRelay::matchesProcess(std::string_view) const { return false; }
 
 bool AgentRelay::isSharedServer(std::string_view) const { return false; }
 
+std::optional<std::string> AgentRelay::projectRoot(const Environment&) const { return std::nullopt; }
+
+std::optional<std::int32_t> AgentRelay::processID(const Environment&) const { return std::nullopt; }
+
 namespace {
 
 std::string_view baseName(std::string_view word) {

@@ -1,16 +1,19 @@
 // What the hook tool needs of one coding agent: which hook events wait for a decision, the reply
-// the agent expects, and how its process is recognised. Every `AgentIntegration` is one; the hook
+// the agent expects, how its process is recognised, and what it tells its hooks through their
+// environment. Every `AgentIntegration` is one; the hook
 // tool holds only these, so that it carries none of the decoding and set-up behind the rest of an
 // adapter. Implementations are stateless.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Foundation/Bytes.h"
+#include "Foundation/Environment.h"
 #include "Model/AgentKind.h"
 #include "Model/BridgeEnvelope.h"
 
@@ -35,6 +38,12 @@ public:
     // and which outlives them: it stands for no one session, so neither its process nor its
     // terminal is the session's. By default no process is.
     virtual bool isSharedServer(std::string_view command) const;
+    // The agent's project folder as the agent names it in its hooks' environment, which stays
+    // where the session began wherever the agent's shell goes. By default the agent names none.
+    virtual std::optional<std::string> projectRoot(const Environment& environment) const;
+    // The id of the agent's own process as the agent names it in its hooks' environment, which
+    // holds however many processes stand between the agent and the hook. By default it names none.
+    virtual std::optional<std::int32_t> processID(const Environment& environment) const;
 };
 
 // The base names of the first `count` words of a command line: words are split at spaces

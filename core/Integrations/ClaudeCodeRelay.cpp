@@ -1,8 +1,10 @@
 #include "Integrations/ClaudeCodeRelay.h"
 
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "Foundation/Json.h"
+#include "Foundation/TextUtf8.h"
 
 namespace corvane {
 
@@ -70,6 +72,22 @@ bool ClaudeCodeRelay::matchesProcess(std::string_view command) const {
     // The package's native program is installed as "claude.exe" beside the "claude" launcher.
     if (names[0] == "claude" || names[0] == "claude.exe") return true;
     return (names[0] == "node" || names[0] == "bun" || names[0] == "deno") && names[1] == "claude";
+}
+
+std::optional<std::string> ClaudeCodeRelay::projectRoot(const Environment& environment) const {
+    return nonEmpty(environment, "CLAUDE_PROJECT_DIR");
+}
+
+std::optional<std::int32_t> ClaudeCodeRelay::processID(const Environment& environment) const {
+    const std::optional<std::string> text = environment.get("CLAUDE_PID");
+    if (!text || text->empty() || text->size() > 10) return std::nullopt;
+    std::int64_t value = 0;
+    for (const char c : *text) {
+        if (!Text::isAsciiDigit(c)) return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+    return static_cast<std::int32_t>(value);
 }
 
 }  // namespace corvane

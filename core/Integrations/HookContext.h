@@ -1,4 +1,5 @@
-// What the bridge knows of one hook call beside its JSON. Built and used in memory only.
+// What the bridge knows of one hook call beside its JSON, and which project the call belongs to.
+// Built and used in memory only.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,15 @@ struct HookContext {
     std::optional<TerminalInfo> terminal{};
     std::optional<std::int32_t> agentPID{};
     Date receivedAt{};
+    // The agent's project folder as the agent named it to the hook tool, when it did.
+    std::optional<std::string> agentProjectRoot{};
+
+    // The folder of the project this call belongs to, whose policy file judges it and whose
+    // session it reports on: the project folder the agent names, else `workingFolder` (the
+    // folder the call says it runs in), the first of them that is an absolute path; nothing when
+    // neither is. An agent's shell may move into any folder of the project or beyond it; the
+    // project stays where the agent names it.
+    std::optional<std::string> projectRoot(const std::optional<std::string>& workingFolder) const;
 };
 
 }  // namespace corvane

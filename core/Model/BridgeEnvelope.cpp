@@ -60,6 +60,7 @@ void fromJson(const JsonReader& r, HookPayload& out) {
     value.eventName = r.optional<std::string>("eventName");
     value.wantsDirective = r.required<bool>("wantsDirective");
     value.cwd = r.optional<std::string>("cwd");
+    value.projectRoot = r.optional<std::string>("projectRoot");
     value.terminal = r.optional<TerminalInfo>("terminal");
     value.agentPID = r.optional<std::int32_t>("agentPID");
     value.payload = r.required<Bytes>("payload");
@@ -73,6 +74,7 @@ void toJson(JsonWriter& w, const HookPayload& value) {
     w.field("eventName", value.eventName);
     w.field("wantsDirective", value.wantsDirective);
     w.field("cwd", value.cwd);
+    w.field("projectRoot", value.projectRoot);
     w.field("terminal", value.terminal);
     w.field("agentPID", value.agentPID);
     w.field("payload", value.payload);

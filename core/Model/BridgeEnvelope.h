@@ -25,6 +25,9 @@ struct HookPayload {
     std::optional<std::string> eventName{};
     bool wantsDirective = false;  // only a blocking event waits for, and gets, a decision
     std::optional<std::string> cwd{};
+    // The agent's project folder as the agent names it to its hooks: where its session began,
+    // wherever its shell has gone since. Absent when the agent names none.
+    std::optional<std::string> projectRoot{};
     std::optional<TerminalInfo> terminal{};
     std::optional<std::int32_t> agentPID{};
     Bytes payload{};  // the hook's standard input exactly as received, never parsed by the tool

@@ -983,5 +983,26 @@ TEST_F(BridgeServerTest, AnEmptyOrRelativeWorkingFolderContributesNoProjectPolic
               (HookDirective{HookDirective::Action::allow, "Approved by Corvane policy rule Bash(npm test)"}));
 }
 
+// An agent that names its project is judged by that project's policy wherever its shell has
+// gone: a policy file in the folder the shell moved into is never read. An agent that names
+// none is judged by the folder the call runs in.
+TEST_F(BridgeServerTest, TheProjectTheAgentNamesJudgesTheCallWhereverItsShellHasGone) {
+    writePolicy("version: 1\n");
+    folder.write("proj/.corvane/policy.yaml", "version: 1\ndeny:\n  - Bash(*projdeny*)\n");
+    folder.write("proj/sub/.corvane/policy.yaml", "version: 1\nallow:\n  - Bash(*projdeny*)\n");
+    start();
+    const auto call = [&](std::optional<std::string> projectRoot) {
+        HookPayload payload = testsupport::hookPayload("claude-code", "PreToolUse", true,
+                                                       testsupport::claudeBashCall("s1", "echo projdeny", "toolu_p"),
+                                                       clock->now(), folder.file("proj/sub"));
+        payload.projectRoot = std::move(projectRoot);
+        HookCall hook(socketPath, testsupport::helloAnd(std::move(payload)));
+        return testsupport::directiveOf(hook.reply());
+    };
+    EXPECT_EQ(call(folder.file("proj")), HookDirective::deniedByRule("Bash(*projdeny*)"));
+    EXPECT_EQ(call(std::nullopt), HookDirective::approvedByRule("Bash(*projdeny*)"));
+    EXPECT_EQ(call("proj"), HookDirective::approvedByRule("Bash(*projdeny*)"));  // not a folder to read
+}
+
 }  // namespace
 }  // namespace corvane

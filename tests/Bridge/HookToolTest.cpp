@@ -267,6 +267,43 @@ TEST_F(HookToolRunTest, AHookFromCodexsSharedServerNamesNoAgentNorTerminal) {
     EXPECT_EQ(payloads[0].cwd, "/home/dev/shop");
 }
 
+// Claude Code names its project folder and its own process to every hook; neither is taken from
+// the environment for an agent that does not.
+TEST_F(HookToolRunTest, TheAgentsProjectAndProcessAreTakenOnlyFromTheAgentThatNamesThem) {
+    environment.set("PWD", "/home/dev/shop/web");
+    environment.set("CLAUDE_PROJECT_DIR", "/home/dev/shop");
+    environment.set("CLAUDE_PID", "200");
+    struct Case {
+        const char* name;
+        Args arguments;
+        std::optional<std::string> projectRoot;
+    };
+    const std::vector<Case> cases = {
+        {"Claude Code", {"corvane-hook", "--source", "claude-code", "--event", "PostToolUse"}, "/home/dev/shop"},
+        {"Codex", {"corvane-hook", "--source", "codex", "--event", "PostToolUse"}, std::nullopt},
+        {"no adapter", {"corvane-hook", "--source", "cursor", "--event", "PostToolUse"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Companion companion(socketPath, [](const HookPayload&) { return std::nullopt; });
+        HookTool::run(c.arguments, bytesOf(kPreToolUse), host());
+        const auto payloads = companion.payloads(1);
+        ASSERT_EQ(payloads.size(), 1u);
+        EXPECT_EQ(payloads[0].projectRoot, c.projectRoot);
+        EXPECT_EQ(payloads[0].cwd, "/home/dev/shop/web");
+    }
+
+    std::vector<std::optional<std::int32_t>> agents;
+    HookTool::Host waiting = host();
+    waiting.watchAgent = [&](const std::optional<ProcessSnapshot>&, std::optional<std::int32_t> agent) {
+        agents.push_back(agent);
+        return nullptr;
+    };
+    Companion companion(socketPath, [](const HookPayload&) { return BridgeEnvelope(HookDirective{}); });
+    HookTool::run({"corvane-hook", "--source", "claude-code", "--event", "PreToolUse"}, bytesOf(kPreToolUse), waiting);
+    EXPECT_EQ(agents, (std::vector<std::optional<std::int32_t>>{200}));
+}
+
 TEST_F(HookToolRunTest, DefaultsWhenFlagsAndPwdAreMissing) {
     environment.unset("PWD");
     Companion companion(socketPath, [](const HookPayload&) { return std::nullopt; });
@@ -409,9 +446,10 @@ TEST_F(HookToolRunTest, AWaitingCallEndsWhenTheAgentGoesAndOnlyAWaitingCallWatch
     PipedProcesses processes;
     std::vector<std::optional<ProcessSnapshot>> handed;
     HookTool::Host host = this->host();
-    host.watchAgent = [&](const std::optional<ProcessSnapshot>& table) {
+    host.watchAgent = [&](const std::optional<ProcessSnapshot>& table, std::optional<std::int32_t> agent) {
         handed.push_back(table);
-        return std::make_unique<ParentWatch>(300, 200, processes);
+        EXPECT_EQ(agent, std::nullopt);  // no CLAUDE_PID in this environment
+        return std::make_unique<ParentWatch>(ParentWatch::Start{300, 200}, processes);
     };
     Companion companion(socketPath, [](const HookPayload&) { return std::nullopt; });
 

@@ -85,27 +85,36 @@ private:
 struct Ready {
     pid_t self;
     pid_t parent;
+    pid_t parentsParent;
 };
 
 struct Tree {
-    bool shell;        // the agent runs the watcher from a shell that only waits for it
+    // What stands between the agent and the watcher: nothing, a shell that only waits for it, or
+    // that shell and a script it runs, which runs the watcher and waits for it too.
+    enum class Between { nothing, shell, shellAndScript };
+    Between between;
     bool descriptors;  // the kernel gives process descriptors
+    bool named;        // the agent names its own process to the watcher
 };
 
 // In the tool's place: notes its parent (and that one's parent) as it begins, starts watching
 // when told to, tells how many descriptors it holds, waits for an answer that never comes, and
 // says "g" once that wait has ended.
-[[noreturn]] void runWatcher(const Tree& tree, const std::string& path, int report, int go) {
-    const Ready ready{::getpid(), ::getppid()};
-    const std::optional<std::int32_t> parentsParent = LinuxProcessTable::parent(ready.parent);
+[[noreturn]] void runWatcher(const Tree& tree, pid_t agent, const std::string& path, int report, int go) {
+    const pid_t parent = ::getppid();
+    const std::optional<std::int32_t> parentsParent = LinuxProcessTable::parent(parent);
+    const Ready ready{::getpid(), parent, parentsParent.value_or(0)};
     if (::write(report, &ready, sizeof ready) != static_cast<ssize_t>(sizeof ready)) ::_exit(2);
     char byte = 0;
     while (::read(go, &byte, 1) != 1) {
         if (errno != EINTR) ::_exit(3);
     }
-    const TestSystem system(tree.descriptors, tree.shell ? ready.parent : 0);
+    const TestSystem system(tree.descriptors, tree.between == Tree::Between::shell ? ready.parent : 0);
     {
-        const ParentWatch watch(ready.parent, parentsParent, system);
+        const ParentWatch watch({.parent = ready.parent,
+                                 .parentsParent = parentsParent,
+                                 .agent = tree.named ? std::optional<std::int32_t>(agent) : std::nullopt},
+                                system);
         const auto count = static_cast<char>(watch.descriptors().size());
         if (::write(report, &count, 1) != 1) ::_exit(4);
         UnixSocketClient::trySend(path, {}, true, HookDirective::blockingWait, *SystemClock::shared(), watch.watch());
@@ -113,46 +122,69 @@ struct Tree {
     ::_exit(::write(report, "g", 1) == 1 ? 0 : 5);
 }
 
-// The agent: runs the watcher, directly or from a shell that waits for it, and waits for ever.
+// Runs `body` in a child and, once that has ended, ends as it did: a shell or a script waiting
+// for what it started.
+template <class Body>
+[[noreturn]] void waitFor(Body body) {
+    const pid_t child = ::fork();
+    if (child == 0) body();
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) ::_exit(127);
+    }
+    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
+// The agent: runs the watcher, directly or from what stands between, and waits for ever.
 [[noreturn]] void runAgent(const Tree& tree, const std::string& path, int report, int go) {
-    if (tree.shell) {
-        const pid_t shell = ::fork();
-        if (shell == 0) {
-            const pid_t watcher = ::fork();
-            if (watcher == 0) runWatcher(tree, path, report, go);
-            int status = 0;
-            while (::waitpid(watcher, &status, 0) < 0) {
-                if (errno != EINTR) ::_exit(127);
-            }
-            ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-        }
-    } else if (::fork() == 0) {
-        runWatcher(tree, path, report, go);
+    const pid_t agent = ::getpid();
+    const auto watcher = [&] { runWatcher(tree, agent, path, report, go); };
+    if (::fork() == 0) {
+        if (tree.between == Tree::Between::shell) waitFor(watcher);
+        if (tree.between == Tree::Between::shellAndScript) waitFor([&] { waitFor(watcher); });
+        watcher();
     }
     for (;;) ::pause();
 }
 
 // The agent may end at any time after the tool began: while the tool waits, or even before it
-// starts watching. Either way the wait ends, whether the agent started the tool itself or
-// through a shell, with process descriptors or by the ids alone.
+// starts watching (and before or after the agent's own parent has taken its end). Either way the
+// wait ends, whether the agent started the tool itself or through a shell, or, where the agent
+// names its own process, through a shell and a script; with process descriptors or by the ids
+// alone.
 TEST(ParentWatchTest, TheEndOfTheAgentEndsTheWaitWhereverItRunsTheToolFrom) {
+    using enum Tree::Between;
+    enum class End { whileWatching, beforeTheWatch, beforeTheWatchUnreaped };
     struct Case {
         const char* name;
         Tree tree;
-        bool endsBeforeTheWatch;
+        End end;
         int descriptors;  // held once watching, when the agent is still there
     };
     const std::vector<Case> cases = {
-        {"direct, descriptors", {false, true}, false, 1},
-        {"direct, ids", {false, false}, false, 0},
-        {"through a shell, descriptors", {true, true}, false, 2},
-        {"through a shell, ids", {true, false}, false, 0},
-        {"direct, descriptors, gone before the watch", {false, true}, true, -1},
-        {"direct, ids, gone before the watch", {false, false}, true, -1},
-        {"through a shell, descriptors, gone before the watch", {true, true}, true, -1},
-        {"through a shell, ids, gone before the watch", {true, false}, true, -1},
+        {"direct, descriptors", {nothing, true, false}, End::whileWatching, 1},
+        {"direct, ids", {nothing, false, false}, End::whileWatching, 0},
+        {"direct, named, descriptors", {nothing, true, true}, End::whileWatching, 1},
+        {"through a shell, descriptors", {shell, true, false}, End::whileWatching, 2},
+        {"through a shell, ids", {shell, false, false}, End::whileWatching, 0},
+        {"through a shell, named, descriptors", {shell, true, true}, End::whileWatching, 2},
+        {"through a script, named, descriptors", {shellAndScript, true, true}, End::whileWatching, 2},
+        {"through a script, named, ids", {shellAndScript, false, true}, End::whileWatching, 0},
+        {"direct, descriptors, gone before the watch", {nothing, true, false}, End::beforeTheWatch, -1},
+        {"direct, ids, gone before the watch", {nothing, false, false}, End::beforeTheWatch, -1},
+        {"through a shell, descriptors, gone before the watch", {shell, true, false}, End::beforeTheWatch, -1},
+        {"through a shell, ids, gone before the watch", {shell, false, false}, End::beforeTheWatch, -1},
+        {"through a script, named, descriptors, gone before the watch",
+         {shellAndScript, true, true},
+         End::beforeTheWatch,
+         -1},
+        {"through a script, named, ids, gone before the watch", {shellAndScript, false, true}, End::beforeTheWatch, -1},
+        {"through a script, named, descriptors, gone but not yet reaped before the watch",
+         {shellAndScript, true, true},
+         End::beforeTheWatchUnreaped,
+         -1},
     };
-    const SubreaperScope reaper;  // the watcher, or its shell, is left to the test
+    const SubreaperScope reaper;  // what stood below the agent is left to the test
     TemporaryFolder folder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,16 +205,24 @@ TEST(ParentWatchTest, TheEndOfTheAgentEndsTheWaitWhereverItRunsTheToolFrom) {
         Ready ready{};
         ASSERT_TRUE(testsupport::readExactly(report.get(), &ready, sizeof ready));
         int status = 0;
-        if (c.endsBeforeTheWatch) {
+        if (c.end != End::whileWatching) {
             ASSERT_EQ(::kill(agent, SIGKILL), 0);
-            ASSERT_EQ(::waitpid(agent, &status, 0), agent);
+            if (c.end == End::beforeTheWatch) {
+                ASSERT_EQ(::waitpid(agent, &status, 0), agent);
+            } else {
+                // Ended, and what stood below it handed to the test, but not yet taken.
+                siginfo_t info{};
+                ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(agent), &info, WEXITED | WNOWAIT), 0);
+            }
         }
         ASSERT_EQ(::write(go.get(), "x", 1), 1);
         char descriptors = -1;
         EXPECT_TRUE(testsupport::readExactly(report.get(), &descriptors, 1));
-        if (!c.endsBeforeTheWatch) {
+        if (c.end == End::whileWatching) {
             EXPECT_EQ(descriptors, c.descriptors);
             ASSERT_EQ(::kill(agent, SIGKILL), 0);
+        }
+        if (c.end != End::beforeTheWatch) {
             ASSERT_EQ(::waitpid(agent, &status, 0), agent);
         }
         char ended = 0;
@@ -190,7 +230,10 @@ TEST(ParentWatchTest, TheEndOfTheAgentEndsTheWaitWhereverItRunsTheToolFrom) {
         EXPECT_TRUE(waitEnded);
         if (!waitEnded) ::kill(ready.self, SIGKILL);
 
-        const pid_t orphan = c.tree.shell ? ready.parent : ready.self;
+        // The first process below the agent, which the test took over as the agent ended.
+        const pid_t orphan = c.tree.between == nothing ? ready.self
+                             : c.tree.between == shell ? ready.parent
+                                                       : ready.parentsParent;
         ASSERT_EQ(::waitpid(orphan, &status, 0), orphan);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }

@@ -8,10 +8,12 @@
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -51,10 +53,12 @@ std::vector<pid_t> processesRunning(const std::string& program) {
 }
 
 // An agent as agents run: a process of several threads, which starts `arguments` in `folder` with
-// `environment`, the hook input on its standard input and `output` as its standard output, tells
-// the id of what it started on `report`, and waits for ever. Run in a forked child.
+// `environment` (and, when it `namesItself`, its own id in CLAUDE_PID, as Claude Code does), the
+// hook input on its standard input and `output` as its standard output, tells the id of what it
+// started on `report`, and waits for ever. Run in a forked child.
 [[noreturn]] void runThreadedAgent(std::vector<std::string> arguments, std::vector<std::string> environment,
-                                   const std::string& folder, int input, int output, int report) {
+                                   bool namesItself, const std::string& folder, int input, int output, int report) {
+    if (namesItself) environment.push_back("CLAUDE_PID=" + std::to_string(::getpid()));
     for (int i = 0; i < 4; ++i) {
         pthread_t thread;
         if (::pthread_create(
@@ -101,14 +105,15 @@ public:
     // Forks the agent, which starts `arguments` with `input` on its standard input; false when the
     // agent does not tell what it started.
     bool start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-               const std::string& folder, const std::string& input) {
+               const std::string& folder, const std::string& input, bool namesItself = false) {
         const int inputFd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
         int outputEnds[2];
         int reportEnds[2];
         if (inputFd < 0 || ::pipe2(outputEnds, O_CLOEXEC) != 0) return false;
         if (::pipe2(reportEnds, O_CLOEXEC) != 0) return false;
         agent_ = ::fork();
-        if (agent_ == 0) runThreadedAgent(arguments, environment, folder, inputFd, outputEnds[1], reportEnds[1]);
+        if (agent_ == 0)
+            runThreadedAgent(arguments, environment, namesItself, folder, inputFd, outputEnds[1], reportEnds[1]);
         ::close(inputFd);
         ::close(outputEnds[1]);
         ::close(reportEnds[1]);
@@ -218,13 +223,19 @@ protected:
         return textOf(result.standardOutput);
     }
 
-    // Runs a command the way the agents do: "/bin/sh -c <command>" in the project's folder.
+    // Runs a command the way the agents do: "/bin/sh -c <command>" in the project's folder, or in
+    // `folder` with `environment`.
     std::future<AgentRun> runAsAgent(const std::string& command, const std::string& input,
                                      const std::string& shell = "/bin/sh") const {
+        return runAsAgentIn(project, agentEnvironment(), command, input, shell);
+    }
+    std::future<AgentRun> runAsAgentIn(const std::string& folder, std::vector<std::string> environment,
+                                       const std::string& command, const std::string& input,
+                                       const std::string& shell = "/bin/sh") const {
         ProcessRequest request;
         request.executable = "/bin/sh";
-        request.arguments = {"-c", "cd -- \"$1\" && exec \"$2\" -c \"$3\"", "agent", project, shell, command};
-        request.environment = agentEnvironment();
+        request.arguments = {"-c", "cd -- \"$1\" && exec \"$2\" -c \"$3\"", "agent", folder, shell, command};
+        request.environment = std::move(environment);
         request.standardInput = bytesOf(input);
         request.timeoutSeconds = 120;  // a safety net only: every run here ends long before
         return std::async(std::launch::async, [request] {
@@ -243,12 +254,14 @@ protected:
         return host;
     }
 
-    // Claude Code's hook JSON for a tool call.
+    // Claude Code's hook JSON for a tool call, made with its shell in `cwd` (the project's folder
+    // when not given).
     std::string toolCall(const std::string& event, const std::string& sessionID, const std::string& mode,
-                         const std::string& tool, const nlohmann::json& input) const {
+                         const std::string& tool, const nlohmann::json& input,
+                         const std::optional<std::string>& cwd = std::nullopt) const {
         nlohmann::json hook{{"session_id", sessionID},
                             {"transcript_path", home + "/.claude/projects/-code-my-app/" + sessionID + ".jsonl"},
-                            {"cwd", project},
+                            {"cwd", cwd.value_or(project)},
                             {"permission_mode", mode},
                             {"hook_event_name", event},
                             {"tool_name", tool},
@@ -684,6 +697,88 @@ TEST_F(InstalledHooksTest, WhenTheAgentIsKilledItsWaitingHookEndsAndItsGateIsDef
         host->command("resolve " + sessionID + " " + requestID + " allowOnce");
         EXPECT_EQ(host->status(), "resolve false");
     }
+}
+
+// Claude Code starts every hook in its shell's current folder, which the agent's own "cd" moves,
+// and names the project it was started in apart from it. The project's rules judge every call
+// wherever the shell has gone, and a policy file in the folder it moved into is never read;
+// an agent that names no project is judged by the folder the call runs in.
+TEST_F(InstalledHooksTest, TheProjectsRulesHoldWhereverTheAgentsShellHasGone) {
+    install("claude-code");
+    folder.write(home + "/.corvane/policy.yaml", "version: 1\n");
+    folder.write(project + "/.corvane/policy.yaml", "version: 1\ndeny:\n  - Bash(*projdeny*)\n");
+    const std::string sub = project + "/sub";
+    folder.write(sub + "/.corvane/policy.yaml", "version: 1\nallow:\n  - Bash(*projdeny*)\n");
+    auto host = startHost();
+    const std::string command = claudeCommand("PreToolUse");
+
+    std::vector<std::string> inSub = agentEnvironment();
+    for (std::string& variable : inSub) {
+        if (variable.starts_with("PWD=")) variable = "PWD=" + sub;
+    }
+    std::vector<std::string> withoutProject;
+    for (const std::string& variable : inSub) {
+        if (!variable.starts_with("CLAUDE_PROJECT_DIR=")) withoutProject.push_back(variable);
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::string> environment;
+        std::string mode;
+        std::string reply;
+    };
+    const std::vector<Case> cases = {
+        {"asking", inSub, "default", preToolUseReply("deny", deniedBy("Bash(*projdeny*)"))},
+        {"bypassing permissions", inSub, "bypassPermissions", preToolUseReply("deny", deniedBy("Bash(*projdeny*)"))},
+        {"no project named: the folder the call runs in", withoutProject, "default",
+         preToolUseReply("allow", approvedBy("Bash(*projdeny*)"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = toolCall("PreToolUse", "s-cd", c.mode, "Bash", {{"command", "echo projdeny"}}, sub);
+        EXPECT_EQ(runAsAgentIn(sub, c.environment, command, input).get().output, c.reply);
+    }
+}
+
+// A user's own script between the agent and the hook ("#!/bin/sh" that runs the installed command
+// and waits for it) outlives a killed agent, as its shell does. Claude Code names its own process
+// to its hooks, so the hook still ends with status 0 and prints nothing, and the companion defers
+// the gate.
+TEST_F(InstalledHooksTest, WhenTheAgentIsKilledItsHookEndsThroughTheUsersOwnScriptToo) {
+    install("claude-code");
+    writePolicies();
+    auto host = startHost();
+    const std::string script =
+        folder.write("wrapper/run hook", "#!/bin/sh\n" + claudeCommand("PreToolUse") + "\nstatus=$?\nexit $status\n");
+    ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+    const std::string input = folder.write(
+        "input-wrapped.json", toolCall("PreToolUse", "wrapped", "default", "Bash", {{"command", "make deploy"}}));
+    const SubreaperScope reaper;  // what the agent started is left to the test
+    ProcessTree tree;
+    ASSERT_TRUE(tree.start({"/bin/sh", "-c", "'" + script + "'"}, agentEnvironment(), project, input, true));
+
+    const auto asked = nextEvent(*host);
+    ASSERT_TRUE(asked["kind"].contains("permissionRequested")) << asked;
+    const std::string requestID = asked["kind"]["permissionRequested"]["_0"]["id"];
+    const auto killed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(tree.killAgent());
+
+    const nlohmann::json deferred = nextEvent(*host);
+    RecordProperty(
+        "millisecondsFromKillToDeferral",
+        static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed).count()));
+    const bool resolved = deferred.is_object() && deferred["kind"].contains("permissionResolved");
+    EXPECT_TRUE(resolved) << deferred;
+    if (resolved) {
+        EXPECT_EQ(deferred["kind"]["permissionResolved"]["requestID"], requestID);
+        EXPECT_EQ(deferred["kind"]["permissionResolved"]["decision"], "deferred");
+    } else {
+        // Still waiting: ended here, so that the test goes on.
+        for (const pid_t pid : processesRunning(home + "/.corvane/bin/corvane-hook")) ::kill(pid, SIGKILL);
+    }
+    // The shell the agent started ends as the script and the hook below it do, with status 0.
+    EXPECT_EQ(tree.waitForStarted(), 0);
+    EXPECT_EQ(tree.output(), "");
 }
 
 TEST_F(InstalledHooksTest, TheStarterPolicyJudgesTheFirstCalls) {

@@ -91,6 +91,36 @@ TEST(AgentRelay, DefaultsRecogniseNoProcess) {
         EXPECT_FALSE(plain.matchesProcess(command));
         EXPECT_FALSE(plain.isSharedServer(command));
     }
+    const MapEnvironment environment{{"CLAUDE_PROJECT_DIR", "/home/dev/shop"}, {"CLAUDE_PID", "4242"}};
+    EXPECT_EQ(plain.projectRoot(environment), std::nullopt);
+    EXPECT_EQ(plain.processID(environment), std::nullopt);
+}
+
+// Claude Code names its project folder and its own process in every hook's environment; only a
+// whole positive process id within 32 bits is taken.
+TEST(AgentRelay, ClaudeCodeNamesItsProjectAndItsProcess) {
+    const auto claude = AgentRelayRegistry::shared().relay("claude-code");
+    EXPECT_EQ(claude->projectRoot(MapEnvironment{{"CLAUDE_PROJECT_DIR", "/home/dev/shop"}}), "/home/dev/shop");
+    EXPECT_EQ(claude->projectRoot(MapEnvironment{{"CLAUDE_PROJECT_DIR", ""}}), std::nullopt);
+    EXPECT_EQ(claude->projectRoot(MapEnvironment{}), std::nullopt);
+    const std::vector<std::pair<std::string, std::optional<std::int32_t>>> ids = {
+        {"4242", 4242},
+        {"1", 1},
+        {"2147483647", 2147483647},
+        {"2147483648", std::nullopt},
+        {"0", std::nullopt},
+        {"", std::nullopt},
+        {"-5", std::nullopt},
+        {"+5", std::nullopt},
+        {"42 ", std::nullopt},
+        {"4x", std::nullopt},
+        {"99999999999", std::nullopt},
+    };
+    for (const auto& [text, expected] : ids) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(claude->processID(MapEnvironment{{"CLAUDE_PID", text}}), expected);
+    }
+    EXPECT_EQ(claude->processID(MapEnvironment{}), std::nullopt);
 }
 
 }  // namespace

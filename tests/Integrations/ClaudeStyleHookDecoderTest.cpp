@@ -103,12 +103,13 @@ TEST(ClaudeStyleHookDecoder, SessionStartGivesMetadataStartAndTitle) {
     EXPECT_EQ(events[2].sequence, 64'000'003u);
 }
 
-TEST(ClaudeStyleHookDecoder, SessionStartProjectComesFromTheWorkingDirectory) {
+TEST(ClaudeStyleHookDecoder, SessionStartProjectIsTheAgentsElseTheWorkingDirectory) {
     struct Row {
         nlohmann::json hook;
         std::optional<std::string> contextCwd;
         std::string project;
         std::optional<std::string> cwd;
+        std::optional<std::string> agentProjectRoot = std::nullopt;
     };
     const Row rows[] = {
         {{{"cwd", "/Users/a/proj/"}}, std::nullopt, "proj", "/Users/a/proj/"},
@@ -116,6 +117,11 @@ TEST(ClaudeStyleHookDecoder, SessionStartProjectComesFromTheWorkingDirectory) {
         {{{"cwd", 7}}, "/from/context", "context", "/from/context"},
         {nlohmann::json::object(), "/srv/app", "app", "/srv/app"},
         {nlohmann::json::object(), std::nullopt, "session", std::nullopt},
+        {{{"cwd", "rel/dir"}}, std::nullopt, "dir", "rel/dir"},
+        // A session started again (resumed, cleared) after its shell moved on is the project's.
+        {{{"cwd", "/Users/a/proj/sub"}}, "/Users/a/proj/sub", "proj", "/Users/a/proj", "/Users/a/proj"},
+        {{{"cwd", "/tmp"}}, std::nullopt, "proj", "/Users/a/proj", "/Users/a/proj"},
+        {{{"cwd", "/Users/a/proj/sub"}}, std::nullopt, "sub", "/Users/a/proj/sub", "relative/proj"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.hook.dump());
@@ -124,6 +130,7 @@ TEST(ClaudeStyleHookDecoder, SessionStartProjectComesFromTheWorkingDirectory) {
         hook["session_title"] = "";  // empty: no title event
         HookContext ctx = context();
         ctx.cwd = row.contextCwd;
+        ctx.agentProjectRoot = row.agentProjectRoot;
         const auto events = decode(hook, true, ctx);
         ASSERT_EQ(caseNames(events), std::vector<std::string>{"sessionStarted"});
         EXPECT_EQ(as<Kind::SessionStarted>(events[0]).project, row.project);

@@ -19,7 +19,8 @@ HookPayload preToolUse() {
         .source = "claude-code",
         .eventName = "PreToolUse",
         .wantsDirective = true,
-        .cwd = "/Users/ada/src/corvane",
+        .cwd = "/Users/ada/src/corvane/web",
+        .projectRoot = "/Users/ada/src/corvane",
         .terminal = TerminalInfo{.app = "iTerm.app", .tty = "/dev/ttys004", .sessionID = "w0t0p0:6A0B"},
         .agentPID = 4242,
         .payload = bytesOf(
@@ -33,11 +34,14 @@ TEST(HookPayload, OnlyRequiredFieldsWriteFourKeys) {
     EXPECT_EQ(compactJson(payload), R"({"source":"codex","wantsDirective":false,"payload":"e30=","receivedAt":1.5})");
     EXPECT_EQ(roundTripped(payload), payload);
     EXPECT_EQ(roundTripped(preToolUse()), preToolUse());
+    EXPECT_NE(
+        compactJson(preToolUse()).find(R"("cwd":"/Users/ada/src/corvane/web","projectRoot":"/Users/ada/src/corvane",)"),
+        std::string::npos);
 }
 
 TEST(HookPayload, MissingOptionalsReadAsAbsent) {
     const auto payload = Json::decode<HookPayload>(
-        R"({"source":"claude-code","wantsDirective":false,"payload":"","receivedAt":1718000000123,"cwd":null,"shell":"zsh"})");
+        R"({"source":"claude-code","wantsDirective":false,"payload":"","receivedAt":1718000000123,"cwd":null,"projectRoot":null,"shell":"zsh"})");
     EXPECT_EQ(payload, (HookPayload{.source = "claude-code", .receivedAt = Date{1718000000123}}));
 }
 
