@@ -5,21 +5,10 @@
 
 namespace corvane {
 
-AgentRegistry::AgentRegistry(const std::vector<Integration>& integrations) {
-    for (const Integration& integration : integrations) {
-        if (integration) bySource.insert_or_assign(integration->source(), integration);
-    }
-}
-
 const AgentRegistry& AgentRegistry::shared() {
     static const AgentRegistry registry(
         {std::make_shared<const ClaudeCodeIntegration>(), std::make_shared<const CodexIntegration>()});
     return registry;
-}
-
-AgentRegistry::Integration AgentRegistry::integration(std::string_view source) const {
-    const auto found = bySource.find(source);
-    return found == bySource.end() ? nullptr : found->second;
 }
 
 AgentRegistry::Integration AgentRegistry::integration(AgentKind kind) const {

@@ -4,36 +4,30 @@
 // threads); a registry that threads share is not changed.
 #pragma once
 
-#include <map>
 #include <memory>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "Integrations/AgentIntegration.h"
+#include "Integrations/SourceRegistry.h"
 #include "Model/AgentKind.h"
 
 namespace corvane {
 
-class AgentRegistry {
+class AgentRegistry : public SourceRegistry<AgentIntegration> {
 public:
-    using Integration = std::shared_ptr<const AgentIntegration>;
-
-    // Each adapter is stored under its source, in list order: a later one replaces an earlier
-    // one with the same source. Null entries are skipped.
-    explicit AgentRegistry(const std::vector<Integration>& integrations);
+    using Integration = Entry;
+    explicit AgentRegistry(const std::vector<Integration>& integrations) : SourceRegistry(integrations) {}
 
     // Claude Code and Codex; built once, safely from any thread, immutable afterwards.
     static const AgentRegistry& shared();
 
     // The adapter stored under exactly this source name, or null.
-    Integration integration(std::string_view source) const;
+    Integration integration(std::string_view source) const { return find(source); }
     // The first adapter, in iteration order (by source name), of this kind, or null.
     Integration integration(AgentKind kind) const;
     // Every adapter, in iteration order (by source name).
     std::vector<Integration> all() const;
-
-    std::map<std::string, Integration, std::less<>> bySource;
 };
 
 }  // namespace corvane

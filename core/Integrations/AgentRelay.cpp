@@ -6,6 +6,12 @@ namespace corvane {
 
 AgentRelay::~AgentRelay() = default;
 
+bool AgentRelay::isBlocking(const std::optional<std::string>&) const { return false; }
+
+std::optional<Bytes> AgentRelay::directiveOutput(const HookDirective&, const std::optional<std::string>&) const {
+    return std::nullopt;
+}
+
 bool AgentRelay::matchesProcess(std::string_view) const { return false; }
 
 bool AgentRelay::isSharedServer(std::string_view) const { return false; }

@@ -27,11 +27,12 @@ public:
     virtual AgentKind kind() const = 0;
     // The "--source" value of the installed hook commands, the payloads' source, the registry key.
     virtual std::string source() const = 0;
-    // Whether the hook call for this event waits for a directive.
-    virtual bool isBlocking(const std::optional<std::string>& eventName) const = 0;
-    // The bytes to print for a directive on this event; nothing means print nothing.
+    // Whether the hook call for this event waits for a directive. By default none waits.
+    virtual bool isBlocking(const std::optional<std::string>& eventName) const;
+    // The bytes to print for a directive on this event; nothing means print nothing. By default
+    // the agent is given no reply.
     virtual std::optional<Bytes> directiveOutput(const HookDirective& directive,
-                                                 const std::optional<std::string>& eventName) const = 0;
+                                                 const std::optional<std::string>& eventName) const;
     // Whether a process command line, as the process table gives it, is this agent's process.
     virtual bool matchesProcess(std::string_view command) const;
     // Whether a process this adapter recognises is a server the agent shares between sessions

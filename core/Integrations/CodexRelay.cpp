@@ -8,12 +8,6 @@ AgentKind CodexRelay::kind() const { return AgentKind::codex; }
 
 std::string CodexRelay::source() const { return std::string(kSource); }
 
-bool CodexRelay::isBlocking(const std::optional<std::string>&) const { return false; }
-
-std::optional<Bytes> CodexRelay::directiveOutput(const HookDirective&, const std::optional<std::string>&) const {
-    return std::nullopt;
-}
-
 bool CodexRelay::matchesProcess(std::string_view command) const {
     const auto names = commandBaseNames(command, 2);
     if (names[0] == "codex" || names[0].starts_with("codex-")) return true;

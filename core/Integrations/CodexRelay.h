@@ -1,5 +1,5 @@
-// Codex as the hook tool meets it: its hook calls only report what the agent does; it never
-// waits and never replies.
+// Codex as the hook tool meets it: its hook calls only report what the agent does, so it keeps
+// the relay's defaults: it never waits and never replies.
 #pragma once
 
 #include "Integrations/AgentRelay.h"
@@ -12,9 +12,6 @@ public:
 
     AgentKind kind() const override;
     std::string source() const override;
-    bool isBlocking(const std::optional<std::string>& eventName) const override;
-    std::optional<Bytes> directiveOutput(const HookDirective& directive,
-                                         const std::optional<std::string>& eventName) const override;
     // "codex" or a "codex-" build, or "node", "bun" or "deno" running "codex".
     bool matchesProcess(std::string_view command) const override;
     // The background server the interactive client starts hooks from ("codex app-server …

@@ -63,10 +63,6 @@ public:
     PlainRelay(std::string source, AgentKind kind) : source_(std::move(source)), kind_(kind) {}
     AgentKind kind() const override { return kind_; }
     std::string source() const override { return source_; }
-    bool isBlocking(const std::optional<std::string>&) const override { return false; }
-    std::optional<Bytes> directiveOutput(const HookDirective&, const std::optional<std::string>&) const override {
-        return std::nullopt;
-    }
 
 private:
     std::string source_;
@@ -84,8 +80,13 @@ TEST(AgentRelayRegistry, LaterRelayWithTheSameSourceReplacesTheEarlier) {
     EXPECT_EQ(AgentRelayRegistry({}).relay("codex"), nullptr);
 }
 
-TEST(AgentRelay, DefaultsRecogniseNoProcess) {
+TEST(AgentRelay, DefaultsRecogniseNoProcessAndNeitherWaitNorReply) {
     const PlainRelay plain("cursor", AgentKind::cursor);
+    for (const char* event : {"PreToolUse", "PermissionRequest", "Stop"}) {
+        SCOPED_TRACE(event);
+        EXPECT_FALSE(plain.isBlocking(event));
+        EXPECT_EQ(plain.directiveOutput(HookDirective{HookDirective::Action::deny, "no"}, event), std::nullopt);
+    }
     for (const char* command : {"cursor", "claude", "codex app-server --managed-daemon", ""}) {
         SCOPED_TRACE(command);
         EXPECT_FALSE(plain.matchesProcess(command));
