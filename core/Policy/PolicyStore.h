@@ -73,7 +73,7 @@ struct PolicyStore {
         bool operator==(const LoadResult&) const = default;
     };
 
-    std::string globalFileURL;  // the global policy file's path
+    std::string globalFilePath;  // the global policy file's path
     // The user whose project files count, besides root's: the one the companion runs as.
     uid_t userId = ::geteuid();
     // The files as last parsed, reused while they stay the same; no part of the value.
@@ -91,9 +91,9 @@ struct PolicyStore {
 
     // "policy.yaml" in the folder CORVANE_POLICY_HOME names whenever it is set (even empty),
     // else "~/.corvane/policy.yaml".
-    static std::string defaultGlobalFileURL(const Environment& environment = Environment::process());
+    static std::string defaultGlobalFilePath(const Environment& environment = Environment::process());
     // ".corvane/policy.yaml" below the root, taken as it is.
-    static std::string projectFileURL(std::string_view projectRoot);
+    static std::string projectFilePath(std::string_view projectRoot);
 
     // The global policy with the project's merged over it; the project file is skipped when it
     // is the global file. A missing file counts as empty; a file that cannot be read or parsed
