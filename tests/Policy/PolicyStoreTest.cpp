@@ -214,6 +214,21 @@ TEST_F(PolicyStoreTest, RemovingRewritesTheFileWithoutTheRule) {
     EXPECT_EQ(folder.read(projectFile), "allow:\n  - Read\ndeny:\n  - Bash(npm test)\n");
 }
 
+// A file saved by another editor, with a byte-order mark and CR LF line ends, is edited in its
+// own form: a listed rule is removed, none is added twice, new lines end as the others do.
+TEST_F(PolicyStoreTest, EditsKeepAFilesByteOrderMarkAndLineEnds) {
+    const std::string bom = "\xEF\xBB\xBF";
+    folder.write("work/app/.corvane/policy.yaml", bom + "allow:\r\n  - Read\r\ndeny:\r\n  - Bash(rm -rf *)\r\n");
+    EXPECT_FALSE(store.add("Bash(rm  -rf *)", Kind::deny, project));
+    EXPECT_TRUE(store.remove("Read", Kind::allow, project));
+    EXPECT_TRUE(store.add("Grep", Kind::allow, project));
+    EXPECT_EQ(folder.read(projectFile), bom + "allow:\r\n  - Grep\r\ndeny:\r\n  - Bash(rm -rf *)\r\n");
+    const PolicyStore::LoadResult result = store.load(project);
+    EXPECT_TRUE(result.problems.empty());
+    EXPECT_EQ(result.policy.allow, rules({"Grep"}));
+    EXPECT_EQ(result.policy.deny, rules({"Bash(rm -rf *)"}));
+}
+
 TEST_F(PolicyStoreTest, ACanonicallyEquivalentRuleIsNotAddedTwiceAndIsRemoved) {
     const std::string text = "allow:\n  - Edit(/home/ana/caf\u00E9/*)\n";
     folder.write("work/app/.corvane/policy.yaml", text);
