@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 #include "Foundation/FileSystem.h"
 #include "Foundation/Locations.h"
@@ -36,6 +37,9 @@ mode_t sharedFileMode() {
 }
 
 }  // namespace
+
+PolicyStore::PolicyStore(std::string globalFilePath, uid_t userId, PolicyFileCache cache)
+    : globalFilePath(std::move(globalFilePath)), userId(userId), cache(std::move(cache)) {}
 
 std::string PolicyStore::defaultGlobalFilePath(const Environment& environment) {
     if (auto folder = Locations::folderFromVariable(environment, policyHomeVariable)) {
@@ -138,8 +142,8 @@ std::optional<PolicyFolder> PolicyStore::folderForEdit(const std::optional<std::
                                                        bool create) const {
     std::optional<PolicyFolder> folder =
         isShared(projectRoot)
-            ? PolicyFolder::openProject(projectFilePath(*projectRoot), userId, create, editHook.beforeWrite)
-            : PolicyFolder::openGlobal(globalFilePath, create, editHook.beforeWrite);
+            ? PolicyFolder::openProject(projectFilePath(*projectRoot), userId, create, beforeWrite_.step)
+            : PolicyFolder::openGlobal(globalFilePath, create, beforeWrite_.step);
     // Made a moment ago, and gone already.
     if (create && !folder) throwSystemError(ENOENT, "open", fileFor(projectRoot));
     return folder;

@@ -78,14 +78,8 @@ struct PolicyStore {
     uid_t userId = ::geteuid();
     // The files as last parsed, reused while they stay the same; no part of the value.
     mutable PolicyFileCache cache{};
-    // Runs in an edit once the file's folder is open (and checked), just before each write takes
-    // the file's name; empty in the companion, where a test steps in to change the folder at
-    // that moment. No part of the value.
-    struct EditHook {
-        PolicyFolder::Hook beforeWrite;
-        bool operator==(const EditHook&) const { return true; }
-    };
-    EditHook editHook{};
+
+    explicit PolicyStore(std::string globalFilePath, uid_t userId = ::geteuid(), PolicyFileCache cache = {});
 
     bool operator==(const PolicyStore&) const = default;
 
@@ -129,6 +123,16 @@ struct PolicyStore {
     // as `add`.
     bool writeTemplateIfMissing(const std::optional<std::string>& projectRoot) const;
     bool writeGlobalTemplateIfMissing() const;
+
+protected:
+    // Runs in an edit once the file's folder is open (and checked), just before each write takes
+    // the file's name: nothing in the companion; a test's subclass steps in to change the folder
+    // at that moment. No part of the value.
+    struct BeforeWrite {
+        PolicyFolder::Hook step;
+        bool operator==(const BeforeWrite&) const { return true; }
+    };
+    BeforeWrite beforeWrite_{};
 
 private:
     std::string fileFor(const std::optional<std::string>& projectRoot) const;

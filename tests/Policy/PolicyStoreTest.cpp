@@ -4,12 +4,14 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "Foundation/Environment.h"
 #include "Foundation/FileSystem.h"
 #include "Foundation/Json.h"
 #include "Foundation/SystemError.h"
 #include "Policy/PolicyFile.h"
+#include "Policy/PolicyFolder.h"
 #include "Policy/PolicyStore.h"
 #include "Support/TemporaryFolder.h"
 
@@ -29,6 +31,15 @@ std::vector<PolicyRule> rules(std::initializer_list<std::string_view> texts) {
     for (std::string_view text : texts) result.push_back(PolicyRule::parse(text));
     return result;
 }
+
+// A store whose edits run `step` once the file's folder is open and checked, just before each
+// write takes the file's name.
+class SteppingInStore : public PolicyStore {
+public:
+    SteppingInStore(const PolicyStore& store, PolicyFolder::Hook step) : PolicyStore(store) {
+        beforeWrite_.step = std::move(step);
+    }
+};
 
 class PolicyStoreTest : public ::testing::Test {
 protected:
@@ -300,9 +311,8 @@ TEST_F(PolicyStoreTest, AFolderSwappedDuringAnEditIsNeverWrittenThrough) {
         FileSystem::createDirectories(dot, 0700);
         if (c.file) folder.write(dot + "/policy.yaml", *c.file);
 
-        PolicyStore swapping = store;
         bool swapped = false;
-        swapping.editHook.beforeWrite = [&] {
+        const SteppingInStore swapping(store, [&] {
             if (std::exchange(swapped, true)) return;
             ASSERT_EQ(::rename(dot.c_str(), checked.c_str()), 0);
             if (c.link) {
@@ -310,7 +320,7 @@ TEST_F(PolicyStoreTest, AFolderSwappedDuringAnEditIsNeverWrittenThrough) {
             } else {
                 folder.write(dot + "/policy.yaml", theirs);
             }
-        };
+        });
         try {
             c.edit(swapping, root);
             ADD_FAILURE() << "the edit went through";
