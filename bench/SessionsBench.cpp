@@ -155,7 +155,7 @@ void BM_SaveStore(benchmark::State& state) {
     const SessionRegistry registry{store.path() + "/sessions.json"};
     for (auto _ : state) registry.save(sessions);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(std::filesystem::file_size(registry.fileURL)));
+                            static_cast<std::int64_t>(std::filesystem::file_size(registry.filePath)));
 }
 BENCHMARK(BM_SaveStore)->Unit(benchmark::kMillisecond);
 
@@ -169,7 +169,7 @@ void BM_LoadStore(benchmark::State& state) {
         benchmark::DoNotOptimize(loaded);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(std::filesystem::file_size(registry.fileURL)));
+                            static_cast<std::int64_t>(std::filesystem::file_size(registry.filePath)));
 }
 BENCHMARK(BM_LoadStore)->Unit(benchmark::kMillisecond);
 

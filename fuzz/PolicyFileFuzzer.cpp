@@ -3,7 +3,9 @@
 // than "deny" means allow); the rest is the file. The reader fails only with its own error, on a
 // line that exists; a rule reads back as its canonical text; a rule the editor adds is then
 // listed, by the editor and the reader, and every other rule and setting stays; a rule it
-// removes is no longer listed, and nothing else goes.
+// removes is no longer listed, and nothing else goes. The editor reads the lines as the reader
+// does: it lists, and removes, exactly the rules the reader lists; a byte-order mark before the
+// file changes nothing either reads, and the editor keeps it.
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -74,10 +76,17 @@ void requireRestKept(const Policy& before, const Policy& after, PolicyRuleKind k
             "an edit keeps the other list");
 }
 
+bool lists(const Policy& policy, PolicyRuleKind kind, const PolicyRule& rule) {
+    const std::vector<std::string> keys = keysOf(listOf(policy, kind));
+    return std::find(keys.begin(), keys.end(), keyOf(rule)) != keys.end();
+}
+
 void checkRemove(const std::string& text, std::string_view ruleText, const PolicyRule& rule, PolicyRuleKind kind,
                  const std::optional<Policy>& before) {
     PolicyDocument document{text};
-    if (!document.remove(ruleText, kind)) return;
+    const bool removed = document.remove(ruleText, kind);
+    if (before) require(removed == lists(*before, kind, rule), "the editor removes what the reader lists");
+    if (!removed) return;
     require(!document.contains(ruleText, kind), "a removed rule is not listed");
     require(document.text.size() < text.size(), "a removal only takes away");
     const std::optional<Policy> after = read(document.text);
@@ -93,11 +102,7 @@ void checkInsert(const std::string& text, std::string_view ruleText, const Polic
                  const std::optional<Policy>& before) {
     PolicyDocument document{text};
     const bool listed = document.contains(ruleText, kind);
-    if (listed && before) {
-        const std::vector<std::string> keys = keysOf(listOf(*before, kind));
-        require(std::find(keys.begin(), keys.end(), keyOf(rule)) != keys.end(),
-                "what the editor lists the reader lists");
-    }
+    if (before) require(listed == lists(*before, kind, rule), "the editor lists what the reader lists");
     if (!document.insert(ruleText, kind)) {
         require(document.text == text, "a refused insert leaves the text");
         return;
@@ -109,20 +114,30 @@ void checkInsert(const std::string& text, std::string_view ruleText, const Polic
         const std::optional<Policy> after = read(document.text);
         require(after.has_value(), "an insert keeps a readable file readable");
         requireRestKept(*before, *after, kind);
-        // The reader may list the rule already where the editor sees no block (a header after a
-        // carriage return): the copy added may then stand before or after it.
-        const std::vector<std::string> keys = keysOf(listOf(*after, kind));
-        const std::vector<std::string> old = keysOf(listOf(*before, kind));
-        bool addedOne = false;
-        for (std::size_t i = 0; i < keys.size() && !addedOne; ++i) {
-            if (keys[i] != keyOf(rule)) continue;
-            std::vector<std::string> others = keys;
-            others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
-            addedOne = others == old;
-        }
-        require(addedOne, "an insert adds the rule to the list and keeps its other rules in order");
+        // The newest rule comes first: below the first header, or in a new block when there was none.
+        std::vector<std::string> keys = keysOf(listOf(*before, kind));
+        keys.insert(keys.begin(), keyOf(rule));
+        require(keysOf(listOf(*after, kind)) == keys, "an insert puts the rule first and keeps the others in order");
     }
     checkRemove(document.text, ruleText, rule, kind, read(document.text));
+}
+
+// A byte-order mark before a text that has none changes nothing: the reader reads the same
+// policy, and the editor makes the same edits behind the mark it keeps.
+void checkByteOrderMark(const std::string& text, std::string_view ruleText, PolicyRuleKind kind,
+                        const std::optional<Policy>& before) {
+    if (Text::withoutByteOrderMark(text).size() != text.size()) return;
+    const std::string mark(Text::byteOrderMark);
+    const std::optional<Policy> marked = read(mark + text);
+    require(marked == before, "a byte-order mark changes nothing the reader reads");
+    for (const bool insert : {true, false}) {
+        PolicyDocument plain{text};
+        PolicyDocument withMark{mark + text};
+        const bool edited = insert ? plain.insert(ruleText, kind) : plain.remove(ruleText, kind);
+        const bool editedWithMark = insert ? withMark.insert(ruleText, kind) : withMark.remove(ruleText, kind);
+        require(edited == editedWithMark && withMark.text == mark + plain.text,
+                "a byte-order mark changes nothing the editor does and stays");
+    }
 }
 
 }  // namespace
@@ -151,5 +166,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     checkInsert(text, ruleText, *rule, kind, before);
     checkRemove(text, ruleText, *rule, kind, before);
+    checkByteOrderMark(text, ruleText, kind, before);
     return 0;
 }

@@ -29,10 +29,10 @@ std::optional<std::string> processCurrentDirectory() {
 }
 
 Bytes statusLine(const std::vector<std::string>& arguments, const Bytes& input, const Host& host) {
-    const std::string cacheURL = UsageSnapshot::defaultCacheURL(host.environment);
-    const std::string namesURL = Path::join(Path::parent(cacheURL), namesFileName);
-    return StatusLineBridge::process(input, cacheURL, namesURL, Arguments::value(arguments, "--chain-b64"), host.clock,
-                                     host.runner);
+    const std::string cachePath = UsageSnapshot::defaultCachePath(host.environment);
+    const std::string namesPath = Path::join(Path::parent(cachePath), namesFileName);
+    return StatusLineBridge::process(input, cachePath, namesPath, Arguments::value(arguments, "--chain-b64"),
+                                     host.clock, host.runner);
 }
 
 Bytes relayHook(const std::vector<std::string>& arguments, const std::function<Bytes()>& readInput, const Host& host) {

@@ -16,17 +16,17 @@ std::string_view textView(const Bytes& bytes) {
     return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-void cacheUsage(std::string_view input, Date now, const std::string& cacheURL) {
+void cacheUsage(std::string_view input, Date now, const std::string& cachePath) {
     const std::optional<UsageSnapshot> snapshot = UsageSnapshot::parse(input, now);
     if (!snapshot) return;
     try {
-        snapshot->save(cacheURL);
+        snapshot->save(cachePath);
     } catch (...) {
         // The previous cache stays; the status line itself must not suffer.
     }
 }
 
-void recordSessionName(std::string_view input, Date now, const std::string& namesURL) {
+void recordSessionName(std::string_view input, Date now, const std::string& namesPath) {
     nlohmann::json document;
     try {
         document = Json::parse(input);
@@ -39,7 +39,7 @@ void recordSessionName(std::string_view input, Date now, const std::string& name
     if (id == document.end() || name == document.end() || !id->is_string() || !name->is_string()) return;
     const auto& nameText = name->get_ref<const std::string&>();
     if (nameText.empty()) return;
-    SessionNameCache::record(id->get<std::string>(), nameText, now, namesURL);
+    SessionNameCache::record(id->get<std::string>(), nameText, now, namesPath);
 }
 
 Bytes run(const std::string& command, const Bytes& input, double timeout, const ProcessRunner& runner) {
@@ -56,12 +56,12 @@ Bytes run(const std::string& command, const Bytes& input, double timeout, const 
 
 }  // namespace
 
-Bytes process(const Bytes& input, const std::string& cacheURL, const std::string& namesURL,
+Bytes process(const Bytes& input, const std::string& cachePath, const std::string& namesPath,
               const std::optional<std::string>& chainCommandB64, const Clock& clock, const ProcessRunner& runner) {
     const Date now = clock.now();
     const std::string_view text = textView(input);
-    cacheUsage(text, now, cacheURL);
-    recordSessionName(text, now, namesURL);
+    cacheUsage(text, now, cachePath);
+    recordSessionName(text, now, namesPath);
 
     if (!chainCommandB64) return {};
     const std::optional<Bytes> decoded = Base64::decode(*chainCommandB64);

@@ -19,11 +19,11 @@ inline constexpr double chainTimeout = 3;
 // memory within its time.
 inline constexpr std::size_t maxChainOutputBytes = 1024 * 1024;
 
-// Caches the usage at `cacheURL` and the session name in the file at `namesURL`, then runs the
+// Caches the usage at `cachePath` and the session name in the file at `namesPath`, then runs the
 // command given in base64 (when there is one) through "/bin/sh -c" with `input` on its standard
 // input and returns its standard output unchanged. Never fails: every problem gives no bytes
 // (or leaves a cache as it was).
-Bytes process(const Bytes& input, const std::string& cacheURL, const std::string& namesURL,
+Bytes process(const Bytes& input, const std::string& cachePath, const std::string& namesPath,
               const std::optional<std::string>& chainCommandB64, const Clock& clock,
               const ProcessRunner& runner = ProcessRunner::system());
 

@@ -8,26 +8,31 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-std::vector<std::string> splitLines(std::string_view text, bool crlfIsOneBreak) {
-    const std::string valid = sanitized(text);
-    const std::string_view view = valid;
-    std::vector<std::string> result;
+// The lines of the text as it stands, with the break that ends each; invalid sequences never
+// hold a line break, so they are left for the caller to read or repair.
+std::vector<LineSpan> splitSpans(std::string_view text, bool crlfIsOneBreak) {
+    std::vector<LineSpan> result;
     std::size_t lineStart = 0;
     std::size_t index = 0;
-    while (index < view.size()) {
-        const ScalarAt s = scalarAt(view, index);
+    while (index < text.size()) {
+        const ScalarAt s = scalarAt(text, index);
         if (isLineBreak(s.scalar)) {
-            result.emplace_back(view.substr(lineStart, index - lineStart));
-            index += s.length;
-            if (crlfIsOneBreak && s.scalar == U'\r' && index < view.size() && view[index] == '\n') {
-                ++index;
-            }
-            lineStart = index;
+            std::size_t breakEnd = index + s.length;
+            if (crlfIsOneBreak && s.scalar == U'\r' && breakEnd < text.size() && text[breakEnd] == '\n') ++breakEnd;
+            result.push_back({text.substr(lineStart, index - lineStart), text.substr(index, breakEnd - index)});
+            lineStart = index = breakEnd;
         } else {
             index += s.length;
         }
     }
-    result.emplace_back(view.substr(lineStart));
+    result.push_back({text.substr(lineStart), {}});
+    return result;
+}
+
+std::vector<std::string> splitLines(std::string_view text, bool crlfIsOneBreak) {
+    const std::string valid = sanitized(text);
+    std::vector<std::string> result;
+    for (const LineSpan& line : splitSpans(valid, crlfIsOneBreak)) result.emplace_back(line.content);
     return result;
 }
 
@@ -154,6 +159,12 @@ bool isLineBreak(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c
 std::vector<std::string> lines(std::string_view text) { return splitLines(text, true); }
 
 std::vector<std::string> linesAtEachBreak(std::string_view text) { return splitLines(text, false); }
+
+std::vector<LineSpan> lineSpans(std::string_view text) { return splitSpans(text, true); }
+
+std::string_view withoutByteOrderMark(std::string_view text) {
+    return text.starts_with(byteOrderMark) ? text.substr(byteOrderMark.size()) : text;
+}
 
 // --- ASCII
 

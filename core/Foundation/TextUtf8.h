@@ -21,6 +21,10 @@ std::u32string scalars(std::string_view text);
 // Surrogates and values above U+10FFFF are written as U+FFFD.
 std::string fromScalars(std::u32string_view scalars);
 void appendScalar(std::string& out, char32_t scalar);
+// U+FEFF as UTF-8, which some editors write at the start of a file; it is no part of the text.
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+// The text without a leading byte-order mark.
+std::string_view withoutByteOrderMark(std::string_view text);
 
 // The scalar that starts at byte `index` of `text` (which must lie inside it) and the number of
 // bytes it takes; an ill-formed sequence reads as U+FFFD over its maximal subpart (at least one
@@ -42,6 +46,18 @@ std::vector<std::string> lines(std::string_view text);
 // As `lines`, but every line-break character ends a line by itself: CR LF gives an empty line
 // between the two, and line numbers count it.
 std::vector<std::string> linesAtEachBreak(std::string_view text);
+// One line of a text and the line break that ends it (empty for the last line), both views into
+// the text.
+struct LineSpan {
+    std::string_view content;
+    std::string_view lineBreak;
+
+    bool operator==(const LineSpan&) const = default;
+};
+// The lines of the text cut as `lines` cuts them, CR LF as one break, but as the text stands:
+// nothing is repaired, so the contents and breaks joined in order give the text byte for byte.
+// For editors that must keep every line they do not change.
+std::vector<LineSpan> lineSpans(std::string_view text);
 
 // --- ASCII, byte by byte (a byte of a multi-byte UTF-8 sequence is never ASCII)
 constexpr bool isAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }

@@ -186,17 +186,17 @@ Services Services::system() {
     services.installerFor = [](const AgentIntegration& agent) { return agent.installer(); };
     services.writeStarterPolicy = [] {
         const Environment& environment = Environment::process();
-        const PolicyStore store{PolicyStore::defaultGlobalFileURL(environment)};
+        const PolicyStore store{PolicyStore::defaultGlobalFilePath(environment)};
         // A relative place would be wherever the program happens to run.
-        if (!Path::isAbsolute(store.globalFileURL)) {
+        if (!Path::isAbsolute(store.globalFilePath)) {
             if (environment.get(PolicyStore::policyHomeVariable))
                 throw ConfigurationError(std::string(PolicyStore::policyHomeVariable) +
                                          " is not an absolute path; set it to the policy's folder");
             throw ConfigurationError(
-                homeFolderProblem(environment).value_or(store.globalFileURL + " is not an absolute path"));
+                homeFolderProblem(environment).value_or(store.globalFilePath + " is not an absolute path"));
         }
         const bool wrote = store.writeTemplateIfMissing(std::nullopt);
-        return StarterPolicy{wrote, store.globalFileURL};
+        return StarterPolicy{wrote, store.globalFilePath};
     };
     return services;
 }

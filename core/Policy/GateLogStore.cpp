@@ -8,21 +8,21 @@
 
 namespace corvane {
 
-std::string GateLogStore::defaultFileURL(const Environment& environment) {
+std::string GateLogStore::defaultFilePath(const Environment& environment) {
     return Locations::stateFile(environment, fileName);
 }
 
 GateLog GateLogStore::load() const {
-    return JsonStore::load<GateLog>(fileURL, &Log::policy(), "gate log").value_or(GateLog{});
+    return JsonStore::load<GateLog>(filePath, &Log::policy(), "gate log").value_or(GateLog{});
 }
 
 void GateLogStore::save(const GateLog& log) const {
-    JsonStore::save(fileURL, log, JsonOutput{JsonStyle::compactSorted, /*escapeSlashes=*/true});
+    JsonStore::save(filePath, log, JsonOutput{JsonStyle::compactSorted, /*escapeSlashes=*/true});
 }
 
 void GateLogStore::deleteFile() const {
     try {
-        FileSystem::removeFile(fileURL);
+        FileSystem::removeFile(filePath);
     } catch (const std::exception&) {
         // Nothing to report: a log that cannot be removed is simply kept.
     }

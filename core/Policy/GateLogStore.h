@@ -12,12 +12,12 @@ namespace corvane {
 struct GateLogStore {
     static constexpr std::string_view fileName = "gates.json";
 
-    std::string fileURL;  // the gates file's path
+    std::string filePath;  // the gates file's path
 
     bool operator==(const GateLogStore&) const = default;
 
     // "gates.json" in the state folder.
-    static std::string defaultFileURL(const Environment& environment = Environment::process());
+    static std::string defaultFilePath(const Environment& environment = Environment::process());
 
     // The stored log in its stored order, or an empty log when the file is missing, unreadable
     // or corrupt (the last is logged). Never changes the file.

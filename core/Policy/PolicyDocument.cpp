@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "Foundation/Text.h"
@@ -13,55 +14,44 @@ namespace corvane {
 
 namespace {
 
-std::vector<std::string> splitLines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            lines.emplace_back(text.substr(start));
-            return lines;
-        }
-        lines.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-}
+// The text as the reader reads it: a byte-order mark, kept apart, and the lines, each with the
+// break that ends it, so that every line the editor leaves is put back byte for byte.
+struct Lines {
+    struct Line {
+        std::string content;
+        std::string lineBreak;  // empty for the last line
+    };
+    std::string byteOrderMark;
+    std::vector<Line> lines;
+    // The break new lines end with: the file's own, the first one in it (a line feed in a file
+    // of one line).
+    std::string newLine = "\n";
 
-std::string joinLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) text += '\n';
-        text += lines[i];
+    explicit Lines(std::string_view text) {
+        const std::vector<Text::LineSpan> spans = PolicyParser::lines(text);
+        // What the reader passes over before its first line.
+        byteOrderMark = text.substr(0, static_cast<std::size_t>(spans.front().content.data() - text.data()));
+        for (const Text::LineSpan& span : spans) {
+            lines.push_back({std::string(span.content), std::string(span.lineBreak)});
+        }
+        if (lines.size() > 1) newLine = lines.front().lineBreak;
     }
-    return text;
-}
+
+    std::string text() const {
+        std::string joined = byteOrderMark;
+        for (const Line& line : lines) joined.append(line.content).append(line.lineBreak);
+        return joined;
+    }
+};
 
 std::string_view headerText(PolicyRuleKind kind) { return kind == PolicyRuleKind::allow ? "allow:" : "deny:"; }
 
 std::string_view keyText(PolicyRuleKind kind) { return kind == PolicyRuleKind::allow ? "allow" : "deny"; }
 
-// The reader also ends a line at a carriage return, U+2028 and the other line breaks, so such a
-// line is several lines to it: "deny: # bans\rallow:" opens the allow list there. The editor
-// reads no header or item into such a line.
-std::vector<std::string> readerLines(std::string_view line) {
-    const std::u32string scalars = Text::scalars(line);
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= scalars.size(); ++i) {
-        if (i == scalars.size() || Text::isLineBreak(scalars[i])) {
-            pieces.push_back(Text::fromScalars(std::u32string_view(scalars).substr(start, i - start)));
-            start = i + 1;
-        }
-    }
-    return pieces;
-}
-
-bool holdsLineBreak(std::string_view line) { return readerLines(line).size() > 1; }
-
 // Read as the reader reads a key line: the key is trimmed and a quoted empty value is none, so
 // "allow :" and "allow: ''" open the list as "allow:" does.
 bool isHeader(const std::string& line, PolicyRuleKind kind) {
-    if (line.empty() || line.front() == ' ' || line.front() == '\t' || holdsLineBreak(line)) return false;
+    if (line.empty() || line.front() == ' ' || line.front() == '\t') return false;
     const std::string content = Text::trimHorizontalWhiteSpace(PolicyParser::stripComment(line));
     const std::size_t colon = content.find(':');
     if (colon == std::string::npos) return false;
@@ -69,20 +59,15 @@ bool isHeader(const std::string& line, PolicyRuleKind kind) {
            PolicyParser::unquote(Text::trimHorizontalWhiteSpace(std::string_view(content).substr(colon + 1))).empty();
 }
 
-// A line that starts in the first column with content ends the block above it, also when the
-// reader finds it after a line break inside the editor's line.
+// A line that starts in the first column with content ends the block above it.
 bool endsBlock(const std::string& line) {
-    for (const std::string& piece : readerLines(line)) {
-        const std::string stripped = PolicyParser::stripComment(piece);
-        if (!Text::trimHorizontalWhiteSpace(stripped).empty() && stripped.front() != ' ') return true;
-    }
-    return false;
+    const std::string stripped = PolicyParser::stripComment(line);
+    return !Text::trimHorizontalWhiteSpace(stripped).empty() && stripped.front() != ' ';
 }
 
 // The rule of an item line ("  - Rule", quoted or not, with or without a comment); nothing for
 // any other line and for an item that is no valid rule.
 std::optional<PolicyRule> itemRule(const std::string& line) {
-    if (holdsLineBreak(line)) return std::nullopt;
     const std::string stripped = PolicyParser::stripComment(line);
     if (stripped.empty() || stripped.front() != ' ') return std::nullopt;
     const std::string content = Text::trimHorizontalWhiteSpace(stripped);
@@ -113,13 +98,13 @@ bool isSameRule(const std::optional<PolicyRule>& item, const std::string& wanted
 std::string sameRuleAs(const PolicyRule& rule) { return Text::nfc(rule.canonicalText()); }
 
 // Indexes of the lines inside every block of the kind, in order.
-std::vector<std::size_t> blockLines(const std::vector<std::string>& lines, PolicyRuleKind kind) {
+std::vector<std::size_t> blockLines(const std::vector<Lines::Line>& lines, PolicyRuleKind kind) {
     std::vector<std::size_t> indexes;
     bool inBlock = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (isHeader(lines[i], kind)) {
+        if (isHeader(lines[i].content, kind)) {
             inBlock = true;
-        } else if (inBlock && endsBlock(lines[i])) {
+        } else if (inBlock && endsBlock(lines[i].content)) {
             inBlock = false;
         } else if (inBlock) {
             indexes.push_back(i);
@@ -141,8 +126,7 @@ std::optional<std::string> itemLine(const PolicyRule& rule) {
     return std::nullopt;
 }
 
-// Whether the file, read as the policy reader reads it, still lists the rule. The reader cuts
-// lines at every line break, so it can see items this editor cannot.
+// Whether the file, read as the policy reader reads it, still lists the rule.
 bool readerStillLists(const std::string& text, const PolicyRule& rule, PolicyRuleKind kind) {
     try {
         const Policy policy = PolicyParser::parse(text);
@@ -161,9 +145,9 @@ bool PolicyDocument::contains(std::string_view ruleText, PolicyRuleKind kind) co
     const std::optional<PolicyRule> rule = parseRule(ruleText);
     if (!rule) return false;
     const std::string wanted = sameRuleAs(*rule);
-    const std::vector<std::string> lines = splitLines(text);
-    for (std::size_t i : blockLines(lines, kind)) {
-        if (isSameRule(itemRule(lines[i]), wanted)) return true;
+    const Lines file(text);
+    for (std::size_t i : blockLines(file.lines, kind)) {
+        if (isSameRule(itemRule(file.lines[i].content), wanted)) return true;
     }
     return false;
 }
@@ -176,39 +160,45 @@ bool PolicyDocument::insert(std::string_view ruleText, PolicyRuleKind kind) {
     const std::optional<std::string> line = itemLine(*rule);
     if (!line) return false;
 
-    std::vector<std::string> lines = splitLines(text);
+    Lines file(text);
+    std::vector<Lines::Line>& lines = file.lines;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (isHeader(lines[i], kind)) {
-            // The newest rule comes first.
-            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(i) + 1, *line);
-            text = joinLines(lines);
+        if (isHeader(lines[i].content, kind)) {
+            // The newest rule comes first. Below a header that ends the text, it ends the text.
+            std::string lineBreak = file.newLine;
+            if (lines[i].lineBreak.empty()) std::swap(lines[i].lineBreak, lineBreak);
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(i) + 1, {*line, std::move(lineBreak)});
+            text = file.text();
             return true;
         }
     }
-    if (lines.back().empty()) lines.pop_back();
-    lines.insert(lines.end(), {"", std::string(headerText(kind)), *line, ""});
-    text = joinLines(lines);
+    if (lines.back().content.empty()) lines.pop_back();
+    if (!lines.empty() && lines.back().lineBreak.empty()) lines.back().lineBreak = file.newLine;
+    lines.insert(lines.end(),
+                 {{"", file.newLine}, {std::string(headerText(kind)), file.newLine}, {*line, file.newLine}, {"", ""}});
+    text = file.text();
     return true;
 }
 
 bool PolicyDocument::remove(std::string_view ruleText, PolicyRuleKind kind) {
     const std::optional<PolicyRule> rule = parseRule(ruleText);
     if (!rule) return false;
-    const std::vector<std::string> lines = splitLines(text);
-    const std::vector<std::size_t> block = blockLines(lines, kind);
+    Lines file(text);
+    const std::vector<std::size_t> block = blockLines(file.lines, kind);
     // The lines are copied once rather than erased one by one, so a file of many copies is
     // not rewritten once per copy.
     const std::string wanted = sameRuleAs(*rule);
-    std::vector<std::string> kept;
-    kept.reserve(lines.size());
+    std::vector<Lines::Line> kept;
+    kept.reserve(file.lines.size());
     auto next = block.begin();
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    for (std::size_t i = 0; i < file.lines.size(); ++i) {
         const bool inBlock = next != block.end() && *next == i;
         if (inBlock) ++next;
-        if (!inBlock || !isSameRule(itemRule(lines[i]), wanted)) kept.push_back(lines[i]);
+        if (!inBlock || !isSameRule(itemRule(file.lines[i].content), wanted)) kept.push_back(std::move(file.lines[i]));
     }
-    if (kept.size() == lines.size()) return false;
-    text = joinLines(kept);
+    if (kept.size() == file.lines.size()) return false;
+    file.lines = std::move(kept);
+    text = file.text();
     return !readerStillLists(text, *rule, kind);
 }
 

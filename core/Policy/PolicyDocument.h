@@ -1,6 +1,7 @@
 // Line editing of one policy file's text: adds or removes single rules in the "allow:" and
 // "deny:" blocks while every other line (comments, blank lines, unknown lines) stays byte for
-// byte. Lines are cut at line feeds only; a carriage return stays part of its line.
+// byte. Lines are read as the policy reader reads them (see PolicyParser::lines), and new lines
+// end with the file's own line break.
 #pragma once
 
 #include <string>

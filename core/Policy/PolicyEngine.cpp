@@ -29,7 +29,8 @@ GateDecision PolicyEngine::plan(const PermissionRequest& request, const std::opt
     if (!loaded.problems.empty()) loaded.policy.allow.clear();
     const double askTimeout = loaded.policy.askTimeout.value_or(Policy::defaultAskTimeout);
     const PolicyRule::PathContext context{projectRoot, homeFolder};
-    const std::optional<TargetResolution> resolution = TargetResolution::of(request, loaded.policy, context);
+    const std::optional<TargetResolution> resolution =
+        TargetResolution::of(request, loaded.policy.allow, loaded.policy.deny, context);
     return GateDecision{evaluate(request, loaded.policy, context, resolution), askTimeout};
 }
 

@@ -11,7 +11,6 @@
 #include "Foundation/SystemError.h"
 #include "Foundation/Text.h"
 #include "Policy/PolicyFileAccess.h"
-#include "Policy/PolicyFolder.h"
 
 namespace corvane {
 
@@ -169,7 +168,7 @@ int openProjectFolder(const std::string& folder, uid_t user) {
     const std::string root = folderOf(folder);
     const Descriptor rootFolder(openAt(AT_FDCWD, root, O_PATH | O_DIRECTORY));
     if (rootFolder.get() < 0) throwSystemError(errno, "open", root);
-    return PolicyFolder::followFolderLink(rootFolder.get(), root, folder, user);
+    return PolicyFile::followFolderLink(rootFolder.get(), root, folder, user);
 }
 
 }  // namespace
@@ -184,6 +183,21 @@ std::optional<PolicyFile> PolicyFile::openShared(const std::string& path, uid_t 
     if (!file) return std::nullopt;
     checkTrusted(file->second, user, path, false);
     return PolicyFile(path, file->first.release(), file->second);
+}
+
+int PolicyFile::followFolderLink(int root, const std::string& rootPath, const std::string& folderPath, uid_t user) {
+    const struct stat rootStatus = statusOf(root, rootPath);
+    if (!isTrusted(rootStatus, user)) {
+        throw UntrustedPolicyFile(folderPath, true, UntrustedPolicyFile::Reason::linkInSharedPlace, rootStatus.st_uid,
+                                  rootStatus.st_mode);
+    }
+    const int followed = openAt(root, Path::lastComponent(folderPath), O_PATH | O_DIRECTORY);
+    if (followed < 0) {
+        const int error = errno;
+        if (isMissing(error)) return -1;  // a link that leads to no folder, as no folder
+        throwSystemError(error, "open", folderPath);
+    }
+    return followed;
 }
 
 PolicyFile::Identity PolicyFile::identity() const {

@@ -77,6 +77,12 @@ public:
     static void checkTrusted(const struct stat& status, uid_t user, const std::string& path, bool folder);
     // Whether the entry passes checkTrusted.
     static bool isTrusted(const struct stat& status, uid_t user);
+    // The folder a link at `folderPath` (".corvane", named in `root`, a descriptor on `rootPath`)
+    // leads to, as an O_PATH descriptor; -1 when it leads to no folder. Followed only when the
+    // root passes checkTrusted: else another user could have put the link there, pointing at a
+    // folder of the user's own (UntrustedPolicyFile, linkInSharedPlace). Reading and editing a
+    // project's file both follow such a link this way.
+    static int followFolderLink(int root, const std::string& rootPath, const std::string& folderPath, uid_t user);
 
     PolicyFile(PolicyFile&& other) noexcept;
     PolicyFile& operator=(PolicyFile&& other) noexcept;

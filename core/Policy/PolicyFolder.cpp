@@ -151,7 +151,7 @@ std::optional<PolicyFolder> PolicyFolder::openProject(const std::string& path, u
         if (S_ISDIR(status.st_mode)) {
             folder.folder_ = entry;
         } else if (S_ISLNK(status.st_mode)) {
-            folder.folder_ = folder.keep(followFolderLink(folder.root_, rootPath, folderPath, user));
+            folder.folder_ = folder.keep(PolicyFile::followFolderLink(folder.root_, rootPath, folderPath, user));
             folder.throughLink_ = true;
         }
         // A file in the folder's place, or a link that leads to no folder: no policy below it.
@@ -167,21 +167,6 @@ std::optional<PolicyFolder> PolicyFolder::openProject(const std::string& path, u
     folder.folderInode_ = status.st_ino;
     folder.name_ = Path::lastComponent(path);
     return folder;
-}
-
-int PolicyFolder::followFolderLink(int root, const std::string& rootPath, const std::string& folderPath, uid_t user) {
-    const struct stat rootStatus = statusOf(root, rootPath);
-    if (!PolicyFile::isTrusted(rootStatus, user)) {
-        throw UntrustedPolicyFile(folderPath, true, UntrustedPolicyFile::Reason::linkInSharedPlace, rootStatus.st_uid,
-                                  rootStatus.st_mode);
-    }
-    const int followed = openAt(root, Path::lastComponent(folderPath), O_PATH | O_DIRECTORY);
-    if (followed < 0) {
-        const int error = errno;
-        if (isMissing(error)) return -1;  // a link that leads to no folder, as no folder
-        throwSystemError(error, "open", folderPath);
-    }
-    return followed;
 }
 
 std::optional<std::string> PolicyFolder::readText() {

@@ -35,12 +35,6 @@ public:
     static std::optional<PolicyFolder> openProject(const std::string& path, uid_t user, bool create,
                                                    Hook beforeWrite = {});
 
-    // The folder a link at `folderPath` (".corvane", named in `root`, a descriptor on `rootPath`)
-    // leads to, as an O_PATH descriptor; -1 when it leads to no folder. Followed only when the
-    // root passes PolicyFile::checkTrusted: else another user could have put the link there,
-    // pointing at a folder of the user's own (UntrustedPolicyFile, linkInSharedPlace).
-    static int followFolderLink(int root, const std::string& rootPath, const std::string& folderPath, uid_t user);
-
     PolicyFolder(PolicyFolder&& other) noexcept;
     PolicyFolder& operator=(PolicyFolder&& other) noexcept;
     PolicyFolder(const PolicyFolder&) = delete;

@@ -155,19 +155,17 @@ std::size_t ParseError::line() const {
     return std::visit([](const auto& e) { return e.line; }, value_);
 }
 
+std::vector<Text::LineSpan> lines(std::string_view text) { return Text::lineSpans(Text::withoutByteOrderMark(text)); }
+
 Policy parse(std::string_view text) {
-    const std::u32string scalars = Text::scalars(text);
-    const Scalars all(scalars);
     Reader reader;
     std::size_t number = 1;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        if (Text::isLineBreak(all[i])) {
-            reader.line(all.substr(start, i - start), number++);
-            start = i + 1;
-        }
+    for (const Text::LineSpan& line : lines(text)) {
+        const std::u32string scalars = Text::scalars(line.content);
+        reader.line(scalars, number);
+        // A carriage return and a line feed are two breaks, with an empty line between them.
+        number += line.lineBreak == "\r\n" ? 2 : 1;
     }
-    reader.line(all.substr(start), number);
     return reader.policy;
 }
 

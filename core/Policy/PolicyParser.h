@@ -10,7 +10,9 @@
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
+#include "Foundation/TextUtf8.h"
 #include "Policy/Policy.h"
 #include "Policy/PolicyRule.h"
 
@@ -78,6 +80,12 @@ private:
     Case value_;
     std::string description_;
 };
+
+// The lines of a policy file as they are read, by `parse` and by the editor (PolicyDocument):
+// a leading byte-order mark is no part of the text, and every line break ends a line. A carriage
+// return and a line feed end one line here; line numbers count them as two, with an empty line
+// between, which means nothing to a policy.
+std::vector<Text::LineSpan> lines(std::string_view text);
 
 // The policy of one file's text. Throws ParseError; nothing of a file with an error is used.
 Policy parse(std::string_view text);

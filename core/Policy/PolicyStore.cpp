@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 #include "Foundation/FileSystem.h"
 #include "Foundation/Locations.h"
@@ -37,26 +38,29 @@ mode_t sharedFileMode() {
 
 }  // namespace
 
-std::string PolicyStore::defaultGlobalFileURL(const Environment& environment) {
+PolicyStore::PolicyStore(std::string globalFilePath, uid_t userId, PolicyFileCache cache)
+    : globalFilePath(std::move(globalFilePath)), userId(userId), cache(std::move(cache)) {}
+
+std::string PolicyStore::defaultGlobalFilePath(const Environment& environment) {
     if (auto folder = Locations::folderFromVariable(environment, policyHomeVariable)) {
         return Path::join(*folder, fileName);
     }
     return Path::join(Path::join(Locations::homeFolder(environment).value_or(""), ".corvane"), fileName);
 }
 
-std::string PolicyStore::projectFileURL(std::string_view projectRoot) {
+std::string PolicyStore::projectFilePath(std::string_view projectRoot) {
     return Path::join(Path::join(projectRoot, ".corvane"), fileName);
 }
 
 PolicyStore::LoadResult PolicyStore::load(const std::optional<std::string>& projectRoot) const {
     LoadResult result;
-    const std::shared_ptr<const Policy> global = read(globalFileURL, false, result.problems);
+    const std::shared_ptr<const Policy> global = read(globalFilePath, false, result.problems);
     // The home folder as a project root names the global file itself: read it once.
     if (!isShared(projectRoot)) {
         result.policy = *global;
         return result;
     }
-    const std::shared_ptr<const Policy> project = read(projectFileURL(*projectRoot), true, result.problems);
+    const std::shared_ptr<const Policy> project = read(projectFilePath(*projectRoot), true, result.problems);
     result.policy = global->merging(*project);
     return result;
 }
@@ -107,11 +111,11 @@ bool PolicyStore::writeTemplateIfMissing(const std::optional<std::string>& proje
 bool PolicyStore::writeGlobalTemplateIfMissing() const { return writeTemplateIfMissing(std::nullopt); }
 
 std::string PolicyStore::fileFor(const std::optional<std::string>& projectRoot) const {
-    return projectRoot ? projectFileURL(*projectRoot) : globalFileURL;
+    return projectRoot ? projectFilePath(*projectRoot) : globalFilePath;
 }
 
 bool PolicyStore::isShared(const std::optional<std::string>& projectRoot) const {
-    return projectRoot && projectFileURL(*projectRoot) != globalFileURL;
+    return projectRoot && projectFilePath(*projectRoot) != globalFilePath;
 }
 
 std::string_view PolicyStore::templateFor(const std::optional<std::string>& projectRoot) {
@@ -138,8 +142,8 @@ std::optional<PolicyFolder> PolicyStore::folderForEdit(const std::optional<std::
                                                        bool create) const {
     std::optional<PolicyFolder> folder =
         isShared(projectRoot)
-            ? PolicyFolder::openProject(projectFileURL(*projectRoot), userId, create, editHook.beforeWrite)
-            : PolicyFolder::openGlobal(globalFileURL, create, editHook.beforeWrite);
+            ? PolicyFolder::openProject(projectFilePath(*projectRoot), userId, create, beforeWrite_.step)
+            : PolicyFolder::openGlobal(globalFilePath, create, beforeWrite_.step);
     // Made a moment ago, and gone already.
     if (create && !folder) throwSystemError(ENOENT, "open", fileFor(projectRoot));
     return folder;

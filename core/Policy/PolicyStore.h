@@ -73,27 +73,21 @@ struct PolicyStore {
         bool operator==(const LoadResult&) const = default;
     };
 
-    std::string globalFileURL;  // the global policy file's path
+    std::string globalFilePath;  // the global policy file's path
     // The user whose project files count, besides root's: the one the companion runs as.
     uid_t userId = ::geteuid();
     // The files as last parsed, reused while they stay the same; no part of the value.
     mutable PolicyFileCache cache{};
-    // Runs in an edit once the file's folder is open (and checked), just before each write takes
-    // the file's name; empty in the companion, where a test steps in to change the folder at
-    // that moment. No part of the value.
-    struct EditHook {
-        PolicyFolder::Hook beforeWrite;
-        bool operator==(const EditHook&) const { return true; }
-    };
-    EditHook editHook{};
+
+    explicit PolicyStore(std::string globalFilePath, uid_t userId = ::geteuid(), PolicyFileCache cache = {});
 
     bool operator==(const PolicyStore&) const = default;
 
     // "policy.yaml" in the folder CORVANE_POLICY_HOME names whenever it is set (even empty),
     // else "~/.corvane/policy.yaml".
-    static std::string defaultGlobalFileURL(const Environment& environment = Environment::process());
+    static std::string defaultGlobalFilePath(const Environment& environment = Environment::process());
     // ".corvane/policy.yaml" below the root, taken as it is.
-    static std::string projectFileURL(std::string_view projectRoot);
+    static std::string projectFilePath(std::string_view projectRoot);
 
     // The global policy with the project's merged over it; the project file is skipped when it
     // is the global file. A missing file counts as empty; a file that cannot be read or parsed
@@ -129,6 +123,16 @@ struct PolicyStore {
     // as `add`.
     bool writeTemplateIfMissing(const std::optional<std::string>& projectRoot) const;
     bool writeGlobalTemplateIfMissing() const;
+
+protected:
+    // Runs in an edit once the file's folder is open (and checked), just before each write takes
+    // the file's name: nothing in the companion; a test's subclass steps in to change the folder
+    // at that moment. No part of the value.
+    struct BeforeWrite {
+        PolicyFolder::Hook step;
+        bool operator==(const BeforeWrite&) const { return true; }
+    };
+    BeforeWrite beforeWrite_{};
 
 private:
     std::string fileFor(const std::optional<std::string>& projectRoot) const;

@@ -2,10 +2,10 @@
 
 namespace corvane {
 
-RulesListState rulesListState(bool exists, bool parseFailed, bool isEmpty) {
-    if (parseFailed) return RulesListState::unreadable;
-    if (!exists) return RulesListState::missing;
-    return isEmpty ? RulesListState::empty : RulesListState::listing;
+RulesListState rulesListState(const RulesListFacts& facts) {
+    if (facts.parseFailed) return RulesListState::unreadable;
+    if (!facts.exists) return RulesListState::missing;
+    return facts.isEmpty ? RulesListState::empty : RulesListState::listing;
 }
 
 }  // namespace corvane

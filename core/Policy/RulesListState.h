@@ -6,7 +6,16 @@ namespace corvane {
 
 enum class RulesListState { missing, unreadable, empty, listing };
 
+// What is known of the file, named where it is given: rulesListState({.exists = true, ...}).
+struct RulesListFacts {
+    bool exists = false;
+    bool parseFailed = false;
+    bool isEmpty = false;  // it lists no rules
+
+    bool operator==(const RulesListFacts&) const = default;
+};
+
 // A parse failure wins over everything; otherwise an existing file is empty or listing.
-RulesListState rulesListState(bool exists, bool parseFailed, bool isEmpty);
+RulesListState rulesListState(const RulesListFacts& facts);
 
 }  // namespace corvane

@@ -10,7 +10,6 @@
 #include "Foundation/Path.h"
 #include "Model/PermissionRequest.h"
 #include "Model/VoiceActionCatalog.h"
-#include "Policy/Policy.h"
 
 namespace corvane {
 
@@ -180,7 +179,9 @@ std::optional<std::string> TargetResolution::resolvedPattern(std::string_view pa
     return resolved;
 }
 
-std::optional<TargetResolution> TargetResolution::of(const PermissionRequest& request, const Policy& policy,
+std::optional<TargetResolution> TargetResolution::of(const PermissionRequest& request,
+                                                     std::span<const PolicyRule> allow,
+                                                     std::span<const PolicyRule> deny,
                                                      const PolicyRule::PathContext& context) {
     if (!request.target || request.toolName == shellToolName || VoiceActionCatalog::isVoiceTool(request.toolName)) {
         return std::nullopt;
@@ -215,8 +216,8 @@ std::optional<TargetResolution> TargetResolution::of(const PermissionRequest& re
         probe.target = location;
         resolution.realInputs_.emplace_back(probe);
     }
-    for (const std::vector<PolicyRule>* rules : {&policy.allow, &policy.deny}) {
-        for (const PolicyRule& rule : *rules) {
+    for (const std::span<const PolicyRule> rules : {allow, deny}) {
+        for (const PolicyRule& rule : rules) {
             if (rule.tool != resolution.toolName || !rule.pattern) continue;
             if (resolution.resolvedPatterns.contains(*rule.pattern)) continue;
             if (std::optional<std::string> resolved = resolvedPattern(*rule.pattern, context, entries)) {

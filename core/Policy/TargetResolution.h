@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,6 @@
 namespace corvane {
 
 class PermissionRequest;
-struct Policy;
 
 struct TargetResolution {
     // The most links followed while resolving one path; more counts as a loop.
@@ -52,11 +52,11 @@ struct TargetResolution {
     std::map<std::string, std::string, std::less<>> resolvedPatterns;
     std::string toolName;
 
-    // Looks at the file system now, each entry once however many rules share its folder.
-    // Nothing when the request's target is no file path (no target, a shell command or a voice
-    // action).
-    static std::optional<TargetResolution> of(const PermissionRequest& request, const Policy& policy,
-                                              const PolicyRule::PathContext& context);
+    // Looks at the file system now, each entry once however many rules share its folder; the
+    // patterns resolved are those of a policy's allow and deny rules. Nothing when the request's
+    // target is no file path (no target, a shell command or a voice action).
+    static std::optional<TargetResolution> of(const PermissionRequest& request, std::span<const PolicyRule> allow,
+                                              std::span<const PolicyRule> deny, const PolicyRule::PathContext& context);
 
     // Whether an allow rule that matches the path as written also covers where it leads: a rule
     // without pattern does, and so does any rule when no link is involved; otherwise the pattern

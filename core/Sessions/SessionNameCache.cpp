@@ -36,8 +36,8 @@ void keepLatest(std::map<std::string, SessionNameCache::Entry>& names, std::size
 
 }  // namespace
 
-std::string SessionNameCache::defaultURL(const Environment& environment) {
-    return Path::join(Path::parent(UsageSnapshot::defaultCacheURL(environment)), kFileName);
+std::string SessionNameCache::defaultPath(const Environment& environment) {
+    return Path::join(Path::parent(UsageSnapshot::defaultCachePath(environment)), kFileName);
 }
 
 SessionNameCache SessionNameCache::load(const std::string& path) {

@@ -26,7 +26,7 @@ struct SessionNameCache {
     std::map<std::string, Entry> names{};  // by session id
 
     // "session-names.json" in the folder of the usage cache.
-    static std::string defaultURL(const Environment& environment = Environment::process());
+    static std::string defaultPath(const Environment& environment = Environment::process());
     // The cache at `path`, or an empty one when the file is missing, unreadable or does not
     // decode. Never throws and logs nothing.
     static SessionNameCache load(const std::string& path);

@@ -8,12 +8,12 @@
 
 namespace corvane {
 
-std::string SessionRegistry::defaultFileURL(const Environment& environment) {
+std::string SessionRegistry::defaultFilePath(const Environment& environment) {
     return Locations::stateFile(environment, fileName);
 }
 
 std::optional<SessionState> SessionRegistry::load() const {
-    return JsonStore::load<SessionState>(fileURL, &Log::session(), "session cache");
+    return JsonStore::load<SessionState>(filePath, &Log::session(), "session cache");
 }
 
 void SessionRegistry::save(const SessionState& state, const std::set<std::string, std::less<>>& excluding) const {
@@ -30,7 +30,7 @@ void SessionRegistry::save(const SessionState& state, const std::set<std::string
     } else {
         contents = Json::encode(state, style);  // the usual case: no copy of large pending diffs
     }
-    JsonStore::write(fileURL, contents);
+    JsonStore::write(filePath, contents);
 }
 
 }  // namespace corvane

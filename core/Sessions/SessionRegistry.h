@@ -15,12 +15,12 @@ namespace corvane {
 struct SessionRegistry {
     static constexpr std::string_view fileName = "sessions.json";
 
-    std::string fileURL{};  // the file read and written
+    std::string filePath{};  // the file read and written
 
     bool operator==(const SessionRegistry&) const = default;
 
     // "sessions.json" in the state folder ("CORVANE_STATE_HOME" whenever it is set).
-    static std::string defaultFileURL(const Environment& environment = Environment::process());
+    static std::string defaultFilePath(const Environment& environment = Environment::process());
 
     // The stored sessions; nothing when the file is missing or unreadable (silently) or cannot
     // be decoded (with one error on the session logger, path and error marked private). The

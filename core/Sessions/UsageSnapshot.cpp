@@ -51,7 +51,7 @@ std::optional<UsageSnapshot> UsageSnapshot::load(const std::string& path) {
     return JsonStore::load<UsageSnapshot>(path);
 }
 
-std::string UsageSnapshot::defaultCacheURL(const Environment& environment) {
+std::string UsageSnapshot::defaultCachePath(const Environment& environment) {
     return Locations::stateFile(environment, kCacheFileName);
 }
 

@@ -38,7 +38,7 @@ struct UsageSnapshot {
     // The cache at `path`; nothing when it is missing, unreadable or does not decode.
     static std::optional<UsageSnapshot> load(const std::string& path);
     // "usage.json" in the state folder.
-    static std::string defaultCacheURL(const Environment& environment = Environment::process());
+    static std::string defaultCachePath(const Environment& environment = Environment::process());
 
     bool operator==(const UsageSnapshot&) const = default;
 };

@@ -46,29 +46,29 @@ std::string b64(std::string_view command) { return Base64::encode(command); }
 class StatusLineBridgeTest : public ::testing::Test {
 protected:
     TemporaryFolder folder;
-    std::string cacheURL = folder.file("state/usage.json");
-    std::string namesURL = folder.file("state/session-names.json");
+    std::string cachePath = folder.file("state/usage.json");
+    std::string namesPath = folder.file("state/session-names.json");
     FixedClock clock{Date::fromMilliseconds(1754000000250)};
 
     Bytes process(std::string_view input, std::optional<std::string> chain) {
-        return StatusLineBridge::process(bytesOf(input), cacheURL, namesURL, chain, clock);
+        return StatusLineBridge::process(bytesOf(input), cachePath, namesPath, chain, clock);
     }
     Bytes process(std::string_view input, std::optional<std::string> chain, const ProcessRunner& runner) {
-        return StatusLineBridge::process(bytesOf(input), cacheURL, namesURL, chain, clock, runner);
+        return StatusLineBridge::process(bytesOf(input), cachePath, namesPath, chain, clock, runner);
     }
 };
 
 TEST_F(StatusLineBridgeTest, WithoutAChainedCommandItCachesUsageAndNameAndPrintsNothing) {
     EXPECT_EQ(process(kStatusLine, std::nullopt), Bytes{});
 
-    const auto usage = UsageSnapshot::load(cacheURL);
+    const auto usage = UsageSnapshot::load(cachePath);
     ASSERT_TRUE(usage);
     EXPECT_EQ(usage->fiveHour, (RateLimitWindow{42, Date::fromSeconds(1754006400)}));
     EXPECT_EQ(usage->sevenDay, (RateLimitWindow{17.5, Date::fromSeconds(1754524800)}));
     EXPECT_EQ(usage->capturedAt, clock.now());
-    EXPECT_EQ(FileSystem::fileMode(cacheURL), 0600u);
+    EXPECT_EQ(FileSystem::fileMode(cachePath), 0600u);
 
-    const auto names = SessionNameCache::load(namesURL).names;
+    const auto names = SessionNameCache::load(namesPath).names;
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names.at("3c5e1f2a-77b0-4d5e-9a51-0c9d2b1e8f44"),
               (SessionNameCache::Entry{"Fix login redirect", clock.now()}));
@@ -92,14 +92,14 @@ TEST_F(StatusLineBridgeTest, ANameIsRecordedOnlyFromATextSessionIdAndANonEmptyTe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FileSystem::removeFile(namesURL);
+        FileSystem::removeFile(namesPath);
         EXPECT_EQ(process(c.input, std::nullopt), Bytes{});
-        EXPECT_EQ(folder.exists(namesURL), c.records);
-        EXPECT_FALSE(folder.exists(cacheURL));  // none of them carries a rate-limit window
+        EXPECT_EQ(folder.exists(namesPath), c.records);
+        EXPECT_FALSE(folder.exists(cachePath));  // none of them carries a rate-limit window
     }
-    FileSystem::removeFile(namesURL);
+    FileSystem::removeFile(namesPath);
     process(cases[0].input, std::nullopt);
-    EXPECT_EQ(SessionNameCache::load(namesURL).names.at("a1").name, "  spaced  ");
+    EXPECT_EQ(SessionNameCache::load(namesPath).names.at("a1").name, "  spaced  ");
 }
 
 TEST_F(StatusLineBridgeTest, TheChainedCommandRunsInTheShellWithTheSameInputAndAThreeSecondLimit) {
@@ -186,8 +186,8 @@ TEST_F(StatusLineBridgeTest, ARunawayCommandsOutputIsCapped) {
 
 TEST_F(StatusLineBridgeTest, ACacheThatCannotBeWrittenDoesNotTouchTheOutput) {
     folder.write("blocker", "a file where the state folder should be");
-    cacheURL = folder.file("blocker/usage.json");
-    namesURL = folder.file("blocker/session-names.json");
+    cachePath = folder.file("blocker/usage.json");
+    namesPath = folder.file("blocker/session-names.json");
     EXPECT_EQ(process(kStatusLine, b64("printf 'still here'")), bytesOf("still here"));
 }
 

@@ -189,6 +189,47 @@ TEST(TextLines, SplitAtEveryLineBreak) {
     }
 }
 
+// Spans cut the text as `lines` does, keep each break and repair nothing, so that an editor can
+// put back every line it leaves.
+TEST(TextLines, SpansKeepEveryBreakAndByte) {
+    using Spans = std::vector<LineSpan>;
+    const struct {
+        std::string in;
+        Spans spans;
+    } cases[] = {
+        {"", {{"", ""}}},
+        {"a\r\nb\nc", {{"a", "\r\n"}, {"b", "\n"}, {"c", ""}}},
+        {"a\rb\r", {{"a", "\r"}, {"b", "\r"}, {"", ""}}},
+        {"\r\r\n\n\r", {{"", "\r"}, {"", "\r\n"}, {"", "\n"}, {"", "\r"}, {"", ""}}},
+        {"x\u2028y\u0085z\u2029\v\f",
+         {{"x", "\u2028"}, {"y", "\u0085"}, {"z", "\u2029"}, {"", "\v"}, {"", "\f"}, {"", ""}}},
+        {"\xFF\xE2\x80\n\xC2", {{"\xFF\xE2\x80", "\n"}, {"\xC2", ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        const Spans spans = lineSpans(c.in);
+        EXPECT_EQ(spans, c.spans);
+        std::string joined;
+        std::vector<std::string> contents;
+        for (const LineSpan& span : spans) {
+            joined.append(span.content).append(span.lineBreak);
+            contents.push_back(sanitized(span.content));
+        }
+        EXPECT_EQ(joined, c.in);
+        EXPECT_EQ(contents, lines(c.in));
+    }
+}
+
+TEST(TextLines, ALeadingByteOrderMarkIsNoPartOfTheText) {
+    EXPECT_EQ(withoutByteOrderMark("\xEF\xBB\xBF"
+                                   "allow:"),
+              "allow:");
+    EXPECT_EQ(withoutByteOrderMark("\xEF\xBB\xBF\xEF\xBB\xBF"), "\xEF\xBB\xBF");  // only the first
+    EXPECT_EQ(withoutByteOrderMark("a\xEF\xBB\xBF"), "a\xEF\xBB\xBF");
+    EXPECT_EQ(withoutByteOrderMark("\xEF\xBB"), "\xEF\xBB");
+    EXPECT_EQ(withoutByteOrderMark(""), "");
+}
+
 // --- ASCII
 
 TEST(TextAscii, ClassesAndCaseAgreeWithTheClassicLocale) {

@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     const corvane::Environment& environment = corvane::Environment::process();
     corvane::BridgeServer server(
         corvane::AgentRegistry::shared(), corvane::SocketPath::defaultPath(environment),
-        corvane::PolicyEngine{corvane::PolicyStore{corvane::PolicyStore::defaultGlobalFileURL(environment)},
+        corvane::PolicyEngine{corvane::PolicyStore{corvane::PolicyStore::defaultGlobalFilePath(environment)},
                               corvane::Locations::homeFolder(environment)},
         holdLimit, clock);
     server.setAutoDecisionHandler([](const corvane::GateRecord& record) {

@@ -49,20 +49,20 @@ TEST(GateLogStoreTest, DefaultFileIsInTheStateFolder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(GateLogStore::defaultFileURL(c.environment), c.expected);
+        EXPECT_EQ(GateLogStore::defaultFilePath(c.environment), c.expected);
     }
 }
 
 TEST(GateLogStoreTest, SaveCreatesPrivateFolderAndFileAndLoadsBack) {
     TemporaryFolder folder;
     MapEnvironment environment{{"CORVANE_STATE_HOME", folder.file("state/corvane")}};
-    const GateLogStore store{GateLogStore::defaultFileURL(environment)};
+    const GateLogStore store{GateLogStore::defaultFilePath(environment)};
     const GateLog log = sampleLog();
 
     store.save(log);
     EXPECT_EQ(FileSystem::fileMode(folder.file("state")), mode_t{0700});
     EXPECT_EQ(FileSystem::fileMode(folder.file("state/corvane")), mode_t{0700});
-    EXPECT_EQ(FileSystem::fileMode(store.fileURL), mode_t{0600});
+    EXPECT_EQ(FileSystem::fileMode(store.filePath), mode_t{0600});
     EXPECT_EQ(store.load(), log);
     // Only the gates file is left behind.
     EXPECT_EQ(FileSystem::listFolder(folder.file("state/corvane")), std::vector<std::string>{"gates.json"});
@@ -72,10 +72,10 @@ TEST(GateLogStoreTest, SaveReplacesAnOlderFileAndKeepsAnExistingFoldersMode) {
     TemporaryFolder folder;
     ::chmod(folder.path().c_str(), 0755);
     const GateLogStore store{folder.write("gates.json", "old")};
-    ::chmod(store.fileURL.c_str(), 0644);
+    ::chmod(store.filePath.c_str(), 0644);
     store.save(GateLog{});
     EXPECT_EQ(folder.read("gates.json"), "{\"records\":[]}");
-    EXPECT_EQ(FileSystem::fileMode(store.fileURL), mode_t{0600});
+    EXPECT_EQ(FileSystem::fileMode(store.filePath), mode_t{0600});
     EXPECT_EQ(FileSystem::fileMode(folder.path()), mode_t{0755});
 }
 
@@ -145,7 +145,7 @@ TEST(GateLogStoreTest, ACorruptFileLoadsEmptyLogsOnceAndStaysUntouched) {
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_EQ(entries[0].category, "policy");
         EXPECT_EQ(entries[0].message, "ignoring corrupt gate log at <private>: <private>");
-        EXPECT_TRUE(entries[0].revealedMessage.starts_with("ignoring corrupt gate log at " + store.fileURL + ": "))
+        EXPECT_TRUE(entries[0].revealedMessage.starts_with("ignoring corrupt gate log at " + store.filePath + ": "))
             << entries[0].revealedMessage;
         EXPECT_EQ(folder.read("gates.json"), c.contents);
     }

@@ -125,18 +125,73 @@ TEST(PolicyDocumentTest, HeaderWithATrailingCommentReceivesTheItem) {
     EXPECT_EQ(inserted(text, "Grep", Kind::allow), expected);
 }
 
-TEST(PolicyDocumentTest, CarriageReturnLineEndsHideTheHeadersFromTheEditor) {
-    const std::string text = "version: 1\r\nallow:\r\n  - Read\r\n";
-    const std::string expected = "version: 1\r\nallow:\r\n  - Read\r\n\nallow:\n  - Grep\n";
-    EXPECT_EQ(inserted(text, "Grep", Kind::allow), expected);
+// Files saved by other editors: with carriage returns, with both kinds of line end, or with a
+// byte-order mark. The editor reads their lines as the reader does, writes new lines with the
+// file's own line end (the first in it) and keeps every other byte, the mark included.
+TEST(PolicyDocumentTest, EditsFilesWithOtherLineEndsAndAByteOrderMark) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const struct Case {
+        std::string name;
+        std::string text;
+        std::string withGrep;     // after inserting allow Grep
+        std::string withoutRead;  // after removing allow Read
+        std::string withDeny;     // after inserting deny Bash(rm -rf *)
+    } cases[] = {
+        {"CR LF", "version: 1\r\nallow:\r\n  - Read\r\n", "version: 1\r\nallow:\r\n  - Grep\r\n  - Read\r\n",
+         "version: 1\r\nallow:\r\n", "version: 1\r\nallow:\r\n  - Read\r\n\r\ndeny:\r\n  - Bash(rm -rf *)\r\n"},
+        {"CR", "version: 1\rallow:\r  - Read\r", "version: 1\rallow:\r  - Grep\r  - Read\r", "version: 1\rallow:\r",
+         "version: 1\rallow:\r  - Read\r\rdeny:\r  - Bash(rm -rf *)\r"},
+        {"mixed, a rule pasted with CR LF", "allow:\n  - Read\r\n  - Glob\n",
+         "allow:\n  - Grep\n  - Read\r\n  - Glob\n", "allow:\n  - Glob\n",
+         "allow:\n  - Read\r\n  - Glob\n\ndeny:\n  - Bash(rm -rf *)\n"},
+        {"mixed, CR LF first", "allow:\r\n  - Read\n", "allow:\r\n  - Grep\r\n  - Read\n", "allow:\r\n",
+         "allow:\r\n  - Read\n\r\ndeny:\r\n  - Bash(rm -rf *)\r\n"},
+        {"no final line end", "allow:\r\n  - Read", "allow:\r\n  - Grep\r\n  - Read", "allow:\r\n",
+         "allow:\r\n  - Read\r\n\r\ndeny:\r\n  - Bash(rm -rf *)\r\n"},
+        {"a header that ends the text", "deny:\r\nallow:", "deny:\r\nallow:\r\n  - Grep", "",
+         "deny:\r\n  - Bash(rm -rf *)\r\nallow:"},
+        {"a byte-order mark", bom + "allow:\n  - Read\n", bom + "allow:\n  - Grep\n  - Read\n", bom + "allow:\n",
+         bom + "allow:\n  - Read\n\ndeny:\n  - Bash(rm -rf *)\n"},
+        {"a byte-order mark and CR LF", bom + "allow:\r\n  - Read\r\n", bom + "allow:\r\n  - Grep\r\n  - Read\r\n",
+         bom + "allow:\r\n", bom + "allow:\r\n  - Read\r\n\r\ndeny:\r\n  - Bash(rm -rf *)\r\n"},
+        {"only a byte-order mark", bom, bom + "\nallow:\n  - Grep\n", "", bom + "\ndeny:\n  - Bash(rm -rf *)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool listsRead = !c.withoutRead.empty();
+        PolicyDocument document{c.text};
+        EXPECT_EQ(document.contains("Read", Kind::allow), listsRead);
+        EXPECT_EQ(document.insert("Read", Kind::allow), !listsRead);
+        if (listsRead) {
+            EXPECT_EQ(document.text, c.text);
+        }
 
-    PolicyDocument document{text};
-    EXPECT_FALSE(document.contains("Read", Kind::allow));
+        EXPECT_EQ(inserted(c.text, "Grep", Kind::allow), c.withGrep);
+        EXPECT_EQ(inserted(c.text, "Bash(rm -rf *)", Kind::deny), c.withDeny);
+        document = PolicyDocument{c.text};
+        EXPECT_EQ(document.remove("Read", Kind::allow), listsRead);
+        if (listsRead) {
+            EXPECT_EQ(document.text, c.withoutRead);
+        }
+
+        // The reader agrees with every edit.
+        const Policy before = PolicyParser::parse(c.text);
+        const Policy withGrep = PolicyParser::parse(c.withGrep);
+        EXPECT_EQ(withGrep.allow.size(), before.allow.size() + 1);
+        EXPECT_EQ(withGrep.allow.front().canonicalText(), "Grep");
+        const Policy withDeny = PolicyParser::parse(c.withDeny);
+        EXPECT_EQ(withDeny.allow, before.allow);
+        ASSERT_EQ(withDeny.deny.size(), 1u);
+        EXPECT_EQ(withDeny.deny.front().canonicalText(), "Bash(rm -rf *)");
+        if (listsRead) {
+            EXPECT_EQ(PolicyParser::parse(c.withoutRead).allow.size(), before.allow.size() - 1);
+        }
+    }
 }
 
-// The reader ends a line at every line break, the editor only at a line feed: a header or a
-// comment that runs on past a carriage return or U+2028 must not make a new deny rule land in
-// the allow list, nor make the editor think it is denied already.
+// Every line break ends a line, for the reader and the editor alike: a header or a comment that
+// runs on past a carriage return or U+2028 must not make a new deny rule land in the allow list,
+// nor make the editor think it is denied already.
 TEST(PolicyDocumentTest, LineBreaksInsideALineNeverMoveARuleIntoTheOtherList) {
     const std::string kBreaks[] = {"\r", "\v", "\f", "\u0085", "\u2028", "\u2029"};
     const auto lists = [](const std::vector<PolicyRule>& rules, std::string_view canonical) {
@@ -340,13 +395,13 @@ TEST(PolicyDocumentTest, RemoveFindsNothingToRemove) {
     }
 }
 
-TEST(PolicyDocumentTest, RemoveReportsACopyOnlyTheReaderCanSee) {
-    // The item's line ends in a carriage return: the reader cuts it off, the editor cannot.
+TEST(PolicyDocumentTest, RemoveTakesACopyThatEndsWithACarriageReturn) {
+    // The item's line ends in a carriage return and a line feed: a line like any other.
     const std::string text = "allow:\n  - Read\n  - Read\r\n";
     PolicyDocument document{text};
-    EXPECT_FALSE(document.remove("Read", Kind::allow));
-    EXPECT_EQ(document.text, "allow:\n  - Read\r\n");
-    ASSERT_EQ(PolicyParser::parse(document.text).allow.size(), 1u);
+    EXPECT_TRUE(document.remove("Read", Kind::allow));
+    EXPECT_EQ(document.text, "allow:\n");
+    EXPECT_TRUE(PolicyParser::parse(document.text).allow.empty());
 }
 
 }  // namespace

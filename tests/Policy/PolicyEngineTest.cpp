@@ -133,6 +133,16 @@ TEST_F(PolicyEnginePlanTest, AnEditBetweenTwoCallsIsSeenByTheSecond) {
     EXPECT_EQ(engine.plan(bash("make"), std::nullopt), (GateDecision{Deny{"Bash(make)"}, 20}));
 }
 
+// A policy saved by an editor that starts files with a byte-order mark and ends lines with CR LF:
+// its deny rules hold.
+TEST_F(PolicyEnginePlanTest, AFileWithAByteOrderMarkAndCarriageReturnsKeepsItsDenyRules) {
+    writeGlobal(
+        "\xEF\xBB\xBF"
+        "deny:\r\n  - Bash(rm -rf *)\r\nallow:\r\n  - Bash(make)\r\n");
+    EXPECT_EQ(engine.plan(bash("rm -rf build"), std::nullopt), (GateDecision{Deny{"Bash(rm -rf *)"}, 300}));
+    EXPECT_EQ(engine.plan(bash("make"), std::nullopt), (GateDecision{Allow{"Bash(make)"}, 300}));
+}
+
 TEST_F(PolicyEnginePlanTest, ABrokenFileStopsEveryAllowButKeepsTheDenyRulesThatCouldBeRead) {
     writeGlobal("ask_timeout: 60\nallow:\n  - Bash(npm *)\n  - Read\ndeny:\n  - Bash(npm publish)\n");
     // A stray tab: this file's deny rules are lost, so the global allow rules must not stand alone.

@@ -243,6 +243,24 @@ TEST(PolicyParserTest, HostileFilesYieldRulesOrALine) {
     }
 }
 
+// Some editors start a file with a byte-order mark: it is no part of the first line, so the
+// file's rules count. Only the first one is passed over, and only at the start.
+TEST(PolicyParserTest, ALeadingByteOrderMarkIsReadAsNothing) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const Policy policy = PolicyParser::parse(bom + "deny:\r\n  - Bash(rm -rf *)\r\n");
+    ASSERT_EQ(policy.deny.size(), 1u);
+    EXPECT_EQ(policy.deny[0].canonicalText(), "Bash(rm -rf *)");
+    EXPECT_EQ(PolicyParser::parse(bom), Policy{});
+    EXPECT_EQ(PolicyParser::parse(bom + "version: 2\n").version, 2);
+
+    const std::optional<ParseError> twice = errorOf(bom + bom + "deny:\n");
+    ASSERT_TRUE(twice.has_value());
+    EXPECT_EQ(twice->line(), 1u);
+    const std::optional<ParseError> later = errorOf("version: 1\n" + bom + "deny:\n");
+    ASSERT_TRUE(later.has_value());
+    EXPECT_EQ(later->line(), 2u);
+}
+
 TEST(PolicyParserTest, InvalidUtf8IsReadAsReplacementCharacters) {
     const Policy policy = PolicyParser::parse("allow:\n  - Bash(ls \xff)\n");
     ASSERT_EQ(policy.allow.size(), 1u);

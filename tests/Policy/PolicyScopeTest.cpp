@@ -73,20 +73,23 @@ TEST_F(PolicyScopeTest, CandidatesKeepFirstAppearancesOfValidFolders) {
 
 TEST(RulesListStateTest, ParseFailureWinsThenExistenceThenEmptiness) {
     struct Case {
-        bool exists;
-        bool parseFailed;
-        bool isEmpty;
+        RulesListFacts facts;
         RulesListState expected;
     };
     const Case cases[] = {
-        {false, true, false, RulesListState::unreadable}, {true, true, true, RulesListState::unreadable},
-        {true, false, true, RulesListState::empty},       {true, false, false, RulesListState::listing},
-        {false, false, true, RulesListState::missing},    {false, false, false, RulesListState::missing},
+        {{.exists = false, .parseFailed = true, .isEmpty = false}, RulesListState::unreadable},
+        {{.exists = true, .parseFailed = true, .isEmpty = true}, RulesListState::unreadable},
+        {{.exists = true, .parseFailed = false, .isEmpty = true}, RulesListState::empty},
+        {{.exists = true, .parseFailed = false, .isEmpty = false}, RulesListState::listing},
+        {{.exists = false, .parseFailed = false, .isEmpty = true}, RulesListState::missing},
+        {{.exists = false, .parseFailed = false, .isEmpty = false}, RulesListState::missing},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(rulesListState(c.exists, c.parseFailed, c.isEmpty), c.expected)
-            << c.exists << c.parseFailed << c.isEmpty;
+        EXPECT_EQ(rulesListState(c.facts), c.expected) << c.facts.exists << c.facts.parseFailed << c.facts.isEmpty;
     }
+    // Facts left out are false: no file.
+    EXPECT_EQ(rulesListState({}), RulesListState::missing);
+    EXPECT_EQ(rulesListState({.exists = true}), RulesListState::listing);
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "Foundation/Environment.h"
 #include "Foundation/FileSystem.h"
 #include "Foundation/Json.h"
 #include "Foundation/SystemError.h"
 #include "Policy/PolicyFile.h"
+#include "Policy/PolicyFolder.h"
 #include "Policy/PolicyStore.h"
 #include "Support/TemporaryFolder.h"
 
@@ -29,6 +31,15 @@ std::vector<PolicyRule> rules(std::initializer_list<std::string_view> texts) {
     for (std::string_view text : texts) result.push_back(PolicyRule::parse(text));
     return result;
 }
+
+// A store whose edits run `step` once the file's folder is open and checked, just before each
+// write takes the file's name.
+class SteppingInStore : public PolicyStore {
+public:
+    SteppingInStore(const PolicyStore& store, PolicyFolder::Hook step) : PolicyStore(store) {
+        beforeWrite_.step = std::move(step);
+    }
+};
 
 class PolicyStoreTest : public ::testing::Test {
 protected:
@@ -53,17 +64,17 @@ TEST(PolicyStoreLocationTest, GlobalFileFollowsThePolicyHomeVariable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(PolicyStore::defaultGlobalFileURL(c.environment), c.expected);
+        EXPECT_EQ(PolicyStore::defaultGlobalFilePath(c.environment), c.expected);
     }
     MapEnvironment noHome;
     noHome.setUserDatabaseHome("/var/home/ada");
-    EXPECT_EQ(PolicyStore::defaultGlobalFileURL(noHome), "/var/home/ada/.corvane/policy.yaml");
+    EXPECT_EQ(PolicyStore::defaultGlobalFilePath(noHome), "/var/home/ada/.corvane/policy.yaml");
 }
 
 TEST(PolicyStoreLocationTest, ProjectFileIsBelowTheRootAsGiven) {
-    EXPECT_EQ(PolicyStore::projectFileURL("/work/app"), "/work/app/.corvane/policy.yaml");
-    EXPECT_EQ(PolicyStore::projectFileURL("/work/app/"), "/work/app/.corvane/policy.yaml");
-    EXPECT_EQ(PolicyStore::projectFileURL("/work/../app"), "/work/../app/.corvane/policy.yaml");
+    EXPECT_EQ(PolicyStore::projectFilePath("/work/app"), "/work/app/.corvane/policy.yaml");
+    EXPECT_EQ(PolicyStore::projectFilePath("/work/app/"), "/work/app/.corvane/policy.yaml");
+    EXPECT_EQ(PolicyStore::projectFilePath("/work/../app"), "/work/../app/.corvane/policy.yaml");
 }
 
 TEST_F(PolicyStoreTest, MissingFilesLoadAsTheEmptyPolicyWithoutProblems) {
@@ -121,7 +132,7 @@ TEST_F(PolicyStoreTest, AFileWithAProblemCountsAsEmptyAndIsReported) {
         {"truncated rule", "allow:\n  - Bash(git st", "line 2: `Bash(git st` — missing a closing bracket"},
         {"wrong type", "[\"Read\"]\n", "line 1: expected `key:` or `key: value`"},
         {"not UTF-8", "allow:\n  - Read(caf\xE9)\n",
-         "read " + store.globalFileURL + ": Invalid or incomplete multibyte or wide character"},
+         "read " + store.globalFilePath + ": Invalid or incomplete multibyte or wide character"},
     };
     folder.write("work/app/.corvane/policy.yaml", valid);
     for (const Case& c : cases) {
@@ -129,7 +140,7 @@ TEST_F(PolicyStoreTest, AFileWithAProblemCountsAsEmptyAndIsReported) {
         folder.write("home/.corvane/policy.yaml", c.global);
         const PolicyStore::LoadResult result = store.load(project);
         EXPECT_EQ(result.policy.allow, rules({"Edit(/work/app/*)"}));
-        EXPECT_EQ(result.problems, std::vector<std::string>{store.globalFileURL + ": " + c.problem});
+        EXPECT_EQ(result.problems, std::vector<std::string>{store.globalFilePath + ": " + c.problem});
         // Reading never changes the file.
         EXPECT_EQ(folder.read("home/.corvane/policy.yaml"), c.global);
     }
@@ -140,17 +151,17 @@ TEST_F(PolicyStoreTest, ProblemsComeInReadingOrder) {
     folder.write("work/app/.corvane/policy.yaml", "version: one\n");
     EXPECT_EQ(store.load(project).problems,
               (std::vector<std::string>{
-                  store.globalFileURL + ": line 1: unknown key `Allow` (known: version, ask_timeout, allow, deny)",
+                  store.globalFilePath + ": line 1: unknown key `Allow` (known: version, ask_timeout, allow, deny)",
                   projectFile + ": line 1: invalid value for `version`"}));
     EXPECT_EQ(store.loadFile(projectFile).problems,
               std::vector<std::string>{projectFile + ": line 1: invalid value for `version`"});
 }
 
 TEST_F(PolicyStoreTest, AFolderInPlaceOfTheFileIsAProblem) {
-    FileSystem::createDirectories(store.globalFileURL);
+    FileSystem::createDirectories(store.globalFilePath);
     const PolicyStore::LoadResult result = store.load(std::nullopt);
     ASSERT_EQ(result.problems.size(), 1u);
-    EXPECT_TRUE(result.problems[0].starts_with(store.globalFileURL + ": ")) << result.problems[0];
+    EXPECT_TRUE(result.problems[0].starts_with(store.globalFilePath + ": ")) << result.problems[0];
 }
 
 TEST_F(PolicyStoreTest, AddingToAMissingProjectFileCreatesItFromTheStarter) {
@@ -173,23 +184,23 @@ TEST_F(PolicyStoreTest, AddingToTheGlobalFileKeepsEveryOtherLine) {
 TEST_F(PolicyStoreTest, AnAddThatChangesNothingDoesNotWrite) {
     folder.write("home/.corvane/policy.yaml", std::string(PolicyStore::globalTemplate));
     const std::string before = folder.read("home/.corvane/policy.yaml");
-    ::chmod(store.globalFileURL.c_str(), 0640);
+    ::chmod(store.globalFilePath.c_str(), 0640);
     EXPECT_FALSE(store.add("Bash(git diff  *)", Kind::allow, std::nullopt));
     EXPECT_FALSE(store.appendAllowRule("Read", std::nullopt));
     EXPECT_FALSE(store.add("Bash()", Kind::allow, std::nullopt));
     EXPECT_EQ(folder.read("home/.corvane/policy.yaml"), before);
-    EXPECT_EQ(FileSystem::fileMode(store.globalFileURL), mode_t{0640});
+    EXPECT_EQ(FileSystem::fileMode(store.globalFilePath), mode_t{0640});
 }
 
 // The user's own permission bits (a private 0600 policy, a group-shared one) survive an edit.
 TEST_F(PolicyStoreTest, EditsKeepThePermissionBitsOfTheFile) {
     const mode_t own = defaultFileMode() == 0600 ? mode_t{0640} : mode_t{0600};
     folder.write("home/.corvane/policy.yaml", "allow:\n  - Read\n");
-    ::chmod(store.globalFileURL.c_str(), own);
+    ::chmod(store.globalFilePath.c_str(), own);
     EXPECT_TRUE(store.add("Grep", Kind::allow, std::nullopt));
-    EXPECT_EQ(FileSystem::fileMode(store.globalFileURL), own);
+    EXPECT_EQ(FileSystem::fileMode(store.globalFilePath), own);
     EXPECT_TRUE(store.remove("Read", Kind::allow, std::nullopt));
-    EXPECT_EQ(FileSystem::fileMode(store.globalFileURL), own);
+    EXPECT_EQ(FileSystem::fileMode(store.globalFilePath), own);
     EXPECT_EQ(folder.read("home/.corvane/policy.yaml"), "allow:\n  - Grep\n");
 }
 
@@ -212,6 +223,21 @@ TEST_F(PolicyStoreTest, RemovingRewritesTheFileWithoutTheRule) {
     EXPECT_FALSE(store.remove("Bash(npm test)", Kind::allow, project));
     EXPECT_FALSE(store.remove("Bash(", Kind::deny, project));
     EXPECT_EQ(folder.read(projectFile), "allow:\n  - Read\ndeny:\n  - Bash(npm test)\n");
+}
+
+// A file saved by another editor, with a byte-order mark and CR LF line ends, is edited in its
+// own form: a listed rule is removed, none is added twice, new lines end as the others do.
+TEST_F(PolicyStoreTest, EditsKeepAFilesByteOrderMarkAndLineEnds) {
+    const std::string bom = "\xEF\xBB\xBF";
+    folder.write("work/app/.corvane/policy.yaml", bom + "allow:\r\n  - Read\r\ndeny:\r\n  - Bash(rm -rf *)\r\n");
+    EXPECT_FALSE(store.add("Bash(rm  -rf *)", Kind::deny, project));
+    EXPECT_TRUE(store.remove("Read", Kind::allow, project));
+    EXPECT_TRUE(store.add("Grep", Kind::allow, project));
+    EXPECT_EQ(folder.read(projectFile), bom + "allow:\r\n  - Grep\r\ndeny:\r\n  - Bash(rm -rf *)\r\n");
+    const PolicyStore::LoadResult result = store.load(project);
+    EXPECT_TRUE(result.problems.empty());
+    EXPECT_EQ(result.policy.allow, rules({"Grep"}));
+    EXPECT_EQ(result.policy.deny, rules({"Bash(rm -rf *)"}));
 }
 
 TEST_F(PolicyStoreTest, ACanonicallyEquivalentRuleIsNotAddedTwiceAndIsRemoved) {
@@ -285,9 +311,8 @@ TEST_F(PolicyStoreTest, AFolderSwappedDuringAnEditIsNeverWrittenThrough) {
         FileSystem::createDirectories(dot, 0700);
         if (c.file) folder.write(dot + "/policy.yaml", *c.file);
 
-        PolicyStore swapping = store;
         bool swapped = false;
-        swapping.editHook.beforeWrite = [&] {
+        const SteppingInStore swapping(store, [&] {
             if (std::exchange(swapped, true)) return;
             ASSERT_EQ(::rename(dot.c_str(), checked.c_str()), 0);
             if (c.link) {
@@ -295,7 +320,7 @@ TEST_F(PolicyStoreTest, AFolderSwappedDuringAnEditIsNeverWrittenThrough) {
             } else {
                 folder.write(dot + "/policy.yaml", theirs);
             }
-        };
+        });
         try {
             c.edit(swapping, root);
             ADD_FAILURE() << "the edit went through";
@@ -412,7 +437,7 @@ TEST_F(PolicyStoreTest, AnEditFollowsALinkAtAProjectFileOnlyWithinItsFolder) {
 // The global file is the user's own wherever it lives, and so is a project root whose file is it.
 TEST_F(PolicyStoreTest, TheGlobalFileIsNeverRefused) {
     folder.write("home/.corvane/policy.yaml", "allow:\n  - Read\n");
-    ::chmod(store.globalFileURL.c_str(), 0666);
+    ::chmod(store.globalFilePath.c_str(), 0666);
     EXPECT_EQ(store.load(folder.file("home")), (PolicyStore::LoadResult{Policy{{}, {}, rules({"Read"}), {}}, {}}));
 }
 
@@ -455,7 +480,7 @@ TEST_F(PolicyStoreTest, WritesTheStarterOnlyWhenTheFileIsMissing) {
     EXPECT_EQ(folder.read("home/.corvane/policy.yaml"), PolicyStore::globalTemplate);
     EXPECT_EQ(FileSystem::fileMode(folder.file("home")), mode_t{0700});
     EXPECT_EQ(FileSystem::fileMode(folder.file("home/.corvane")), mode_t{0700});
-    EXPECT_EQ(FileSystem::fileMode(store.globalFileURL), defaultFileMode());
+    EXPECT_EQ(FileSystem::fileMode(store.globalFilePath), defaultFileMode());
     folder.write("home/.corvane/policy.yaml", "# edited\n");
     EXPECT_FALSE(store.writeTemplateIfMissing(std::nullopt));
     EXPECT_EQ(folder.read("home/.corvane/policy.yaml"), "# edited\n");
@@ -467,9 +492,9 @@ TEST_F(PolicyStoreTest, WritesTheStarterOnlyWhenTheFileIsMissing) {
 
 TEST_F(PolicyStoreTest, ALinkThatLeadsNowhereIsNeverReplacedByAStarter) {
     FileSystem::createDirectories(folder.file("home/.corvane"));
-    ASSERT_EQ(::symlink(folder.file("dotfiles/policy.yaml").c_str(), store.globalFileURL.c_str()), 0);
+    ASSERT_EQ(::symlink(folder.file("dotfiles/policy.yaml").c_str(), store.globalFilePath.c_str()), 0);
     EXPECT_FALSE(store.writeGlobalTemplateIfMissing());
-    EXPECT_TRUE(FileSystem::isSymbolicLink(store.globalFileURL));
+    EXPECT_TRUE(FileSystem::isSymbolicLink(store.globalFilePath));
 }
 
 TEST_F(PolicyStoreTest, ALinkThatLeadsNowhereIsAProblemNotAnEmptyFile) {
@@ -492,14 +517,14 @@ TEST_F(PolicyStoreTest, ALinkThatLeadsNowhereIsAProblemNotAnEmptyFile) {
 TEST_F(PolicyStoreTest, EditsThroughALinkChangeTheFileItLeadsTo) {
     folder.write("dotfiles/corvane.yaml", "allow:\n  - Read\n");
     FileSystem::createDirectories(folder.file("home/.corvane"));
-    ASSERT_EQ(::symlink("../../dotfiles/corvane.yaml", store.globalFileURL.c_str()), 0);
+    ASSERT_EQ(::symlink("../../dotfiles/corvane.yaml", store.globalFilePath.c_str()), 0);
 
     EXPECT_TRUE(store.add("Grep", Kind::allow, std::nullopt));
-    EXPECT_TRUE(FileSystem::isSymbolicLink(store.globalFileURL));
+    EXPECT_TRUE(FileSystem::isSymbolicLink(store.globalFilePath));
     EXPECT_EQ(folder.read("dotfiles/corvane.yaml"), "allow:\n  - Grep\n  - Read\n");
 
     EXPECT_TRUE(store.remove("Read", Kind::allow, std::nullopt));
-    EXPECT_TRUE(FileSystem::isSymbolicLink(store.globalFileURL));
+    EXPECT_TRUE(FileSystem::isSymbolicLink(store.globalFilePath));
     EXPECT_EQ(folder.read("dotfiles/corvane.yaml"), "allow:\n  - Grep\n");
     EXPECT_EQ(FileSystem::listFolder(folder.file("home/.corvane")), std::vector<std::string>{"policy.yaml"});
     EXPECT_EQ(store.load(std::nullopt).policy.allow, rules({"Grep"}));

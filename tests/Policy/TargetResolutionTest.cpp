@@ -146,13 +146,15 @@ TEST_F(TargetResolutionTest, ResolvesThePatternsLeadingFolder) {
 TEST_F(TargetResolutionTest, OnlyPathTargetsAreResolved) {
     const Policy policy = PolicyParser::parse("allow:\n  - Edit(" + folder.file("linked/app/src/*") + ")\n");
     const PolicyRule::PathContext context{folder.file("work/app"), std::nullopt};
-    EXPECT_FALSE(TargetResolution::of(testsupport::bash("cat src/config"), policy, context).has_value());
     EXPECT_FALSE(
-        TargetResolution::of(testsupport::request("Voice.openFile", "src/config"), policy, context).has_value());
-    EXPECT_FALSE(TargetResolution::of(testsupport::bare("Edit"), policy, context).has_value());
+        TargetResolution::of(testsupport::bash("cat src/config"), policy.allow, policy.deny, context).has_value());
+    EXPECT_FALSE(
+        TargetResolution::of(testsupport::request("Voice.openFile", "src/config"), policy.allow, policy.deny, context)
+            .has_value());
+    EXPECT_FALSE(TargetResolution::of(testsupport::bare("Edit"), policy.allow, policy.deny, context).has_value());
 
     const std::optional<TargetResolution> edit =
-        TargetResolution::of(testsupport::request("Edit", "src/lib/../config"), policy, context);
+        TargetResolution::of(testsupport::request("Edit", "src/lib/../config"), policy.allow, policy.deny, context);
     ASSERT_TRUE(edit.has_value());
     // The path as the system opens it, and tidied first as some tools do.
     EXPECT_EQ(edit->realTargets, (std::vector<std::string>{real + "/outside/config", real + "/outside/bashrc"}));
@@ -162,7 +164,7 @@ TEST_F(TargetResolutionTest, OnlyPathTargetsAreResolved) {
     EXPECT_EQ(edit->resolvedPatterns.begin()->second, real + "/work/app/src/*");
 
     const std::optional<TargetResolution> unplaced =
-        TargetResolution::of(testsupport::request("Edit", "src/main.c"), policy, {});
+        TargetResolution::of(testsupport::request("Edit", "src/main.c"), policy.allow, policy.deny, {});
     ASSERT_TRUE(unplaced.has_value());
     EXPECT_FALSE(unplaced->told);
     EXPECT_TRUE(unplaced->throughLink);

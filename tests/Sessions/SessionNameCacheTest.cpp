@@ -112,9 +112,9 @@ TEST(SessionNameCache, DefaultLocationIsBesideTheUsageCache) {
     MapEnvironment stateHome{{"CORVANE_STATE_HOME", "/var/state"}};
     MapEnvironment home{{"HOME", "/home/ana"}};
     MapEnvironment emptyStateHome{{"CORVANE_STATE_HOME", ""}};
-    EXPECT_EQ(SessionNameCache::defaultURL(stateHome), "/var/state/session-names.json");
-    EXPECT_EQ(SessionNameCache::defaultURL(home), "/home/ana/.local/share/Corvane/session-names.json");
-    EXPECT_EQ(SessionNameCache::defaultURL(emptyStateHome), "session-names.json");
+    EXPECT_EQ(SessionNameCache::defaultPath(stateHome), "/var/state/session-names.json");
+    EXPECT_EQ(SessionNameCache::defaultPath(home), "/home/ana/.local/share/Corvane/session-names.json");
+    EXPECT_EQ(SessionNameCache::defaultPath(emptyStateHome), "session-names.json");
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ TEST(SessionRegistry, DefaultFile) {
     cases.push_back({"no home at all", MapEnvironment{}, "Library/Application Support/Corvane/sessions.json"});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(SessionRegistry::defaultFileURL(c.environment), c.expected);
+        EXPECT_EQ(SessionRegistry::defaultFilePath(c.environment), c.expected);
     }
 }
 
@@ -148,17 +148,17 @@ TEST(SessionRegistry, FileAndFolderModes) {
     registry.save(sampleState());
     EXPECT_EQ(modeOf(folder.file("state")), 0700u);
     EXPECT_EQ(modeOf(folder.file("state/nested")), 0700u);
-    EXPECT_EQ(modeOf(registry.fileURL), 0600u);
+    EXPECT_EQ(modeOf(registry.filePath), 0600u);
 
     // An existing folder keeps its mode; a file that was readable by others becomes private.
     const std::string open = folder.file("open");
     FileSystem::createDirectories(open, 0755);
     const SessionRegistry other{open + "/sessions.json"};
     folder.write("open/sessions.json", "{}");
-    FileSystem::setFileMode(other.fileURL, 0644);
+    FileSystem::setFileMode(other.filePath, 0644);
     other.save(sampleState());
     EXPECT_EQ(modeOf(open), 0755u);
-    EXPECT_EQ(modeOf(other.fileURL), 0600u);
+    EXPECT_EQ(modeOf(other.filePath), 0600u);
     EXPECT_EQ(FileSystem::listFolder(open), std::vector<std::string>{"sessions.json"}) << "no temporary file left";
 }
 

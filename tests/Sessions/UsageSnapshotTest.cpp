@@ -142,11 +142,11 @@ TEST(UsageSnapshot, DefaultCacheLocation) {
     MapEnvironment home{{"HOME", "/home/ana"}};
     MapEnvironment dataHome{{"HOME", "/home/ana"}, {"XDG_DATA_HOME", "/data"}};
     MapEnvironment nothing;
-    EXPECT_EQ(UsageSnapshot::defaultCacheURL(stateHome), "/var/state/usage.json");
-    EXPECT_EQ(UsageSnapshot::defaultCacheURL(emptyStateHome), "usage.json");
-    EXPECT_EQ(UsageSnapshot::defaultCacheURL(home), "/home/ana/.local/share/Corvane/usage.json");
-    EXPECT_EQ(UsageSnapshot::defaultCacheURL(dataHome), "/data/Corvane/usage.json");
-    EXPECT_EQ(UsageSnapshot::defaultCacheURL(nothing), "Library/Application Support/Corvane/usage.json");
+    EXPECT_EQ(UsageSnapshot::defaultCachePath(stateHome), "/var/state/usage.json");
+    EXPECT_EQ(UsageSnapshot::defaultCachePath(emptyStateHome), "usage.json");
+    EXPECT_EQ(UsageSnapshot::defaultCachePath(home), "/home/ana/.local/share/Corvane/usage.json");
+    EXPECT_EQ(UsageSnapshot::defaultCachePath(dataHome), "/data/Corvane/usage.json");
+    EXPECT_EQ(UsageSnapshot::defaultCachePath(nothing), "Library/Application Support/Corvane/usage.json");
 }
 
 }  // namespace
