@@ -129,6 +129,14 @@ TEST_P(FileInterfaceContractTest, RenamingAndRemoving) {
     EXPECT_EQ(systemErrorCode([&] { files().renameFile(at("a"), at("c")); }), ENOENT);
     write("full/inner", "x");
     EXPECT_EQ(systemErrorCode([&] { files().renameFile(at("b"), at("full")); }), EISDIR);
+    // A folder replaces only an empty folder; the one that is there is kept.
+    write("other/inner", "y");
+    EXPECT_EQ(systemErrorCode([&] { files().renameFile(at("other"), at("full")); }), ENOTEMPTY);
+    EXPECT_EQ(files().readFile(at("full/inner")), "x");
+    EXPECT_EQ(files().readFile(at("other/inner")), "y");
+    files().createDirectories(at("empty"), 0700);
+    files().renameFile(at("other"), at("empty"));
+    EXPECT_EQ(files().readFile(at("empty/inner")), "y");
 
     link(at("b"), "link");
     files().removeFile(at("link"));
@@ -198,6 +206,10 @@ TEST(MemoryFileInterfaceTest, AFailureAtAPathHitsThatPathAndOperationOnly) {
     EXPECT_FALSE(files.fileExists("/state/copy"));
     files.createFileExclusively("/state/other", "x", 0600);
     EXPECT_EQ(files.listFolder("/state"), (Names{"clipboard.json", "other"}));
+    files.addFolder("/state/old");
+    files.addFolder("/state/new");
+    files.failAt(Operation::list, "/state/new", EIO);
+    files.renameFile("/state/old", "/state/new");  // renaming over a folder does not list it
 
     files.clearFailures();
     EXPECT_EQ(files.readFile("/state/clipboard.json"), "old");

@@ -293,7 +293,11 @@ void MemoryFileInterface::rename(const std::string& from, const std::string& to)
         const bool replacesFolder = there->second.kind == Kind::folder;
         if (movesFolder && !replacesFolder) throwSystemError(ENOTDIR, "rename", to);
         if (!movesFolder && replacesFolder) throwSystemError(EISDIR, "rename", to);
-        if (replacesFolder && !listFolder(destination.path).empty()) throwSystemError(ENOTEMPTY, "rename", to);
+        // Looked at directly, not through listFolder: a failure asked of listing is not renaming's.
+        const std::string inDestination = destination.path + "/";
+        const auto inside = entries_.lower_bound(inDestination);
+        if (replacesFolder && inside != entries_.end() && inside->first.starts_with(inDestination))
+            throwSystemError(ENOTEMPTY, "rename", to);
         entries_.erase(there);
     }
     std::map<std::string, Entry> moved;
