@@ -171,6 +171,19 @@ std::optional<mode_t> fileMode(const std::string& path) {
     return status.st_mode & 07777;
 }
 
+std::optional<EntryKind> entryKind(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        const int error = errno;
+        if (isMissing(error)) return std::nullopt;
+        throwSystemError(error, "lstat", path);
+    }
+    if (S_ISREG(status.st_mode)) return EntryKind::regularFile;
+    if (S_ISDIR(status.st_mode)) return EntryKind::folder;
+    if (S_ISLNK(status.st_mode)) return EntryKind::symbolicLink;
+    return EntryKind::other;
+}
+
 void createDirectories(const std::string& path, mode_t mode) {
     if (path.empty() || isDirectory(path)) return;
     std::size_t position = 0;

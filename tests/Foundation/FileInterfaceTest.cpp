@@ -193,6 +193,37 @@ TEST_P(FileInterfaceContractTest, LinksRealPathsModesAndListing) {
     EXPECT_EQ(systemErrorCode([&] { files().listFolder(at("dir/B")); }), ENOTDIR);
 }
 
+TEST_P(FileInterfaceContractTest, EntryKindsRangesAndCopies) {
+    using Kind = FileInterface::EntryKind;
+    write("file", "abcdef");
+    files().setFileMode(at("file"), 0640);
+    files().createDirectories(at("dir"), 0700);
+    link(at("missing"), "dangling");
+    EXPECT_EQ(files().entryKind(at("file")), Kind::regularFile);
+    EXPECT_EQ(files().entryKind(at("dir")), Kind::folder);
+    EXPECT_EQ(files().entryKind(at("dangling")), Kind::symbolicLink);
+    EXPECT_EQ(files().entryKind(at("missing")), std::nullopt);
+    EXPECT_EQ(files().entryKind(at("file/below")), std::nullopt);
+
+    EXPECT_EQ(files().readFileRange(at("file"), 2, 3), "cde");
+    EXPECT_EQ(files().readFileRange(at("file"), 4, 10), "ef");
+    EXPECT_EQ(files().readFileRange(at("file"), 10, 3), "");
+    EXPECT_EQ(files().readFileRange(at("missing"), 0, 3), std::nullopt);
+
+    EXPECT_TRUE(files().copyFileIfAbsent(at("file"), at("dir/copy")));
+    EXPECT_EQ(files().readFile(at("dir/copy")), "abcdef");
+    EXPECT_EQ(files().fileMode(at("dir/copy")), mode_t{0640});
+    write("other", "other");
+    EXPECT_FALSE(files().copyFileIfAbsent(at("other"), at("dir/copy")));
+    EXPECT_FALSE(files().copyFileIfAbsent(at("other"), at("dangling")));
+    EXPECT_EQ(files().readFile(at("dir/copy")), "abcdef");
+    EXPECT_EQ(files().listFolder(at("dir")), Names{"copy"});
+    EXPECT_EQ(systemErrorCode([&] { files().copyFileIfAbsent(at("missing"), at("dir/new")); }), ENOENT);
+    EXPECT_EQ(systemErrorCode([&] { files().copyFileIfAbsent(at("dir"), at("dir/new")); }), EISDIR);
+    EXPECT_EQ(systemErrorCode([&] { files().copyFileIfAbsent(at("file"), at("none/new")); }), ENOENT);
+    EXPECT_EQ(files().listFolder(at("dir")), Names{"copy"});
+}
+
 // What only the double does: fail on demand.
 
 TEST(MemoryFileInterfaceTest, AFailureAtAPathHitsThatPathAndOperationOnly) {
