@@ -16,14 +16,6 @@
 namespace corvane::fuzz {
 namespace {
 
-std::string lowercasedAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 bool hasWhiteSpace(std::string_view text) {
     const std::u32string scalars = Text::scalars(text);
     return std::any_of(scalars.begin(), scalars.end(), Text::isWhiteSpace);
@@ -36,7 +28,7 @@ void checkAddress(const std::string& url, const std::optional<std::string>& home
     require(VoiceSiteAliases::normalized(url, home) == url, "an accepted address is accepted as it stands");
     const std::optional<Url::Components> parts = Url::parseStrictly(url);
     require(parts.has_value(), "an accepted address parses strictly");
-    const std::string scheme = lowercasedAscii(parts->scheme);
+    const std::string scheme = Text::lowercasedAscii(parts->scheme);
     const auto& allowed = VoiceSiteAliases::allowedSchemes;
     require(std::find(allowed.begin(), allowed.end(), scheme) != allowed.end(), "an address opens an allowed scheme");
     if (isWeb(scheme)) require(parts->authority && !parts->authority->host.empty(), "a web address names a host");
@@ -46,7 +38,7 @@ void checkBareURL(std::string_view text) {
     const std::optional<std::string> url = VoiceSiteAliases::bareURL(text);
     if (!url) return;
     const std::optional<Url::Components> parts = Url::parseStrictly(*url);
-    require(parts.has_value() && isWeb(lowercasedAscii(parts->scheme)), "a spoken address is a web address");
+    require(parts.has_value() && isWeb(Text::lowercasedAscii(parts->scheme)), "a spoken address is a web address");
     require(parts->authority && !parts->authority->host.empty(), "a spoken address names a host");
 }
 

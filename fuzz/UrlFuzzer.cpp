@@ -28,15 +28,13 @@ std::string serialized(const Url::Components& parts) {
     return url;
 }
 
-bool isAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
+bool isAscii(std::string_view text) { return std::all_of(text.begin(), text.end(), Text::isAscii); }
 
 bool isUnreservedOrEscape(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                                c == '-' || c == '.' || c == '_' || c == '~';
+        const bool unreserved =
+            Text::isAsciiLetter(c) || Text::isAsciiDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
         if (unreserved) continue;
         if (c != '%' || i + 2 >= text.size()) return false;
         i += 2;
@@ -51,8 +49,7 @@ void checkStrict(std::string_view url, const Url::Components& strict) {
         require(isAscii(strict.authority->host), "a host is ASCII");
         if (strict.authority->port) {
             const std::string& port = *strict.authority->port;
-            require(std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }),
-                    "a port is digits");
+            require(std::all_of(port.begin(), port.end(), Text::isAsciiDigit), "a port is digits");
         }
     }
     require(!strict.fragment || strict.fragment->find('#') == std::string::npos, "a fragment holds no \"#\"");

@@ -1,5 +1,7 @@
 #include "Foundation/DayCalendar.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
@@ -7,8 +9,11 @@
 #include <unicode/unistr.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <stdexcept>
+
+#include "Foundation/SystemCall.h"
 
 namespace corvane {
 
@@ -29,8 +34,37 @@ std::string utf8(const icu::UnicodeString& text) {
     return out;
 }
 
+// Where the system's zone is read from.
+constexpr const char* kZoneFile = "/etc/localtime";
+
+// ICU's look at the host's zone keeps what it finds in globals of its own; its callers here take turns.
+std::mutex hostZoneLock;
+
+// The system's zone as it is now: ICU reads TZ and /etc/localtime again, where createDefault
+// keeps the zone it found first for the life of the process.
+std::unique_ptr<icu::TimeZone> hostZone() {
+    const std::lock_guard<std::mutex> guard(hostZoneLock);
+    return std::unique_ptr<icu::TimeZone>(icu::TimeZone::detectHostTimeZone());
+}
+
+// What the system's zone is read from, in few enough calls to look at on every use: TZ when it
+// is set and not empty (nothing else counts then), else /etc/localtime's link text or, for a
+// copied file, which file it is and when it last changed. The same text, the same zone.
+std::string hostZoneSource() {
+    const char* variable = std::getenv("TZ");
+    if (variable != nullptr && *variable != '\0') return std::string("TZ=") + variable;
+    int error = 0;
+    if (std::optional<std::string> link = SystemCall::readLinkAt(AT_FDCWD, kZoneFile, error)) return "link=" + *link;
+    struct stat status {};
+    if (::stat(kZoneFile, &status) != 0) return "none";
+    return "file=" + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) + ":" +
+           std::to_string(status.st_size) + ":" + std::to_string(status.st_mtim.tv_sec) + "." +
+           std::to_string(status.st_mtim.tv_nsec) + ":" + std::to_string(status.st_ctim.tv_sec) + "." +
+           std::to_string(status.st_ctim.tv_nsec);
+}
+
 std::unique_ptr<icu::TimeZone> makeZone(std::string_view identifier) {
-    if (identifier.empty()) return std::unique_ptr<icu::TimeZone>(icu::TimeZone::createDefault());
+    if (identifier.empty()) return hostZone();
     const icu::UnicodeString id =
         icu::UnicodeString::fromUTF8(icu::StringPiece(identifier.data(), static_cast<std::int32_t>(identifier.size())));
     std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(id));
@@ -83,9 +117,19 @@ DayCalendar::DayCalendar() : DayCalendar({}, {}) {}
 DayCalendar::DayCalendar(std::string_view timeZone, std::string_view locale)
     : impl_(std::make_shared<Impl>(timeZone, locale)) {}
 
-const DayCalendar& DayCalendar::current() {
-    static const DayCalendar calendar;
-    return calendar;
+DayCalendar DayCalendar::current() {
+    // The calendar of the zone last seen, and what that zone was read from. Making a calendar
+    // costs far more than looking at the source, so one is made only when the source changes.
+    static std::mutex lock;
+    static std::string source;
+    static std::optional<DayCalendar> calendar;
+    const std::lock_guard<std::mutex> guard(lock);
+    std::string now = hostZoneSource();
+    if (!calendar || now != source) {
+        calendar = DayCalendar();
+        source = std::move(now);
+    }
+    return *calendar;
 }
 
 std::string DayCalendar::timeZone() const {

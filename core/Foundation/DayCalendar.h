@@ -3,8 +3,9 @@
 // locale. Days are counted on the wall clock of the zone, so a day of 23 or 25 hours is still
 // one day. The zone and the locale are injected; by default they are the process's.
 //
-// Thread-safe: one calendar may be used from several threads at once (`current()` is shared by
-// the whole process); its calls take turns on a lock, as ICU's calendars keep state between calls.
+// Thread-safe: one calendar may be used from several threads at once, and `current()` may be
+// called from any thread; a calendar's calls take turns on a lock, as ICU's calendars keep state
+// between calls.
 #pragma once
 
 #include <cstdint>
@@ -20,15 +21,18 @@ namespace corvane {
 class DayCalendar {
 public:
     // The process's time zone and locale, as ICU reads them (TZ or /etc/localtime; LC_ALL,
-    // LC_MESSAGES or LANG) when the calendar is made.
+    // LC_MESSAGES or LANG) when the calendar is made; the zone is looked up again for each one.
     DayCalendar();
     // A time zone by its identifier ("Europe/Madrid", "UTC") and an ICU locale identifier
     // ("en_US", "de_DE"); an empty text stands for the process's. Throws std::invalid_argument
     // for a time zone ICU does not know.
     DayCalendar(std::string_view timeZone, std::string_view locale);
 
-    // One calendar for the process's zone and locale, made on first use.
-    static const DayCalendar& current();
+    // A calendar in the system's time zone as it is at this call (TZ, else /etc/localtime), so a
+    // process that runs for days follows the user from zone to zone; the process's locale.
+    // Calls in the same zone share one calendar, made when that zone was first seen; finding
+    // the zone is a look at TZ and /etc/localtime.
+    static DayCalendar current();
 
     std::string timeZone() const;
     std::string locale() const;

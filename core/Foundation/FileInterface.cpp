@@ -15,6 +15,11 @@ std::optional<std::string> RealFileInterface::readFile(const std::string& path) 
     return FileSystem::readFile(path);
 }
 
+std::optional<std::string> RealFileInterface::readFileRange(const std::string& path, std::uint64_t offset,
+                                                            std::size_t length) const {
+    return FileSystem::readFileRange(path, offset, length);
+}
+
 std::optional<std::uint64_t> RealFileInterface::fileSize(const std::string& path) const {
     return FileSystem::fileSize(path);
 }
@@ -24,6 +29,10 @@ bool RealFileInterface::fileExists(const std::string& path) const { return FileS
 bool RealFileInterface::isRegularFile(const std::string& path) const { return FileSystem::isRegularFile(path); }
 
 bool RealFileInterface::isSymbolicLink(const std::string& path) const { return FileSystem::isSymbolicLink(path); }
+
+std::optional<FileInterface::EntryKind> RealFileInterface::entryKind(const std::string& path) const {
+    return FileSystem::entryKind(path);
+}
 
 std::optional<mode_t> RealFileInterface::fileMode(const std::string& path) const { return FileSystem::fileMode(path); }
 
@@ -60,5 +69,9 @@ void RealFileInterface::removeFile(const std::string& path) { FileSystem::remove
 void RealFileInterface::removeTree(const std::string& path) { FileSystem::removeTree(path); }
 
 void RealFileInterface::setFileMode(const std::string& path, mode_t mode) { FileSystem::setFileMode(path, mode); }
+
+bool RealFileInterface::copyFileIfAbsent(const std::string& from, const std::string& to) {
+    return FileSystem::copyFileIfAbsent(from, to);
+}
 
 }  // namespace corvane

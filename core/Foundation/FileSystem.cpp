@@ -16,58 +16,28 @@
 #include <utility>
 
 #include "Foundation/Path.h"
+#include "Foundation/SystemCall.h"
 
 namespace corvane::FileSystem {
 
 namespace {
 
-bool isMissing(int error) { return error == ENOENT || error == ENOTDIR; }
-
-// Closes the descriptor when it goes out of scope; release() hands it over.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
-int openWithRetry(const char* path, int flags, mode_t mode = 0) {
-    int fd;
-    do {
-        fd = ::open(path, flags, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
+using SystemCall::isMissing;
+using SystemCall::openAt;
 
 // A descriptor open for reading, or nothing when the file is missing.
-std::optional<int> openForReading(const std::string& path) {
+std::optional<Descriptor> openForReading(const std::string& path) {
     // Opened without blocking, so a FIFO put where a file belongs cannot hang the reader; only
     // regular files (and folders, whose read fails with EISDIR) are read.
-    int fd = openWithRetry(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        int error = errno;
+    Descriptor file(openAt(AT_FDCWD, path, O_RDONLY | O_NOCTTY | O_NONBLOCK));
+    if (!file.isOpen()) {
+        const int error = errno;
         if (isMissing(error)) return std::nullopt;
         throwSystemError(error, "open", path);
     }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        int error = errno;
-        ::close(fd);
-        throwSystemError(error, "stat", path);
-    }
-    if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
-        ::close(fd);
-        throwSystemError(EINVAL, "open", path);
-    }
-    return fd;
+    const struct stat status = SystemCall::statusOf(file.get(), path);
+    if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) throwSystemError(EINVAL, "open", path);
+    return file;
 }
 
 // Reads up to `length` bytes at `offset` (or from the current position when offset is
@@ -105,12 +75,12 @@ void writeAll(int fd, std::string_view contents, const std::string& path) {
 }
 
 // Makes a rename in the folder durable. Best effort: some file systems refuse to sync folders.
-void syncFolder(const std::string& folder) {
-    int fd = openWithRetry(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+void syncFolderAt(int folder, const std::string& path) {
+    const Descriptor opened(openAt(folder, path.empty() ? "." : path, O_RDONLY | O_DIRECTORY));
+    if (opened.isOpen()) ::fsync(opened.get());
 }
+
+void syncFolder(const std::string& folder) { syncFolderAt(AT_FDCWD, folder); }
 
 std::string temporaryPathBeside(const std::string& path) {
     static thread_local std::mt19937_64 generator{std::random_device{}()};
@@ -125,8 +95,8 @@ std::string temporaryPathBeside(const std::string& path) {
 void createOneDirectory(const std::string& path, mode_t mode) {
     if (::mkdir(path.c_str(), mode) == 0) {
         // mkdir narrows the mode by the umask; the folder must have exactly the mode asked for.
-        Descriptor folder(openWithRetry(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (folder.get() < 0 || ::fchmod(folder.get(), mode) != 0) throwSystemError(errno, "chmod", path);
+        const Descriptor folder(openAt(AT_FDCWD, path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
+        if (!folder.isOpen() || ::fchmod(folder.get(), mode) != 0) throwSystemError(errno, "chmod", path);
         return;
     }
     int error = errno;
@@ -140,15 +110,14 @@ void createOneDirectory(const std::string& path, mode_t mode) {
 }  // namespace
 
 std::optional<std::string> readFile(const std::string& path) {
-    auto fd = openForReading(path);
-    if (!fd) return std::nullopt;
-    Descriptor file(*fd);
+    const std::optional<Descriptor> file = openForReading(path);
+    if (!file) return std::nullopt;
     std::string data;
     struct stat status {};
-    if (::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+    if (::fstat(file->get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
         data.reserve(static_cast<std::size_t>(status.st_size));
     for (;;) {
-        std::string chunk = readUpTo(file.get(), path, 1 << 16, -1);
+        std::string chunk = readUpTo(file->get(), path, 1 << 16, -1);
         if (chunk.empty()) break;
         data += chunk;
     }
@@ -157,10 +126,9 @@ std::optional<std::string> readFile(const std::string& path) {
 
 std::optional<std::string> readFileRange(const std::string& path, std::uint64_t offset, std::size_t length) {
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) throwSystemError(EINVAL, "read", path);
-    auto fd = openForReading(path);
-    if (!fd) return std::nullopt;
-    Descriptor file(*fd);
-    return readUpTo(file.get(), path, length, static_cast<off_t>(offset));
+    const std::optional<Descriptor> file = openForReading(path);
+    if (!file) return std::nullopt;
+    return readUpTo(file->get(), path, length, static_cast<off_t>(offset));
 }
 
 std::optional<std::string> readFilePrefix(const std::string& path, std::size_t length) {
@@ -203,6 +171,19 @@ std::optional<mode_t> fileMode(const std::string& path) {
     return status.st_mode & 07777;
 }
 
+std::optional<EntryKind> entryKind(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        const int error = errno;
+        if (isMissing(error)) return std::nullopt;
+        throwSystemError(error, "lstat", path);
+    }
+    if (S_ISREG(status.st_mode)) return EntryKind::regularFile;
+    if (S_ISDIR(status.st_mode)) return EntryKind::folder;
+    if (S_ISLNK(status.st_mode)) return EntryKind::symbolicLink;
+    return EntryKind::other;
+}
+
 void createDirectories(const std::string& path, mode_t mode) {
     if (path.empty() || isDirectory(path)) return;
     std::size_t position = 0;
@@ -222,13 +203,9 @@ namespace {
 void createExclusively(int folder, const std::string& name, std::string_view contents, std::optional<mode_t> mode,
                        const std::string& path) {
     // O_EXCL never follows a link, so nothing outside the folder can be written through one.
-    int fd;
-    do {
-        fd = ::openat(folder, name.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC | O_NOCTTY,
-                      mode ? (*mode & 07777) : 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) throwSystemError(errno, "open", path);
-    Descriptor file(fd);
+    Descriptor file(
+        openAt(folder, name, O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_NOCTTY, mode ? (*mode & 07777) : 0666));
+    if (!file.isOpen()) throwSystemError(errno, "open", path);
     try {
         // The umask may have narrowed the requested mode.
         if (mode && ::fchmod(file.get(), *mode & 07777) != 0) throwSystemError(errno, "chmod", path);
@@ -321,17 +298,6 @@ bool writeFileIfAbsent(const std::string& path, std::string_view contents, std::
 
 namespace {
 
-// Makes a rename in the folder a descriptor names durable; best effort, as syncFolder.
-void syncFolderAt(int folder) {
-    int fd;
-    do {
-        fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 // Writes the contents to a new temporary file in `folder`, runs `beforeNaming`, and gives back
 // the temporary file's name; nothing is left behind when either fails.
 std::string writeTemporaryIn(int folder, const std::string& name, std::string_view contents, std::optional<mode_t> mode,
@@ -359,7 +325,7 @@ void writeFileAtomicallyAt(int folder, const std::string& name, std::string_view
         ::unlinkat(folder, temporary.c_str(), 0);
         throwSystemError(error, "rename", path);
     }
-    syncFolderAt(folder);
+    syncFolderAt(folder, ".");
 }
 
 bool writeFileIfAbsentAt(int folder, const std::string& name, std::string_view contents, std::optional<mode_t> mode,
@@ -372,7 +338,7 @@ bool writeFileIfAbsentAt(int folder, const std::string& name, std::string_view c
         if (error == EEXIST) return false;
         throwSystemError(error, "link", path);
     }
-    syncFolderAt(folder);
+    syncFolderAt(folder, ".");
     return true;
 }
 
@@ -395,21 +361,18 @@ void setFileMode(const std::string& path, mode_t mode) {
 }
 
 void copyFile(const std::string& from, const std::string& to) {
-    auto fd = openForReading(from);
-    if (!fd) throwSystemError(ENOENT, "open", from);
-    Descriptor source(*fd);
-    struct stat status {};
-    if (::fstat(source.get(), &status) != 0) throwSystemError(errno, "stat", from);
+    const std::optional<Descriptor> source = openForReading(from);
+    if (!source) throwSystemError(ENOENT, "open", from);
+    const struct stat status = SystemCall::statusOf(source->get(), from);
     if (!S_ISREG(status.st_mode)) throwSystemError(S_ISDIR(status.st_mode) ? EISDIR : EINVAL, "copy", from);
     const mode_t mode = status.st_mode & 07777;
 
-    int out = openWithRetry(to.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, mode);
-    if (out < 0) throwSystemError(errno, "open", to);
-    Descriptor destination(out);
+    Descriptor destination(openAt(AT_FDCWD, to, O_CREAT | O_EXCL | O_WRONLY | O_NOCTTY, mode));
+    if (!destination.isOpen()) throwSystemError(errno, "open", to);
     try {
         if (::fchmod(destination.get(), mode) != 0) throwSystemError(errno, "chmod", to);
         for (;;) {
-            std::string chunk = readUpTo(source.get(), from, 1 << 16, -1);
+            std::string chunk = readUpTo(source->get(), from, 1 << 16, -1);
             if (chunk.empty()) break;
             writeAll(destination.get(), chunk, to);
         }
@@ -428,17 +391,10 @@ bool copyFileIfAbsent(const std::string& from, const std::string& to) {
 }
 
 std::string readSymbolicLink(const std::string& path) {
-    std::string target(256, '\0');
-    for (;;) {
-        ssize_t count = ::readlink(path.c_str(), target.data(), target.size());
-        if (count < 0) throwSystemError(errno, "readlink", path);
-        if (static_cast<std::size_t>(count) < target.size()) {
-            target.resize(static_cast<std::size_t>(count));
-            return target;
-        }
-        // The destination may have been cut to the buffer; try again with more room.
-        target.resize(target.size() * 2);
-    }
+    int error = 0;
+    std::optional<std::string> target = SystemCall::readLinkAt(AT_FDCWD, path, error);
+    if (!target) throwSystemError(error, "readlink", path);
+    return std::move(*target);
 }
 
 std::optional<std::string> realPath(const std::string& path) {

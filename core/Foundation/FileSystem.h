@@ -17,6 +17,9 @@
 
 namespace corvane::FileSystem {
 
+// What an entry itself is, a link not followed.
+enum class EntryKind { regularFile, folder, symbolicLink, other };
+
 // --- Reading
 // The whole file; nothing when it is missing.
 std::optional<std::string> readFile(const std::string& path);
@@ -35,6 +38,10 @@ bool isRegularFile(const std::string& path);   // a regular file, links followed
 bool isSymbolicLink(const std::string& path);  // the entry itself is a link (not followed)
 // The permission bits with set-user-id, set-group-id and sticky (mode & 07777), links followed.
 std::optional<mode_t> fileMode(const std::string& path);
+// What the entry itself is (a link is not followed); nothing when nothing is there (missing,
+// not even a dangling link). Unlike the questions above it throws SystemError ("lstat") when
+// the entry cannot be examined.
+std::optional<EntryKind> entryKind(const std::string& path);
 
 // --- Changes
 // Creates the folder and every missing folder above it, each with exactly `mode`; folders

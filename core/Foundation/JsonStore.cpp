@@ -1,12 +1,10 @@
 #include "Foundation/JsonStore.h"
 
-#include "Foundation/FileSystem.h"
-
 namespace corvane::JsonStore {
 
-std::optional<std::string> read(const std::string& path) {
+std::optional<std::string> read(const std::string& path, const FileInterface& files) {
     try {
-        return FileSystem::readFile(path);
+        return files.readFile(path);
     } catch (const std::exception&) {
         return std::nullopt;  // an unreadable file counts as a missing one
     }

@@ -15,7 +15,7 @@
 namespace corvane::JsonStore {
 
 // The file's bytes; nothing when it is missing or cannot be read (no access, a folder, a FIFO).
-std::optional<std::string> read(const std::string& path);
+std::optional<std::string> read(const std::string& path, const FileInterface& files = FileInterface::real());
 
 // Writes the bytes whole and atomically with mode 0600 from the first byte, creating missing
 // folders with 0700. Throws SystemError; the old file then stays as it was.
@@ -29,8 +29,8 @@ void reportDamage(const Log::Logger& log, std::string_view description, const st
 // file that cannot be decoded is logged to `damageLog` as `description` when a log is given.
 template <class T>
 std::optional<T> load(const std::string& path, const Log::Logger* damageLog = nullptr,
-                      std::string_view description = {}) {
-    const auto bytes = read(path);
+                      std::string_view description = {}, const FileInterface& files = FileInterface::real()) {
+    const auto bytes = read(path, files);
     if (!bytes) return std::nullopt;
     try {
         return Json::decode<T>(*bytes);
@@ -43,8 +43,8 @@ std::optional<T> load(const std::string& path, const Log::Logger* damageLog = nu
 // Encodes the value in `style` and writes it as `write` does. Throws the encoder's error or
 // SystemError; the old file then stays as it was.
 template <class T>
-void save(const std::string& path, const T& value, JsonOutput style) {
-    write(path, Json::encode(value, style));
+void save(const std::string& path, const T& value, JsonOutput style, FileInterface& files = FileInterface::real()) {
+    write(path, Json::encode(value, style), files);
 }
 
 }  // namespace corvane::JsonStore

@@ -15,6 +15,8 @@
 #include <csignal>
 #include <utility>
 
+#include "Foundation/SystemCall.h"
+
 extern char** environ;
 
 namespace corvane {
@@ -30,35 +32,6 @@ constexpr int kLongestPollMilliseconds = 60 * 1000;
 constexpr int kExitCheckMilliseconds = 10;
 // Time-outs beyond a year are taken as a year, so the deadline arithmetic cannot overflow.
 constexpr double kLongestWaitSeconds = 365.0 * 24 * 60 * 60;
-
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() { reset(); }
-
-    int get() const { return fd_; }
-    bool isOpen() const { return fd_ >= 0; }
-    void reset() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-
-private:
-    int fd_ = -1;
-};
 
 // The child's ends are moved onto 0 and 1; keeping every pipe end above 2 means no dup2 in the
 // child ever finds its target already holding another of our pipes (or itself, which would

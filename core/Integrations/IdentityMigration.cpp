@@ -1,12 +1,9 @@
 #include "Integrations/IdentityMigration.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <exception>
 #include <nlohmann/json.hpp>
 
-#include "Foundation/FileSystem.h"
 #include "Foundation/Log.h"
 #include "Foundation/Path.h"
 #include "Foundation/SystemError.h"
@@ -15,58 +12,38 @@ namespace corvane::IdentityMigration {
 
 namespace {
 
+// The mode of the folders a migration makes: private to the user.
+constexpr mode_t kFolderMode = 0700;
+
 void logFailure(std::string_view format, const std::string& subject, const std::exception& error) {
     Log::migration().error(format, {Log::privateValue(subject), Log::privateValue(error.what())});
 }
 
 // Merges one tree into its new place; an existing file is never overwritten. Gives the number
 // of files copied; the first failure is thrown at once.
-int copyTree(const std::string& from, const std::string& to, FileManager& fileManager) {
-    switch (fileManager.entryType(from)) {
-        case FileManager::EntryType::folder: {
-            fileManager.createDirectories(to);
+int copyTree(const std::string& from, const std::string& to, FileInterface& files) {
+    using Kind = FileInterface::EntryKind;
+    const std::optional<Kind> kind = files.entryKind(from);
+    if (!kind) throwSystemError(ENOENT, "lstat", from);
+    switch (*kind) {
+        case Kind::folder: {
+            files.createDirectories(to, kFolderMode);
             int count = 0;
-            for (const std::string& name : fileManager.listFolder(from))
-                count += copyTree(Path::join(from, name), Path::join(to, name), fileManager);
+            for (const std::string& name : files.listFolder(from))
+                count += copyTree(Path::join(from, name), Path::join(to, name), files);
             return count;
         }
-        case FileManager::EntryType::regularFile:
-            if (fileManager.exists(to)) return 0;
-            fileManager.copyFile(from, to);
-            return 1;
-        case FileManager::EntryType::other: return 0;
+        case Kind::regularFile:
+            // A copy cut short by the process ending must not stand at `to`: later runs skip
+            // what is there, so it would stay truncated for good.
+            return files.copyFileIfAbsent(from, to) ? 1 : 0;
+        case Kind::symbolicLink:
+        case Kind::other: return 0;
     }
     return 0;
 }
 
 }  // namespace
-
-FileManager::~FileManager() = default;
-
-FileManager::EntryType SystemFileManager::entryType(const std::string& path) const {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) throwSystemError(errno, "lstat", path);
-    if (S_ISDIR(status.st_mode)) return EntryType::folder;
-    if (S_ISREG(status.st_mode)) return EntryType::regularFile;
-    return EntryType::other;
-}
-
-bool SystemFileManager::exists(const std::string& path) const {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0;
-}
-
-void SystemFileManager::createDirectories(const std::string& path) { FileSystem::createDirectories(path, 0700); }
-
-std::vector<std::string> SystemFileManager::listFolder(const std::string& path) const {
-    return FileSystem::listFolder(path);
-}
-
-void SystemFileManager::copyFile(const std::string& from, const std::string& to) {
-    // A copy cut short by the process ending must not stand at `to`: later runs skip what is
-    // there, so it would stay truncated for good.
-    FileSystem::copyFileIfAbsent(from, to);
-}
 
 std::vector<Move> standardCandidates(const std::string& home, const std::string& applicationSupport) {
     return {
@@ -85,13 +62,13 @@ Plan plan(const std::vector<Move>& candidates, bool hasLegacyHooks,
     return result;
 }
 
-std::vector<Move> perform(const Plan& plan, FileManager& fileManager) {
+std::vector<Move> perform(const Plan& plan, FileInterface& files) {
     std::vector<Move> copied;
     for (const Move& move : plan.copies) {
         try {
             const std::string holder = Path::parent(move.to);
-            if (!holder.empty()) fileManager.createDirectories(holder);
-            if (copyTree(move.from, move.to, fileManager) > 0) copied.push_back(move);
+            if (!holder.empty()) files.createDirectories(holder, kFolderMode);
+            if (copyTree(move.from, move.to, files) > 0) copied.push_back(move);
         } catch (const std::exception& error) {
             logFailure("could not migrate %{private}s — %{private}s", move.from, error);
         }

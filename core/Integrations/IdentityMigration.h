@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Foundation/FileInterface.h"
 #include "Integrations/HookCommand.h"
 #include "Integrations/UserDefaultsStore.h"
 
@@ -39,34 +40,6 @@ struct Plan {
     bool operator==(const Plan&) const = default;
 };
 
-// The file operations a migration needs, so a test can make one of them fail.
-class FileManager {
-public:
-    enum class EntryType { folder, regularFile, other };
-
-    virtual ~FileManager();
-    // What the entry itself is (a link is `other`); throws when it cannot be examined.
-    virtual EntryType entryType(const std::string& path) const = 0;
-    // Whether anything is at the path, a link (even a dangling one) included.
-    virtual bool exists(const std::string& path) const = 0;
-    // Creates the folder and every missing one above it, private to the user.
-    virtual void createDirectories(const std::string& path) = 0;
-    // The names in a folder, hidden ones included.
-    virtual std::vector<std::string> listFolder(const std::string& path) const = 0;
-    // Copies a regular file to a place where nothing is yet.
-    virtual void copyFile(const std::string& from, const std::string& to) = 0;
-};
-
-// The real file system.
-class SystemFileManager final : public FileManager {
-public:
-    EntryType entryType(const std::string& path) const override;
-    bool exists(const std::string& path) const override;
-    void createDirectories(const std::string& path) override;
-    std::vector<std::string> listFolder(const std::string& path) const override;
-    void copyFile(const std::string& from, const std::string& to) override;
-};
-
 // ".quenfold" → ".corvane" and "quenfold" → "Corvane" in the home folder, "Quenfold" →
 // "Corvane" in the Application Support folder.
 std::vector<Move> standardCandidates(const std::string& home, const std::string& applicationSupport);
@@ -75,9 +48,12 @@ std::vector<Move> standardCandidates(const std::string& home, const std::string&
 Plan plan(const std::vector<Move>& candidates, bool hasLegacyHooks,
           const std::function<bool(const std::string&)>& exists);
 
-// Performs every copy of the plan; gives the moves that copied at least one file. A move that
-// fails is logged and left out, and the next one follows. Never throws.
-std::vector<Move> perform(const Plan& plan, FileManager& fileManager);
+// Performs every copy of the plan through `files`: folders are made private (0700), links and
+// other special entries are left behind, and a file is copied only where nothing (not even a
+// link) is yet, finished under another name first so a copy cut short never stands in its
+// place. Gives the moves that copied at least one file. A move that fails is logged and left
+// out, and the next one follows. Never throws.
+std::vector<Move> perform(const Plan& plan, FileInterface& files = FileInterface::real());
 
 // Copies the former domain's keys the current store lacks, once: after the first run (marked
 // by the sentinel key) it does nothing. Gives the number of keys copied. Never throws.

@@ -3,7 +3,6 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "Foundation/FileSystem.h"
 #include "Foundation/Json.h"
 #include "Foundation/Path.h"
 
@@ -53,8 +52,8 @@ namespace {
 
 // The domain's values; a missing file is empty. Throws when the file cannot be read or holds
 // something other than a JSON object.
-nlohmann::json load(const std::string& path) {
-    const std::optional<std::string> contents = FileSystem::readFile(path);
+nlohmann::json load(const FileInterface& files, const std::string& path) {
+    const std::optional<std::string> contents = files.readFile(path);
     if (!contents) return nlohmann::json::object();
     nlohmann::json values = Json::parse(*contents);
     if (!values.is_object())
@@ -62,47 +61,47 @@ nlohmann::json load(const std::string& path) {
     return values;
 }
 
-nlohmann::json loadQuietly(const std::string& path) {
+nlohmann::json loadQuietly(const FileInterface& files, const std::string& path) {
     try {
-        return load(path);
+        return load(files, path);
     } catch (const std::exception&) {
         return nlohmann::json::object();
     }
 }
 
-void save(const std::string& path, const nlohmann::json& values) {
-    FileSystem::writeFileAtomically(path, Json::dump(values, {.style = JsonStyle::prettySorted}), 0600);
+void save(FileInterface& files, const std::string& path, const nlohmann::json& values) {
+    files.writeFileAtomically(path, Json::dump(values, {.style = JsonStyle::prettySorted}), 0600);
 }
 
 }  // namespace
 
-JsonFileUserDefaults::JsonFileUserDefaults(std::string folder, std::string domain)
-    : folder_(std::move(folder)), filePath_(Path::join(folder_, domain + ".json")) {}
+JsonFileUserDefaults::JsonFileUserDefaults(std::string folder, std::string domain, FileInterface& files)
+    : folder_(std::move(folder)), filePath_(Path::join(folder_, domain + ".json")), files_(&files) {}
 
 std::optional<nlohmann::json> JsonFileUserDefaults::value(std::string_view key) const {
-    const nlohmann::json values = loadQuietly(filePath_);
+    const nlohmann::json values = loadQuietly(*files_, filePath_);
     auto found = values.find(key);
     if (found == values.end()) return std::nullopt;
     return *found;
 }
 
 void JsonFileUserDefaults::set(std::string_view key, const nlohmann::json& value) {
-    nlohmann::json values = load(filePath_);
+    nlohmann::json values = load(*files_, filePath_);
     values[std::string(key)] = value;
-    save(filePath_, values);
+    save(*files_, filePath_, values);
 }
 
 void JsonFileUserDefaults::remove(std::string_view key) {
-    nlohmann::json values = load(filePath_);
+    nlohmann::json values = load(*files_, filePath_);
     if (values.erase(std::string(key)) == 0) return;
-    save(filePath_, values);
+    save(*files_, filePath_, values);
 }
 
-nlohmann::json JsonFileUserDefaults::persistentDomain() const { return loadQuietly(filePath_); }
+nlohmann::json JsonFileUserDefaults::persistentDomain() const { return loadQuietly(*files_, filePath_); }
 
 std::unique_ptr<UserDefaultsStore> JsonFileUserDefaults::openDomain(std::string_view name) const {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) return nullptr;
-    return std::make_unique<JsonFileUserDefaults>(folder_, std::string(name));
+    return std::make_unique<JsonFileUserDefaults>(folder_, std::string(name), *files_);
 }
 
 }  // namespace corvane

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "Foundation/FileInterface.h"
+
 namespace corvane {
 
 class UserDefaultsStore {
@@ -51,7 +53,8 @@ private:
 // but is never overwritten by a change (the change throws instead).
 class JsonFileUserDefaults final : public UserDefaultsStore {
 public:
-    JsonFileUserDefaults(std::string folder, std::string domain);
+    // The domain's file in `folder`, read and written through `files`.
+    JsonFileUserDefaults(std::string folder, std::string domain, FileInterface& files = FileInterface::real());
 
     const std::string& filePath() const { return filePath_; }
 
@@ -65,6 +68,7 @@ public:
 private:
     std::string folder_;
     std::string filePath_;
+    FileInterface* files_;
 };
 
 }  // namespace corvane

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "Foundation/Path.h"
+#include "Foundation/SystemCall.h"
 #include "Foundation/SystemError.h"
 #include "Foundation/Text.h"
 #include "Policy/PolicyFileAccess.h"
@@ -16,27 +17,7 @@ namespace corvane {
 
 namespace {
 
-using PolicyFileAccess::folderOf;
-using PolicyFileAccess::isMissing;
-using PolicyFileAccess::openAt;
-using PolicyFileAccess::statusOf;
-
-// Closes the descriptor when it goes out of scope; release() hands it over.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
+using namespace PolicyFileAccess;
 
 std::string octal(mode_t mode) {
     char text[8];
@@ -96,25 +77,8 @@ bool PolicyFile::Identity::operator==(const Identity& other) const {
            changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
 }
 
-PolicyFile::PolicyFile(std::string path, int descriptor, const struct stat& status)
-    : path_(std::move(path)), descriptor_(descriptor), status_(status) {}
-
-PolicyFile::PolicyFile(PolicyFile&& other) noexcept
-    : path_(std::move(other.path_)), descriptor_(std::exchange(other.descriptor_, -1)), status_(other.status_) {}
-
-PolicyFile& PolicyFile::operator=(PolicyFile&& other) noexcept {
-    if (this != &other) {
-        if (descriptor_ >= 0) ::close(descriptor_);
-        path_ = std::move(other.path_);
-        descriptor_ = std::exchange(other.descriptor_, -1);
-        status_ = other.status_;
-    }
-    return *this;
-}
-
-PolicyFile::~PolicyFile() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-}
+PolicyFile::PolicyFile(std::string path, Descriptor descriptor, const struct stat& status)
+    : path_(std::move(path)), descriptor_(std::move(descriptor)), status_(status) {}
 
 namespace {
 
@@ -124,7 +88,7 @@ namespace {
 std::optional<std::pair<Descriptor, struct stat>> openFileIn(int folder, const std::string& name,
                                                              const std::string& path) {
     Descriptor file(openAt(folder, name, O_RDONLY | O_NOCTTY | O_NONBLOCK));
-    if (file.get() < 0) {
+    if (!file.isOpen()) {
         const int error = errno;
         if (!isMissing(error)) throwSystemError(error, "open", path);
         // A link that leads nowhere stands for a policy out of reach, not for no policy.
@@ -145,7 +109,7 @@ std::optional<std::pair<Descriptor, struct stat>> openFileIn(int folder, const s
 std::optional<PolicyFile> PolicyFile::open(const std::string& path) {
     auto opened = openFileIn(AT_FDCWD, path, path);
     if (!opened) return std::nullopt;
-    return PolicyFile(path, opened->first.release(), opened->second);
+    return PolicyFile(path, std::move(opened->first), opened->second);
 }
 
 namespace {
@@ -155,7 +119,7 @@ namespace {
 int openProjectFolder(const std::string& folder, uid_t user) {
     // The entry at the folder's own name, whatever it is: a link there is not followed yet.
     Descriptor entry(openAt(AT_FDCWD, folder, O_PATH | O_NOFOLLOW));
-    if (entry.get() < 0) {
+    if (!entry.isOpen()) {
         const int error = errno;
         if (isMissing(error)) return -1;
         throwSystemError(error, "open", folder);
@@ -167,7 +131,7 @@ int openProjectFolder(const std::string& folder, uid_t user) {
     // A link: followed only from a root folder no other user can change.
     const std::string root = folderOf(folder);
     const Descriptor rootFolder(openAt(AT_FDCWD, root, O_PATH | O_DIRECTORY));
-    if (rootFolder.get() < 0) throwSystemError(errno, "open", root);
+    if (!rootFolder.isOpen()) throwSystemError(errno, "open", root);
     return PolicyFile::followFolderLink(rootFolder.get(), root, folder, user);
 }
 
@@ -176,13 +140,13 @@ int openProjectFolder(const std::string& folder, uid_t user) {
 std::optional<PolicyFile> PolicyFile::openShared(const std::string& path, uid_t user) {
     const std::string folderPath = folderOf(path);
     const Descriptor folder(openProjectFolder(folderPath, user));
-    if (folder.get() < 0) return std::nullopt;
+    if (!folder.isOpen()) return std::nullopt;
     checkTrusted(statusOf(folder.get(), folderPath), user, folderPath, true);
 
     auto file = openFileIn(folder.get(), Path::lastComponent(path), path);
     if (!file) return std::nullopt;
     checkTrusted(file->second, user, path, false);
-    return PolicyFile(path, file->first.release(), file->second);
+    return PolicyFile(path, std::move(file->first), file->second);
 }
 
 int PolicyFile::followFolderLink(int root, const std::string& rootPath, const std::string& folderPath, uid_t user) {
@@ -210,7 +174,7 @@ std::string PolicyFile::readText() const {
     for (;;) {
         const std::size_t before = text.size();
         text.resize(before + chunk);
-        const ssize_t count = ::pread(descriptor_, text.data() + before, chunk, static_cast<off_t>(before));
+        const ssize_t count = ::pread(descriptor_.get(), text.data() + before, chunk, static_cast<off_t>(before));
         const int error = errno;
         text.resize(before + static_cast<std::size_t>(count > 0 ? count : 0));
         if (count < 0) {

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "Foundation/SystemCall.h"
+
 namespace corvane {
 
 // A project's policy file (or its folder) that another user could have written: its rules are
@@ -84,11 +86,8 @@ public:
     // project's file both follow such a link this way.
     static int followFolderLink(int root, const std::string& rootPath, const std::string& folderPath, uid_t user);
 
-    PolicyFile(PolicyFile&& other) noexcept;
-    PolicyFile& operator=(PolicyFile&& other) noexcept;
-    PolicyFile(const PolicyFile&) = delete;
-    PolicyFile& operator=(const PolicyFile&) = delete;
-    ~PolicyFile();
+    PolicyFile(PolicyFile&&) noexcept = default;
+    PolicyFile& operator=(PolicyFile&&) noexcept = default;
 
     const std::string& path() const { return path_; }
     Identity identity() const;
@@ -97,10 +96,10 @@ public:
 
 private:
     friend class PolicyFolder;
-    PolicyFile(std::string path, int descriptor, const struct stat& status);
+    PolicyFile(std::string path, Descriptor descriptor, const struct stat& status);
 
     std::string path_;
-    int descriptor_;
+    Descriptor descriptor_;
     struct stat status_;
 };
 

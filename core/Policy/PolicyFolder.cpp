@@ -9,6 +9,7 @@
 
 #include "Foundation/FileSystem.h"
 #include "Foundation/Path.h"
+#include "Foundation/SystemCall.h"
 #include "Foundation/SystemError.h"
 #include "Policy/PolicyFile.h"
 #include "Policy/PolicyFileAccess.h"
@@ -17,29 +18,17 @@ namespace corvane {
 
 namespace {
 
-using PolicyFileAccess::folderOf;
-using PolicyFileAccess::isMissing;
-using PolicyFileAccess::openAt;
-using PolicyFileAccess::statusOf;
+using namespace PolicyFileAccess;
 
 // As many links as the system itself follows in one path.
 constexpr int kMostLinks = 40;
 
 // The text of the link `name` in `folder`; nothing when no link is there (any more).
 std::optional<std::string> readLinkAt(int folder, const std::string& name, const std::string& path) {
-    std::string target(256, '\0');
-    for (;;) {
-        const ssize_t count = ::readlinkat(folder, name.c_str(), target.data(), target.size());
-        if (count < 0) {
-            if (errno == EINVAL || isMissing(errno)) return std::nullopt;
-            throwSystemError(errno, "readlink", path);
-        }
-        if (static_cast<std::size_t>(count) < target.size()) {
-            target.resize(static_cast<std::size_t>(count));
-            return target;
-        }
-        target.resize(target.size() * 2);
-    }
+    int error = 0;
+    std::optional<std::string> target = SystemCall::readLinkAt(folder, name, error);
+    if (!target && error != EINVAL && !isMissing(error)) throwSystemError(error, "readlink", path);
+    return target;
 }
 
 }  // namespace
@@ -47,54 +36,9 @@ std::optional<std::string> readLinkAt(int folder, const std::string& name, const
 PolicyFolder::PolicyFolder(std::string path, std::optional<uid_t> checkedFor, Hook beforeWrite)
     : path_(std::move(path)), checkedFor_(checkedFor), beforeWrite_(std::move(beforeWrite)) {}
 
-PolicyFolder::PolicyFolder(PolicyFolder&& other) noexcept
-    : path_(std::move(other.path_)),
-      checkedFor_(other.checkedFor_),
-      beforeWrite_(std::move(other.beforeWrite_)),
-      descriptors_(std::exchange(other.descriptors_, {})),
-      root_(other.root_),
-      folder_(other.folder_),
-      name_(std::move(other.name_)),
-      throughLink_(other.throughLink_),
-      folderDevice_(other.folderDevice_),
-      folderInode_(other.folderInode_),
-      fileFolder_(other.fileFolder_),
-      fileName_(std::move(other.fileName_)),
-      fileMode_(other.fileMode_) {}
-
-PolicyFolder& PolicyFolder::operator=(PolicyFolder&& other) noexcept {
-    if (this != &other) {
-        for (const int descriptor : descriptors_) ::close(descriptor);
-        path_ = std::move(other.path_);
-        checkedFor_ = other.checkedFor_;
-        beforeWrite_ = std::move(other.beforeWrite_);
-        descriptors_ = std::exchange(other.descriptors_, {});
-        root_ = other.root_;
-        folder_ = other.folder_;
-        name_ = std::move(other.name_);
-        throughLink_ = other.throughLink_;
-        folderDevice_ = other.folderDevice_;
-        folderInode_ = other.folderInode_;
-        fileFolder_ = other.fileFolder_;
-        fileName_ = std::move(other.fileName_);
-        fileMode_ = other.fileMode_;
-    }
-    return *this;
-}
-
-PolicyFolder::~PolicyFolder() {
-    for (const int descriptor : descriptors_) ::close(descriptor);
-}
-
 int PolicyFolder::keep(int descriptor) {
-    if (descriptor >= 0) {
-        try {
-            descriptors_.push_back(descriptor);
-        } catch (...) {
-            ::close(descriptor);
-            throw;
-        }
-    }
+    Descriptor kept(descriptor);
+    if (kept.isOpen()) descriptors_.push_back(std::move(kept));  // closed again when that fails
     return descriptor;
 }
 
@@ -174,16 +118,11 @@ std::optional<std::string> PolicyFolder::readText() {
     std::string name = name_;
     for (int links = 0;; ++links) {
         // Opened without blocking, so a FIFO put where the file belongs cannot hang the editor.
-        const int fd = openAt(folder, name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+        Descriptor fd(openAt(folder, name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
         const int error = errno;
-        if (fd >= 0) {
-            struct stat status {};
-            if (::fstat(fd, &status) != 0) {
-                const int statError = errno;
-                ::close(fd);
-                throwSystemError(statError, "stat", path_);
-            }
-            const PolicyFile file(path_, fd, status);
+        if (fd.isOpen()) {
+            const struct stat status = statusOf(fd.get(), path_);
+            const PolicyFile file(path_, std::move(fd), status);
             if (S_ISDIR(status.st_mode)) throwSystemError(EISDIR, "read", path_);
             if (!S_ISREG(status.st_mode)) throwSystemError(EINVAL, "open", path_);
             if (checkedFor_) PolicyFile::checkTrusted(status, *checkedFor_, path_, false);

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Foundation/SystemCall.h"
+
 namespace corvane {
 
 class PolicyFolder {
@@ -35,11 +37,8 @@ public:
     static std::optional<PolicyFolder> openProject(const std::string& path, uid_t user, bool create,
                                                    Hook beforeWrite = {});
 
-    PolicyFolder(PolicyFolder&& other) noexcept;
-    PolicyFolder& operator=(PolicyFolder&& other) noexcept;
-    PolicyFolder(const PolicyFolder&) = delete;
-    PolicyFolder& operator=(const PolicyFolder&) = delete;
-    ~PolicyFolder();
+    PolicyFolder(PolicyFolder&&) noexcept = default;
+    PolicyFolder& operator=(PolicyFolder&&) noexcept = default;
 
     // The file's whole text; nothing when nothing is at its name. A link at the name is followed:
     // for the global file wherever it leads; for a project's file only to another name in the
@@ -66,11 +65,11 @@ private:
     std::string path_;                 // the policy file's path, for errors
     std::optional<uid_t> checkedFor_;  // the user a project's folder and file were checked for
     Hook beforeWrite_;
-    std::vector<int> descriptors_;  // every descriptor opened, closed at the end
-    int root_ = -1;                 // a project's root folder
-    int folder_ = -1;               // the folder holding the file's name
-    std::string name_;              // the file's name in it
-    bool throughLink_ = false;      // a project's folder reached through a link at its name
+    std::vector<Descriptor> descriptors_;  // every descriptor opened, closed at the end
+    int root_ = -1;                        // a project's root folder
+    int folder_ = -1;                      // the folder holding the file's name
+    std::string name_;                     // the file's name in it
+    bool throughLink_ = false;             // a project's folder reached through a link at its name
     dev_t folderDevice_ = 0;
     ino_t folderInode_ = 0;
     // Where the file was found by readText (links followed), and its permission bits.

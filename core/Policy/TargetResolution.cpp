@@ -1,6 +1,6 @@
 #include "Policy/TargetResolution.h"
 
-#include <unistd.h>
+#include <fcntl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "Foundation/Path.h"
+#include "Foundation/SystemCall.h"
 #include "Model/PermissionRequest.h"
 #include "Model/VoiceActionCatalog.h"
 
@@ -67,21 +68,12 @@ public:
 
 private:
     static Entry read(const std::string& path) {
-        std::string destination(256, '\0');
-        for (;;) {
-            const ssize_t count = ::readlink(path.c_str(), destination.data(), destination.size());
-            if (count < 0) {
-                if (errno == EINVAL) return {Kind::plain, {}};  // there, and no link
-                if (errno == ENOENT || errno == ENOTDIR) return {Kind::missing, {}};
-                return {Kind::unknown, {}};  // could not look: it may be a link
-            }
-            if (static_cast<std::size_t>(count) < destination.size()) {
-                destination.resize(static_cast<std::size_t>(count));
-                return {Kind::link, std::move(destination)};
-            }
-            // The destination may have been cut to the buffer; try again with more room.
-            destination.resize(destination.size() * 2);
-        }
+        int error = 0;
+        std::optional<std::string> destination = SystemCall::readLinkAt(AT_FDCWD, path, error);
+        if (destination) return {Kind::link, std::move(*destination)};
+        if (error == EINVAL) return {Kind::plain, {}};  // there, and no link
+        if (SystemCall::isMissing(error)) return {Kind::missing, {}};
+        return {Kind::unknown, {}};  // could not look: it may be a link
     }
 
     // Keys are whole paths; the entries (and the destinations the walk reads) stay where they

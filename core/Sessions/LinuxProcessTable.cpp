@@ -9,10 +9,10 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <climits>
 #include <vector>
 
 #include "Foundation/Path.h"
+#include "Foundation/SystemCall.h"
 
 namespace corvane::LinuxProcessTable {
 
@@ -26,24 +26,17 @@ constexpr unsigned kPseudoTerminalMajor = 136;
 // A file of the process table read whole, at most `limit` bytes of it; nothing on any failure,
 // which is how a process that ends while it is read shows.
 std::optional<std::string> readUpTo(const std::string& path, std::size_t limit) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return std::nullopt;
+    const Descriptor file(SystemCall::openAt(AT_FDCWD, path, O_RDONLY | O_NOCTTY));
+    if (!file.isOpen()) return std::nullopt;
     std::string data;
     std::array<char, 4096> chunk;
     while (data.size() < limit) {
-        const ssize_t count = ::read(fd, chunk.data(), std::min(chunk.size(), limit - data.size()));
+        const ssize_t count = ::read(file.get(), chunk.data(), std::min(chunk.size(), limit - data.size()));
         if (count < 0 && errno == EINTR) continue;
-        if (count < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
+        if (count < 0) return std::nullopt;
         if (count == 0) break;
         data.append(chunk.data(), static_cast<std::size_t>(count));
     }
-    ::close(fd);
     return data;
 }
 
@@ -209,11 +202,9 @@ private:
 
     // The file a descriptor of the process is open on, when that is the terminal.
     static std::optional<std::string> linked(const std::string& descriptor, Device device) {
-        std::array<char, PATH_MAX> target;
-        const ssize_t length = ::readlink(descriptor.c_str(), target.data(), target.size());
-        if (length <= 0 || static_cast<std::size_t>(length) >= target.size() || target[0] != '/') return std::nullopt;
-        std::string path(target.data(), static_cast<std::size_t>(length));
-        if (!isDevice(path, device)) return std::nullopt;
+        int error = 0;
+        std::optional<std::string> path = SystemCall::readLinkAt(AT_FDCWD, descriptor, error);
+        if (!path || !path->starts_with('/') || !isDevice(*path, device)) return std::nullopt;
         return path;
     }
 

@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "Foundation/FileSystem.h"
 #include "Foundation/JsonStore.h"
 #include "Foundation/Path.h"
 #include "Sessions/UsageSnapshot.h"
@@ -40,22 +39,22 @@ std::string SessionNameCache::defaultPath(const Environment& environment) {
     return Path::join(Path::parent(UsageSnapshot::defaultCachePath(environment)), kFileName);
 }
 
-SessionNameCache SessionNameCache::load(const std::string& path) {
-    return JsonStore::load<SessionNameCache>(path).value_or(SessionNameCache{});
+SessionNameCache SessionNameCache::load(const std::string& path, const FileInterface& files) {
+    return JsonStore::load<SessionNameCache>(path, nullptr, {}, files).value_or(SessionNameCache{});
 }
 
-void SessionNameCache::record(const std::string& sessionID, const std::string& name, Date at, const std::string& path) {
-    SessionNameCache cache = load(path);
+void SessionNameCache::record(const std::string& sessionID, const std::string& name, Date at, const std::string& path,
+                              FileInterface& files) {
+    SessionNameCache cache = load(path, files);
     cache.names.insert_or_assign(sessionID, Entry{name, at});
     keepLatest(cache.names, kCapacity);
 
     try {
-        JsonStore::save(path, cache, JsonOutput{JsonStyle::compact, false});
+        JsonStore::save(path, cache, JsonOutput{JsonStyle::compact, false}, files);
     } catch (const std::exception&) {
         // A file left from before is still narrowed to its owner; a link is never followed.
         try {
-            if (FileSystem::isRegularFile(path) && !FileSystem::isSymbolicLink(path))
-                FileSystem::setFileMode(path, 0600);
+            if (files.isRegularFile(path) && !files.isSymbolicLink(path)) files.setFileMode(path, 0600);
         } catch (...) {
         }
     }

@@ -8,6 +8,7 @@
 
 #include "Foundation/Date.h"
 #include "Foundation/Environment.h"
+#include "Foundation/FileInterface.h"
 #include "Foundation/Json.h"
 
 namespace corvane {
@@ -29,11 +30,12 @@ struct SessionNameCache {
     static std::string defaultPath(const Environment& environment = Environment::process());
     // The cache at `path`, or an empty one when the file is missing, unreadable or does not
     // decode. Never throws and logs nothing.
-    static SessionNameCache load(const std::string& path);
+    static SessionNameCache load(const std::string& path, const FileInterface& files = FileInterface::real());
     // Records one name (replacing the id's earlier one), keeps the latest kCapacity names and
     // rewrites the file atomically with mode 0600. Never throws; a failed write leaves the
     // previous file in place.
-    static void record(const std::string& sessionID, const std::string& name, Date at, const std::string& path);
+    static void record(const std::string& sessionID, const std::string& name, Date at, const std::string& path,
+                       FileInterface& files = FileInterface::real());
 
     bool operator==(const SessionNameCache&) const = default;
 };

@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "Foundation/FileSystem.h"
 #include "Foundation/Json.h"
 
 namespace corvane::TranscriptTitles {
@@ -50,18 +49,18 @@ void scan(std::string_view chunk, std::optional<std::string>& result) {
     }
 }
 
-std::vector<std::string> chunksOf(const std::string& path, std::size_t byteBudget) {
-    const auto size = FileSystem::fileSize(path);
+std::vector<std::string> chunksOf(const std::string& path, std::size_t byteBudget, const FileInterface& files) {
+    const auto size = files.fileSize(path);
     if (!size || *size == 0) return {};
     if (*size <= byteBudget) {
-        auto whole = FileSystem::readFileRange(path, 0, static_cast<std::size_t>(*size));
+        auto whole = files.readFileRange(path, 0, static_cast<std::size_t>(*size));
         if (!whole) return {};
         return {std::move(*whole)};
     }
-    auto head = FileSystem::readFileRange(path, 0, kChunkBytes);
+    auto head = files.readFileRange(path, 0, kChunkBytes);
     // A budget below one chunk may put the tail's start before the file's: read from 0 then.
     const std::uint64_t tailStart = *size > kChunkBytes ? *size - kChunkBytes : 0;
-    auto tail = FileSystem::readFileRange(path, tailStart, kChunkBytes);
+    auto tail = files.readFileRange(path, tailStart, kChunkBytes);
     std::vector<std::string> chunks;
     if (head) chunks.push_back(std::move(*head));
     if (tail) chunks.push_back(std::move(*tail));
@@ -70,10 +69,10 @@ std::vector<std::string> chunksOf(const std::string& path, std::size_t byteBudge
 
 }  // namespace
 
-std::optional<std::string> latestSummary(const std::string& path, std::size_t byteBudget) {
+std::optional<std::string> latestSummary(const std::string& path, std::size_t byteBudget, const FileInterface& files) {
     std::optional<std::string> result;
     try {
-        for (const std::string& chunk : chunksOf(path, byteBudget)) scan(chunk, result);
+        for (const std::string& chunk : chunksOf(path, byteBudget, files)) scan(chunk, result);
     } catch (...) {
         // An unreadable transcript has no title; what was found before the failure stands.
     }

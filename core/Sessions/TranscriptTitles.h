@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "Foundation/FileInterface.h"
+
 namespace corvane::TranscriptTitles {
 
 // The size of the head and of the tail read from a transcript larger than the budget.
@@ -14,6 +16,7 @@ inline constexpr std::size_t kChunkBytes = 1024 * 1024;
 // The last non-empty "summary" or "customTitle" in reading order (head, then tail), unchanged;
 // nothing when there is none or the file cannot be read. A file of at most `byteBudget` bytes
 // is read whole. Never throws.
-std::optional<std::string> latestSummary(const std::string& path, std::size_t byteBudget);
+std::optional<std::string> latestSummary(const std::string& path, std::size_t byteBudget,
+                                         const FileInterface& files = FileInterface::real());
 
 }  // namespace corvane::TranscriptTitles

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "Foundation/SystemCall.h"
 #include "Model/BridgeCodec.h"
 #include "Transport/ClientConnection.h"
 #include "Transport/SocketError.h"
@@ -21,22 +22,6 @@ namespace corvane::UnixSocketClient {
 namespace {
 
 constexpr std::size_t kReadChunk = 8192;
-
-class Socket {
-public:
-    explicit Socket(int fd) : fd_(fd) {}
-    ~Socket() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    int get() const { return fd_; }
-    // Hands the descriptor over, no longer closing it.
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 // On Linux a blocking connect to a Unix-domain socket whose backlog is full waits for the
 // send time-out, so this one option bounds the connect and every later write alike.
@@ -137,7 +122,7 @@ std::optional<int> connectAndWrite(const std::string& path, const std::vector<Br
     if (unreachable == Unreachable::giveNothing && path.size() >= SocketPath::capacity) return std::nullopt;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return fail(SocketError(SocketError::Create{errno}));
-    Socket socket(fd);
+    Descriptor socket(fd);
 
     const SocketPath::Address address = SocketPath::address(path);
     boundBlockingCalls(fd, connectTimeout);
@@ -160,7 +145,7 @@ std::optional<HookDirective> send(const std::string& path, const std::vector<Bri
                                   bool awaitDirective, double timeout, const Clock& clock, double connectTimeout) {
     const std::optional<int> fd = connectAndWrite(path, envelopes, connectTimeout, Unreachable::throwError);
     if (!fd) return std::nullopt;
-    const Socket socket(*fd);
+    const Descriptor socket(*fd);
     if (!awaitDirective) return std::nullopt;
     return readAnswer(*fd, timeout, clock).directive;
 }
@@ -174,7 +159,7 @@ bool deliver(const std::string& path, const std::vector<BridgeEnvelope>& envelop
              double connectTimeout) {
     const std::optional<int> fd = connectAndWrite(path, envelopes, connectTimeout, Unreachable::throwError);
     if (!fd) return false;
-    const Socket socket(*fd);
+    const Descriptor socket(*fd);
     return readAnswer(*fd, timeout, clock).done;
 }
 
@@ -183,7 +168,7 @@ std::optional<HookDirective> trySend(const std::string& path, const std::vector<
                                      double connectTimeout) {
     const std::optional<int> fd = connectAndWrite(path, envelopes, connectTimeout, Unreachable::giveNothing);
     if (!fd) return std::nullopt;
-    const Socket socket(*fd);
+    const Descriptor socket(*fd);
     if (!awaitDirective) return std::nullopt;
     return readAnswer(*fd, timeout, clock, watch).directive;
 }

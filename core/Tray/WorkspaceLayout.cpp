@@ -1,17 +1,11 @@
 #include "Tray/WorkspaceLayout.h"
 
-#include "Foundation/FileSystem.h"
 #include "Foundation/Locations.h"
 #include "Foundation/Path.h"
 
 namespace corvane {
 
 namespace {
-
-class RealWorkspaceFileManager final : public WorkspaceFileManager {
-public:
-    void createFolder(const std::string& path, mode_t mode) override { FileSystem::createDirectories(path, mode); }
-};
 
 std::string_view describe(WorkspaceError::Kind kind) {
     switch (kind) {
@@ -26,13 +20,6 @@ bool holdsSlashOrNul(std::string_view text) { return text.find_first_of(std::str
 constexpr std::string_view kDroppedImageStem = "Dropped image";
 
 }  // namespace
-
-WorkspaceFileManager::~WorkspaceFileManager() = default;
-
-WorkspaceFileManager& WorkspaceFileManager::real() {
-    static RealWorkspaceFileManager fileManager;
-    return fileManager;
-}
 
 WorkspaceError::WorkspaceError(Kind kind) : std::runtime_error(std::string(describe(kind))), kind(kind) {}
 
@@ -53,9 +40,9 @@ WorkspaceLayout WorkspaceLayout::resolve(const Environment& environment, std::st
     return WorkspaceLayout{std::move(root)};
 }
 
-void WorkspaceLayout::ensureExists(WorkspaceFileManager& fileManager) const {
-    fileManager.createFolder(workspace(), folderMode);
-    fileManager.createFolder(tray(), folderMode);
+void WorkspaceLayout::ensureExists(FileInterface& files) const {
+    files.createDirectories(workspace(), folderMode);
+    files.createDirectories(tray(), folderMode);
 }
 
 std::string WorkspaceLayout::uniqueName(const std::string& name, const std::set<std::string>& existing) {

@@ -14,19 +14,9 @@
 #include <unordered_set>
 
 #include "Foundation/Environment.h"
+#include "Foundation/FileInterface.h"
 
 namespace corvane {
-
-// The folder creation the layout needs; tests hand in one that fails on purpose.
-class WorkspaceFileManager {
-public:
-    virtual ~WorkspaceFileManager();
-    // Creates the folder and every missing folder above it with exactly `mode`; a folder that
-    // is already there is success. Throws on failure.
-    virtual void createFolder(const std::string& path, mode_t mode) = 0;
-    // The real file system (FileSystem::createDirectories; failures are SystemError).
-    static WorkspaceFileManager& real();
-};
 
 // No root can be named: CORVANE_WORKSPACE is unset or empty and there is no home folder.
 class WorkspaceError : public std::runtime_error {
@@ -57,9 +47,10 @@ struct WorkspaceLayout {
     // WorkspaceError when neither names a root.
     static WorkspaceLayout resolve(const Environment& environment, std::string_view currentFolder);
 
-    // Creates the workspace folder and then the tray folder (0700, with the folders above them).
-    // The first failure is thrown as it is, and nothing after it is tried.
-    void ensureExists(WorkspaceFileManager& fileManager = WorkspaceFileManager::real()) const;
+    // Creates the workspace folder and then the tray folder (0700, with the folders above them);
+    // folders that are there are success. The first failure is thrown as it is, and nothing
+    // after it is tried.
+    void ensureExists(FileInterface& files = FileInterface::real()) const;
 
     // `name` when it is not taken, else the first of "stem 2.ext", "stem 3.ext", ... ("stem 2"
     // without an extension) that is not. Names are compared as exact bytes.

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -142,7 +143,66 @@ TEST(DayCalendarTest, ProcessDefaultsGiveAWorkingCalendar) {
     EXPECT_FALSE(current.timeZone().empty());
     EXPECT_TRUE(current.dayNumber(utc(2024, 5, 1)));
     EXPECT_TRUE(current.abbreviatedWeekday(utc(2024, 5, 1)));
-    EXPECT_EQ(&DayCalendar::current(), &current);
+    EXPECT_EQ(DayCalendar::current().timeZone(), current.timeZone());
+}
+
+// Sets TZ for one test and puts back what was there.
+class TimeZoneVariableScope {
+public:
+    TimeZoneVariableScope() {
+        if (const char* value = std::getenv("TZ")) saved_ = value;
+    }
+    ~TimeZoneVariableScope() {
+        if (saved_)
+            ::setenv("TZ", saved_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+    }
+    void set(const char* zone) const { ::setenv("TZ", zone, 1); }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+TEST(DayCalendarTest, TheCurrentCalendarFollowsTheSystemZoneFromCallToCall) {
+    const TimeZoneVariableScope variable;
+    // 23:30 UTC on 30 March 2024 is already the 31st in Madrid, still the 30th in New York.
+    const Date lateUtc = utc(2024, 3, 30, 23, 30);
+    const Date noon31 = utc(2024, 3, 31, 12);
+
+    variable.set("Europe/Madrid");
+    const DayCalendar before = DayCalendar::current();
+    EXPECT_EQ(before.timeZone(), "Europe/Madrid");
+    EXPECT_TRUE(before.isSameDay(lateUtc, noon31));
+
+    variable.set("America/New_York");
+    const DayCalendar after = DayCalendar::current();
+    EXPECT_EQ(after.timeZone(), "America/New_York");
+    EXPECT_FALSE(after.isSameDay(lateUtc, noon31));
+    EXPECT_EQ(DayCalendar().timeZone(), "America/New_York");
+    // A calendar already handed out keeps the zone it was made in.
+    EXPECT_EQ(before.timeZone(), "Europe/Madrid");
+
+    variable.set("Europe/Madrid");
+    EXPECT_EQ(DayCalendar::current().timeZone(), "Europe/Madrid");
+}
+
+TEST(DayCalendarTest, TheCurrentCalendarServesManyThreads) {
+    const TimeZoneVariableScope variable;
+    variable.set("Asia/Tokyo");
+    const Date instant = utc(2024, 3, 30, 23, 30);
+    const std::optional<std::int64_t> expected = DayCalendar("Asia/Tokyo", "en_US").dayNumber(instant);
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(4, 0);
+    for (std::size_t t = 0; t < mismatches.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 100; ++i) {
+                if (DayCalendar::current().dayNumber(instant) != expected) ++mismatches[t];
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
 TEST(DayCalendarTest, OneCalendarServesManyThreads) {

@@ -129,6 +129,14 @@ TEST_P(FileInterfaceContractTest, RenamingAndRemoving) {
     EXPECT_EQ(systemErrorCode([&] { files().renameFile(at("a"), at("c")); }), ENOENT);
     write("full/inner", "x");
     EXPECT_EQ(systemErrorCode([&] { files().renameFile(at("b"), at("full")); }), EISDIR);
+    // A folder replaces only an empty folder; the one that is there is kept.
+    write("other/inner", "y");
+    EXPECT_EQ(systemErrorCode([&] { files().renameFile(at("other"), at("full")); }), ENOTEMPTY);
+    EXPECT_EQ(files().readFile(at("full/inner")), "x");
+    EXPECT_EQ(files().readFile(at("other/inner")), "y");
+    files().createDirectories(at("empty"), 0700);
+    files().renameFile(at("other"), at("empty"));
+    EXPECT_EQ(files().readFile(at("empty/inner")), "y");
 
     link(at("b"), "link");
     files().removeFile(at("link"));
@@ -185,6 +193,37 @@ TEST_P(FileInterfaceContractTest, LinksRealPathsModesAndListing) {
     EXPECT_EQ(systemErrorCode([&] { files().listFolder(at("dir/B")); }), ENOTDIR);
 }
 
+TEST_P(FileInterfaceContractTest, EntryKindsRangesAndCopies) {
+    using Kind = FileInterface::EntryKind;
+    write("file", "abcdef");
+    files().setFileMode(at("file"), 0640);
+    files().createDirectories(at("dir"), 0700);
+    link(at("missing"), "dangling");
+    EXPECT_EQ(files().entryKind(at("file")), Kind::regularFile);
+    EXPECT_EQ(files().entryKind(at("dir")), Kind::folder);
+    EXPECT_EQ(files().entryKind(at("dangling")), Kind::symbolicLink);
+    EXPECT_EQ(files().entryKind(at("missing")), std::nullopt);
+    EXPECT_EQ(files().entryKind(at("file/below")), std::nullopt);
+
+    EXPECT_EQ(files().readFileRange(at("file"), 2, 3), "cde");
+    EXPECT_EQ(files().readFileRange(at("file"), 4, 10), "ef");
+    EXPECT_EQ(files().readFileRange(at("file"), 10, 3), "");
+    EXPECT_EQ(files().readFileRange(at("missing"), 0, 3), std::nullopt);
+
+    EXPECT_TRUE(files().copyFileIfAbsent(at("file"), at("dir/copy")));
+    EXPECT_EQ(files().readFile(at("dir/copy")), "abcdef");
+    EXPECT_EQ(files().fileMode(at("dir/copy")), mode_t{0640});
+    write("other", "other");
+    EXPECT_FALSE(files().copyFileIfAbsent(at("other"), at("dir/copy")));
+    EXPECT_FALSE(files().copyFileIfAbsent(at("other"), at("dangling")));
+    EXPECT_EQ(files().readFile(at("dir/copy")), "abcdef");
+    EXPECT_EQ(files().listFolder(at("dir")), Names{"copy"});
+    EXPECT_EQ(systemErrorCode([&] { files().copyFileIfAbsent(at("missing"), at("dir/new")); }), ENOENT);
+    EXPECT_EQ(systemErrorCode([&] { files().copyFileIfAbsent(at("dir"), at("dir/new")); }), EISDIR);
+    EXPECT_EQ(systemErrorCode([&] { files().copyFileIfAbsent(at("file"), at("none/new")); }), ENOENT);
+    EXPECT_EQ(files().listFolder(at("dir")), Names{"copy"});
+}
+
 // What only the double does: fail on demand.
 
 TEST(MemoryFileInterfaceTest, AFailureAtAPathHitsThatPathAndOperationOnly) {
@@ -198,6 +237,10 @@ TEST(MemoryFileInterfaceTest, AFailureAtAPathHitsThatPathAndOperationOnly) {
     EXPECT_FALSE(files.fileExists("/state/copy"));
     files.createFileExclusively("/state/other", "x", 0600);
     EXPECT_EQ(files.listFolder("/state"), (Names{"clipboard.json", "other"}));
+    files.addFolder("/state/old");
+    files.addFolder("/state/new");
+    files.failAt(Operation::list, "/state/new", EIO);
+    files.renameFile("/state/old", "/state/new");  // renaming over a folder does not list it
 
     files.clearFailures();
     EXPECT_EQ(files.readFile("/state/clipboard.json"), "old");

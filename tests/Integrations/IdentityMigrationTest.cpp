@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "Integrations/ConfigFiles.h"
 #include "Integrations/IdentityMigration.h"
 #include "Support/CapturingSink.h"
+#include "Support/MemoryFileInterface.h"
 #include "Support/TemporaryFolder.h"
 
 namespace corvane {
@@ -20,23 +20,8 @@ using nlohmann::json;
 using testsupport::modeOf;
 namespace Migration = IdentityMigration;
 
-// The real file system, except that listing the named folders fails.
-class FailingListing final : public Migration::FileManager {
-public:
-    explicit FailingListing(std::set<std::string> unlistable) : unlistable_(std::move(unlistable)) {}
-    EntryType entryType(const std::string& path) const override { return real_.entryType(path); }
-    bool exists(const std::string& path) const override { return real_.exists(path); }
-    void createDirectories(const std::string& path) override { real_.createDirectories(path); }
-    std::vector<std::string> listFolder(const std::string& path) const override {
-        if (unlistable_.count(path)) throwSystemError(EACCES, "opendir", path);
-        return real_.listFolder(path);
-    }
-    void copyFile(const std::string& from, const std::string& to) override { real_.copyFile(from, to); }
-
-private:
-    std::set<std::string> unlistable_;
-    Migration::SystemFileManager real_;
-};
+using testsupport::MemoryFileInterface;
+using Operation = MemoryFileInterface::Operation;
 
 Migration::Plan planFor(const TemporaryFolder& home, bool hasLegacyHooks = false) {
     const auto candidates = Migration::standardCandidates(home.path(), home.file(".local/share"));
@@ -74,7 +59,7 @@ TEST(IdentityMigrationTest, FoldersAreMergedWithoutOverwritingAFile) {
     home.write(".quenfold/.hidden", "hidden");
     home.write(".quenfold/bin/quenfold-hook", "former tool");
     home.write(".corvane/policy.yaml", "current policy");
-    Migration::SystemFileManager files;
+    FileInterface& files = FileInterface::real();
 
     const auto copied = Migration::perform(planFor(home), files);
 
@@ -91,7 +76,7 @@ TEST(IdentityMigrationTest, FoldersAreMergedWithoutOverwritingAFile) {
 TEST(IdentityMigrationTest, EmptyFoldersAreCreatedPrivatelyButCopyNothing) {
     TemporaryFolder home;
     FileSystem::createDirectories(home.file(".local/share/Quenfold/images/thumbs"), 0755);
-    Migration::SystemFileManager files;
+    FileInterface& files = FileInterface::real();
 
     EXPECT_TRUE(Migration::perform(planFor(home), files).empty());
     EXPECT_EQ(modeOf(home.file(".local/share/Corvane")), 0700);
@@ -103,30 +88,54 @@ TEST(IdentityMigrationTest, LinksAreNotFollowed) {
     home.write("secret.txt", "s");
     FileSystem::createDirectories(home.file("quenfold"));
     ::symlink(home.file("secret.txt").c_str(), home.file("quenfold/link").c_str());
-    Migration::SystemFileManager files;
+    FileInterface& files = FileInterface::real();
 
     EXPECT_TRUE(Migration::perform(planFor(home), files).empty());
     EXPECT_FALSE(home.exists("Corvane/link"));
 }
 
+// The plan for the home folder "/home/dana" of files kept in memory.
+Migration::Plan planIn(const MemoryFileInterface& files) {
+    const auto candidates = Migration::standardCandidates("/home/dana", "/home/dana/.local/share");
+    return Migration::plan(candidates, false, [&](const std::string& path) { return files.fileExists(path); });
+}
+
 TEST(IdentityMigrationTest, AMoveThatFailsIsLoggedAndTheOthersStillRun) {
-    TemporaryFolder home;
-    home.write(".quenfold/policy.yaml", "p");
-    home.write("quenfold/notes.md", "n");
-    FailingListing files({home.file(".quenfold")});
+    MemoryFileInterface files;
+    files.addFile("/home/dana/.quenfold/policy.yaml", "p");
+    files.addFile("/home/dana/quenfold/notes.md", "n");
+    files.failAt(Operation::list, "/home/dana/.quenfold", EACCES);
     Log::CapturingSink sink(/*revealPrivate=*/false);
     Log::ScopedSink scope(sink);
 
-    const auto copied = Migration::perform(planFor(home), files);
+    const auto copied = Migration::perform(planIn(files), files);
 
-    EXPECT_EQ(copied, (std::vector<Migration::Move>{{home.file("quenfold"), home.file("Corvane")}}));
+    EXPECT_EQ(copied, (std::vector<Migration::Move>{{"/home/dana/quenfold", "/home/dana/Corvane"}}));
     const auto entries = sink.entries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].category, Log::migration().category());
     EXPECT_EQ(entries[0].message, "could not migrate <private> — <private>");
-    EXPECT_EQ(entries[0].revealedMessage, "could not migrate " + home.file(".quenfold") + " — opendir " +
-                                              home.file(".quenfold") + ": Permission denied");
-    EXPECT_EQ(home.read("Corvane/notes.md"), "n");
+    EXPECT_EQ(entries[0].revealedMessage,
+              "could not migrate /home/dana/.quenfold — opendir /home/dana/.quenfold: Permission denied");
+    EXPECT_EQ(files.readFile("/home/dana/Corvane/notes.md"), "n");
+}
+
+TEST(IdentityMigrationTest, ACopyCutShortLeavesNothingInItsPlaceAndTheNextRunMakesIt) {
+    MemoryFileInterface files;
+    files.addFile("/home/dana/.quenfold/policy.yaml", "former policy", 0600);
+    files.cutWritesShortInside("/home/dana/.corvane", 3, ENOSPC);
+    Log::CapturingSink sink(/*revealPrivate=*/true);
+    Log::ScopedSink scope(sink);
+
+    EXPECT_TRUE(Migration::perform(planIn(files), files).empty());
+    EXPECT_EQ(sink.entries().size(), 1u);
+    EXPECT_EQ(files.listFolder("/home/dana/.corvane"), std::vector<std::string>{});
+
+    files.clearFailures();
+    EXPECT_EQ(Migration::perform(planIn(files), files).size(), 1u);
+    EXPECT_EQ(files.readFile("/home/dana/.corvane/policy.yaml"), "former policy");
+    EXPECT_EQ(files.fileMode("/home/dana/.corvane/policy.yaml"), mode_t{0600});
+    EXPECT_EQ(files.fileMode("/home/dana/.corvane"), mode_t{0700});
 }
 
 TEST(IdentityMigrationTest, DefaultsAreCopiedOnceWithoutOverwriting) {
@@ -195,6 +204,22 @@ TEST(JsonFileUserDefaultsTest, AFileThatCannotBeParsedReadsEmptyAndIsNeverOverwr
     EXPECT_THROW(defaults.set("x", 1), std::exception);
     EXPECT_THROW(defaults.remove("x"), std::exception);
     EXPECT_EQ(folder.read(path), "{ broken");
+}
+
+TEST(JsonFileUserDefaultsTest, AChangeThatCannotBeSavedThrowsAndLeavesTheFileAsItWas) {
+    MemoryFileInterface files;
+    files.addFile("/d/com.corvane.app.json", R"({"kept":true})", 0600);
+    JsonFileUserDefaults defaults("/d", "com.corvane.app", files);
+    const auto former = defaults.openDomain("com.quenfold.app");
+    files.failAt(Operation::rename, "/d/com.corvane.app.json", EIO);
+    files.failAt(Operation::read, "/d/com.quenfold.app.json", EACCES);
+
+    EXPECT_THROW(defaults.set("x", 1), SystemError);
+    EXPECT_THROW(defaults.remove("kept"), SystemError);
+    EXPECT_EQ(files.readFile("/d/com.corvane.app.json"), R"({"kept":true})");
+    EXPECT_EQ(files.listFolder("/d"), std::vector<std::string>{"com.corvane.app.json"});
+    // The other domain is read through the same files: unreadable, it reads as empty.
+    EXPECT_EQ(former->persistentDomain(), json::object());
 }
 
 TEST(JsonFileUserDefaultsTest, DomainNamesThatLeaveTheFolderCannotBeOpened) {

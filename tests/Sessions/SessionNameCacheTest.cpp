@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "Foundation/FileSystem.h"
 #include "Foundation/Log.h"
 #include "Sessions/SessionNameCache.h"
 #include "Support/CapturingSink.h"
+#include "Support/MemoryFileInterface.h"
 #include "Support/TemporaryFolder.h"
 
 namespace corvane {
@@ -106,6 +110,22 @@ TEST(SessionNameCache, FailuresAreSwallowed) {
     const std::string path = folder.write("session-names.json", manyNames(1));
     SessionNameCache::record("s2", "name", Date::fromMilliseconds(std::numeric_limits<double>::infinity()), path);
     EXPECT_EQ(folder.read(path), manyNames(1));
+}
+
+TEST(SessionNameCache, AFailedWriteNarrowsTheOldFileToItsOwnerButNeverThroughALink) {
+    testsupport::MemoryFileInterface files;
+    files.addFile("/s/session-names.json", manyNames(1), 0644);
+    files.cutWritesShortInside("/s", 2, ENOSPC);
+    SessionNameCache::record("s2", "name", Date{}, "/s/session-names.json", files);
+    EXPECT_EQ(files.readFile("/s/session-names.json"), manyNames(1));
+    EXPECT_EQ(files.fileMode("/s/session-names.json"), mode_t{0600});
+    EXPECT_EQ(files.listFolder("/s"), std::vector<std::string>{"session-names.json"});
+
+    files.addFile("/elsewhere/names.json", manyNames(1), 0644);
+    files.addLink("/t/session-names.json", "/elsewhere/names.json");
+    files.cutWritesShortInside("/t", 2, ENOSPC);
+    SessionNameCache::record("s2", "name", Date{}, "/t/session-names.json", files);
+    EXPECT_EQ(files.fileMode("/elsewhere/names.json"), mode_t{0644});
 }
 
 TEST(SessionNameCache, DefaultLocationIsBesideTheUsageCache) {

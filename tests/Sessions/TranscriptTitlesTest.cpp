@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 
 #include "Sessions/TranscriptTitles.h"
+#include "Support/MemoryFileInterface.h"
 #include "Support/TemporaryFolder.h"
 
 namespace corvane {
@@ -96,6 +98,15 @@ TEST(TranscriptTitles, EmptyMissingAndUnreadableFilesHaveNoTitle) {
     EXPECT_EQ(title(folder, ""), std::nullopt);
     EXPECT_EQ(TranscriptTitles::latestSummary(folder.file("missing.jsonl"), kMiB), std::nullopt);
     EXPECT_EQ(TranscriptTitles::latestSummary(folder.path(), kMiB), std::nullopt);
+}
+
+TEST(TranscriptTitles, AReadThatFailsGivesNoTitleAndThrowsNothing) {
+    testsupport::MemoryFileInterface files;
+    files.addFile("/t.jsonl", summaryLine("Saved") + filler(2 * kMiB));
+    files.failAt(testsupport::MemoryFileInterface::Operation::read, "/t.jsonl", EIO);
+    EXPECT_EQ(TranscriptTitles::latestSummary("/t.jsonl", kMiB, files), std::nullopt);
+    files.clearFailures();
+    EXPECT_EQ(TranscriptTitles::latestSummary("/t.jsonl", kMiB, files), "Saved");
 }
 
 TEST(TranscriptTitles, LargeTranscriptIsReadInItsHeadAndTail) {

@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "Foundation/Path.h"
+#include "Foundation/SystemCall.h"
 #include "Foundation/SystemError.h"
 
 namespace corvane::testsupport {
@@ -35,7 +36,7 @@ std::string absolute(std::string_view path) {
     return Path::standardized(Path::isAbsolute(path) ? std::string(path) : "/" + std::string(path));
 }
 
-bool isMissing(int error) { return error == ENOENT || error == ENOTDIR; }
+using SystemCall::isMissing;
 
 }  // namespace
 
@@ -165,6 +166,14 @@ std::optional<std::string> MemoryFileInterface::readFile(const std::string& path
     return entry->data;
 }
 
+std::optional<std::string> MemoryFileInterface::readFileRange(const std::string& path, std::uint64_t offset,
+                                                              std::size_t length) const {
+    const std::optional<std::string> whole = readFile(path);
+    if (!whole) return std::nullopt;
+    if (offset >= whole->size()) return std::string();
+    return whole->substr(static_cast<std::size_t>(offset), length);
+}
+
 std::optional<std::uint64_t> MemoryFileInterface::fileSize(const std::string& path) const {
     throwOnFailure(Operation::read, "stat", path);
     const Entry* entry = find(path, true);
@@ -183,6 +192,23 @@ bool MemoryFileInterface::isRegularFile(const std::string& path) const {
 bool MemoryFileInterface::isSymbolicLink(const std::string& path) const {
     const Entry* entry = find(path, false);
     return entry != nullptr && entry->kind == Kind::link;
+}
+
+std::optional<FileInterface::EntryKind> MemoryFileInterface::entryKind(const std::string& path) const {
+    throwOnFailure(Operation::read, "lstat", path);
+    const Resolved resolved = resolve(path, false);
+    if (resolved.error != 0) {
+        if (isMissing(resolved.error)) return std::nullopt;
+        throwSystemError(resolved.error, "lstat", path);
+    }
+    const Entry* entry = find(path, false);
+    if (entry == nullptr) return std::nullopt;
+    switch (entry->kind) {
+        case Kind::file: return EntryKind::regularFile;
+        case Kind::folder: return EntryKind::folder;
+        case Kind::link: return EntryKind::symbolicLink;
+    }
+    return EntryKind::other;
 }
 
 std::optional<mode_t> MemoryFileInterface::fileMode(const std::string& path) const {
@@ -266,7 +292,7 @@ void MemoryFileInterface::writeFileAtomically(const std::string& path, std::stri
     if (name == "/" || name == "." || name == "..") throwSystemError(EISDIR, "write", path);
     const std::string folder = Path::parent(path);
     createDirectories(folder, 0700);
-    const std::string temporary = Path::join(folder, "." + name + "." + std::to_string(++temporaryFiles_) + ".tmp");
+    const std::string temporary = temporaryBeside(path);
     createNewFile(temporary, path, contents, mode);
     try {
         throwOnFailure(Operation::rename, "rename", path, temporary);
@@ -275,6 +301,11 @@ void MemoryFileInterface::writeFileAtomically(const std::string& path, std::stri
         entries_.erase(resolve(temporary, false).path);
         throw;
     }
+}
+
+std::string MemoryFileInterface::temporaryBeside(const std::string& path) {
+    return Path::join(Path::parent(path),
+                      "." + Path::lastComponent(path) + "." + std::to_string(++temporaryFiles_) + ".tmp");
 }
 
 void MemoryFileInterface::rename(const std::string& from, const std::string& to) {
@@ -293,7 +324,11 @@ void MemoryFileInterface::rename(const std::string& from, const std::string& to)
         const bool replacesFolder = there->second.kind == Kind::folder;
         if (movesFolder && !replacesFolder) throwSystemError(ENOTDIR, "rename", to);
         if (!movesFolder && replacesFolder) throwSystemError(EISDIR, "rename", to);
-        if (replacesFolder && !listFolder(destination.path).empty()) throwSystemError(ENOTEMPTY, "rename", to);
+        // Looked at directly, not through listFolder: a failure asked of listing is not renaming's.
+        const std::string inDestination = destination.path + "/";
+        const auto inside = entries_.lower_bound(inDestination);
+        if (replacesFolder && inside != entries_.end() && inside->first.starts_with(inDestination))
+            throwSystemError(ENOTEMPTY, "rename", to);
         entries_.erase(there);
     }
     std::map<std::string, Entry> moved;
@@ -348,6 +383,30 @@ void MemoryFileInterface::setFileMode(const std::string& path, mode_t mode) {
     const auto found = entries_.find(resolved.path);
     if (found == entries_.end()) throwSystemError(ENOENT, "chmod", path);
     found->second.mode = mode & 07777;
+}
+
+bool MemoryFileInterface::copyFileIfAbsent(const std::string& from, const std::string& to) {
+    throwOnFailure(Operation::read, "open", from);
+    const Resolved source = resolve(from, true);
+    if (source.error != 0) throwSystemError(source.error, "open", from);
+    const Entry* entry = find(from, true);
+    if (entry == nullptr) throwSystemError(ENOENT, "open", from);
+    if (entry->kind != Kind::file) throwSystemError(entry->kind == Kind::folder ? EISDIR : EINVAL, "copy", from);
+    const std::string contents = entry->data;
+    const mode_t mode = entry->mode;
+
+    const std::string temporary = temporaryBeside(to);
+    createNewFile(temporary, to, contents, mode);
+    const std::string temporaryPath = resolve(temporary, false).path;
+    const Resolved target = resolve(to, false);
+    if (target.error != 0 || target.path == "/" || entries_.count(target.path) != 0) {
+        entries_.erase(temporaryPath);
+        if (target.error != 0) throwSystemError(target.error, "link", to);
+        return false;  // something is there: left as it is
+    }
+    entries_[target.path] = std::move(entries_[temporaryPath]);
+    entries_.erase(temporaryPath);
+    return true;
 }
 
 }  // namespace corvane::testsupport

@@ -3,7 +3,7 @@
 // chosen errno, and a write can be cut short after some bytes. Like the superuser it enforces
 // no permissions: a read-only folder is a failure the test asks for, so the tests that use it
 // run alike for every user. Paths are absolute (a relative one is taken from "/"); the umask
-// is 022. Clean-up after a failure (removing a temporary file) never fails.
+// is 022. Clean-up after a failure (removing a temporary file) never fails. For one thread.
 #pragma once
 
 #include <cstddef>
@@ -21,11 +21,12 @@ namespace corvane::testsupport {
 class MemoryFileInterface final : public FileInterface {
 public:
     enum class Operation {
-        read,          // readFile, fileSize
+        read,          // readFile, readFileRange, fileSize, entryKind, and the source of copyFileIfAbsent
         list,          // listFolder
         readLink,      // readSymbolicLink
         createFolder,  // each folder createDirectories makes
-        create,        // a new file: createFileExclusively, and writeFileAtomically's temporary file
+        create,        // a new file: createFileExclusively, and the temporary file of writeFileAtomically and
+                       // copyFileIfAbsent
         write,         // the bytes of that new file
         rename,        // renameFile (from either path), and writeFileAtomically's last step
         remove,        // removeFile, and each entry removeTree removes
@@ -67,10 +68,13 @@ public:
     const std::map<std::string, Entry>& entries() const { return entries_; }
 
     std::optional<std::string> readFile(const std::string& path) const override;
+    std::optional<std::string> readFileRange(const std::string& path, std::uint64_t offset,
+                                             std::size_t length) const override;
     std::optional<std::uint64_t> fileSize(const std::string& path) const override;
     bool fileExists(const std::string& path) const override;
     bool isRegularFile(const std::string& path) const override;
     bool isSymbolicLink(const std::string& path) const override;
+    std::optional<EntryKind> entryKind(const std::string& path) const override;
     std::optional<mode_t> fileMode(const std::string& path) const override;
     std::string readSymbolicLink(const std::string& path) const override;
     std::optional<std::string> realPath(const std::string& path) const override;
@@ -83,6 +87,7 @@ public:
     void removeFile(const std::string& path) override;
     void removeTree(const std::string& path) override;
     void setFileMode(const std::string& path, mode_t mode) override;
+    bool copyFileIfAbsent(const std::string& from, const std::string& to) override;
 
 private:
     struct Failure {
@@ -108,6 +113,8 @@ private:
     void createNewFile(const std::string& path, std::string_view target, std::string_view contents,
                        std::optional<mode_t> mode);
     void rename(const std::string& from, const std::string& to);
+    // A fresh name for a temporary file beside `path`.
+    std::string temporaryBeside(const std::string& path);
 
     std::map<std::string, Entry> entries_;
     std::vector<Failure> failures_;

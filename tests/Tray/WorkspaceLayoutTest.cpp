@@ -9,6 +9,7 @@
 
 #include "Foundation/FileSystem.h"
 #include "Foundation/SystemError.h"
+#include "Support/MemoryFileInterface.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/UmaskScope.h"
 #include "Tray/WorkspaceLayout.h"
@@ -16,26 +17,19 @@
 namespace corvane {
 namespace {
 
-// Records the folders asked for and fails on the one named.
-class FailingFileManager final : public WorkspaceFileManager {
-public:
-    explicit FailingFileManager(std::string failing) : failing_(std::move(failing)) {}
+using testsupport::MemoryFileInterface;
+using Operation = MemoryFileInterface::Operation;
 
-    void createFolder(const std::string& path, mode_t mode) override {
-        requests.push_back({path, mode});
-        if (path == failing_) throwSystemError(EACCES, "mkdir", path);
+// The paths of the folders the files hold.
+std::vector<std::string> foldersIn(const MemoryFileInterface& files) {
+    std::vector<std::string> folders;
+    for (const auto& [path, entry] : files.entries()) {
+        EXPECT_EQ(entry.kind, MemoryFileInterface::Entry::Kind::folder) << path;
+        EXPECT_EQ(entry.mode, mode_t{0700}) << path;
+        folders.push_back(path);
     }
-
-    struct Request {
-        std::string path;
-        mode_t mode;
-        bool operator==(const Request&) const = default;
-    };
-    std::vector<Request> requests;
-
-private:
-    std::string failing_;
-};
+    return folders;
+}
 
 TEST(WorkspaceLayoutTest, RootFromTheVariableElseTheHomeFolder) {
     auto withDatabase = [](MapEnvironment environment, std::string home) {
@@ -106,35 +100,33 @@ TEST(WorkspaceLayoutTest, CreatesBothFoldersPrivately) {
     }
 }
 
-TEST(WorkspaceLayoutTest, AsksForTheWorkspaceFolderFirstThenTheTray) {
-    FailingFileManager fileManager("none");
-    WorkspaceLayout{"/w"}.ensureExists(fileManager);
-    const std::vector<FailingFileManager::Request> expected = {{"/w/workspace", 0700}, {"/w/tray", 0700}};
-    EXPECT_EQ(fileManager.requests, expected);
+TEST(WorkspaceLayoutTest, MakesTheWorkspaceFolderThenTheTrayPrivately) {
+    MemoryFileInterface files;
+    WorkspaceLayout{"/w"}.ensureExists(files);
+    EXPECT_EQ(foldersIn(files), (std::vector<std::string>{"/w", "/w/tray", "/w/workspace"}));
 }
 
 TEST(WorkspaceLayoutTest, TheFirstFailureIsThrownAndNothingAfterItIsTried) {
     struct Case {
         std::string failing;
-        std::vector<std::string> tried;
+        std::vector<std::string> made;
     };
     const Case cases[] = {
-        {"/w/workspace", {"/w/workspace"}},
-        {"/w/tray", {"/w/workspace", "/w/tray"}},
+        {"/w/workspace", {"/w"}},
+        {"/w/tray", {"/w", "/w/workspace"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.failing);
-        FailingFileManager fileManager(c.failing);
+        MemoryFileInterface files;
+        files.failAt(Operation::createFolder, c.failing, EACCES);
         try {
-            WorkspaceLayout{"/w"}.ensureExists(fileManager);
+            WorkspaceLayout{"/w"}.ensureExists(files);
             ADD_FAILURE() << "no SystemError was thrown";
         } catch (const SystemError& error) {
             EXPECT_EQ(error.code, EACCES);
             EXPECT_EQ(error.path, c.failing);
         }
-        std::vector<std::string> tried;
-        for (const auto& request : fileManager.requests) tried.push_back(request.path);
-        EXPECT_EQ(tried, c.tried);
+        EXPECT_EQ(foldersIn(files), c.made);
     }
 }
 
