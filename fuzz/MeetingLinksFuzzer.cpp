@@ -110,8 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(MeetingLinks::detect(texts[0], texts[1], texts[2]) == link, "detection is repeatable");
 
     for (const auto& text : texts) {
-        if (const auto zoom = MeetingLinks::zoomAppURL(*text)) checkZoomLink(*zoom);
-        if (const auto teams = MeetingLinks::teamsAppURL(*text))
+        if (const auto zoom = MeetingLink::zoomAppURL(*text)) checkZoomLink(*zoom);
+        if (const auto teams = MeetingLink::teamsAppURL(*text))
             require(teams->starts_with("msteams:"), "a Teams app link is an msteams link");
     }
     return 0;

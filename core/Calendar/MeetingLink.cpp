@@ -1,7 +1,10 @@
 #include "Calendar/MeetingLink.h"
 
-#include "Calendar/MeetingLinks.h"
+#include <algorithm>
+#include <vector>
+
 #include "Foundation/Hashing.h"
+#include "Foundation/Text.h"
 #include "Foundation/Url.h"
 
 namespace corvane {
@@ -9,6 +12,13 @@ namespace corvane {
 namespace {
 
 using Provider = MeetingLink::Provider;
+
+bool isAllNumeric(std::string_view text) {
+    const std::u32string scalars = Text::scalars(text);
+    return !scalars.empty() && std::all_of(scalars.begin(), scalars.end(), Text::isNumber);
+}
+
+bool isAsciiCaseInsensitiveJ(std::string_view segment) { return segment == "j" || segment == "J"; }
 
 // The host to name an unknown provider's call by: the link's host, or the whole link when it
 // has none.
@@ -71,10 +81,35 @@ std::optional<std::string_view> shortName(Provider provider) {
 
 std::optional<std::string> MeetingLink::appURL() const {
     switch (provider) {
-        case Provider::zoom: return MeetingLinks::zoomAppURL(url);
-        case Provider::teams: return MeetingLinks::teamsAppURL(url);
+        case Provider::zoom: return zoomAppURL(url);
+        case Provider::teams: return teamsAppURL(url);
         default: return std::nullopt;
     }
+}
+
+std::optional<std::string> MeetingLink::zoomAppURL(std::string_view url) {
+    const std::optional<Url::Components> parsed = Url::parse(url);
+    if (!parsed || !parsed->authority || parsed->authority->host.empty()) return std::nullopt;
+    const std::vector<std::string> segments = Url::pathSegments(parsed->path);
+    if (segments.size() != 2 || !isAsciiCaseInsensitiveJ(segments[0]) || !isAllNumeric(segments[1])) {
+        return std::nullopt;
+    }
+    std::string host = Text::lowercased(parsed->authority->host);
+    if (host.find(':') != std::string::npos) host = "[" + host + "]";  // an IP literal
+    std::string link = "zoommtg://" + host + "/join?confno=" + Url::percentEncoded(segments[1]);
+    if (parsed->query) {
+        const std::vector<Url::QueryItem> items = Url::queryItems(*parsed->query);
+        const auto pwd = std::find_if(items.begin(), items.end(), [](const auto& item) { return item.name == "pwd"; });
+        if (pwd != items.end() && pwd->value && !pwd->value->empty())
+            link += "&pwd=" + Url::percentEncoded(*pwd->value);
+    }
+    return link;
+}
+
+std::optional<std::string> MeetingLink::teamsAppURL(std::string_view url) {
+    const std::optional<Url::Components> parsed = Url::parse(url);
+    if (!parsed || !parsed->path.starts_with("/l/")) return std::nullopt;
+    return "msteams" + std::string(url.substr(parsed->scheme.size()));
 }
 
 std::string MeetingLink::buttonTitle() const {

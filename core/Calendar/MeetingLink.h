@@ -40,6 +40,15 @@ struct MeetingLink {
     // The link that opens the desktop application (Zoom and Teams only); the application opens
     // it when present and `url` otherwise.
     std::optional<std::string> appURL() const;
+
+    // "zoommtg://<host>/join?confno=<number>[&pwd=<passcode>]" for a link whose path is "j" and a
+    // meeting number; nothing otherwise. The meeting number and passcode are percent-encoded, so
+    // text taken from an invitation can never add query items of its own.
+    static std::optional<std::string> zoomAppURL(std::string_view url);
+
+    // The same link with the scheme "msteams" when its path starts with "/l/"; nothing otherwise.
+    static std::optional<std::string> teamsAppURL(std::string_view url);
+
     std::string buttonTitle() const;      // "Join Zoom", "Join Meet"; "Join" for an unknown provider
     std::string joinDescription() const;  // "Join the Microsoft Teams call", "Join the call at host"
     std::string callSummary() const;      // "Google Meet call", "call at host"

@@ -84,13 +84,6 @@ bool looksLikeARoom(std::string_view host, const Url::Components& url) {
     return segments.size() >= 2;
 }
 
-bool isAllNumeric(std::string_view text) {
-    const std::u32string scalars = Text::scalars(text);
-    return !scalars.empty() && std::all_of(scalars.begin(), scalars.end(), Text::isNumber);
-}
-
-bool isAsciiCaseInsensitiveJ(std::string_view segment) { return segment == "j" || segment == "J"; }
-
 }  // namespace
 
 std::optional<MeetingLink> detect(std::optional<std::string_view> url, std::optional<std::string_view> location,
@@ -110,31 +103,6 @@ std::optional<MeetingLink> detect(std::optional<std::string_view> url, std::opti
         }
     }
     return room;
-}
-
-std::optional<std::string> zoomAppURL(std::string_view url) {
-    const std::optional<Url::Components> parsed = Url::parse(url);
-    if (!parsed || !parsed->authority || parsed->authority->host.empty()) return std::nullopt;
-    const std::vector<std::string> segments = Url::pathSegments(parsed->path);
-    if (segments.size() != 2 || !isAsciiCaseInsensitiveJ(segments[0]) || !isAllNumeric(segments[1])) {
-        return std::nullopt;
-    }
-    std::string host = Text::lowercased(parsed->authority->host);
-    if (host.find(':') != std::string::npos) host = "[" + host + "]";  // an IP literal
-    std::string link = "zoommtg://" + host + "/join?confno=" + Url::percentEncoded(segments[1]);
-    if (parsed->query) {
-        const std::vector<Url::QueryItem> items = Url::queryItems(*parsed->query);
-        const auto pwd = std::find_if(items.begin(), items.end(), [](const auto& item) { return item.name == "pwd"; });
-        if (pwd != items.end() && pwd->value && !pwd->value->empty())
-            link += "&pwd=" + Url::percentEncoded(*pwd->value);
-    }
-    return link;
-}
-
-std::optional<std::string> teamsAppURL(std::string_view url) {
-    const std::optional<Url::Components> parsed = Url::parse(url);
-    if (!parsed || !parsed->path.starts_with("/l/")) return std::nullopt;
-    return "msteams" + std::string(url.substr(parsed->scheme.size()));
 }
 
 }  // namespace corvane::MeetingLinks

@@ -1,6 +1,6 @@
 // Finds the video-call link in a calendar event's URL field, location and notes: a link to a
 // known meeting provider anywhere in the event first, and only when there is none, a link that
-// merely looks like a meeting room. Builds the desktop-application links of Zoom and Teams.
+// merely looks like a meeting room.
 #pragma once
 
 #include <optional>
@@ -17,13 +17,5 @@ namespace corvane::MeetingLinks {
 // names its provider.
 std::optional<MeetingLink> detect(std::optional<std::string_view> url, std::optional<std::string_view> location,
                                   std::optional<std::string_view> notes);
-
-// "zoommtg://<host>/join?confno=<number>[&pwd=<passcode>]" for a link whose path is "j" and a
-// meeting number; nothing otherwise. The meeting number and passcode are percent-encoded, so
-// text taken from an invitation can never add query items of its own.
-std::optional<std::string> zoomAppURL(std::string_view url);
-
-// The same link with the scheme "msteams" when its path starts with "/l/"; nothing otherwise.
-std::optional<std::string> teamsAppURL(std::string_view url);
 
 }  // namespace corvane::MeetingLinks

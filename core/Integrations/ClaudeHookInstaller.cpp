@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "Integrations/ClaudeCodeIntegration.h"
+#include "Integrations/ClaudeCodeRelay.h"
 #include "Integrations/ClaudeSettingsFile.h"
 #include "Integrations/ConfigFileWriter.h"
 #include "Integrations/HookCommand.h"
@@ -83,7 +83,7 @@ ClaudeHookInstaller::ClaudeHookInstaller(std::optional<std::string> configPath, 
     : configPath_(configPath ? std::move(*configPath) : ClaudeSettingsFile::defaultPath(environment)), files_(&files) {}
 
 std::string ClaudeHookInstaller::invocation(std::string_view hookBinaryPath) {
-    return HookCommand::shellQuoted(hookBinaryPath) + " --source " + std::string(ClaudeCodeIntegration::kSource);
+    return HookCommand::shellQuoted(hookBinaryPath) + " --source " + std::string(ClaudeCodeRelay::kSource);
 }
 
 nlohmann::json ClaudeHookInstaller::entry(std::string_view event, std::string_view invocation) {

@@ -7,8 +7,8 @@
 
 namespace corvane::CompactIsland {
 
-inline constexpr double routeAcknowledgement = 2;  // seconds the trailing slot acknowledges a route change
-inline constexpr double mediaRetirement = 900;     // seconds after a pause until the media stops showing
+inline constexpr double routeAcknowledgement = CompactIslandInput::routeAcknowledgement;
+inline constexpr double mediaRetirement = CompactIslandInput::mediaRetirement;
 
 CompactSlot leading(const CompactIslandInput& input);
 CompactSlot trailing(const CompactIslandInput& input);

@@ -1,7 +1,4 @@
 #include "Island/CompactIslandInput.h"
-
-#include "Island/CompactIsland.h"
-
 namespace corvane {
 
 bool CompactIslandInput::showsAgents() const { return agentsEnabled || attentionCount > 0; }
@@ -9,11 +6,11 @@ bool CompactIslandInput::showsAgents() const { return agentsEnabled || attention
 bool CompactIslandInput::acknowledgingRoute() const {
     if (!outputChangedAt) return false;
     const double elapsed = now.secondsSince(*outputChangedAt);
-    return elapsed >= 0 && elapsed < CompactIsland::routeAcknowledgement;  // NaN fails both
+    return elapsed >= 0 && elapsed < routeAcknowledgement;  // NaN fails both
 }
 
 bool CompactIslandInput::mediaRetired() const {
-    return mediaPausedAt && now.secondsSince(*mediaPausedAt) >= CompactIsland::mediaRetirement;
+    return mediaPausedAt && now.secondsSince(*mediaPausedAt) >= mediaRetirement;
 }
 
 bool CompactIslandInput::showsMedia() const { return hasMedia && !mediaRetired(); }

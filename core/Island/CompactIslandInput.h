@@ -12,6 +12,9 @@
 namespace corvane {
 
 struct CompactIslandInput {
+    static constexpr double routeAcknowledgement = 2;  // seconds the trailing slot acknowledges a route change
+    static constexpr double mediaRetirement = 900;     // seconds after a pause until the media stops showing
+
     bool agentsEnabled = false;                     // the agent part of the island is switched on
     std::int64_t attentionCount = 0;                // agent sessions that need the user
     std::int64_t sessionCount = 0;                  // agent sessions shown
@@ -35,10 +38,10 @@ struct CompactIslandInput {
 
     // Agents are switched on, or a session needs the user anyway.
     bool showsAgents() const;
-    // The output route changed less than `CompactIsland::routeAcknowledgement` seconds ago (a
+    // The output route changed less than `routeAcknowledgement` seconds ago (a
     // change stamped after `now` does not count).
     bool acknowledgingRoute() const;
-    // The now-playing item was paused at least `CompactIsland::mediaRetirement` seconds ago.
+    // The now-playing item was paused at least `mediaRetirement` seconds ago.
     bool mediaRetired() const;
     // There is a now-playing item that has not retired.
     bool showsMedia() const;

@@ -195,12 +195,12 @@ TEST(MeetingLinksTest, ZoomAppLinks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
-        EXPECT_EQ(MeetingLinks::zoomAppURL(c.url), c.app);
+        EXPECT_EQ(MeetingLink::zoomAppURL(c.url), c.app);
     }
 }
 
 TEST(MeetingLinksTest, AZoomPasscodeCannotAddParametersToTheAppLink) {
-    const std::optional<std::string> app = MeetingLinks::zoomAppURL("https://zoom.us/j/1?pwd=a%26b%3Dc%23d");
+    const std::optional<std::string> app = MeetingLink::zoomAppURL("https://zoom.us/j/1?pwd=a%26b%3Dc%23d");
     EXPECT_EQ(app, "zoommtg://zoom.us/join?confno=1&pwd=a%26b%3Dc%23d");
     ASSERT_TRUE(app);
     const std::optional<Url::Components> parts = Url::parse(*app);
@@ -210,22 +210,21 @@ TEST(MeetingLinksTest, AZoomPasscodeCannotAddParametersToTheAppLink) {
     const std::vector<Url::QueryItem> items = Url::queryItems(*parts->query);
     EXPECT_EQ(items, (std::vector<Url::QueryItem>{{"confno", "1"}, {"pwd", "a&b=c#d"}}));
     // A passcode written with bare delimiters in the link ends at them.
-    EXPECT_EQ(MeetingLinks::zoomAppURL("https://zoom.us/j/1?pwd=a&confno=666"),
-              "zoommtg://zoom.us/join?confno=1&pwd=a");
-    EXPECT_EQ(MeetingLinks::zoomAppURL("https://zoom.us/j/1?pwd=a%20b%2Bc%E2%80%94"),
+    EXPECT_EQ(MeetingLink::zoomAppURL("https://zoom.us/j/1?pwd=a&confno=666"), "zoommtg://zoom.us/join?confno=1&pwd=a");
+    EXPECT_EQ(MeetingLink::zoomAppURL("https://zoom.us/j/1?pwd=a%20b%2Bc%E2%80%94"),
               "zoommtg://zoom.us/join?confno=1&pwd=a%20b%2Bc%E2%80%94");
 }
 
 TEST(MeetingLinksTest, TeamsAppLinks) {
-    EXPECT_EQ(MeetingLinks::teamsAppURL("https://teams.microsoft.com/l/meetup-join/19%3ameeting_x%40thread.v2/0?"
-                                        "context=%7b%22Tid%22%7d"),
+    EXPECT_EQ(MeetingLink::teamsAppURL("https://teams.microsoft.com/l/meetup-join/19%3ameeting_x%40thread.v2/0?"
+                                       "context=%7b%22Tid%22%7d"),
               "msteams://teams.microsoft.com/l/meetup-join/19%3ameeting_x%40thread.v2/0?context=%7b%22Tid%22%7d");
-    EXPECT_EQ(MeetingLinks::teamsAppURL("https://teams.live.com/l/x"), "msteams://teams.live.com/l/x");
-    EXPECT_EQ(MeetingLinks::teamsAppURL("https://teams.microsoft.com/meet/123?p=x"), std::nullopt);
-    EXPECT_EQ(MeetingLinks::teamsAppURL("https://teams.microsoft.com/L/x"), std::nullopt);
-    EXPECT_EQ(MeetingLinks::teamsAppURL("https://teams.microsoft.com/l"), std::nullopt);
-    EXPECT_EQ(MeetingLinks::teamsAppURL("https://teams.microsoft.com"), std::nullopt);
-    EXPECT_EQ(MeetingLinks::teamsAppURL("teams link"), std::nullopt);
+    EXPECT_EQ(MeetingLink::teamsAppURL("https://teams.live.com/l/x"), "msteams://teams.live.com/l/x");
+    EXPECT_EQ(MeetingLink::teamsAppURL("https://teams.microsoft.com/meet/123?p=x"), std::nullopt);
+    EXPECT_EQ(MeetingLink::teamsAppURL("https://teams.microsoft.com/L/x"), std::nullopt);
+    EXPECT_EQ(MeetingLink::teamsAppURL("https://teams.microsoft.com/l"), std::nullopt);
+    EXPECT_EQ(MeetingLink::teamsAppURL("https://teams.microsoft.com"), std::nullopt);
+    EXPECT_EQ(MeetingLink::teamsAppURL("teams link"), std::nullopt);
     const std::optional<MeetingLink> found = inNotes("https://teams.microsoft.com/meet/123");
     ASSERT_TRUE(found);
     EXPECT_EQ(found->provider, Provider::teams);
