@@ -1,5 +1,7 @@
 #include "Foundation/FileInterface.h"
 
+#include <sys/stat.h>
+
 #include "Foundation/FileSystem.h"
 
 namespace corvane {
@@ -26,6 +28,12 @@ bool RealFileInterface::isRegularFile(const std::string& path) const { return Fi
 bool RealFileInterface::isSymbolicLink(const std::string& path) const { return FileSystem::isSymbolicLink(path); }
 
 std::optional<mode_t> RealFileInterface::fileMode(const std::string& path) const { return FileSystem::fileMode(path); }
+
+std::optional<uid_t> RealFileInterface::fileOwner(const std::string& path) const {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+    return status.st_uid;
+}
 
 std::string RealFileInterface::readSymbolicLink(const std::string& path) const {
     return FileSystem::readSymbolicLink(path);

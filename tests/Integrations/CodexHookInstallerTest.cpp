@@ -13,6 +13,8 @@
 #include "Integrations/CodexHooksFile.h"
 #include "Integrations/ConfigFileWriter.h"
 #include "Integrations/ConfigFiles.h"
+#include "Support/MemoryFileInterface.h"
+#include "Support/SystemErrorCode.h"
 
 namespace corvane {
 namespace {
@@ -857,6 +859,30 @@ TEST(CodexHookInstallerBlock, TheDefaultPathIsInTheHomeFolder) {
     MapEnvironment environment{{"HOME", "/home/dana"}};
     EXPECT_EQ(CodexHookInstaller(std::nullopt, environment).configPath(), "/home/dana/.codex/config.toml");
     EXPECT_EQ(CodexHookInstaller(std::string("/etc/codex.toml"), environment).configPath(), "/etc/codex.toml");
+}
+
+// The configuration is read and written through the file interface it is given: a write that
+// fails leaves the file as it was, and the error reaches the caller.
+TEST(CodexHookInstallerFiles, AFailedWriteLeavesTheConfigurationAsItWas) {
+    using testsupport::MemoryFileInterface;
+    const std::string path = "/home/dev/.codex/config.toml";
+    MemoryFileInterface files;
+    files.addFile(path, "model = \"o3\"\n", 0600);
+    const MapEnvironment environment{{"HOME", "/home/dev"}};
+    CodexHookInstaller installer(std::nullopt, environment, files);
+    ASSERT_EQ(installer.configPath(), path);
+
+    files.failInside(MemoryFileInterface::Operation::rename, "/home/dev/.codex", EROFS);
+    EXPECT_EQ(testsupport::systemErrorCode([&] { installer.install(kTool); }), EROFS);
+    EXPECT_EQ(files.readFile(path), "model = \"o3\"\n");
+    EXPECT_TRUE(installer.status().isNotInstalled());
+
+    files.clearFailures();
+    installer.install(kTool);
+    EXPECT_EQ(files.readFile(path), "model = \"o3\"\n\n" + kBlock);
+    files.failInside(MemoryFileInterface::Operation::rename, "/home/dev/.codex", EROFS);
+    EXPECT_EQ(testsupport::systemErrorCode([&] { installer.uninstall(); }), EROFS);
+    EXPECT_TRUE(installer.status().isInstalled());
 }
 
 }  // namespace
