@@ -11,6 +11,7 @@
 #include "Integrations/CodexHooksFile.h"
 #include "Integrations/ConfigFileWriter.h"
 #include "Integrations/HookCommand.h"
+#include "Integrations/TomlLines.h"
 
 namespace corvane {
 
@@ -18,13 +19,7 @@ namespace {
 
 using Group = CodexHooksFile::Group;
 
-bool isBlank(std::string_view line) { return TomlLines::isBlank(line); }
-
 bool isComment(std::string_view line) { return Text::trimHorizontalWhiteSpace(line).starts_with('#'); }
-
-bool isBeginMarker(std::string_view line) { return CodexHooksFile::isBeginMarker(line); }
-
-bool isEndMarker(std::string_view line) { return CodexHooksFile::isEndMarker(line); }
 
 // A table header that is not one of the block's "[[hooks.Event]]" tables: the user's own table
 // (or one Codex added after the last table it saw), where a block ends at the latest.
@@ -56,7 +51,7 @@ std::string applied(const std::vector<std::string_view>& lines, const LineEdits&
     std::size_t trailingBlanks = 0;
     const auto keep = [&out, &trailingBlanks](std::string_view line) {
         out.push_back(line);
-        trailingBlanks = isBlank(line) ? trailingBlanks + 1 : 0;
+        trailingBlanks = TomlLines::isBlank(line) ? trailingBlanks + 1 : 0;
     };
     const auto keepLine = [&](std::size_t index) {
         const auto replacement = edits.replaced.find(index);
@@ -81,7 +76,7 @@ std::string applied(const std::vector<std::string_view>& lines, const LineEdits&
         removedAny = true;
         if (i + 1 < lines.size() && edits.removed[i + 1]) continue;  // the run goes on
         std::size_t after = i + 1;
-        while (after < lines.size() && isBlank(lines[after]) && !edits.removed[after]) ++after;
+        while (after < lines.size() && TomlLines::isBlank(lines[after]) && !edits.removed[after]) ++after;
         const std::size_t following = after - (i + 1);
         const std::size_t kept = out.empty() ? 0 : std::max(following, trailingBlanks) - trailingBlanks;
         for (std::size_t k = i + 1 + kept; k < after; ++k) dropped[k] = true;
@@ -89,7 +84,7 @@ std::string applied(const std::vector<std::string_view>& lines, const LineEdits&
     const bool appended = edits.insertedBefore.contains(lines.size());
     insertAhead(lines.size());
     if (removedAny) {
-        while (!out.empty() && isBlank(out.back())) out.pop_back();
+        while (!out.empty() && TomlLines::isBlank(out.back())) out.pop_back();
         if (out.empty()) return {};
     }
     if (removedAny || appended) out.push_back("");
@@ -107,19 +102,19 @@ std::string applied(const std::vector<std::string_view>& lines, const LineEdits&
 std::optional<std::pair<std::size_t, std::size_t>> firstBlock(const std::vector<std::string_view>& lines,
                                                               std::optional<std::size_t>& strayEnd) {
     std::size_t begin = 0;
-    while (begin < lines.size() && !isBeginMarker(lines[begin])) ++begin;
+    while (begin < lines.size() && !CodexHooksFile::isBeginMarker(lines[begin])) ++begin;
     if (begin == lines.size()) return std::nullopt;
     std::size_t last = begin;
     std::size_t next = begin + 1;
     for (; next < lines.size(); ++next) {
         const std::string_view line = lines[next];
-        if (isEndMarker(line)) return std::pair{begin, next};
-        if (isBeginMarker(line) || isForeignTableHeader(line)) break;
-        if (!isBlank(line) && !isComment(line)) last = next;
+        if (CodexHooksFile::isEndMarker(line)) return std::pair{begin, next};
+        if (CodexHooksFile::isBeginMarker(line) || isForeignTableHeader(line)) break;
+        if (!TomlLines::isBlank(line) && !isComment(line)) last = next;
     }
-    while (last + 1 < next && isBlank(lines[last + 1])) ++last;
-    for (std::size_t later = next; later < lines.size() && !isBeginMarker(lines[later]); ++later) {
-        if (isEndMarker(lines[later])) {
+    while (last + 1 < next && TomlLines::isBlank(lines[last + 1])) ++last;
+    for (std::size_t later = next; later < lines.size() && !CodexHooksFile::isBeginMarker(lines[later]); ++later) {
+        if (CodexHooksFile::isEndMarker(lines[later])) {
             strayEnd = later;
             break;
         }

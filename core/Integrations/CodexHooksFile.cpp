@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "Foundation/Json.h"
 #include "Foundation/Path.h"
@@ -528,6 +529,13 @@ void keepTheUsers(toml::table& root, const std::map<std::string, std::vector<std
     if (hooks->empty()) root.erase("hooks");
 }
 
+// The values as TOML text, keys sorted: compared as text, a NaN equals itself.
+std::string printed(const toml::table& table) {
+    std::ostringstream out;
+    out << table;
+    return out.str();
+}
+
 }  // namespace
 
 std::optional<std::string> CodexHooksFile::verifiedRewrite(std::string_view before, std::string_view after,
@@ -582,12 +590,12 @@ std::optional<std::string> CodexHooksFile::verifiedRewrite(std::string_view befo
         }
     }
     const toml::table* writtenRecords = written.at_path("hooks.state").as_table();
-    if (!(writtenRecords ? *writtenRecords == expectedRecords : expectedRecords.empty()))
+    if (printed(writtenRecords ? *writtenRecords : toml::table{}) != printed(expectedRecords))
         return "the result would not keep Codex's trust records as they must be kept";
     // Everything else as it was.
     keepTheUsers(original, rewrite.systemsGroups);
     keepTheUsers(written, writtenGroups);
-    if (!(original == written)) return "the result would not keep everything else the file holds";
+    if (printed(original) != printed(written)) return "the result would not keep everything else the file holds";
     return std::nullopt;
 }
 

@@ -273,7 +273,7 @@ TEST_F(CodexHookInstallerTest, UserHooksOfAnotherFormAreNeverJoinedByTheBlock) {
     // and the words in strings or comments.
     for (const std::string text : {"[[hooks.Stop]]\nhooks = [{ type = \"command\", command = \"say done\" }]\n",
                                    "[hooks]\nNotify = []\n", "# hooks = {}\nnote = \"\"\"\nhooks = 1\n\"\"\"\n",
-                                   "[tui]\nhooks = true\n", "args = [\n  \"hooks = 1\",\n]\n"}) {
+                                   "[tui]\nhooks = true\n", "args = [\n  \"hooks = 1\",\n]\n", "ratio = nan\n"}) {
         SCOPED_TRACE(text);
         write(text);
         installer().install(kTool);
