@@ -1,10 +1,14 @@
-// Codex's config.toml, as any bytes, through the hook installer on a real file. Reading its
-// status and trust never fails. Install either refuses and leaves the file as it was, or leaves
-// exactly one group of ours per event under the begin marker, which a second install leaves byte
-// for byte as it is and an install from another place (and back) rewrites to run the tool there,
-// keeping the rest. Uninstall then leaves no group of ours and no marker, and every line that
-// was not ours, in order.
+// Codex's config.toml, as any bytes, through the hook installer on a real file, its results read
+// by a TOML parser as Codex reads them. Reading its status and trust never fails. Install either
+// refuses and leaves the file as it was, or leaves a file that parses and runs exactly one group
+// of ours per event, which a second install leaves byte for byte as it is and an install from
+// another place (and back) rewrites to run the tool there. Uninstall then leaves a file that
+// parses with no hook running the tool. Whatever the installer writes keeps every value outside
+// the managed events' hooks and Codex's records as the file had it.
+#include <toml++/toml.h>
+
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,12 +18,10 @@
 #include "Integrations/CodexHookInstaller.h"
 #include "Integrations/CodexHooksFile.h"
 #include "Integrations/ConfigFileWriter.h"
-#include "Integrations/TomlLines.h"
+#include "Integrations/HookCommand.h"
 
 namespace corvane::fuzz {
 namespace {
-
-using Group = CodexHooksFile::Group;
 
 constexpr std::string_view kHookPath = "/home/dev/.corvane/bin/corvane-hook";
 // The tool staged again in another home folder, whose path needs quoting.
@@ -27,41 +29,60 @@ constexpr std::string_view kMovedHookPath = "/home/Jo O'Neil/.corvane/bin/corvan
 
 std::string contentsOf(const std::string& path) { return FileSystem::readFile(path).value_or(""); }
 
-bool isBlank(std::string_view line) { return line.find_first_not_of(" \t\r") == std::string_view::npos; }
-
-// The text's lines that are not the installer's: every line but the header and "hooks" line of
-// each group of ours, the markers, and what is left of a block cut short; blank lines left out.
-std::vector<std::string> linesNotOurs(std::string_view text) {
-    const CodexHooksFile file = CodexHooksFile::read(text);
-    const std::size_t count = file.toml.lines.size();
-    std::vector<bool> ours(count, false);
-    for (const Group& group : file.groups) {
-        if (group.kind != Group::Kind::ours) continue;
-        ours[group.header] = true;
-        ours[group.handlerLine] = true;
+// The text as Codex reads it; none when it is not TOML.
+std::optional<toml::table> parsed(std::string_view text) {
+    try {
+        return toml::parse(text);
+    } catch (const toml::parse_error&) {
+        return std::nullopt;
     }
-    for (std::size_t marker : file.markers) ours[marker] = true;
-    for (std::size_t line = file.damagedFrom.value_or(count); line < count; ++line) ours[line] = true;
-    std::vector<std::string> kept;
-    for (std::size_t line = 0; line < count; ++line)
-        if (!ours[line] && !isBlank(file.toml.lines[line])) kept.emplace_back(file.toml.lines[line]);
-    return kept;
 }
 
-// The file holds exactly one group of ours per event, each running the tool at `hookPath`, and
-// none the user added to, under the begin marker.
-void requireInstalled(const std::string& path, std::string_view hookPath) {
-    const std::string text = contentsOf(path);
-    const CodexHooksFile file = CodexHooksFile::read(text);
-    require(file.hasBeginMarker && !file.hasLegacyMarker && !file.damagedFrom,
-            "an installed file holds the current begin marker and no damaged block");
-    for (std::string_view event : CodexHookInstaller::events) {
-        const std::vector<const Group*> ours = file.groupsOf(event, Group::Kind::ours);
-        require(ours.size() == 1, "an installed file holds one group of ours per event");
-        require(ours.front()->command == CodexHooksFile::managedCommand(hookPath, event),
-                "an installed group runs the tool installed");
-        require(file.groupsOf(event, Group::Kind::extended).empty(), "an installed file holds no group added to");
+// The commands of an event's groups that name the hook tool, each group's handlers in order.
+std::vector<std::string> toolCommands(const toml::table& root, std::string_view event) {
+    std::vector<std::string> found;
+    const toml::array* groups = root.at_path("hooks").as_table() ? root.at_path("hooks")[event].as_array() : nullptr;
+    if (!groups) return found;
+    for (const toml::node& group : *groups) {
+        const toml::table* table = group.as_table();
+        const toml::array* handlers = table ? table->get_as<toml::array>("hooks") : nullptr;
+        if (!handlers) continue;
+        for (const toml::node& handler : *handlers)
+            if (const toml::table* entry = handler.as_table())
+                if (const auto* command = entry->get_as<std::string>("command"))
+                    if (HookCommand::toolName(command->get())) found.push_back(command->get());
     }
+    return found;
+}
+
+// Everything but the managed events' hooks and Codex's records.
+toml::table othersOf(toml::table root) {
+    if (toml::table* hooks = root.get_as<toml::table>("hooks")) {
+        for (std::string_view event : CodexHooksFile::events) hooks->erase(event);
+        hooks->erase("state");
+        if (hooks->empty()) root.erase("hooks");
+    }
+    return root;
+}
+
+// NaN is never equal to itself: such a value is compared as its text.
+bool sameOthers(const toml::table& a, const toml::table& b) {
+    std::ostringstream first;
+    std::ostringstream second;
+    first << othersOf(a);
+    second << othersOf(b);
+    return first.str() == second.str();
+}
+
+// The file parses and runs exactly one group of ours per event, each the managed command of
+// the tool at `hookPath`, and the rest is what `original` held.
+void requireInstalled(const std::string& path, std::string_view hookPath, const std::optional<toml::table>& original) {
+    const std::optional<toml::table> root = parsed(contentsOf(path));
+    require(root.has_value(), "an installed file is TOML");
+    for (std::string_view event : CodexHooksFile::events)
+        require(toolCommands(*root, event) == std::vector<std::string>{CodexHooksFile::managedCommand(hookPath, event)},
+                "an installed file runs the tool once per event, as installed");
+    if (original) require(sameOthers(*original, *root), "install keeps everything else");
     CodexHookInstaller installer(path);
     require(installer.status().isInstalled(), "installed hooks are reported");
 }
@@ -88,40 +109,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scratch.clear();
     const std::string contents(textOf(data, size));
     const std::string path = scratch.write("config.toml", contents);
+    const std::optional<toml::table> original = parsed(contents);
 
     CodexHookInstaller installer(path);
     (void)installer.status();
     (void)installer.trust();
     try {
         installer.uninstall();
+        if (original && contentsOf(path) != contents) {
+            const std::optional<toml::table> after = parsed(contentsOf(path));
+            require(after.has_value(), "uninstall leaves a file that is TOML");
+            require(sameOthers(*original, *after), "uninstall keeps everything else");
+        }
     } catch (const ConfigurationError&) {
-        // A group of ours the user added to stays, named.
+        // What it could not remove is named.
     }
     (void)installer.status();
 
     FileSystem::writeFileAtomically(path, contents, 0600);
     if (!installed(installer, path, kHookPath)) return 0;
-    requireInstalled(path, kHookPath);
+    requireInstalled(path, kHookPath, original);
     (void)installer.trust();
     const std::string once = contentsOf(path);
     require(installed(installer, path, kHookPath), "an installed file can be installed again");
     require(contentsOf(path) == once, "installing twice leaves the file as installing once wrote it");
 
     require(installed(installer, path, kMovedHookPath), "an installed file can be installed from another place");
-    requireInstalled(path, kMovedHookPath);
-    require(linesNotOurs(contentsOf(path)) == linesNotOurs(once), "installing from another place keeps the rest");
+    requireInstalled(path, kMovedHookPath, original);
     require(installed(installer, path, kHookPath), "an installed file can be installed back from the first place");
-    requireInstalled(path, kHookPath);
-    require(linesNotOurs(contentsOf(path)) == linesNotOurs(once), "installing back keeps the rest");
+    requireInstalled(path, kHookPath, original);
 
     installer.uninstall();
     const std::string uninstalled = contentsOf(path);
-    const CodexHooksFile file = CodexHooksFile::read(uninstalled);
-    for (const Group& group : file.groups)
-        require(group.kind == Group::Kind::other, "uninstall leaves no group of ours");
-    require(file.markers.empty() && !file.damagedFrom, "uninstall leaves no marker");
-    require(linesNotOurs(uninstalled) == linesNotOurs(contents), "uninstall keeps every line that was not ours");
-    (void)installer.status();
+    const std::optional<toml::table> root = parsed(uninstalled);
+    require(root.has_value(), "uninstall leaves a file that is TOML");
+    for (std::string_view event : CodexHooksFile::events)
+        require(toolCommands(*root, event).empty(), "uninstall leaves no hook running the tool");
+    if (original) require(sameOthers(*original, *root), "uninstall keeps everything else");
+    require(!installer.status().isInstalled(), "nothing is reported installed after uninstall");
     installer.uninstall();
     require(contentsOf(path) == uninstalled, "uninstalling again writes nothing");
     (void)installer.trust();

@@ -1,5 +1,7 @@
 #include "Foundation/FileInterface.h"
 
+#include <sys/stat.h>
+
 #include "Foundation/FileSystem.h"
 
 namespace corvane {
@@ -35,6 +37,12 @@ std::optional<FileInterface::EntryKind> RealFileInterface::entryKind(const std::
 }
 
 std::optional<mode_t> RealFileInterface::fileMode(const std::string& path) const { return FileSystem::fileMode(path); }
+
+std::optional<uid_t> RealFileInterface::fileOwner(const std::string& path) const {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+    return status.st_uid;
+}
 
 std::string RealFileInterface::readSymbolicLink(const std::string& path) const {
     return FileSystem::readSymbolicLink(path);

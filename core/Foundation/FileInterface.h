@@ -47,6 +47,8 @@ public:
     virtual std::optional<EntryKind> entryKind(const std::string& path) const = 0;
     // The permission bits (mode & 07777), links followed; nothing when it cannot be examined.
     virtual std::optional<mode_t> fileMode(const std::string& path) const = 0;
+    // The user who owns it, links followed; nothing when it cannot be examined.
+    virtual std::optional<uid_t> fileOwner(const std::string& path) const = 0;
     // The destination text of a symbolic link, as stored.
     virtual std::string readSymbolicLink(const std::string& path) const = 0;
     // The canonical absolute path with every link resolved; nothing when it cannot be resolved.
@@ -92,6 +94,7 @@ public:
     bool isSymbolicLink(const std::string& path) const override;
     std::optional<EntryKind> entryKind(const std::string& path) const override;
     std::optional<mode_t> fileMode(const std::string& path) const override;
+    std::optional<uid_t> fileOwner(const std::string& path) const override;
     std::string readSymbolicLink(const std::string& path) const override;
     std::optional<std::string> realPath(const std::string& path) const override;
     std::vector<std::string> listFolder(const std::string& path) const override;

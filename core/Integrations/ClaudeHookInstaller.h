@@ -27,7 +27,7 @@ public:
     static constexpr int kBlockingTimeoutSeconds = 86400;
     static constexpr int kTimeoutSeconds = 5;
 
-    // The settings file; none means ".claude/settings.json" in the environment's home folder.
+    // The settings file; none means `ClaudeSettingsFile::defaultPath` of the environment.
     // `files` must outlive the installer.
     explicit ClaudeHookInstaller(std::optional<std::string> configPath = std::nullopt,
                                  const Environment& environment = Environment::process(),

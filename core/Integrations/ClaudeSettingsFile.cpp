@@ -10,6 +10,8 @@
 namespace corvane::ClaudeSettingsFile {
 
 std::string defaultPath(const Environment& environment) {
+    if (std::optional<std::string> folder = environment.get(kFolderVariable); folder && Path::isAbsolute(*folder))
+        return Path::join(*folder, "settings.json");
     return Path::join(Locations::homeFolder(environment).value_or(""), ".claude/settings.json");
 }
 

@@ -1,15 +1,20 @@
-// Claude Code's user settings, ".claude/settings.json" in the home folder, read as one JSON
-// object by both installers that edit it.
+// Claude Code's user settings, "settings.json" in Claude Code's folder, read as one JSON object by
+// both installers that edit it.
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <string_view>
 
 #include "Foundation/Environment.h"
 #include "Foundation/FileInterface.h"
 
 namespace corvane::ClaudeSettingsFile {
 
+// Claude Code's own folder, when set to an absolute path; else ".claude" in the home folder.
+inline constexpr std::string_view kFolderVariable = "CLAUDE_CONFIG_DIR";
+
+// "settings.json" in "CLAUDE_CONFIG_DIR" when it is an absolute path, else
 // ".claude/settings.json" in the home folder the environment names.
 std::string defaultPath(const Environment& environment = Environment::process());
 

@@ -14,7 +14,7 @@ namespace corvane {
 
 class ClaudeStatusLineInstaller {
 public:
-    // The settings file; none means ".claude/settings.json" in the environment's home folder.
+    // The settings file; none means `ClaudeSettingsFile::defaultPath` of the environment.
     // `files` must outlive the installer.
     explicit ClaudeStatusLineInstaller(std::optional<std::string> configPath = std::nullopt,
                                        const Environment& environment = Environment::process(),

@@ -4,13 +4,14 @@
 #include <map>
 #include <vector>
 
-#include "Foundation/FileSystem.h"
 #include "Foundation/Locations.h"
 #include "Foundation/Path.h"
+#include "Foundation/SystemError.h"
 #include "Foundation/Text.h"
 #include "Integrations/CodexHooksFile.h"
 #include "Integrations/ConfigFileWriter.h"
 #include "Integrations/HookCommand.h"
+#include "Integrations/TomlLines.h"
 
 namespace corvane {
 
@@ -18,25 +19,7 @@ namespace {
 
 using Group = CodexHooksFile::Group;
 
-// Nothing but spaces and tabs, before a carriage return that belongs to the line break.
-bool isBlank(std::string_view line) {
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    return Text::trimHorizontalWhiteSpace(line).empty();
-}
-
 bool isComment(std::string_view line) { return Text::trimHorizontalWhiteSpace(line).starts_with('#'); }
-
-bool startsWithEither(std::string_view line, std::string_view a, std::string_view b) {
-    return line.starts_with(a) || line.starts_with(b);
-}
-
-bool isBeginMarker(std::string_view line) {
-    return startsWithEither(line, CodexHookInstaller::beginMarker, CodexHookInstaller::legacyBeginMarker);
-}
-
-bool isEndMarker(std::string_view line) {
-    return startsWithEither(line, CodexHookInstaller::endMarker, CodexHookInstaller::legacyEndMarker);
-}
 
 // A table header that is not one of the block's "[[hooks.Event]]" tables: the user's own table
 // (or one Codex added after the last table it saw), where a block ends at the latest.
@@ -68,7 +51,7 @@ std::string applied(const std::vector<std::string_view>& lines, const LineEdits&
     std::size_t trailingBlanks = 0;
     const auto keep = [&out, &trailingBlanks](std::string_view line) {
         out.push_back(line);
-        trailingBlanks = isBlank(line) ? trailingBlanks + 1 : 0;
+        trailingBlanks = TomlLines::isBlank(line) ? trailingBlanks + 1 : 0;
     };
     const auto keepLine = [&](std::size_t index) {
         const auto replacement = edits.replaced.find(index);
@@ -93,7 +76,7 @@ std::string applied(const std::vector<std::string_view>& lines, const LineEdits&
         removedAny = true;
         if (i + 1 < lines.size() && edits.removed[i + 1]) continue;  // the run goes on
         std::size_t after = i + 1;
-        while (after < lines.size() && isBlank(lines[after]) && !edits.removed[after]) ++after;
+        while (after < lines.size() && TomlLines::isBlank(lines[after]) && !edits.removed[after]) ++after;
         const std::size_t following = after - (i + 1);
         const std::size_t kept = out.empty() ? 0 : std::max(following, trailingBlanks) - trailingBlanks;
         for (std::size_t k = i + 1 + kept; k < after; ++k) dropped[k] = true;
@@ -101,7 +84,7 @@ std::string applied(const std::vector<std::string_view>& lines, const LineEdits&
     const bool appended = edits.insertedBefore.contains(lines.size());
     insertAhead(lines.size());
     if (removedAny) {
-        while (!out.empty() && isBlank(out.back())) out.pop_back();
+        while (!out.empty() && TomlLines::isBlank(out.back())) out.pop_back();
         if (out.empty()) return {};
     }
     if (removedAny || appended) out.push_back("");
@@ -119,19 +102,19 @@ std::string applied(const std::vector<std::string_view>& lines, const LineEdits&
 std::optional<std::pair<std::size_t, std::size_t>> firstBlock(const std::vector<std::string_view>& lines,
                                                               std::optional<std::size_t>& strayEnd) {
     std::size_t begin = 0;
-    while (begin < lines.size() && !isBeginMarker(lines[begin])) ++begin;
+    while (begin < lines.size() && !CodexHooksFile::isBeginMarker(lines[begin])) ++begin;
     if (begin == lines.size()) return std::nullopt;
     std::size_t last = begin;
     std::size_t next = begin + 1;
     for (; next < lines.size(); ++next) {
         const std::string_view line = lines[next];
-        if (isEndMarker(line)) return std::pair{begin, next};
-        if (isBeginMarker(line) || isForeignTableHeader(line)) break;
-        if (!isBlank(line) && !isComment(line)) last = next;
+        if (CodexHooksFile::isEndMarker(line)) return std::pair{begin, next};
+        if (CodexHooksFile::isBeginMarker(line) || isForeignTableHeader(line)) break;
+        if (!TomlLines::isBlank(line) && !isComment(line)) last = next;
     }
-    while (last + 1 < next && isBlank(lines[last + 1])) ++last;
-    for (std::size_t later = next; later < lines.size() && !isBeginMarker(lines[later]); ++later) {
-        if (isEndMarker(lines[later])) {
+    while (last + 1 < next && TomlLines::isBlank(lines[last + 1])) ++last;
+    for (std::size_t later = next; later < lines.size() && !CodexHooksFile::isBeginMarker(lines[later]); ++later) {
+        if (CodexHooksFile::isEndMarker(lines[later])) {
             strayEnd = later;
             break;
         }
@@ -163,7 +146,14 @@ std::vector<const Group*> extendedGroups(const CodexHooksFile& file) {
 std::optional<std::string> refusal(const CodexHooksFile& file) {
     // TOML lets no "[[hooks.Stop]]" follow a "hooks.Stop" set in another form: Codex would not start.
     if (file.hooksInAnotherForm)
-        return "\"" + *file.hooksInAnotherForm + "\" is already set in a form the managed block cannot add to";
+        return "\"" + *file.hooksInAnotherForm + "\" is already set on line " +
+               std::to_string(file.hooksInAnotherFormLine + 1) + " in a form the managed block cannot add to";
+    // A text Codex cannot read, other than one cut short (told apart below).
+    if (file.tomlProblem && !file.toml.unfinishedFrom && !file.damagedFrom)
+        return "line " + std::to_string(file.tomlProblem->line) + " is not TOML Codex can read (" +
+               file.tomlProblem->description + ")";
+    if (file.disagreesFrom)
+        return "the hooks on line " + std::to_string(*file.disagreesFrom) + " are written in a form not edited here";
     // A group of ours the user added to: rewriting it would change what they added, and adding
     // another would run the tool twice.
     std::vector<std::pair<std::string, std::size_t>> extended;
@@ -172,6 +162,83 @@ std::optional<std::string> refusal(const CodexHooksFile& file) {
         return describedGroups(extended, "runs the hook tool beside settings of its own",
                                "run the hook tool beside settings of their own");
     return std::nullopt;
+}
+
+// A record's header with its key renamed, written as it was where the key stands in it plainly.
+std::string renamedHeader(std::string_view line, const std::string& from, const std::string& to) {
+    const std::string quoted = "\"" + from + "\"";
+    if (const std::size_t at = line.find(quoted); at != std::string_view::npos &&
+                                                  from.find_first_of("\"\\") == std::string::npos &&
+                                                  to.find_first_of("\"\\") == std::string::npos)
+        return std::string(line.substr(0, at)) + "\"" + to + "\"" + std::string(line.substr(at + quoted.size()));
+    return CodexHooksFile::recordHeader(to) + (line.ends_with('\r') ? "\r" : "");
+}
+
+// Codex's records follow the groups taken out: a removed group's records go with it, and the
+// records of its event's later groups move down by as many places, so that each still names the
+// group it was written for. Only records of this file, under any spelling Codex reads as its
+// path, are touched; no other record is dropped or rewritten.
+void moveRecords(const CodexHooksFile& file, const std::vector<const Group*>& removed, const std::string& configPath,
+                 LineEdits& edits, CodexHooksFile::Rewrite& rewrite) {
+    if (removed.empty() || configPath.empty()) return;
+    struct Event {
+        std::string name;
+        std::vector<std::size_t> gone;  // the indices of the groups taken out
+        std::size_t left = 0;           // the groups that stay
+    };
+    std::map<std::string, Event, std::less<>> events;  // by the event's snake_case
+    for (std::string_view event : CodexHookInstaller::events) events[CodexHooksFile::snakeCase(event)].name = event;
+    for (const Group& group : file.groups)
+        if (!file.damagedFrom || group.header < *file.damagedFrom)
+            ++events[CodexHooksFile::snakeCase(group.event)].left;
+    // How the tool was run: the hash of a record of ours left behind for a group that is gone.
+    std::vector<std::string> invocations;
+    for (const Group* group : removed) {
+        Event& event = events[CodexHooksFile::snakeCase(group->event)];
+        event.gone.push_back(group->index);
+        --event.left;
+        const std::string arguments = CodexHooksFile::managedArguments(group->event);
+        if (group->command.ends_with(arguments))
+            invocations.push_back(group->command.substr(0, group->command.size() - arguments.size()));
+    }
+    const auto isOurs = [&](const std::string& event, const std::optional<std::string>& hash) {
+        return hash && std::any_of(invocations.begin(), invocations.end(), [&](const std::string& invocation) {
+                   return *hash ==
+                          CodexHooksFile::trustedHash(event, invocation + CodexHooksFile::managedArguments(event));
+               });
+    };
+    const std::string path = Path::standardized(configPath);
+    for (const auto& [key, record] : file.records) {
+        const std::optional<CodexHooksFile::RecordKey> parsed = CodexHooksFile::RecordKey::parse(key);
+        if (!parsed || Path::standardized(parsed->path) != path) continue;
+        const auto found = events.find(parsed->event);
+        if (found == events.end()) continue;
+        const std::vector<std::size_t>& indices = found->second.gone;
+        const auto below = static_cast<std::size_t>(
+            std::count_if(indices.begin(), indices.end(), [&](std::size_t index) { return index < parsed->group; }));
+        // A record of a group taken out, or one of ours for no group at all (where a group the
+        // user adds later would stand), goes.
+        const bool stale = parsed->group - below >= found->second.left && isOurs(found->second.name, record.hash);
+        if (std::find(indices.begin(), indices.end(), parsed->group) != indices.end() || stale) {
+            for (std::size_t line = record.header; line < record.end; ++line) edits.removed[line] = true;
+            rewrite.droppedRecords.push_back(key);
+            continue;
+        }
+        if (below == 0) continue;
+        CodexHooksFile::RecordKey moved = *parsed;
+        moved.group -= below;
+        edits.replaced[record.header] = renamedHeader(file.toml.lines[record.header], key, moved.text());
+        rewrite.renamedRecords[key] = moved.text();
+    }
+}
+
+// Records that must move cannot be, where they are not kept one table each.
+void requireMovableRecords(const CodexHooksFile& file, const std::vector<const Group*>& removed) {
+    if (removed.empty() || !file.recordsInAnotherForm) return;
+    throw ConfigurationError(
+        "Codex's trust records are written in a form not edited here, and removing the hook "
+        "group on line " +
+        std::to_string(removed.front()->header + 1) + " would move the hooks they name");
 }
 
 // The file's text with the managed hooks for the tool placed in it: each event's first group of
@@ -185,6 +252,7 @@ std::optional<std::string> refusal(const CodexHooksFile& file) {
 // configuration Codex can read, and lines added after that value's first line would only join
 // it, again at every install: then nothing is placed and `refused` says why.
 std::string placed(std::string_view text, const CodexHooksFile& file, std::string_view hookBinaryPath,
+                   const std::string& configPath, CodexHooksFile::Rewrite& rewrite,
                    std::optional<std::string>& refused) {
     const std::optional<std::size_t> unfinished = file.damagedFrom ? std::nullopt : file.toml.unfinishedFrom;
     const auto refuse = [&]() -> std::string {
@@ -199,8 +267,21 @@ std::string placed(std::string_view text, const CodexHooksFile& file, std::strin
         changes = true;
     }
     std::vector<const Group*> kept;
+    std::vector<const Group*> removed;
     std::vector<std::string_view> missing;
+    rewrite.commands.emplace();
     for (std::string_view event : CodexHookInstaller::events) {
+        (*rewrite.commands)[std::string(event)] = CodexHooksFile::managedCommand(hookBinaryPath, event);
+        for (const Group& group : file.groups)
+            if (group.event == event && group.isTheSystems() && (!file.damagedFrom || group.header < *file.damagedFrom))
+                rewrite.systemsGroups[std::string(event)].push_back(group.index);
+        // Taken out: a group that runs the tool otherwise, or stands in a block of ours.
+        for (const Group* stray : file.groupsOf(event, Group::Kind::stray)) {
+            edits.removed[stray->header] = true;
+            edits.removed[stray->handlerLine] = true;
+            removed.push_back(stray);
+            changes = true;
+        }
         const std::vector<const Group*> ours = file.groupsOf(event, Group::Kind::ours);
         if (ours.empty()) {
             missing.push_back(event);
@@ -216,10 +297,13 @@ std::string placed(std::string_view text, const CodexHooksFile& file, std::strin
         for (std::size_t i = 1; i < ours.size(); ++i) {
             edits.removed[ours[i]->header] = true;
             edits.removed[ours[i]->handlerLine] = true;
+            removed.push_back(ours[i]);
             changes = true;
         }
     }
     if (!changes) return std::string(text);
+    requireMovableRecords(file, removed);
+    moveRecords(file, removed, configPath, edits, rewrite);
     for (std::size_t marker : file.markers) edits.removed[marker] = true;
 
     if (kept.empty()) {
@@ -279,27 +363,76 @@ std::string placed(std::string_view text, const CodexHooksFile& file, std::strin
 
 // The file's text; a missing file is the empty text, a file that is not UTF-8 has none.
 // A file that cannot be read throws SystemError.
-std::optional<std::string> readText(const std::string& path) {
-    std::optional<std::string> contents = FileSystem::readFile(path);
+std::optional<std::string> readText(const FileInterface& files, const std::string& path) {
+    std::optional<std::string> contents = files.readFile(path);
     if (!contents) return std::string();
     if (!Text::isValidUtf8(*contents)) return std::nullopt;
     return contents;
 }
 
 // The text, or nothing when the file cannot be read as UTF-8 text.
-std::optional<std::string> readTextQuietly(const std::string& path) {
+std::optional<std::string> readTextQuietly(const FileInterface& files, const std::string& path) {
     try {
-        return readText(path);
+        return readText(files, path);
     } catch (const SystemError&) {
         return std::nullopt;
     }
 }
 
+// The lines of the groups of the system's (ours or stray) and of the extended ones, from 1.
+std::vector<std::size_t> linesOfTheSystems(const CodexHooksFile& file) {
+    std::vector<std::size_t> lines;
+    for (const Group& group : file.groups)
+        if (group.kind != Group::Kind::other) lines.push_back(group.header + 1);
+    return lines;
+}
+
+std::string joinedLines(const std::vector<std::size_t>& lines) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) text += i + 1 == lines.size() ? " and " : ", ";
+        text += std::to_string(lines[i]);
+    }
+    return (lines.size() == 1 ? "line " : "lines ") + text;
+}
+
+// The text as install writes it (without the byte-order mark, which the caller keeps).
+std::string placedText(std::string_view body, std::string_view hookBinaryPath, const std::string& configPath,
+                       const std::string& describedAs) {
+    const CodexHooksFile file = CodexHooksFile::read(body);
+    if (const std::optional<std::string> reason = refusal(file))
+        throw ConfigurationError(describedAs + *reason + ", so it is left as it is");
+    std::optional<std::string> refused;
+    CodexHooksFile::Rewrite rewrite;
+    std::string contents;
+    try {
+        contents = placed(body, file, hookBinaryPath, configPath, rewrite, refused);
+    } catch (const ConfigurationError& error) {
+        throw ConfigurationError(describedAs + error.what() + ", so it is left as it is");
+    }
+    if (refused) throw ConfigurationError(describedAs + *refused + ", so it is left as it is");
+    if (contents == body) return contents;
+    // Lines written into a text that ends inside a value (other than a block of ours cut short)
+    // would leave a file Codex cannot read either.
+    if (file.toml.unfinishedFrom && !file.damagedFrom)
+        throw ConfigurationError(describedAs + "what begins on line " + std::to_string(*file.toml.unfinishedFrom + 1) +
+                                 " is not finished by the end of the file, so it is left as it is");
+    if (const std::optional<std::string> wrong = CodexHooksFile::verifiedRewrite(body, contents, rewrite))
+        throw ConfigurationError(describedAs + "the hooks cannot be placed: " + *wrong + ", so it is left as it is");
+    return contents;
+}
+
 }  // namespace
 
-CodexHookInstaller::CodexHookInstaller(std::optional<std::string> configPath, const Environment& environment)
-    : configPath_(configPath ? std::move(*configPath)
-                             : Path::join(Locations::homeFolder(environment).value_or(""), ".codex/config.toml")) {}
+CodexHookInstaller::CodexHookInstaller(std::optional<std::string> configPath, const Environment& environment,
+                                       FileInterface& files)
+    : configPath_(configPath ? std::move(*configPath) : defaultConfigPath(environment)), files_(&files) {}
+
+std::string CodexHookInstaller::defaultConfigPath(const Environment& environment) {
+    if (std::optional<std::string> folder = environment.get(homeVariable); folder && Path::isAbsolute(*folder))
+        return Path::join(*folder, "config.toml");
+    return Path::join(Locations::homeFolder(environment).value_or(""), ".codex/config.toml");
+}
 
 std::string CodexHookInstaller::managedBlock(std::string_view hookBinaryPath) {
     std::string block = std::string(beginMarker) + "\n";
@@ -323,63 +456,123 @@ std::string CodexHookInstaller::removingManagedBlock(std::string_view text) {
 }
 
 std::string CodexHookInstaller::placingManagedBlock(std::string_view text, std::string_view hookBinaryPath) {
-    const CodexHooksFile file = CodexHooksFile::read(text);
-    if (const std::optional<std::string> reason = refusal(file))
-        throw ConfigurationError(*reason + ", so it is left as it is");
-    std::optional<std::string> refused;
-    std::string placedText = placed(text, file, hookBinaryPath, refused);
-    if (refused) throw ConfigurationError(*refused + ", so it is left as it is");
-    return placedText;
+    const std::string_view body = CodexHooksFile::withoutByteOrderMark(text);
+    const std::string mark(text.substr(0, text.size() - body.size()));
+    return mark + placedText(body, hookBinaryPath, "", "");
 }
 
 void CodexHookInstaller::install(const std::string& hookBinaryPath) {
     HookCommand::requireTextPath(hookBinaryPath, configPath_);
     // Only a missing file starts from nothing: anything else that cannot be read as text is
     // the user's configuration, which must not be replaced by the block alone.
-    const std::optional<std::string> text = readText(configPath_);
+    const std::optional<std::string> text = readText(*files_, configPath_);
     if (!text) throw ConfigurationError(configPath_ + ": not UTF-8 text, so it is left as it is");
-
-    const CodexHooksFile file = CodexHooksFile::read(*text);
-    if (const std::optional<std::string> reason = refusal(file))
-        throw ConfigurationError(configPath_ + ": " + *reason + ", so it is left as it is");
-    std::optional<std::string> refused;
-    const std::string contents = placed(*text, file, hookBinaryPath, refused);
-    if (refused) throw ConfigurationError(configPath_ + ": " + *refused + ", so it is left as it is");
+    const std::string_view body = CodexHooksFile::withoutByteOrderMark(*text);
+    const std::string mark(std::string_view(*text).substr(0, text->size() - body.size()));
+    const std::string contents = mark + placedText(body, hookBinaryPath, configPath_, configPath_ + ": ");
     // A file that already holds exactly this is left alone, so Codex's trust in it stays too.
     if (contents == *text) return;
-    ConfigFileWriter::replace(configPath_, contents);
+    ConfigFileWriter::replace(configPath_, contents, *files_);
 }
 
 HookInstallStatus CodexHookInstaller::status() const {
-    const std::optional<std::string> text = readTextQuietly(configPath_);
+    std::optional<std::string> text;
+    try {
+        text = files_->readFile(configPath_);
+    } catch (const SystemError&) {
+        return HookInstallStatus::NotInstalled{};
+    }
     if (!text) return HookInstallStatus::NotInstalled{};
-    if (text->find(beginMarker) != std::string::npos || text->find(legacyBeginMarker) != std::string::npos)
-        return HookInstallStatus::Installed{};
-    if (text->find(HookCommand::kToolName) != std::string::npos ||
-        text->find(HookCommand::kLegacyToolName) != std::string::npos)
-        return HookInstallStatus::Conflict{"unmanaged Corvane entries in " + configPath_};
-    return HookInstallStatus::NotInstalled{};
+    const std::string_view body = CodexHooksFile::withoutByteOrderMark(*text);
+    // Lines of ours in a file Codex cannot read run nowhere: told, so that they are not left there.
+    if (!Text::isValidUtf8(*text)) {
+        const CodexHooksFile file = CodexHooksFile::read(body);
+        if (linesOfTheSystems(file).empty()) return HookInstallStatus::NotInstalled{};
+        return HookInstallStatus::Conflict{configPath_ + " is not UTF-8 text, which Codex cannot read"};
+    }
+    const CodexHooksFile file = CodexHooksFile::read(body);
+    const std::vector<std::size_t> lines = linesOfTheSystems(file);
+    if (lines.empty()) return HookInstallStatus::NotInstalled{};
+    if (file.tomlProblem)
+        return HookInstallStatus::Conflict{"line " + std::to_string(file.tomlProblem->line) + " of " + configPath_ +
+                                           " is not TOML Codex can read (" + file.tomlProblem->description + ")"};
+    // Each event has its one group of ours, and every other group that runs the tool is the user's.
+    bool installed = !file.disagreesFrom && !file.hooksInAnotherForm;
+    for (std::string_view event : events) installed = installed && file.groupsOf(event, Group::Kind::ours).size() == 1;
+    for (const Group& group : file.groups)
+        installed = installed && (group.kind == Group::Kind::ours || group.kind == Group::Kind::other);
+    if (installed) return HookInstallStatus::Installed{};
+    return HookInstallStatus::Conflict{"unmanaged Corvane entries in " + configPath_ + " (" + joinedLines(lines) + ")"};
 }
 
 void CodexHookInstaller::uninstall() {
-    const std::optional<std::string> text = readTextQuietly(configPath_);
-    if (!text) return;
-    const CodexHooksFile file = CodexHooksFile::read(*text);
+    std::optional<std::string> text = readTextQuietly(*files_, configPath_);
+    if (!text) {
+        // Not UTF-8: what of ours it holds is named, and left there.
+        std::optional<std::string> bytes;
+        try {
+            bytes = files_->readFile(configPath_);
+        } catch (const SystemError&) {
+            return;
+        }
+        if (!bytes) return;
+        const std::vector<std::size_t> lines =
+            linesOfTheSystems(CodexHooksFile::read(CodexHooksFile::withoutByteOrderMark(*bytes)));
+        if (lines.empty()) return;
+        throw ConfigurationError(configPath_ + " is not UTF-8 text, so the hooks of Corvane on " + joinedLines(lines) +
+                                 " were left in place");
+    }
+    const std::string_view body = CodexHooksFile::withoutByteOrderMark(*text);
+    const std::string mark(std::string_view(*text).substr(0, text->size() - body.size()));
+    const CodexHooksFile file = CodexHooksFile::read(body);
     const std::vector<std::string_view>& lines = file.toml.lines;
 
     LineEdits edits(lines.size());
+    CodexHooksFile::Rewrite rewrite;
+    std::vector<const Group*> removed;
+    bool leftInBlock = false;
     for (const Group& group : file.groups) {
-        if (group.kind != Group::Kind::ours) continue;
+        if (file.damagedFrom && group.header >= *file.damagedFrom) continue;
+        if (!group.isTheSystems()) {
+            leftInBlock = leftInBlock || group.inBlock;
+            continue;
+        }
         edits.removed[group.header] = true;
         edits.removed[group.handlerLine] = true;
+        removed.push_back(&group);
+        rewrite.systemsGroups[group.event].push_back(group.index);
     }
-    for (std::size_t marker : file.markers) edits.removed[marker] = true;
+    // Markers stay around a group that stays, so that it is still seen as the block's.
+    if (!leftInBlock)
+        for (std::size_t marker : file.markers) edits.removed[marker] = true;
     if (file.damagedFrom)
         for (std::size_t i = *file.damagedFrom; i < lines.size(); ++i) edits.removed[i] = true;
+    const auto notRemoved = [&](const std::string& why) {
+        return ConfigurationError(configPath_ + ": " + why + ", so the hooks of Corvane on " +
+                                  joinedLines(linesOfTheSystems(file)) + " were left in place");
+    };
+    if (!removed.empty() || file.damagedFrom) {
+        if (file.tomlProblem && !file.damagedFrom)
+            throw notRemoved("line " + std::to_string(file.tomlProblem->line) + " is not TOML Codex can read (" +
+                             file.tomlProblem->description + ")");
+        if (file.disagreesFrom)
+            throw notRemoved("the hooks on line " + std::to_string(*file.disagreesFrom) +
+                             " are written in a form not edited here");
+        try {
+            requireMovableRecords(file, removed);
+        } catch (const ConfigurationError& error) {
+            throw notRemoved(error.what());
+        }
+        moveRecords(file, removed, configPath_, edits, rewrite);
+    }
 
     std::vector<std::size_t> newLine;
     const std::string stripped = applied(lines, edits, &newLine);
-    if (stripped != *text) ConfigFileWriter::replace(configPath_, stripped);
+    if (stripped != body) {
+        if (const std::optional<std::string> wrong = CodexHooksFile::verifiedRewrite(body, stripped, rewrite))
+            throw notRemoved(*wrong);
+        ConfigFileWriter::replace(configPath_, stripped.empty() ? stripped : mark + stripped, *files_);
+    }
 
     // A group of ours the user added to stays, with what they added: named, so they can take
     // the hook tool out of it themselves.
@@ -395,13 +588,10 @@ void CodexHookInstaller::uninstall() {
 }
 
 HookTrust CodexHookInstaller::trust() const {
-    const std::optional<std::string> text = readTextQuietly(configPath_);
+    const std::optional<std::string> text = readTextQuietly(*files_, configPath_);
     if (!text) return HookTrust::Unknown{};
-    // Codex names the file as it was configured; a record under the file a link leads to counts too.
-    std::vector<std::string> names = {configPath_};
-    if (std::optional<std::string> real = FileSystem::realPath(configPath_); real && *real != configPath_)
-        names.push_back(*real);
-    return CodexHooksFile::read(*text).trust(names);
+    // Codex names the file as it was configured, normalised only lexically.
+    return CodexHooksFile::read(CodexHooksFile::withoutByteOrderMark(*text)).trust({configPath_});
 }
 
 }  // namespace corvane

@@ -1,7 +1,8 @@
-// The managed hooks of Codex in ".codex/config.toml": one "[[hooks.<Event>]]" group for each of
+// The managed hooks of Codex in its "config.toml": one "[[hooks.<Event>]]" group for each of
 // three Codex events that runs the hook relay tool, written as one marked block of lines. The
-// file is never parsed as TOML; the installer works on lines, tells its own groups by what they
-// run wherever Codex has moved them, and leaves every other line as it was.
+// installer edits lines, tells its own groups by what they run wherever Codex has moved them,
+// keeps Codex's trust records pointing at the groups they were written for, and leaves every
+// other byte as it was; what it would write is read back by a TOML parser first.
 #pragma once
 
 #include <array>
@@ -10,36 +11,51 @@
 #include <string_view>
 
 #include "Foundation/Environment.h"
+#include "Foundation/FileInterface.h"
+#include "Integrations/CodexHooksFile.h"
 #include "Integrations/HookInstaller.h"
 
 namespace corvane {
 
 class CodexHookInstaller final : public HookInstaller {
 public:
-    static constexpr std::array<std::string_view, 3> events = {"SessionStart", "UserPromptSubmit", "Stop"};
-    static constexpr std::string_view beginMarker = "# >>> corvane hooks (managed block — do not edit)";
-    static constexpr std::string_view endMarker = "# <<< corvane hooks";
-    // The markers under the system's former name: recognised, never written.
-    static constexpr std::string_view legacyBeginMarker = "# >>> quenfold hooks (managed block — do not edit)";
-    static constexpr std::string_view legacyEndMarker = "# <<< quenfold hooks";
+    static constexpr std::array<std::string_view, 3> events = CodexHooksFile::events;
+    static constexpr std::string_view beginMarker = CodexHooksFile::beginMarker;
+    static constexpr std::string_view endMarker = CodexHooksFile::endMarker;
+    static constexpr std::string_view legacyBeginMarker = CodexHooksFile::legacyBeginMarker;
+    static constexpr std::string_view legacyEndMarker = CodexHooksFile::legacyEndMarker;
+    // Codex's own folder, when set to an absolute path; else ".codex" in the home folder.
+    static constexpr std::string_view homeVariable = "CODEX_HOME";
 
-    // The configuration file; none means ".codex/config.toml" in the environment's home folder.
+    // The configuration file; none means `defaultConfigPath`. `files` must outlive the installer.
     explicit CodexHookInstaller(std::optional<std::string> configPath = std::nullopt,
-                                const Environment& environment = Environment::process());
+                                const Environment& environment = Environment::process(),
+                                FileInterface& files = FileInterface::real());
+
+    // "config.toml" in the folder Codex reads: "CODEX_HOME" when it is an absolute path, else
+    // ".codex" in the environment's home folder.
+    static std::string defaultConfigPath(const Environment& environment);
 
     std::string configPath() const override { return configPath_; }
     // Makes the file hold exactly one group of ours per event, running the tool at
     // `hookBinaryPath`, each kept at its index among the event's groups (Codex's trust in it
     // goes by that index), and leaves a file that already holds them untouched. Throws when the
-    // file exists but cannot be read as UTF-8 text, holds the events' hooks in another form or a
-    // group of ours the user added to, or cannot be written; the file is then unchanged.
+    // file exists but cannot be read as UTF-8 TOML, holds the events' hooks in another form or a
+    // group of ours the user added to, would not read back as it must, or cannot be written;
+    // the file is then unchanged.
     void install(const std::string& hookBinaryPath) override;
+    // From what Codex reads: installed when each event has its one group of ours, whatever
+    // markers stand around them; a conflict when the tool is run otherwise; nothing is counted
+    // from strings or comments.
     HookInstallStatus status() const override;
-    // Removes every group of ours and the marker lines; a file that cannot be read is left
-    // alone. A group of ours the user added to stays: the rest is written, then the error names it.
+    // Removes every group of ours and the markers (those around a group it leaves stay), and
+    // Codex's records of the groups removed, moving the records of the event's later groups
+    // down with them. A file without anything of ours is left alone. Throws, naming it, what it
+    // could not remove: a group of ours the user added to (the rest is written), a file that is
+    // not UTF-8 TOML.
     void uninstall() override;
     // What Codex's trust records say of each of the three hooks: trusted for the command now
-    // in the file, trusted for another command, or not trusted.
+    // in the file, trusted for another command, or not trusted; or hooks turned off.
     HookTrust trust() const override;
 
     // The block's lines, each ended by a line feed.
@@ -51,6 +67,7 @@ public:
 
 private:
     std::string configPath_;
+    FileInterface* files_;
 };
 
 }  // namespace corvane

@@ -1,15 +1,18 @@
 #include "Integrations/CodexHooksFile.h"
 
+#include <toml++/toml.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "Foundation/Json.h"
 #include "Foundation/Path.h"
 #include "Foundation/Sha256.h"
 #include "Foundation/Text.h"
-#include "Integrations/CodexHookInstaller.h"
-#include "Integrations/CodexIntegration.h"
 #include "Integrations/HookCommand.h"
+#include "Model/AgentKind.h"
 
 namespace corvane {
 
@@ -23,7 +26,7 @@ constexpr std::string_view kHandlerPrefix = "[{ type = \"command\", command = ";
 constexpr std::string_view kHandlerSuffix = " }]";
 
 bool isEvent(std::string_view name) {
-    for (std::string_view event : CodexHookInstaller::events)
+    for (std::string_view event : CodexHooksFile::events)
         if (name == event) return true;
     return false;
 }
@@ -92,14 +95,10 @@ std::optional<std::string> shellWord(std::string_view text) {
     return word;
 }
 
-bool startsWithEither(std::string_view line, std::string_view a, std::string_view b) {
-    return line.starts_with(a) || line.starts_with(b);
-}
-
 // A header, complete or cut short, that begins one of the managed events' tables.
 bool beginsManagedGroup(std::string_view line) {
     const std::string trimmed = Text::trimHorizontalWhiteSpace(line);
-    for (std::string_view event : CodexHookInstaller::events)
+    for (std::string_view event : CodexHooksFile::events)
         if (("[[hooks." + std::string(event) + "]]").starts_with(trimmed)) return true;
     return false;
 }
@@ -108,10 +107,10 @@ void findMarkers(CodexHooksFile& file) {
     for (std::size_t index = 0; index < file.toml.lines.size(); ++index) {
         if (file.toml.read[index].kind != Kind::comment) continue;
         const std::string_view line = file.toml.lines[index];
-        const bool begin = line.starts_with(CodexHookInstaller::beginMarker);
+        if (!CodexHooksFile::isBeginMarker(line) && !CodexHooksFile::isEndMarker(line)) continue;
+        const bool begin = line.starts_with(CodexHooksFile::beginMarker);
         const bool legacy =
-            startsWithEither(line, CodexHookInstaller::legacyBeginMarker, CodexHookInstaller::legacyEndMarker);
-        if (!begin && !legacy && !line.starts_with(CodexHookInstaller::endMarker)) continue;
+            line.starts_with(CodexHooksFile::legacyBeginMarker) || line.starts_with(CodexHooksFile::legacyEndMarker);
         file.hasBeginMarker = file.hasBeginMarker || begin;
         file.hasLegacyMarker = file.hasLegacyMarker || legacy;
         file.markers.push_back(index);
@@ -128,7 +127,7 @@ void findDamage(CodexHooksFile& file) {
     for (std::size_t marker : file.markers) {
         if (marker > unfinished) break;
         const std::string_view line = file.toml.lines[marker];
-        if (startsWithEither(line, CodexHookInstaller::beginMarker, CodexHookInstaller::legacyBeginMarker))
+        if (CodexHooksFile::isBeginMarker(line))
             begin = marker;
         else
             begin.reset();
@@ -163,8 +162,10 @@ void classify(const CodexHooksFile& file, Group& group) {
             value.size() >= kHandlerPrefix.size() + kHandlerSuffix.size()) {
             const std::optional<std::string> command = TomlLines::stringValue(
                 value.substr(kHandlerPrefix.size(), value.size() - kHandlerPrefix.size() - kHandlerSuffix.size()));
-            if (command && CodexHooksFile::isManagedCommand(*command, group.event)) {
-                group.kind = Group::Kind::ours;
+            if (command && (CodexHooksFile::isManagedCommand(*command, group.event) ||
+                            HookCommand::toolName(*command) || group.inBlock)) {
+                group.kind =
+                    CodexHooksFile::isManagedCommand(*command, group.event) ? Group::Kind::ours : Group::Kind::stray;
                 group.handlerLine = settings.front();
                 group.command = *command;
                 return;
@@ -198,7 +199,13 @@ void findGroups(CodexHooksFile& file) {
             close(index);
         }
         if (line.arrayTable && !line.broken && line.key.size() == 2 && line.key[0] == "hooks" && isEvent(line.key[1])) {
-            file.groups.push_back(Group{line.key[1], counts[line.key[1]]++, index});
+            Group group{line.key[1], counts[line.key[1]]++, index};
+            // In a block when the last marker above is a begin marker.
+            for (std::size_t marker : file.markers) {
+                if (marker > index) break;
+                group.inBlock = CodexHooksFile::isBeginMarker(file.toml.lines[marker]);
+            }
+            file.groups.push_back(std::move(group));
             open = file.groups.size() - 1;
         }
     }
@@ -208,28 +215,40 @@ void findGroups(CodexHooksFile& file) {
 // Where "hooks" or "hooks.<Event>" is set as something other than a list of tables, and the
 // trust records.
 void findTablesAndRecords(CodexHooksFile& file) {
+    const auto anotherForm = [&file](std::string name, std::size_t line) {
+        if (file.hooksInAnotherForm) return;
+        file.hooksInAnotherForm = std::move(name);
+        file.hooksInAnotherFormLine = line;
+    };
     std::vector<std::string> table;
-    std::optional<std::string> record;
-    for (const TomlLines::Line& line : file.toml.read) {
+    CodexHooksFile::Record* record = nullptr;
+    for (std::size_t index = 0; index < file.toml.read.size(); ++index) {
+        const TomlLines::Line& line = file.toml.read[index];
         if (line.kind == Kind::header) {
             table = line.key;
-            record.reset();
-            if (!line.arrayTable && table.size() == 2 && table[0] == "hooks" && isEvent(table[1]) &&
-                !file.hooksInAnotherForm)
-                file.hooksInAnotherForm = "hooks." + table[1];
+            record = nullptr;
+            if (!line.arrayTable && table.size() == 2 && table[0] == "hooks" && isEvent(table[1]))
+                anotherForm("hooks." + table[1], index);
             if (table.size() >= 2 && table[0] == "hooks" && table[1] == "state") {
-                if (!line.arrayTable && table.size() == 3)
-                    record = file.records.try_emplace(table[2]).first->first;
-                else if (line.arrayTable || table.size() != 2)
+                if (!line.arrayTable && table.size() == 3) {
+                    const auto [found, added] = file.records.try_emplace(table[2]);
+                    if (!added) file.recordsInAnotherForm = true;
+                    record = &found->second;
+                    record->header = index;
+                    record->end = index + 1;
+                } else if (line.arrayTable || table.size() != 2) {
                     file.recordsInAnotherForm = true;
+                }
             }
             continue;
         }
+        if (record && (line.kind == Kind::key || line.kind == Kind::continuation || line.kind == Kind::other))
+            record->end = index + 1;
         if (line.kind != Kind::key) continue;
         if (record) {
             if (line.key == std::vector<std::string>{"trusted_hash"})
                 if (std::optional<std::string> hash = TomlLines::stringValue(line.value); hash && !hash->empty())
-                    file.records[*record] = std::move(*hash);
+                    record->hash = std::move(*hash);
             continue;
         }
         std::vector<std::string> path = table;
@@ -237,11 +256,94 @@ void findTablesAndRecords(CodexHooksFile& file) {
         if (path[0] != "hooks") continue;
         if (path.size() >= 2 && path[1] == "state") file.recordsInAnotherForm = true;
         // Keys under a table of two or more parts never reach "hooks.<Event>" itself.
-        if (table.size() >= 2 || file.hooksInAnotherForm) continue;
+        if (table.size() >= 2) continue;
         if (path.size() == 1)
-            file.hooksInAnotherForm = "hooks";
+            anotherForm("hooks", index);
         else if (isEvent(path[1]))
-            file.hooksInAnotherForm = "hooks." + path[1];
+            anotherForm("hooks." + path[1], index);
+    }
+}
+
+// --- The reading of the TOML parser
+
+std::size_t lineOf(const toml::node& node) {
+    return node.source().begin.line > 0 ? static_cast<std::size_t>(node.source().begin.line) : 1;
+}
+
+// Reads the text as Codex does and checks that the lines were read the same: the managed
+// events' groups, "hooks" and its events in other forms, and the records.
+void readToml(CodexHooksFile& file, std::string_view text) {
+    toml::table root;
+    try {
+        root = toml::parse(text);
+    } catch (const toml::parse_error& error) {
+        file.tomlProblem = CodexHooksFile::TomlProblem{
+            static_cast<std::size_t>(std::max<toml::source_index>(error.source().begin.line, 1)),
+            std::string(error.description())};
+        return;
+    }
+    const auto disagree = [&file](std::size_t line) {
+        if (!file.disagreesFrom || line < *file.disagreesFrom) file.disagreesFrom = line;
+    };
+    if (const toml::node* features = root.get("features"); features && features->is_table())
+        if (const toml::node* hooks = features->as_table()->get("hooks"); hooks && hooks->is_boolean())
+            file.hooksFeature = hooks->as_boolean()->get();
+
+    const toml::node* hooksNode = root.get("hooks");
+    if (hooksNode && !hooksNode->is_table()) {
+        if (!file.hooksInAnotherForm) {
+            file.hooksInAnotherForm = "hooks";
+            file.hooksInAnotherFormLine = lineOf(*hooksNode) - 1;
+        }
+        return;
+    }
+    const toml::table* hooks = hooksNode ? hooksNode->as_table() : nullptr;
+    for (std::string_view event : CodexHooksFile::events) {
+        std::vector<const Group*> lineGroups;
+        for (const Group& group : file.groups)
+            if (group.event == event && (!file.damagedFrom || group.header < *file.damagedFrom))
+                lineGroups.push_back(&group);
+        const toml::node* node = hooks ? hooks->get(event) : nullptr;
+        if (node && !node->is_array_of_tables()) {
+            if (!file.hooksInAnotherForm || file.hooksInAnotherFormLine > lineOf(*node) - 1) {
+                file.hooksInAnotherForm = "hooks." + std::string(event);
+                file.hooksInAnotherFormLine = lineOf(*node) - 1;
+            }
+            continue;
+        }
+        const toml::array* groups = node ? node->as_array() : nullptr;
+        const std::size_t count = groups ? groups->size() : 0;
+        for (std::size_t i = 0; i < std::max(count, lineGroups.size()); ++i) {
+            if (i >= count) {
+                disagree(lineGroups[i]->header + 1);
+            } else if (i >= lineGroups.size()) {
+                disagree(lineOf((*groups)[i]));
+            } else if (lineOf((*groups)[i]) != lineGroups[i]->header + 1) {
+                disagree(std::min(lineOf((*groups)[i]), lineGroups[i]->header + 1));
+            }
+        }
+    }
+    const toml::node* stateNode = hooks ? hooks->get("state") : nullptr;
+    if (!stateNode) {
+        if (!file.records.empty()) file.recordsInAnotherForm = true;
+        return;
+    }
+    const toml::table* state = stateNode->as_table();
+    if (!state || state->size() != file.records.size()) {
+        file.recordsInAnotherForm = true;
+        return;
+    }
+    for (const auto& [key, value] : *state) {
+        const auto found = file.records.find(key.str());
+        const toml::table* record = value.as_table();
+        if (found == file.records.end() || !record) {
+            file.recordsInAnotherForm = true;
+            continue;
+        }
+        std::optional<std::string> hash;
+        if (const toml::node* trusted = record->get("trusted_hash"); trusted && trusted->is_string())
+            if (!trusted->as_string()->get().empty()) hash = trusted->as_string()->get();
+        if (hash != found->second.hash) file.recordsInAnotherForm = true;
     }
 }
 
@@ -253,7 +355,49 @@ CodexHooksFile CodexHooksFile::read(std::string_view text) {
     findDamage(file);
     findGroups(file);
     findTablesAndRecords(file);
+    readToml(file, text);
     return file;
+}
+
+std::string_view CodexHooksFile::withoutByteOrderMark(std::string_view text) {
+    if (text.starts_with(byteOrderMark)) text.remove_prefix(byteOrderMark.size());
+    return text;
+}
+
+bool CodexHooksFile::isBeginMarker(std::string_view line) {
+    return line.starts_with(beginMarker) || line.starts_with(legacyBeginMarker);
+}
+
+bool CodexHooksFile::isEndMarker(std::string_view line) {
+    return line.starts_with(endMarker) || line.starts_with(legacyEndMarker);
+}
+
+std::string CodexHooksFile::RecordKey::text() const {
+    return path + ":" + event + ":" + std::to_string(group) + ":" + std::to_string(handler);
+}
+
+std::optional<CodexHooksFile::RecordKey> CodexHooksFile::RecordKey::parse(std::string_view key) {
+    // The path may hold colons of its own: the three last parts are taken from the end.
+    const auto number = [](std::string_view digits) -> std::optional<std::size_t> {
+        if (digits.empty() || digits.size() > 9) return std::nullopt;
+        std::size_t value = 0;
+        for (char c : digits) {
+            if (!Text::isAsciiDigit(c)) return std::nullopt;
+            value = value * 10 + static_cast<std::size_t>(c - '0');
+        }
+        return value;
+    };
+    const std::size_t third = key.rfind(':');
+    if (third == std::string_view::npos || third == 0) return std::nullopt;
+    const std::size_t second = key.rfind(':', third - 1);
+    if (second == std::string_view::npos || second == 0) return std::nullopt;
+    const std::size_t first = key.rfind(':', second - 1);
+    if (first == std::string_view::npos) return std::nullopt;
+    const auto group = number(key.substr(second + 1, third - second - 1));
+    const auto handler = number(key.substr(third + 1));
+    if (!group || !handler) return std::nullopt;
+    return RecordKey{std::string(key.substr(0, first)), std::string(key.substr(first + 1, second - first - 1)), *group,
+                     *handler};
 }
 
 std::vector<const Group*> CodexHooksFile::groupsOf(std::string_view event, Group::Kind kind) const {
@@ -266,24 +410,31 @@ std::vector<const Group*> CodexHooksFile::groupsOf(std::string_view event, Group
 
 HookTrust CodexHooksFile::trust(const std::vector<std::string>& fileNames) const {
     // A file Codex cannot read, or whose hooks or records are set in forms not read here.
-    if (toml.unfinishedFrom || hooksInAnotherForm || recordsInAnotherForm) return HookTrust::Unknown{};
+    if (tomlProblem || disagreesFrom || toml.unfinishedFrom || hooksInAnotherForm || recordsInAnotherForm)
+        return HookTrust::Unknown{};
     for (const TomlLines::Line& line : toml.read)
         if (line.kind == Kind::other || line.broken) return HookTrust::Unknown{};
+    if (hooksFeature == false) return HookTrust::TurnedOff{};
 
+    std::vector<std::string> names;
+    for (const std::string& name : fileNames) names.push_back(Path::standardized(name));
     HookTrust::Recorded recorded;
-    for (std::string_view event : CodexHookInstaller::events) {
+    for (std::string_view event : events) {
         // Without exactly one group of ours for the event there is no one record to look up.
         const std::vector<const Group*> ours = groupsOf(event, Group::Kind::ours);
-        if (ours.size() != 1 || !groupsOf(event, Group::Kind::extended).empty()) return HookTrust::Unknown{};
+        if (ours.size() != 1 || !groupsOf(event, Group::Kind::extended).empty() ||
+            !groupsOf(event, Group::Kind::stray).empty())
+            return HookTrust::Unknown{};
         const Group& group = *ours.front();
-        const std::string key = ":" + snakeCase(event) + ":" + std::to_string(group.index) + ":0";
         HookTrust::State state = HookTrust::State::notTrusted;
-        for (const std::string& name : fileNames) {
-            const auto found = records.find(name + key);
-            if (found == records.end()) continue;
-            if (found->second)
-                state = *found->second == trustedHash(event, group.command) ? HookTrust::State::trusted
-                                                                            : HookTrust::State::changed;
+        for (const auto& [key, record] : records) {
+            const std::optional<RecordKey> parsed = RecordKey::parse(key);
+            if (!parsed || parsed->event != snakeCase(event) || parsed->group != group.index || parsed->handler != 0)
+                continue;
+            if (std::find(names.begin(), names.end(), Path::standardized(parsed->path)) == names.end()) continue;
+            if (record.hash)
+                state = *record.hash == trustedHash(event, group.command) ? HookTrust::State::trusted
+                                                                          : HookTrust::State::changed;
             break;
         }
         recorded.hooks.push_back({std::string(event), state});
@@ -291,20 +442,29 @@ HookTrust CodexHooksFile::trust(const std::vector<std::string>& fileNames) const
     return recorded;
 }
 
+std::string CodexHooksFile::managedArguments(std::string_view event) {
+    return " --source " + std::string(AgentSource::codex) + " --event " + std::string(event);
+}
+
 std::string CodexHooksFile::managedCommand(std::string_view hookBinaryPath, std::string_view event) {
-    return HookCommand::shellQuoted(hookBinaryPath) + " --source " + std::string(CodexIntegration::kSource) +
-           " --event " + std::string(event);
+    return HookCommand::shellQuoted(hookBinaryPath) + managedArguments(event);
 }
 
 bool CodexHooksFile::isManagedCommand(std::string_view command, std::string_view event) {
-    const std::string arguments =
-        " --source " + std::string(CodexIntegration::kSource) + " --event " + std::string(event);
+    const std::string arguments = managedArguments(event);
     if (!command.ends_with(arguments)) return false;
-    const std::optional<std::string> tool = shellWord(command.substr(0, command.size() - arguments.size()));
+    const std::string_view prefix = command.substr(0, command.size() - arguments.size());
+    std::optional<std::string> tool = shellWord(prefix);
+    // The path unquoted, as the block was once written: spaces in it, nothing the shell would
+    // read otherwise.
+    if (!tool && prefix.starts_with('/') && prefix.find_first_of("\t\n'\"\\|&;<>()$`*?[#~") == std::string_view::npos)
+        tool = std::string(prefix);
     if (!tool) return false;
     const std::string name = Path::lastComponent(*tool);
     return name == HookCommand::kToolName || name == HookCommand::kLegacyToolName;
 }
+
+std::string CodexHooksFile::recordHeader(std::string_view key) { return "[hooks.state.\"" + tomlEscaped(key) + "\"]"; }
 
 std::string CodexHooksFile::handlerLine(std::string_view command) {
     return "hooks = " + std::string(kHandlerPrefix) + "\"" + tomlEscaped(command) + "\"" + std::string(kHandlerSuffix);
@@ -335,6 +495,108 @@ std::string CodexHooksFile::trustedHash(std::string_view event, std::string_view
     group["hooks"] = nlohmann::json::array({handler});
     if (matcher) group["matcher"] = std::move(*matcher);
     return "sha256:" + Sha256::hexDigest(Json::dump(group, JsonOutput{JsonStyle::compactSorted, false}));
+}
+
+namespace {
+
+// The command of a group of one handler and nothing else but its type, or none.
+std::optional<std::string> onlyCommand(const toml::table& group) {
+    const toml::array* handlers = group.get_as<toml::array>("hooks");
+    if (group.size() != 1 || !handlers || handlers->size() != 1) return std::nullopt;
+    const toml::table* handler = handlers->get_as<toml::table>(0);
+    if (!handler || handler->size() != 2) return std::nullopt;
+    const toml::value<std::string>* type = handler->get_as<std::string>("type");
+    const toml::value<std::string>* command = handler->get_as<std::string>("command");
+    if (!type || type->get() != "command" || !command) return std::nullopt;
+    return command->get();
+}
+
+// The document without the groups of the system's named by index (an event left without
+// groups loses its key) and without the records, which are compared apart.
+void keepTheUsers(toml::table& root, const std::map<std::string, std::vector<std::size_t>, std::less<>>& groups) {
+    toml::table* hooks = root.get_as<toml::table>("hooks");
+    if (!hooks) return;
+    for (const auto& [event, indices] : groups) {
+        toml::array* list = hooks->get_as<toml::array>(event);
+        if (!list) continue;
+        std::vector<std::size_t> sorted = indices;
+        std::sort(sorted.rbegin(), sorted.rend());
+        for (std::size_t index : sorted)
+            if (index < list->size()) list->erase(list->begin() + static_cast<std::ptrdiff_t>(index));
+        if (list->empty()) hooks->erase(event);
+    }
+    hooks->erase("state");
+    if (hooks->empty()) root.erase("hooks");
+}
+
+// The values as TOML text, keys sorted: compared as text, a NaN equals itself.
+std::string printed(const toml::table& table) {
+    std::ostringstream out;
+    out << table;
+    return out.str();
+}
+
+}  // namespace
+
+std::optional<std::string> CodexHooksFile::verifiedRewrite(std::string_view before, std::string_view after,
+                                                           const Rewrite& rewrite) {
+    toml::table written;
+    try {
+        written = toml::parse(after);
+    } catch (const toml::parse_error& error) {
+        return "the result would not be TOML (line " + std::to_string(error.source().begin.line) + ": " +
+               std::string(error.description()) + ")";
+    }
+    // The groups of the system's in the result: exactly those asked for.
+    std::map<std::string, std::vector<std::size_t>, std::less<>> writtenGroups;
+    const toml::table* hooks = written.get_as<toml::table>("hooks");
+    for (std::string_view event : events) {
+        const toml::array* list = hooks ? hooks->get_as<toml::array>(event) : nullptr;
+        std::size_t ours = 0;
+        for (std::size_t index = 0; list && index < list->size(); ++index) {
+            const toml::table* group = list->get_as<toml::table>(index);
+            if (!group) continue;
+            const std::optional<std::string> command = onlyCommand(*group);
+            const bool expected = rewrite.commands && command && rewrite.commands->contains(event) &&
+                                  rewrite.commands->find(event)->second == *command;
+            if (expected) {
+                ++ours;
+                writtenGroups[std::string(event)].push_back(index);
+            } else if (command && HookCommand::toolName(*command)) {
+                return "a " + std::string(event) + " hook group running the hook tool would be left";
+            }
+        }
+        if (ours != (rewrite.commands ? 1u : 0u))
+            return "the result would hold " + std::to_string(ours) + " " + std::string(event) + " hook groups of ours";
+    }
+    // The records: those before, renamed or taken out as the rewrite says.
+    toml::table expectedRecords;
+    toml::table original;
+    bool originalRead = true;
+    try {
+        original = toml::parse(before);
+    } catch (const toml::parse_error&) {
+        originalRead = false;
+    }
+    if (!originalRead) return std::nullopt;
+    if (const toml::table* state = original.at_path("hooks.state").as_table()) {
+        for (const auto& [key, value] : *state) {
+            const std::string name(key.str());
+            if (std::find(rewrite.droppedRecords.begin(), rewrite.droppedRecords.end(), name) !=
+                rewrite.droppedRecords.end())
+                continue;
+            const auto renamed = rewrite.renamedRecords.find(name);
+            expectedRecords.insert_or_assign(renamed == rewrite.renamedRecords.end() ? name : renamed->second, value);
+        }
+    }
+    const toml::table* writtenRecords = written.at_path("hooks.state").as_table();
+    if (printed(writtenRecords ? *writtenRecords : toml::table{}) != printed(expectedRecords))
+        return "the result would not keep Codex's trust records as they must be kept";
+    // Everything else as it was.
+    keepTheUsers(original, rewrite.systemsGroups);
+    keepTheUsers(written, writtenGroups);
+    if (printed(original) != printed(written)) return "the result would not keep everything else the file holds";
+    return std::nullopt;
 }
 
 }  // namespace corvane

@@ -1,6 +1,9 @@
-// What a Codex configuration file holds of hooks, read a line at a time: the hook groups of the
-// managed events in file order (the system's own told apart by what they run, wherever they
-// stand), the managed block's marker lines, and the records of the hooks the user trusted.
+// What a Codex configuration file holds of hooks: the hook groups of the managed events in file
+// order (the system's own told apart by what they run, wherever they stand), the managed block's
+// marker lines, the records of the hooks the user trusted, and whether hooks are turned on. The
+// lines are read one at a time, so that edits keep every other byte; the same text is also read
+// by a TOML parser, as Codex reads it, and the two readings must agree before anything is told
+// from them or written.
 //
 // Codex runs a hook only once the user has trusted it in its hooks review. It keeps that trust
 // in the same file, one table per hook handler:
@@ -11,6 +14,7 @@
 // handler runs (`trustedHash`). A record whose hash no longer matches is asked about again.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -24,11 +28,24 @@
 namespace corvane {
 
 struct CodexHooksFile {
+    // The Codex events that get a managed group, in the order they are written.
+    static constexpr std::array<std::string_view, 3> events = {"SessionStart", "UserPromptSubmit", "Stop"};
+    static constexpr std::string_view beginMarker = "# >>> corvane hooks (managed block — do not edit)";
+    static constexpr std::string_view endMarker = "# <<< corvane hooks";
+    // The markers under the system's former name: recognised, never written.
+    static constexpr std::string_view legacyBeginMarker = "# >>> quenfold hooks (managed block — do not edit)";
+    static constexpr std::string_view legacyEndMarker = "# <<< quenfold hooks";
+    // Codex reads a file that starts with it as if it were not there.
+    static constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
     // One "[[hooks.<Event>]]" table of a managed event.
     struct Group {
         enum class Kind {
-            other,     // not the system's own
-            ours,      // exactly one handler, the managed command, nothing else
+            other,  // not the system's own
+            ours,   // exactly one handler, the managed command, nothing else
+            // one handler and nothing else, running the tool otherwise than managed, or whatever
+            // it runs, standing between a managed block's markers: the system's, to take out
+            stray,
             extended,  // runs the managed command beside settings or handlers of its own
         };
         std::string event;
@@ -36,8 +53,29 @@ struct CodexHooksFile {
         std::size_t header = 0;  // the header's line
         std::size_t end = 0;     // one past its last line: the next table's header, or the end
         Kind kind = Kind::other;
-        std::size_t handlerLine = 0;  // ours: the line of its "hooks" key
-        std::string command{};        // ours: the command it runs
+        std::size_t handlerLine = 0;  // ours or stray: the line of its "hooks" key
+        std::string command{};        // ours or stray: the command it runs
+        bool inBlock = false;         // between a begin marker and the end marker after it
+
+        // Ours or stray: the installer's to rewrite or take out.
+        bool isTheSystems() const { return kind == Kind::ours || kind == Kind::stray; }
+    };
+
+    // One trust record "[hooks.state."<key>"]": its trusted hash when it has one, and its lines.
+    struct Record {
+        std::optional<std::string> hash{};
+        std::size_t header = 0;  // the header's line
+        std::size_t end = 0;     // one past its last line that sets or goes on with a value
+        bool operator==(const Record&) const = default;
+    };
+    // A record's key taken apart: "<config path>:<event in snake_case>:<group>:<handler>".
+    struct RecordKey {
+        std::string path;
+        std::string event;
+        std::size_t group = 0;
+        std::size_t handler = 0;
+        std::string text() const;
+        static std::optional<RecordKey> parse(std::string_view key);
     };
 
     TomlLines::Document toml;
@@ -48,26 +86,70 @@ struct CodexHooksFile {
     // From this line to the end, the text is what is left of a managed block cut short.
     std::optional<std::size_t> damagedFrom{};
     // "hooks" or "hooks.<Event>" of a managed event set in another form than a list of tables,
-    // which TOML lets no "[[hooks.<Event>]]" join.
+    // which TOML lets no "[[hooks.<Event>]]" join, and the line where it is.
     std::optional<std::string> hooksInAnotherForm{};
-    // The trust records: the record's key, and its trusted hash when it has one.
-    std::map<std::string, std::optional<std::string>, std::less<>> records{};
+    std::size_t hooksInAnotherFormLine = 0;
+    // The trust records by key.
+    std::map<std::string, Record, std::less<>> records{};
     bool recordsInAnotherForm = false;  // records kept other than as one table each
 
-    // Reads the text, which must outlive the value (the lines point into it).
+    // What the TOML parser read. Where the text is not TOML: the line and the parser's reason.
+    struct TomlProblem {
+        std::size_t line = 0;  // from 1
+        std::string description;
+        bool operator==(const TomlProblem&) const = default;
+    };
+    std::optional<TomlProblem> tomlProblem{};
+    // The first line where the parser and the line reading disagree about the hook groups or the
+    // records (a form the lines are not read in); nothing is told or written from such a file.
+    std::optional<std::size_t> disagreesFrom{};
+    // "[features] hooks": false turns every hook off.
+    std::optional<bool> hooksFeature{};
+
+    // Reads the text, which must outlive the value (the lines point into it). A leading
+    // byte-order mark must be taken off first (`withoutByteOrderMark`).
     static CodexHooksFile read(std::string_view text);
+    static std::string_view withoutByteOrderMark(std::string_view text);
+    static bool isBeginMarker(std::string_view line);
+    static bool isEndMarker(std::string_view line);
 
     // The groups of an event of the given kind, in file order (those in the damaged end left out).
     std::vector<const Group*> groupsOf(std::string_view event, Group::Kind kind) const;
     // What Codex's records say of each managed hook, for a file Codex knows under any of
-    // `fileNames` (the path as configured first); unknown where the file does not tell.
+    // `fileNames`: a record counts when its path is one of them once both are normalised
+    // lexically ("//", "/./", "/../"), never through links, as Codex spells the path. Unknown
+    // where the file does not tell; turned off where "[features] hooks" is false.
     HookTrust trust(const std::vector<std::string>& fileNames) const;
 
+    // What a rewrite of a configuration may change, for `verifiedRewrite`.
+    struct Rewrite {
+        // Per event, the indices of the groups of the system's in the text before (all of them
+        // leave what is the user's).
+        std::map<std::string, std::vector<std::size_t>, std::less<>> systemsGroups{};
+        // The records renamed (old key to new) and the records taken out.
+        std::map<std::string, std::string, std::less<>> renamedRecords{};
+        std::vector<std::string> droppedRecords{};
+        // Per event, the command of the one group of the system's the text after must hold; none
+        // for a text that must hold no group of the system's.
+        std::optional<std::map<std::string, std::string, std::less<>>> commands{};
+    };
+    // Why `after` is not what the rewrite of `before` may write, or nothing when it is: it must
+    // be TOML, hold exactly the groups of the system's the rewrite names (and none else running
+    // the tool), every record the rewrite keeps under its new key, and everything else `before`
+    // held, as the parser reads both. A `before` that is not TOML is compared in nothing but the
+    // groups of the system's.
+    static std::optional<std::string> verifiedRewrite(std::string_view before, std::string_view after,
+                                                      const Rewrite& rewrite);
+
+    // What follows the tool in the managed command of an event: " --source codex --event <Event>".
+    static std::string managedArguments(std::string_view event);
     // The command line that runs the hook relay tool at `hookBinaryPath` for an event.
     static std::string managedCommand(std::string_view hookBinaryPath, std::string_view event);
     // Whether a command is the managed one for the event: the tool's path as one shell word
     // whose last component is the tool's name (or its former name), then the event's arguments.
     static bool isManagedCommand(std::string_view command, std::string_view event);
+    // The header of the trust record of `key`, as Codex writes it.
+    static std::string recordHeader(std::string_view key);
     // The "hooks" line of a group that runs `command`.
     static std::string handlerLine(std::string_view command);
     // An event's name as Codex's records spell it: "UserPromptSubmit" is "user_prompt_submit".

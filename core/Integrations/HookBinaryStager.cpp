@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "Foundation/FileSystem.h"
 #include "Foundation/Locations.h"
 #include "Foundation/Path.h"
 #include "Foundation/SystemError.h"
@@ -22,38 +21,37 @@ constexpr mode_t kToolMode = 0755;
 
 // Every agent runs the staged tool on each hook, so nobody but the user may be able to put
 // another file in its place.
-void makeFolderPrivate(const std::string& folder) {
-    struct stat status {};
-    if (::stat(folder.c_str(), &status) != 0) throwSystemError(errno, "stat", folder);
-    if (status.st_uid != ::geteuid())
+void makeFolderPrivate(const std::string& folder, FileInterface& files) {
+    const std::optional<uid_t> owner = files.fileOwner(folder);
+    const std::optional<mode_t> mode = files.fileMode(folder);
+    if (!owner || !mode) throwSystemError(ENOENT, "stat", folder);
+    if (*owner != ::geteuid())
         throw ConfigurationError(folder + " belongs to another user, so the hook tool is not staged there");
-    if ((status.st_mode & (S_IWGRP | S_IWOTH)) == 0) return;
+    if ((*mode & (S_IWGRP | S_IWOTH)) == 0) return;
     try {
-        FileSystem::setFileMode(folder, kFolderMode);
+        files.setFileMode(folder, kFolderMode);
     } catch (const SystemError& error) {
         throw ConfigurationError(folder + " can be written by other users and could not be made private (" +
                                  error.what() + ")");
     }
 }
 
-bool isSameFile(const std::string& a, const std::string& b) {
-    struct stat first {};
-    struct stat second {};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
+bool isSameFile(const std::string& a, const std::string& b, const FileInterface& files) {
+    const std::optional<std::string> first = files.realPath(a);
+    return first && files.fileExists(a) && files.fileExists(b) && first == files.realPath(b);
 }
 
-std::optional<std::uint64_t> sizeOf(const std::string& path) {
+std::optional<std::uint64_t> sizeOf(const std::string& path, const FileInterface& files) {
     try {
-        return FileSystem::fileSize(path);
+        return files.fileSize(path);
     } catch (const SystemError&) {
         return std::nullopt;
     }
 }
 
-std::optional<std::string> pieceOf(const std::string& path, std::uint64_t offset, std::size_t length) {
+std::optional<std::string> contentsOf(const std::string& path, const FileInterface& files) {
     try {
-        return FileSystem::readFileRange(path, offset, length);
+        return files.readFile(path);
     } catch (const SystemError&) {
         return std::nullopt;
     }
@@ -65,36 +63,37 @@ std::string defaultStagedPath(const Environment& environment) {
     return Path::join(Locations::homeFolder(environment).value_or(""), ".corvane/bin/corvane-hook");
 }
 
-std::optional<std::string> locateSourceHook(const std::optional<std::string>& executable) {
+std::optional<std::string> locateSourceHook(const std::optional<std::string>& executable, const FileInterface& files) {
     if (!executable) return std::nullopt;
-    const std::string resolved = FileSystem::realPath(*executable).value_or(*executable);
+    const std::string resolved = files.realPath(*executable).value_or(*executable);
     const std::string candidate = Path::join(Path::parent(resolved), binaryName);
-    if (!FileSystem::isRegularFile(candidate)) return std::nullopt;
+    if (!files.isRegularFile(candidate)) return std::nullopt;
     return candidate;
 }
 
-std::string stage(const std::string& source, const std::string& destination) {
+std::string stage(const std::string& source, const std::string& destination, FileInterface& files) {
     const std::string folder = Path::parent(destination);
     if (!folder.empty()) {
-        FileSystem::createDirectories(folder, kFolderMode);
-        makeFolderPrivate(folder);
+        files.createDirectories(folder, kFolderMode);
+        makeFolderPrivate(folder, files);
     }
     // Copying a file onto itself would first destroy it; it still has to be one the agents can
     // run. One they can run is left alone: it may be a link to a read-only installed tool.
-    if (isSameFile(source, destination)) {
-        if (::access(destination.c_str(), X_OK) != 0) FileSystem::setFileMode(destination, kToolMode);
+    if (isSameFile(source, destination, files)) {
+        if ((files.fileMode(destination).value_or(0) & 0111) == 0) files.setFileMode(destination, kToolMode);
         return destination;
     }
 
+    const std::optional<std::string> tool = files.readFile(source);
+    if (!tool) throwSystemError(ENOENT, "open", source);
     const std::string temporary =
         Path::join(folder, Path::lastComponent(destination) + ".corvane-" + Uuid::random().uuidString() + ".tmp");
     try {
-        FileSystem::copyFile(source, temporary);
-        FileSystem::setFileMode(temporary, kToolMode);
-        FileSystem::renameFile(temporary, destination);
+        files.createFileExclusively(temporary, *tool, kToolMode);
+        files.renameFile(temporary, destination);
     } catch (...) {
         try {
-            FileSystem::removeFile(temporary);
+            files.removeFile(temporary);
         } catch (const SystemError&) {
         }
         throw;
@@ -102,26 +101,22 @@ std::string stage(const std::string& source, const std::string& destination) {
     return destination;
 }
 
-bool isOutdated(const std::string& source, const std::string& destination) {
-    if (!FileSystem::fileExists(destination)) return true;
-    const auto sourceSize = sizeOf(source);
-    const auto destinationSize = sizeOf(destination);
+bool isOutdated(const std::string& source, const std::string& destination, const FileInterface& files) {
+    if (!files.fileExists(destination)) return true;
+    const auto sourceSize = sizeOf(source, files);
+    const auto destinationSize = sizeOf(destination, files);
     if (!sourceSize || !destinationSize || *sourceSize != *destinationSize) return true;
-    // Compared a piece at a time: the tool carries its runtime and is tens of megabytes.
-    constexpr std::size_t piece = std::size_t{1} << 20;
-    for (std::uint64_t offset = 0; offset < *sourceSize; offset += piece) {
-        const auto sourceBytes = pieceOf(source, offset, piece);
-        const auto destinationBytes = pieceOf(destination, offset, piece);
-        if (!sourceBytes || !destinationBytes || *sourceBytes != *destinationBytes) return true;
-    }
-    return false;
+    const auto sourceBytes = contentsOf(source, files);
+    const auto destinationBytes = contentsOf(destination, files);
+    return !sourceBytes || !destinationBytes || *sourceBytes != *destinationBytes;
 }
 
-bool refreshIfInstalled(const std::optional<std::string>& executable, const std::string& destination) {
-    if (!FileSystem::fileExists(destination)) return false;
-    const auto source = locateSourceHook(executable);
-    if (!source || !isOutdated(*source, destination)) return false;
-    stage(*source, destination);
+bool refreshIfInstalled(const std::optional<std::string>& executable, const std::string& destination,
+                        FileInterface& files) {
+    if (!files.fileExists(destination)) return false;
+    const auto source = locateSourceHook(executable, files);
+    if (!source || !isOutdated(*source, destination, files)) return false;
+    stage(*source, destination, files);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The agents' configuration names a staged copy of the hook relay tool at a fixed place in the
 // home folder, never the copy that ships beside the set-up tool. This finds the shipped tool,
-// stages it, and replaces a staged copy that differs from it.
+// stages it, and replaces a staged copy that differs from it. Every file is reached through
+// `files`, the real file system unless a test hands in another.
 #pragma once
 
 #include <optional>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "Foundation/Environment.h"
+#include "Foundation/FileInterface.h"
 
 namespace corvane::HookBinaryStager {
 
@@ -18,20 +20,24 @@ std::string defaultStagedPath(const Environment& environment = Environment::proc
 
 // The hook tool beside an executable (every link in its path resolved first), when a regular
 // file is there.
-std::optional<std::string> locateSourceHook(const std::optional<std::string>& executable);
+std::optional<std::string> locateSourceHook(const std::optional<std::string>& executable,
+                                            const FileInterface& files = FileInterface::real());
 
 // Puts a copy of `source` at `destination` with mode 0755 and gives `destination`. The copy is
 // made beside the destination and renamed over it, so a staged tool is always whole; when both
 // name the same file nothing is copied, and the file gets that mode only when it cannot be run.
 // The destination's folder is created with 0700, and an existing one that others could write to
 // is made private first. Throws SystemError or ConfigurationError; the previous staged copy then stays.
-std::string stage(const std::string& source, const std::string& destination);
+std::string stage(const std::string& source, const std::string& destination,
+                  FileInterface& files = FileInterface::real());
 
 // True unless both files can be read and hold the same bytes.
-bool isOutdated(const std::string& source, const std::string& destination);
+bool isOutdated(const std::string& source, const std::string& destination,
+                const FileInterface& files = FileInterface::real());
 
 // Restages from the tool beside `executable` when a staged copy exists and differs from it;
 // true when it did. Never creates a staged copy where there was none. Throws like stage.
-bool refreshIfInstalled(const std::optional<std::string>& executable, const std::string& destination);
+bool refreshIfInstalled(const std::optional<std::string>& executable, const std::string& destination,
+                        FileInterface& files = FileInterface::real());
 
 }  // namespace corvane::HookBinaryStager

@@ -23,6 +23,11 @@ struct HookTrust {
         bool operator==(const Unknown&) const = default;
     };
 
+    // The agent's configuration turns every hook off: it runs none of them, trusted or not.
+    struct TurnedOff {
+        bool operator==(const TurnedOff&) const = default;
+    };
+
     enum class State {
         trusted,     // trusted for the command now written
         changed,     // trusted for another command: the agent asks again before it runs it
@@ -39,7 +44,7 @@ struct HookTrust {
         bool operator==(const Recorded&) const = default;
     };
 
-    using Value = std::variant<NotNeeded, Unknown, Recorded>;
+    using Value = std::variant<NotNeeded, Unknown, TurnedOff, Recorded>;
     Value value{NotNeeded{}};
 
     HookTrust() = default;
@@ -51,6 +56,7 @@ struct HookTrust {
 
     bool isNeeded() const { return !std::holds_alternative<NotNeeded>(value); }
     bool isUnknown() const { return std::holds_alternative<Unknown>(value); }
+    bool isTurnedOff() const { return std::holds_alternative<TurnedOff>(value); }
     // The events of the managed hooks in a state, in order; none unless the trust is recorded.
     std::vector<std::string> events(State state) const {
         std::vector<std::string> found;

@@ -61,12 +61,18 @@ std::string changedLine(std::string_view agent, const std::vector<std::string>& 
            (events.size() == 1 ? "it" : "them") + ").";
 }
 
+std::string turnedOffLine(std::string_view agent) {
+    return std::string(agent) +
+           " has hooks turned off (hooks = false under [features]), so it runs none of these hooks.";
+}
+
 // What an agent that runs hooks only once the user trusted them tells of the managed ones: one
 // line when they share a state, else one line per state naming its hooks.
 std::vector<std::string> trustLines(std::string_view agent, const HookTrust& trust) {
     const std::string name(agent);
     if (!trust.isNeeded()) return {};
     if (trust.isUnknown()) return {"Whether " + name + " trusts these hooks cannot be told from its configuration."};
+    if (trust.isTurnedOff()) return {turnedOffLine(name)};
     const std::vector<std::string> trusted = trust.events(HookTrust::State::trusted);
     const std::vector<std::string> changed = trust.events(HookTrust::State::changed);
     const std::vector<std::string> notTrusted = trust.events(HookTrust::State::notTrusted);
@@ -131,7 +137,9 @@ int install(const std::vector<std::string>& arguments, const AgentIntegration& a
         const HookTrust trust = installer.trust();
         if (const std::vector<std::string> changed = trust.events(HookTrust::State::changed); !changed.empty())
             out << changedLine(name, changed) << '\n';
-        if (trust.isUnknown() || !trust.events(HookTrust::State::notTrusted).empty())
+        if (trust.isTurnedOff())
+            out << turnedOffLine(name) << '\n';
+        else if (trust.isUnknown() || !trust.events(HookTrust::State::notTrusted).empty())
             out << name << " runs these hooks only once they are trusted in its hooks review.\n";
         if (agent.kind() == AgentKind::claudeCode) {
             ClaudeStatusLineInstaller(std::nullopt, *services.environment).install(staged);
@@ -156,6 +164,7 @@ int status(const AgentIntegration& agent, const HookInstaller& installer, std::o
     else
         out << ": not installed";
     out << '\n';
+    out << "Configuration: " << installer.configPath() << '\n';
     if (status.isInstalled())
         for (const std::string& line : trustLines(name, installer.trust())) out << line << '\n';
     return 0;
@@ -163,11 +172,24 @@ int status(const AgentIntegration& agent, const HookInstaller& installer, std::o
 
 int uninstall(const AgentIntegration& agent, HookInstaller& installer, std::ostream& out, std::ostream& err,
               const Services& services) {
+    const std::string_view name = displayName(agent.kind());
     try {
+        // "Removed" is said only of what was there and is gone.
+        const bool claude = agent.kind() == AgentKind::claudeCode;
+        const ClaudeStatusLineInstaller statusLine(std::nullopt, *services.environment);
+        const bool hadEntries = !installer.status().isNotInstalled() || (claude && statusLine.isInstalled());
         installer.uninstall();
-        if (agent.kind() == AgentKind::claudeCode)
-            ClaudeStatusLineInstaller(std::nullopt, *services.environment).uninstall();
-        out << "Removed " << displayName(agent.kind()) << " managed hooks from " << installer.configPath() << '\n';
+        if (claude) statusLine.uninstall();
+        if (const HookInstallStatus left = installer.status(); !left.isNotInstalled()) {
+            err << "Uninstall failed: " << installer.configPath() << " still holds " << name << " hooks of Corvane"
+                << (left.conflict() ? " (" + *left.conflict() + ")" : std::string()) << '\n';
+            return 1;
+        }
+        if (!hadEntries) {
+            out << "Nothing to remove: no " << name << " managed hooks in " << installer.configPath() << '\n';
+            return 0;
+        }
+        out << "Removed " << name << " managed hooks from " << installer.configPath() << '\n';
         return 0;
     } catch (const std::exception& error) {
         err << "Uninstall failed: " << error.what() << '\n';

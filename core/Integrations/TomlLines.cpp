@@ -188,6 +188,11 @@ void readHeader(std::string_view trimmed, Line& line) {
 
 }  // namespace
 
+bool isBlank(std::string_view line) {
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    return Text::trimHorizontalWhiteSpace(line).empty();
+}
+
 Document read(std::string_view text) {
     Document document;
     for (std::size_t start = 0;;) {

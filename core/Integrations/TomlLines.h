@@ -46,6 +46,10 @@ struct Document {
     std::optional<std::size_t> unfinishedFrom{};
 };
 
+// Whether a line holds nothing but spaces and tabs (before a carriage return that belongs to
+// its line break).
+bool isBlank(std::string_view line);
+
 // Reads the text; the document's lines point into it.
 Document read(std::string_view text);
 

@@ -46,7 +46,7 @@ public:
 
     static constexpr std::string_view kMissingHookBinary = "Corvane can't find its hook binary.";
 
-    // Both installers on one settings file; none means ".claude/settings.json" in the home folder.
+    // Both installers on one settings file; none means `ClaudeSettingsFile::defaultPath`.
     // `files` must outlive the connection.
     explicit UsageConnection(std::optional<std::string> settingsPath = std::nullopt,
                              const Environment& environment = Environment::process(),

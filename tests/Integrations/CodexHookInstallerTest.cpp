@@ -13,6 +13,8 @@
 #include "Integrations/CodexHooksFile.h"
 #include "Integrations/ConfigFileWriter.h"
 #include "Integrations/ConfigFiles.h"
+#include "Support/MemoryFileInterface.h"
+#include "Support/SystemErrorCode.h"
 
 namespace corvane {
 namespace {
@@ -85,7 +87,7 @@ TEST_F(CodexHookInstallerTest, ABlockOfTheFormerNameIsRecognisedReplacedAndRemov
     const std::string user = "model = \"o3\"\n\n";
     write(user + legacyBlock("/Users/a/.quenfold/bin/quenfold-hook"));
     auto codex = installer();
-    EXPECT_TRUE(codex.status().isInstalled());
+    EXPECT_FALSE(codex.status().isNotInstalled());
 
     codex.uninstall();
     EXPECT_EQ(contents(), "model = \"o3\"\n");
@@ -107,15 +109,29 @@ TEST_F(CodexHookInstallerTest, UninstallRemovesEveryGroupOfOurs) {
     EXPECT_TRUE(codex.status().isNotInstalled());
 }
 
-TEST_F(CodexHookInstallerTest, TheToolMentionedOutsideABlockIsAConflict) {
-    for (const std::string text : {"notify = [\"/Users/a/bin/corvane-hook\"]\n", "# quenfold-hook was here\n"}) {
+// Status reads hooks as Codex does: the tool run from a hook group the installer did not write is
+// a conflict, and the tool's name anywhere else (a string, a comment, a folder Codex trusts) is
+// no hook at all.
+TEST_F(CodexHookInstallerTest, TheToolRunOtherwiseIsAConflictAndItsNameElsewhereNoHook) {
+    const std::string conflicts[] = {
+        "[[hooks.Stop]]\nhooks = [{ type = \"command\", command = \"/Users/a/bin/corvane-hook --event Stop\" }]\n",
+        "[[hooks.Stop]]\nhooks = [{ type = \"command\", command = \"'/x/corvane-hook' --source codex --event Stop\" "
+        "}]\nmatcher = \"x\"\n",
+    };
+    for (const std::string& text : conflicts) {
         SCOPED_TRACE(text);
         write(text);
         const HookInstallStatus status = installer().status();
-        EXPECT_EQ(status.conflict(), "unmanaged Corvane entries in " + home.codexPath());
+        EXPECT_EQ(status.conflict(), "unmanaged Corvane entries in " + home.codexPath() + " (line 1)");
     }
-    write("model = \"o3\"\n");
-    EXPECT_TRUE(installer().status().isNotInstalled());
+    for (const std::string& text : std::vector<std::string>{
+             "notify = [\"/Users/a/bin/corvane-hook\"]\n", "# quenfold-hook was here\n", "model = \"o3\"\n",
+             "[projects.\"/home/dev/src/corvane/corvane-hook\"]\ntrust_level = \"trusted\"\n",
+             "developer_instructions = \"" + std::string(CodexHookInstaller::beginMarker) + "\"\n"}) {
+        SCOPED_TRACE(text);
+        write(text);
+        EXPECT_TRUE(installer().status().isNotInstalled());
+    }
 }
 
 TEST_F(CodexHookInstallerTest, UninstallWithoutABlockWritesNothing) {
@@ -225,14 +241,18 @@ TEST_F(CodexHookInstallerTest, UserHooksOfAnotherFormAreNeverJoinedByTheBlock) {
     struct Case {
         std::string text;
         std::string name;
+        int line;
     };
     const std::vector<Case> cases = {
-        {"[hooks.Stop]\nhooks = [{ type = \"command\", command = \"say done\" }]\n", "hooks.Stop"},
-        {"[ hooks . \"SessionStart\" ]\nx = 1\n", "hooks.SessionStart"},
-        {"[hooks]\nStop = [{ hooks = [{ type = \"command\", command = \"say done\" }] }]\n", "hooks.Stop"},
-        {"[hooks]\nUserPromptSubmit.hooks = []\n", "hooks.UserPromptSubmit"},
-        {"model = \"o3\"\nhooks = { Stop = [] }\n", "hooks"},
-        {"hooks = [\n  \"a\",\n]\n", "hooks"},
+        {"[hooks.Stop]\nhooks = [{ type = \"command\", command = \"say done\" }]\n", "hooks.Stop", 1},
+        {"[ hooks . \"SessionStart\" ]\nx = 1\n", "hooks.SessionStart", 1},
+        {"[hooks]\nStop = [{ hooks = [{ type = \"command\", command = \"say done\" }] }]\n", "hooks.Stop", 2},
+        {"[hooks]\nUserPromptSubmit.hooks = []\n", "hooks.UserPromptSubmit", 2},
+        {"model = \"o3\"\nhooks = { Stop = [] }\n", "hooks", 2},
+        {"hooks = [\n  \"a\",\n]\n", "hooks", 1},
+        // A deeper table makes the event's key a table: no "[[hooks.Stop]]" may follow it.
+        {"model = \"o3\"\n\n[[hooks.Stop.hooks]]\ntype = \"command\"\ncommand = \"say done\"\n", "hooks.Stop", 3},
+        {"[hooks.SessionStart.x]\ny = 1\n", "hooks.SessionStart", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -241,9 +261,10 @@ TEST_F(CodexHookInstallerTest, UserHooksOfAnotherFormAreNeverJoinedByTheBlock) {
             installer().install(kTool);
             FAIL() << "expected a refusal";
         } catch (const ConfigurationError& error) {
-            EXPECT_EQ(std::string(error.what()), home.codexPath() + ": \"" + c.name +
-                                                     "\" is already set in a form the managed block cannot add "
-                                                     "to, so it is left as it is");
+            EXPECT_EQ(std::string(error.what()), home.codexPath() + ": \"" + c.name + "\" is already set on line " +
+                                                     std::to_string(c.line) +
+                                                     " in a form the managed block cannot add to, so it is left as "
+                                                     "it is");
         }
         EXPECT_EQ(contents(), c.text);
     }
@@ -252,7 +273,7 @@ TEST_F(CodexHookInstallerTest, UserHooksOfAnotherFormAreNeverJoinedByTheBlock) {
     // and the words in strings or comments.
     for (const std::string text : {"[[hooks.Stop]]\nhooks = [{ type = \"command\", command = \"say done\" }]\n",
                                    "[hooks]\nNotify = []\n", "# hooks = {}\nnote = \"\"\"\nhooks = 1\n\"\"\"\n",
-                                   "[tui]\nhooks = true\n", "args = [\n  \"hooks = 1\",\n]\n"}) {
+                                   "[tui]\nhooks = true\n", "args = [\n  \"hooks = 1\",\n]\n", "ratio = nan\n"}) {
         SCOPED_TRACE(text);
         write(text);
         installer().install(kTool);
@@ -286,18 +307,16 @@ TEST_F(CodexHookInstallerTest, AFileThatEndsInsideAValueIsLeftAsItIs) {
         EXPECT_EQ(contents(), c.text);
     }
 
-    // Nothing added after such a value: the groups of ours are completed ahead of it, and
-    // installing again leaves the file as it is.
+    // Nothing is written ahead of such a value either: the file would still be none Codex can
+    // read. One that holds the groups of ours already is left as it is.
     const std::string groupOfOurs =
         kBlock.substr(0, kBlock.find("[[hooks.UserPromptSubmit]]")) + std::string(CodexHookInstaller::endMarker) + "\n";
-    for (const std::string& text : {groupOfOurs + "[tui]\nargs = [\n", kBlock + "[tui]\nargs = [\n"}) {
-        SCOPED_TRACE(text);
-        write(text);
-        installer().install(kTool);
-        EXPECT_EQ(contents(), kBlock + "[tui]\nargs = [\n");
-        installer().install(kTool);
-        EXPECT_EQ(contents(), kBlock + "[tui]\nargs = [\n");
-    }
+    write(groupOfOurs + "[tui]\nargs = [\n");
+    EXPECT_THROW(installer().install(kTool), ConfigurationError);
+    EXPECT_EQ(contents(), groupOfOurs + "[tui]\nargs = [\n");
+    write(kBlock + "[tui]\nargs = [\n");
+    installer().install(kTool);
+    EXPECT_EQ(contents(), kBlock + "[tui]\nargs = [\n");
 }
 
 // A TOML basic string holding the text.
@@ -444,18 +463,33 @@ TEST_F(CodexHookInstallerTest, TrustIsToldPerHookFromCodexsRecords) {
     EXPECT_EQ(told(installer().trust()), "unknown") << "a file that cannot be read";
 }
 
-// Codex names the file as it was configured; records under the file a link leads to count too.
-TEST_F(CodexHookInstallerTest, RecordsMayNameTheFileALinkLeadsTo) {
-    const std::string real = home.folder.write("my \"dot\" files\\/codex.toml", "");
-    const std::string records = trustRecord(real, "SessionStart", 0, hashOfOurs("SessionStart")) +
-                                trustRecord(real, "UserPromptSubmit", 0, hashOfOurs("UserPromptSubmit")) +
-                                trustRecord(real, "Stop", 0, hashOfOurs("Stop"));
-    home.folder.write(real, kBlock + records);
-    ASSERT_EQ(tomlProblem(real), "");
+// Codex names the file as it was configured, normalised lexically ("//", "/./", "/../") and
+// never through links: a record under the file a link leads to is not Codex's record of it.
+TEST_F(CodexHookInstallerTest, RecordsNameTheFileAsCodexSpellsIt) {
+    const std::string real = home.folder.write("dotfiles/codex.toml", "");
     FileSystem::createDirectories(home.path(".codex"));
-    ASSERT_EQ(::symlink("../my \"dot\" files\\/codex.toml", home.codexPath().c_str()), 0);
-
-    EXPECT_EQ(told(installer().trust()), "trusted trusted trusted");
+    ASSERT_EQ(::symlink("../dotfiles/codex.toml", home.codexPath().c_str()), 0);
+    const auto recordsUnder = [](const std::string& file) {
+        return trustRecord(file, "SessionStart", 0, hashOfOurs("SessionStart")) +
+               trustRecord(file, "UserPromptSubmit", 0, hashOfOurs("UserPromptSubmit")) +
+               trustRecord(file, "Stop", 0, hashOfOurs("Stop"));
+    };
+    const std::string folder = home.folder.path();
+    struct Case {
+        std::string recordedAs;
+        std::string told;
+    };
+    const std::vector<Case> cases = {
+        {home.codexPath(), "trusted trusted trusted"},
+        {folder + "//.codex/./config.toml", "trusted trusted trusted"},
+        {folder + "/.codex/../.codex/config.toml", "trusted trusted trusted"},
+        {real, "new new new"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.recordedAs);
+        home.folder.write(real, kBlock + recordsUnder(c.recordedAs));
+        EXPECT_EQ(told(installer().trust()), c.told);
+    }
 }
 
 TEST_F(CodexHookInstallerTest, ClaudeCodesInstallerNeedsNoTrust) {
@@ -521,11 +555,12 @@ TEST_F(CodexHookInstallerTest, AGroupOfOursTheUserAddedToIsNamedAndKept) {
     } catch (const ConfigurationError& error) {
         EXPECT_EQ(std::string(error.what()),
                   home.codexPath() +
-                      ": the Stop hook group on line 3 runs the hook tool beside settings of its own, "
+                      ": the Stop hook group on line 4 runs the hook tool beside settings of its own, "
                       "so it was left in place; take the hook tool out of it there");
     }
     const std::string stop = added.substr(added.find("[[hooks.Stop]]"));
-    EXPECT_EQ(contents(), "model = \"o3\"\n\n" + stop.substr(0, stop.find("# <<<")));
+    // The markers stay around the group left, so that it is still seen as the block's.
+    EXPECT_EQ(contents(), "model = \"o3\"\n\n" + std::string(CodexHookInstaller::beginMarker) + "\n" + stop);
     EXPECT_TRUE(installer().status().conflict()) << "the tool still runs from a group of the user's";
 }
 
@@ -541,6 +576,20 @@ protected:
     std::string withoutLastGroup(const std::string& name) const {
         const std::string text = capture(name);
         return text.substr(0, text.rfind("[[hooks.Stop]]"));
+    }
+    // The text without Codex's records of the hooks of ours (keys after the path), each with the
+    // blank line ahead of it.
+    std::string withoutRecordsOfOurs(std::string text, const std::vector<std::string>& keys) const {
+        for (const std::string& key : keys) {
+            const std::size_t header = text.find("\n[hooks.state.\"" + home.codexPath() + ":" + key + "\"]\n");
+            if (header == std::string::npos) {
+                ADD_FAILURE() << "no record " << key;
+                continue;
+            }
+            const std::size_t end = text.find('\n', text.find("trusted_hash", header));
+            text.erase(header, end + 1 - header);
+        }
+        return text;
     }
 };
 
@@ -591,12 +640,16 @@ TEST_F(CodexCaptureTest, UninstallLeavesNoHookOfOursAndEverythingElse) {
         std::string from;
         std::string expected;
     };
+    // Codex's records of the user's own hooks stay as Codex wrote them; its records of ours go.
+    const std::vector<std::string> ours = {"session_start:0:0", "user_prompt_submit:0:0", "stop:0:0"};
+    const std::string t3 = withoutRecordsOfOurs(withoutLastGroup("t3-uninstalled.toml"),
+                                                {"session_start:0:0", "user_prompt_submit:0:0", "stop:1:0"});
     const std::vector<Case> cases = {
-        {"t3-trusted.toml", withoutLastGroup("t3-uninstalled.toml")},
-        {"t3-install2.toml", withoutLastGroup("t3-uninstalled.toml")},
-        {"t3-uninstalled.toml", withoutLastGroup("t3-uninstalled.toml")},
-        {"t4-trusted.toml", capture("t4-uninstalled.toml")},
-        {"t5-trusted.toml", capture("t5-uninstalled.toml")},
+        {"t3-trusted.toml", t3},
+        {"t3-install2.toml", t3},
+        {"t3-uninstalled.toml", t3},
+        {"t4-trusted.toml", withoutRecordsOfOurs(capture("t4-uninstalled.toml"), ours)},
+        {"t5-trusted.toml", withoutRecordsOfOurs(capture("t5-uninstalled.toml"), ours)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
@@ -611,7 +664,7 @@ TEST_F(CodexCaptureTest, UninstallLeavesNoHookOfOursAndEverythingElse) {
     const std::string file = home.codexPath();
     EXPECT_EQ(testsupport::tomlValue(file, "[g['hooks'][0]['command'] for g in d['hooks']['Stop']]"), "['true']");
     EXPECT_EQ(testsupport::tomlValue(file, "sorted(d['hooks'])"), "['Stop', 'state']");
-    EXPECT_EQ(testsupport::tomlValue(file, "len(d['hooks']['state'])"), "4");
+    EXPECT_EQ(testsupport::tomlValue(file, "list(d['hooks']['state'])"), "['" + file + ":stop:0:0']");
 }
 
 TEST_F(CodexCaptureTest, InstallTakesOutTheSecondStopGroupAnEarlierInstallAdded) {
@@ -806,6 +859,30 @@ TEST(CodexHookInstallerBlock, TheDefaultPathIsInTheHomeFolder) {
     MapEnvironment environment{{"HOME", "/home/dana"}};
     EXPECT_EQ(CodexHookInstaller(std::nullopt, environment).configPath(), "/home/dana/.codex/config.toml");
     EXPECT_EQ(CodexHookInstaller(std::string("/etc/codex.toml"), environment).configPath(), "/etc/codex.toml");
+}
+
+// The configuration is read and written through the file interface it is given: a write that
+// fails leaves the file as it was, and the error reaches the caller.
+TEST(CodexHookInstallerFiles, AFailedWriteLeavesTheConfigurationAsItWas) {
+    using testsupport::MemoryFileInterface;
+    const std::string path = "/home/dev/.codex/config.toml";
+    MemoryFileInterface files;
+    files.addFile(path, "model = \"o3\"\n", 0600);
+    const MapEnvironment environment{{"HOME", "/home/dev"}};
+    CodexHookInstaller installer(std::nullopt, environment, files);
+    ASSERT_EQ(installer.configPath(), path);
+
+    files.failInside(MemoryFileInterface::Operation::rename, "/home/dev/.codex", EROFS);
+    EXPECT_EQ(testsupport::systemErrorCode([&] { installer.install(kTool); }), EROFS);
+    EXPECT_EQ(files.readFile(path), "model = \"o3\"\n");
+    EXPECT_TRUE(installer.status().isNotInstalled());
+
+    files.clearFailures();
+    installer.install(kTool);
+    EXPECT_EQ(files.readFile(path), "model = \"o3\"\n\n" + kBlock);
+    files.failInside(MemoryFileInterface::Operation::rename, "/home/dev/.codex", EROFS);
+    EXPECT_EQ(testsupport::systemErrorCode([&] { installer.uninstall(); }), EROFS);
+    EXPECT_TRUE(installer.status().isInstalled());
 }
 
 }  // namespace

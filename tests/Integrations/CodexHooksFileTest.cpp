@@ -53,7 +53,7 @@ TEST(CodexHooksFile, TheHashIsTheOneCodexRecords) {
             SCOPED_TRACE(record.key);
             const auto found = file.records.find(std::string(kCapturedCodexConfig) + ":" + record.key);
             ASSERT_NE(found, file.records.end());
-            EXPECT_EQ(found->second, CodexHooksFile::trustedHash(record.event, record.command));
+            EXPECT_EQ(found->second.hash, CodexHooksFile::trustedHash(record.event, record.command));
         }
     }
 }
@@ -110,7 +110,9 @@ TEST(CodexHooksFile, TheManagedCommandIsToldByTheToolAndTheEvent) {
 }
 
 // A group is ours when it is exactly what the installer writes; one that runs the managed
-// command beside anything of the user's is told apart, and every other group is the user's.
+// command beside anything of the user's is told apart; one that is nothing but a handler running
+// the tool otherwise, or standing between a block's markers, is the system's to take out; every
+// other group is the user's.
 TEST(CodexHooksFile, GroupsAreOursTheUsersOrOursExtended) {
     const std::string handler = "hooks = [{ type = \"command\", command = \"" + ours("Stop") + "\" }]\n";
     struct Case {
@@ -125,7 +127,8 @@ TEST(CodexHooksFile, GroupsAreOursTheUsersOrOursExtended) {
         {"as a literal string",
          "hooks = [{ type = \"command\", command = 'quenfold-hook --source codex --event Stop' }]\n", Kind::ours},
         {"the user's", "hooks = [{ type = \"command\", command = \"say done\" }]\n", Kind::other},
-        {"another event's command", replacingAll(handler, "event Stop", "event SessionStart"), Kind::other},
+        {"another event's command", replacingAll(handler, "event Stop", "event SessionStart"), Kind::stray},
+        {"the tool with other arguments", replacingAll(handler, " --source codex", ""), Kind::stray},
         {"with a matcher", handler + "matcher = \"x\"\n", Kind::extended},
         {"with a time-out", replacingAll(handler, "\" }]", "\", timeout = 30 }]"), Kind::extended},
         {"with a second handler", replacingAll(handler, " }]", " }, { type = \"command\", command = \"say done\" }]"),

@@ -3,16 +3,20 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "Foundation/FileSystem.h"
 #include "Foundation/SystemError.h"
 #include "Integrations/ConfigFileWriter.h"
 #include "Integrations/ConfigFiles.h"
 #include "Integrations/HookBinaryStager.h"
+#include "Support/MemoryFileInterface.h"
+#include "Support/SystemErrorCode.h"
 
 namespace corvane {
 namespace {
 
+using testsupport::MemoryFileInterface;
 using testsupport::modeOf;
 using testsupport::stampOf;
 using testsupport::temporaryFilesIn;
@@ -182,6 +186,45 @@ TEST_F(HookBinaryStagerTest, RefreshNeverStagesWhereNothingWasStaged) {
 
     EXPECT_FALSE(HookBinaryStager::refreshIfInstalled(setup, home.stagedPath()));
     EXPECT_FALSE(HookBinaryStager::refreshIfInstalled(std::nullopt, home.stagedPath()));
+}
+
+// Staging that fails at any step leaves the copy staged before as it was, and no temporary file.
+TEST(HookBinaryStagerFiles, AFailedStageKeepsThePreviousCopyAndLeavesNothingBehind) {
+    using Operation = MemoryFileInterface::Operation;
+    const std::string destination = "/home/dev/.corvane/bin/corvane-hook";
+    struct Case {
+        const char* name;
+        Operation operation;
+        int error;
+    };
+    const std::vector<Case> cases = {
+        {"the copy cannot be created", Operation::create, ENOSPC},
+        {"the copy cannot be written", Operation::write, EIO},
+        {"the copy cannot take the staged copy's place", Operation::rename, EACCES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryFileInterface files;
+        files.addFile("/release/corvane-hook", "new tool", 0755);
+        files.addFolder("/home/dev/.corvane", 0700);
+        files.addFolder("/home/dev/.corvane/bin", 0700);
+        files.addFile(destination, "old tool", 0755);
+        files.failInside(c.operation, "/home/dev/.corvane/bin", c.error);
+        EXPECT_EQ(
+            testsupport::systemErrorCode([&] { HookBinaryStager::stage("/release/corvane-hook", destination, files); }),
+            c.error);
+        files.clearFailures();
+        EXPECT_EQ(files.readFile(destination), "old tool");
+        EXPECT_EQ(files.listFolder("/home/dev/.corvane/bin"), std::vector<std::string>{"corvane-hook"});
+    }
+
+    MemoryFileInterface files;
+    files.addFile("/release/corvane-hook", "new tool", 0700);
+    EXPECT_EQ(HookBinaryStager::stage("/release/corvane-hook", destination, files), destination);
+    EXPECT_EQ(files.readFile(destination), "new tool");
+    EXPECT_EQ(files.fileMode(destination), 0755u);
+    EXPECT_EQ(files.fileMode("/home/dev/.corvane"), 0700u);
+    EXPECT_FALSE(HookBinaryStager::isOutdated("/release/corvane-hook", destination, files));
 }
 
 }  // namespace

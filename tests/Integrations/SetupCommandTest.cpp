@@ -197,17 +197,22 @@ TEST_F(SetupCommandTest, NoHookToolFoundAsksForTheHookPath) {
     }
 }
 
+// Status names the file it read.
 TEST_F(SetupCommandTest, StatusLines) {
-    EXPECT_EQ(run({"status"}).out, "Claude Code: not installed\n");
-    EXPECT_EQ(run({"--agent", "codex", "status"}).out, "Codex: not installed\n");
+    const std::string claude = "Configuration: " + home.settingsPath() + "\n";
+    const std::string codex = "Configuration: " + home.codexPath() + "\n";
+    EXPECT_EQ(run({"status"}).out, "Claude Code: not installed\n" + claude);
+    EXPECT_EQ(run({"--agent", "codex", "status"}).out, "Codex: not installed\n" + codex);
 
-    home.folder.write(".codex/config.toml", "notify = [\"/opt/corvane-hook\"]\n");
+    home.folder.write(".codex/config.toml",
+                      "[[hooks.Stop]]\nhooks = [{ type = \"command\", command = \"/opt/corvane-hook\" }]\n");
     const Outcome conflict = run({"status", "--agent", "codex"});
     EXPECT_EQ(conflict.status, 0);
-    EXPECT_EQ(conflict.out, "Codex: conflict — unmanaged Corvane entries in " + home.codexPath() + "\n");
+    EXPECT_EQ(conflict.out,
+              "Codex: conflict — unmanaged Corvane entries in " + home.codexPath() + " (line 1)\n" + codex);
 
     ASSERT_EQ(run({"install"}).status, 0);
-    EXPECT_EQ(run({"status"}).out, "Claude Code: installed\n");
+    EXPECT_EQ(run({"status"}).out, "Claude Code: installed\n" + claude);
 }
 
 // A trust record of Codex's for our group of the event (each the event's first), holding the
@@ -266,7 +271,7 @@ TEST_F(SetupCommandTest, CodexStatusTellsWhetherEachHookIsTrusted) {
         home.folder.write(".codex/config.toml", c.text);
         const Outcome outcome = run({"status", "--agent", "codex"});
         EXPECT_EQ(outcome.status, 0);
-        EXPECT_EQ(outcome.out, "Codex: installed\n" + c.trust);
+        EXPECT_EQ(outcome.out, "Codex: installed\nConfiguration: " + home.codexPath() + "\n" + c.trust);
         EXPECT_EQ(outcome.err, "");
         EXPECT_EQ(home.folder.read(home.codexPath()), c.text) << "trust is never written";
     }

@@ -1,5 +1,7 @@
 #include "Support/MemoryFileInterface.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -215,6 +217,11 @@ std::optional<mode_t> MemoryFileInterface::fileMode(const std::string& path) con
     const Entry* entry = find(path, true);
     if (entry == nullptr) return std::nullopt;
     return entry->mode;
+}
+
+std::optional<uid_t> MemoryFileInterface::fileOwner(const std::string& path) const {
+    if (find(path, true) == nullptr) return std::nullopt;
+    return ::geteuid();
 }
 
 std::string MemoryFileInterface::readSymbolicLink(const std::string& path) const {

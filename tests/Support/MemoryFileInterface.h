@@ -76,6 +76,8 @@ public:
     bool isSymbolicLink(const std::string& path) const override;
     std::optional<EntryKind> entryKind(const std::string& path) const override;
     std::optional<mode_t> fileMode(const std::string& path) const override;
+    // Every entry belongs to the user running the test.
+    std::optional<uid_t> fileOwner(const std::string& path) const override;
     std::string readSymbolicLink(const std::string& path) const override;
     std::optional<std::string> realPath(const std::string& path) const override;
     std::vector<std::string> listFolder(const std::string& path) const override;

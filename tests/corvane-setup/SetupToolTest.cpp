@@ -147,7 +147,7 @@ TEST_F(SetupToolTest, ClaudeCodeInstallStatusAndUninstallOnARealSettingsFile) {
 
     const Finished status = setup({"status"});
     EXPECT_EQ(status.status, 0);
-    EXPECT_EQ(status.out, "Claude Code: installed\n");
+    EXPECT_EQ(status.out, "Claude Code: installed\nConfiguration: " + home.settingsPath() + "\n");
 
     const Finished uninstall = setup({"uninstall"});
     EXPECT_EQ(uninstall.status, 0) << uninstall.err;
@@ -156,7 +156,7 @@ TEST_F(SetupToolTest, ClaudeCodeInstallStatusAndUninstallOnARealSettingsFile) {
     EXPECT_EQ(modeOf(home.settingsPath()), 0644);
     EXPECT_EQ(home.folder.read(".claude/settings.json.corvane.bak"), original);
 
-    EXPECT_EQ(setup({"status"}).out, "Claude Code: not installed\n");
+    EXPECT_EQ(setup({"status"}).out, "Claude Code: not installed\nConfiguration: " + home.settingsPath() + "\n");
 }
 
 TEST_F(SetupToolTest, CodexInstallStatusAndUninstallOnARealConfiguration) {
@@ -181,15 +181,17 @@ TEST_F(SetupToolTest, CodexInstallStatusAndUninstallOnARealConfiguration) {
     EXPECT_EQ(stampOf(home.codexPath()), stamp) << "a file that holds the block is not rewritten";
 
     EXPECT_EQ(setup({"status", "--agent", "codex"}).out,
-              "Codex: installed\n"
-              "Not trusted yet: Codex runs these hooks only once they are trusted in its hooks review.\n");
+              "Codex: installed\nConfiguration: " + home.codexPath() +
+                  "\n"
+                  "Not trusted yet: Codex runs these hooks only once they are trusted in its hooks review.\n");
 
     const Finished uninstall = setup({"uninstall", "--agent", "codex"});
     EXPECT_EQ(uninstall.status, 0) << uninstall.err;
     EXPECT_EQ(uninstall.out, "Removed Codex managed hooks from " + home.codexPath() + "\n");
     EXPECT_EQ(home.folder.read(home.codexPath()), original);
     EXPECT_EQ(modeOf(home.codexPath()), 0640);
-    EXPECT_EQ(setup({"status", "--agent", "codex"}).out, "Codex: not installed\n");
+    EXPECT_EQ(setup({"status", "--agent", "codex"}).out,
+              "Codex: not installed\nConfiguration: " + home.codexPath() + "\n");
 }
 
 // The hash Codex records when the user trusts a hook: SHA-256 of the compact JSON, keys sorted,
@@ -220,7 +222,8 @@ TEST_F(SetupToolTest, CodexTrustIsReadAsCodexRecordsItAndKeptByInstall) {
 
     const Finished trusted = setup({"status", "--agent", "codex"});
     EXPECT_EQ(trusted.status, 0);
-    EXPECT_EQ(trusted.out, "Codex: installed\nTrusted: Codex runs these hooks.\n");
+    EXPECT_EQ(trusted.out,
+              "Codex: installed\nConfiguration: " + home.codexPath() + "\nTrusted: Codex runs these hooks.\n");
 
     // The staged tool is not where the captured commands run it from: each command is rewritten
     // where its group stands, so Codex finds its records, and asks again.
@@ -236,7 +239,8 @@ TEST_F(SetupToolTest, CodexTrustIsReadAsCodexRecordsItAndKeptByInstall) {
     EXPECT_EQ(testsupport::tomlValue(file, "[g['hooks'][0]['command'] for g in d['hooks']['Stop']]"),
               "['true', \"'" + home.stagedPath() + "' --source codex --event Stop\"]");
     EXPECT_EQ(setup({"status", "--agent", "codex"}).out,
-              "Codex: installed\nChanged since trusted: Codex asks again before it runs these hooks.\n");
+              "Codex: installed\nConfiguration: " + home.codexPath() +
+                  "\nChanged since trusted: Codex asks again before it runs these hooks.\n");
 
     // Trusted again in Codex, the file is left as it is by the next install.
     std::string retrusted = rewritten;
@@ -255,7 +259,8 @@ TEST_F(SetupToolTest, CodexTrustIsReadAsCodexRecordsItAndKeptByInstall) {
     EXPECT_EQ(again.out, "Installed Codex hooks → " + file + "\nHook binary → " + home.stagedPath() + "\n");
     EXPECT_EQ(home.folder.read(file), retrusted);
     EXPECT_EQ(stampOf(file), stamp);
-    EXPECT_EQ(setup({"status", "--agent", "codex"}).out, "Codex: installed\nTrusted: Codex runs these hooks.\n");
+    EXPECT_EQ(setup({"status", "--agent", "codex"}).out,
+              "Codex: installed\nConfiguration: " + home.codexPath() + "\nTrusted: Codex runs these hooks.\n");
 
     // Uninstall takes out every group of ours, the one after Codex's records too.
     const Finished uninstall = setup({"uninstall", "--agent", "codex"});
@@ -263,8 +268,10 @@ TEST_F(SetupToolTest, CodexTrustIsReadAsCodexRecordsItAndKeptByInstall) {
     EXPECT_EQ(uninstall.out, "Removed Codex managed hooks from " + file + "\n");
     EXPECT_EQ(tomlProblem(file), "");
     EXPECT_EQ(testsupport::tomlValue(file, "[g['hooks'][0]['command'] for g in d['hooks']['Stop']]"), "['true']");
-    EXPECT_EQ(testsupport::tomlValue(file, "len(d['hooks']['state'])"), "4");
-    EXPECT_EQ(setup({"status", "--agent", "codex"}).out, "Codex: not installed\n");
+    // Codex's records of ours go with them; its record of the user's own Stop group stays.
+    EXPECT_EQ(testsupport::tomlValue(file, "list(d['hooks']['state'])"), "['" + file + ":stop:0:0']");
+    EXPECT_EQ(setup({"status", "--agent", "codex"}).out,
+              "Codex: not installed\nConfiguration: " + home.codexPath() + "\n");
 }
 
 // A group of ours the user added a setting to stays, named, and uninstall fails; the rest goes.
@@ -282,7 +289,7 @@ TEST_F(SetupToolTest, CodexUninstallNamesAGroupItCannotTakeOut) {
     EXPECT_EQ(uninstall.status, 1);
     EXPECT_EQ(uninstall.out, "");
     EXPECT_EQ(uninstall.err, "Uninstall failed: " + file +
-                                 ": the Stop hook group on line 3 runs the hook tool beside settings of its own, so it "
+                                 ": the Stop hook group on line 4 runs the hook tool beside settings of its own, so it "
                                  "was left in place; take the hook tool out of it there\n");
     EXPECT_EQ(tomlProblem(file), "");
     EXPECT_EQ(testsupport::tomlValue(file, "sorted(d['hooks'])"), "['Stop']");
@@ -290,10 +297,12 @@ TEST_F(SetupToolTest, CodexUninstallNamesAGroupItCannotTakeOut) {
 }
 
 TEST_F(SetupToolTest, CodexConflictIsReportedWithStatusZero) {
-    home.folder.write(".codex/config.toml", "notify = [\"/opt/corvane/corvane-hook\"]\n");
+    home.folder.write(".codex/config.toml",
+                      "[[hooks.Stop]]\nhooks = [{ type = \"command\", command = \"/opt/corvane/corvane-hook\" }]\n");
     const Finished status = setup({"status", "--agent", "codex"});
     EXPECT_EQ(status.status, 0);
-    EXPECT_EQ(status.out, "Codex: conflict — unmanaged Corvane entries in " + home.codexPath() + "\n");
+    EXPECT_EQ(status.out, "Codex: conflict — unmanaged Corvane entries in " + home.codexPath() +
+                              " (line 1)\nConfiguration: " + home.codexPath() + "\n");
 }
 
 TEST_F(SetupToolTest, InitPolicyWritesTheStarterOnce) {
@@ -387,7 +396,7 @@ TEST_F(SetupToolTest, SettingsThatCannotBeReadFailWithOneLineAndStayAsTheyWere) 
             EXPECT_TRUE(run.err.starts_with(prefix)) << run.err;
             EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         }
-        EXPECT_EQ(setup({"status"}).out, "Claude Code: not installed\n");
+        EXPECT_EQ(setup({"status"}).out, "Claude Code: not installed\nConfiguration: " + home.settingsPath() + "\n");
         EXPECT_EQ(home.folder.read(home.settingsPath()), text);
         EXPECT_EQ(stampOf(home.settingsPath()), before);
     }
