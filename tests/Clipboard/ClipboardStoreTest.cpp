@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "Clipboard/ClipboardItems.h"
 #include "Clipboard/ClipboardStore.h"
 #include "Foundation/Environment.h"
 #include "Foundation/FileSystem.h"
 #include "Foundation/Log.h"
 #include "Foundation/SystemError.h"
 #include "Support/CapturingSink.h"
+#include "Support/ClipboardItems.h"
 #include "Support/FileSizeCapScope.h"
 #include "Support/MemoryFileInterface.h"
 #include "Support/SystemErrorCode.h"
