@@ -1,7 +1,7 @@
 // A clipboard history file, as any bytes, loaded by the store from a real folder that holds one
 // image. Loading never fails: a file it cannot decode is moved aside whole and gives an empty
-// history; one it loads keeps only images whose files are there, in history order, saves, and
-// loads back equal.
+// history, and so does a first save of a store that never loaded; one it loads keeps only images
+// whose files are there, in history order, saves, and loads back equal.
 #include <string>
 
 #include "Clipboard/ClipboardStore.h"
@@ -28,6 +28,20 @@ void checkItems(const ClipboardHistory& history) {
     }
 }
 
+// A store that never loaded finds the damaged file before its first save and copies it aside.
+void checkFirstSaveKeeps(const ScratchFolder& scratch, const std::string& historyFile, const std::string& contents,
+                         const std::string& earlierCopy) {
+    FileSystem::writeFileAtomically(historyFile, contents, 0600);
+    ClipboardStore(historyFile).save(ClipboardHistory{}, kNow);
+    bool kept = false;
+    for (const std::string& name : FileSystem::listFolder(scratch.path())) {
+        const std::string path = scratch.file(name);
+        if (path == earlierCopy || !name.starts_with(std::string(ClipboardStore::fileName) + ".damaged-")) continue;
+        kept = FileSystem::readFile(path) == contents;
+    }
+    require(kept, "a first save copies a damaged file aside whole");
+}
+
 }  // namespace
 }  // namespace corvane::fuzz
 
@@ -52,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(FileSystem::readFile(*loaded.damagedFileCopy) == contents, "the moved copy holds the whole file");
             require(!FileSystem::fileExists(historyFile), "a damaged file is not left for the next save");
             require(!loaded.allowsPruning(), "a damaged file's images are not pruned");
+            checkFirstSaveKeeps(scratch, historyFile, contents, *loaded.damagedFileCopy);
             return 0;
         case ClipboardStore::LoadStatus::missing:
         case ClipboardStore::LoadStatus::unreadable: broken("a readable file is read");

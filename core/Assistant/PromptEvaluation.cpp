@@ -10,22 +10,19 @@
 
 namespace corvane {
 
+constexpr RawValueTable<PromptEvaluation::Expectation, 3> kExpectationRawValues({
+    {PromptEvaluation::Expectation::answer, "answer"},
+    {PromptEvaluation::Expectation::decline, "decline"},
+    {PromptEvaluation::Expectation::clarify, "clarify"},
+});
+
 std::string_view toString(PromptEvaluation::Expectation expectation) {
-    switch (expectation) {
-        case PromptEvaluation::Expectation::answer: return "answer";
-        case PromptEvaluation::Expectation::decline: return "decline";
-        case PromptEvaluation::Expectation::clarify: return "clarify";
-    }
-    return "answer";
+    return kExpectationRawValues.toString(expectation);
 }
 
 template <>
 std::optional<PromptEvaluation::Expectation> fromString<PromptEvaluation::Expectation>(std::string_view rawValue) {
-    using E = PromptEvaluation::Expectation;
-    for (E expectation : {E::answer, E::decline, E::clarify}) {
-        if (toString(expectation) == rawValue) return expectation;
-    }
-    return std::nullopt;
+    return kExpectationRawValues.fromString(rawValue);
 }
 
 }  // namespace corvane

@@ -114,22 +114,18 @@ Form form(int sourceCount, std::optional<int> threshold) {
     return threshold && sourceCount >= *threshold ? Form::console : Form::rows;
 }
 
-std::string_view toString(Form form) {
-    switch (form) {
-        case Form::rows: return "rows";
-        case Form::console: return "console";
-    }
-    return "rows";
-}
+constexpr RawValueTable<Form, 2> kFormRawValues({
+    {Form::rows, "rows"},
+    {Form::console, "console"},
+});
+
+std::string_view toString(Form form) { return kFormRawValues.toString(form); }
 
 }  // namespace AppMix
 
 template <>
 std::optional<AppMix::Form> fromString<AppMix::Form>(std::string_view rawValue) {
-    for (const AppMix::Form form : {AppMix::Form::rows, AppMix::Form::console}) {
-        if (AppMix::toString(form) == rawValue) return form;
-    }
-    return std::nullopt;
+    return AppMix::kFormRawValues.fromString(rawValue);
 }
 
 }  // namespace corvane

@@ -8,60 +8,36 @@ namespace {
 
 using Transport = AudioOutputDevice::Transport;
 
-constexpr std::array<Transport, 17> kAllTransports = {
-    Transport::builtIn,
-    Transport::aggregate,
-    Transport::virtual_,
-    Transport::pci,
-    Transport::usb,
-    Transport::fireWire,
-    Transport::bluetooth,
-    Transport::bluetoothLE,
-    Transport::hdmi,
-    Transport::displayPort,
-    Transport::airPlay,
-    Transport::avb,
-    Transport::thunderbolt,
-    Transport::continuityWired,
-    Transport::continuityWireless,
-    Transport::continuity,
-    Transport::unknown,
-};
-
 constexpr std::array<std::string_view, 3> kInternalPrefixes = {"CADefaultDeviceAggregate", "com.corvane.",
                                                                "com.quenfold."};
 
 }  // namespace
 
-std::string_view toString(Transport transport) {
-    switch (transport) {
-        case Transport::builtIn: return "bltn";
-        case Transport::aggregate: return "grup";
-        case Transport::virtual_: return "virt";
-        case Transport::pci: return "pci ";
-        case Transport::usb: return "usb ";
-        case Transport::fireWire: return "1394";
-        case Transport::bluetooth: return "blue";
-        case Transport::bluetoothLE: return "blea";
-        case Transport::hdmi: return "hdmi";
-        case Transport::displayPort: return "dprt";
-        case Transport::airPlay: return "airp";
-        case Transport::avb: return "eavb";
-        case Transport::thunderbolt: return "thun";
-        case Transport::continuityWired: return "ccwd";
-        case Transport::continuityWireless: return "ccwl";
-        case Transport::continuity: return "ccap";
-        case Transport::unknown: return "";
-    }
-    return "";
-}
+constexpr RawValueTable<Transport, 17> kTransportRawValues({
+    {Transport::builtIn, "bltn"},
+    {Transport::aggregate, "grup"},
+    {Transport::virtual_, "virt"},
+    {Transport::pci, "pci "},
+    {Transport::usb, "usb "},
+    {Transport::fireWire, "1394"},
+    {Transport::bluetooth, "blue"},
+    {Transport::bluetoothLE, "blea"},
+    {Transport::hdmi, "hdmi"},
+    {Transport::displayPort, "dprt"},
+    {Transport::airPlay, "airp"},
+    {Transport::avb, "eavb"},
+    {Transport::thunderbolt, "thun"},
+    {Transport::continuityWired, "ccwd"},
+    {Transport::continuityWireless, "ccwl"},
+    {Transport::continuity, "ccap"},
+    {Transport::unknown, ""},
+});
+
+std::string_view toString(Transport transport) { return kTransportRawValues.toString(transport); }
 
 template <>
 std::optional<Transport> fromString<Transport>(std::string_view rawValue) {
-    for (const Transport transport : kAllTransports) {
-        if (toString(transport) == rawValue) return transport;
-    }
-    return std::nullopt;
+    return kTransportRawValues.fromString(rawValue);
 }
 
 std::string_view symbol(Transport transport) {

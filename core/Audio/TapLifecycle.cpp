@@ -2,7 +2,8 @@
 
 namespace corvane {
 
-TapLifecycle::Action TapLifecycle::evaluate(bool enabled, bool isPlaying, bool isRunning) {
+TapLifecycle::Action TapLifecycle::evaluate(const Facts& facts) {
+    const auto [enabled, isPlaying, isRunning] = facts;
     if (enabled && !isPlaying && isRunning) {
         if (++missedReads >= missedReadsBeforeStopping) {
             missedReads = 0;

@@ -11,10 +11,19 @@ struct TapLifecycle {
 
     int missedReads = 0;  // consecutive checks in which the tap ran while nothing played
 
+    // What one check finds.
+    struct Facts {
+        bool enabled = false;    // the tap is wanted at all
+        bool isPlaying = false;  // sound plays
+        bool isRunning = false;  // the tap runs now
+
+        bool operator==(const Facts&) const = default;
+    };
+
     bool operator==(const TapLifecycle&) const = default;
 
-    // One check: whether the tap is wanted at all, whether sound plays, whether it runs now.
-    Action evaluate(bool enabled, bool isPlaying, bool isRunning);
+    // One check.
+    Action evaluate(const Facts& facts);
 };
 
 }  // namespace corvane

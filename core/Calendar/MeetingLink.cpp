@@ -30,28 +30,11 @@ std::string hostOrWhole(const std::string& url) {
 
 }  // namespace
 
-std::string_view toString(Provider provider) {
-    switch (provider) {
-        case Provider::zoom: return "zoom";
-        case Provider::googleMeet: return "googleMeet";
-        case Provider::teams: return "teams";
-        case Provider::webex: return "webex";
-        case Provider::whereby: return "whereby";
-        case Provider::around: return "around";
-        case Provider::jitsi: return "jitsi";
-        case Provider::blueJeans: return "blueJeans";
-        case Provider::discord: return "discord";
-        case Provider::unknown: return "unknown";
-    }
-    return "unknown";
-}
+std::string_view toString(Provider provider) { return MeetingLink::providerRawValues.toString(provider); }
 
 template <>
 std::optional<Provider> fromString<Provider>(std::string_view rawValue) {
-    for (const Provider provider : MeetingLink::allProviders) {
-        if (toString(provider) == rawValue) return provider;
-    }
-    return std::nullopt;
+    return MeetingLink::providerRawValues.fromString(rawValue);
 }
 
 std::optional<std::string_view> displayName(Provider provider) {

@@ -27,10 +27,19 @@ struct MeetingLink {
         discord,
         unknown,  // a link that looks like a meeting room, of no known provider
     };
-    static constexpr std::array<Provider, 10> allProviders = {
-        Provider::zoom,   Provider::googleMeet, Provider::teams,     Provider::webex,   Provider::whereby,
-        Provider::around, Provider::jitsi,      Provider::blueJeans, Provider::discord, Provider::unknown,
-    };
+    static constexpr RawValueTable<Provider, 10> providerRawValues{{
+        {Provider::zoom, "zoom"},
+        {Provider::googleMeet, "googleMeet"},
+        {Provider::teams, "teams"},
+        {Provider::webex, "webex"},
+        {Provider::whereby, "whereby"},
+        {Provider::around, "around"},
+        {Provider::jitsi, "jitsi"},
+        {Provider::blueJeans, "blueJeans"},
+        {Provider::discord, "discord"},
+        {Provider::unknown, "unknown"},
+    }};
+    static constexpr std::array<Provider, 10> allProviders = providerRawValues.cases();
 
     Provider provider = Provider::unknown;
     std::string url{};  // the link as found

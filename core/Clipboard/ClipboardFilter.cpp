@@ -2,23 +2,11 @@
 
 namespace corvane {
 
-std::string_view toString(ClipboardFilter filter) {
-    switch (filter) {
-        case ClipboardFilter::all: return "all";
-        case ClipboardFilter::text: return "text";
-        case ClipboardFilter::links: return "links";
-        case ClipboardFilter::images: return "images";
-        case ClipboardFilter::files: return "files";
-    }
-    return "all";
-}
+std::string_view toString(ClipboardFilter filter) { return kClipboardFilterRawValues.toString(filter); }
 
 template <>
 std::optional<ClipboardFilter> fromString<ClipboardFilter>(std::string_view rawValue) {
-    for (ClipboardFilter filter : kAllClipboardFilters) {
-        if (toString(filter) == rawValue) return filter;
-    }
-    return std::nullopt;
+    return kClipboardFilterRawValues.fromString(rawValue);
 }
 
 namespace ClipboardFilters {

@@ -14,9 +14,15 @@ namespace corvane {
 
 enum class ClipboardFilter { all, text, links, images, files };
 
-inline constexpr std::array<ClipboardFilter, 5> kAllClipboardFilters = {ClipboardFilter::all, ClipboardFilter::text,
-                                                                        ClipboardFilter::links, ClipboardFilter::images,
-                                                                        ClipboardFilter::files};
+inline constexpr RawValueTable<ClipboardFilter, 5> kClipboardFilterRawValues({
+    {ClipboardFilter::all, "all"},
+    {ClipboardFilter::text, "text"},
+    {ClipboardFilter::links, "links"},
+    {ClipboardFilter::images, "images"},
+    {ClipboardFilter::files, "files"},
+});
+
+inline constexpr std::array<ClipboardFilter, 5> kAllClipboardFilters = kClipboardFilterRawValues.cases();
 
 std::string_view toString(ClipboardFilter filter);
 template <>

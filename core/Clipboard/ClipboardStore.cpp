@@ -131,21 +131,20 @@ std::string ClipboardStore::displayImagesName() const { return Path::lastCompone
 
 ClipboardStore::LoadResult ClipboardStore::load() const { return load(SystemClock().now()); }
 
-ClipboardStore::LoadResult ClipboardStore::load(Date now) const {
-    keptFileFoundAt_.reset();
+ClipboardStore::LoadResult ClipboardStore::readHistory(Date now) const {
     std::optional<std::string> contents;
     try {
         contents = files_->readFile(filePath_);
     } catch (const SystemError&) {
         // Whatever the file holds, it may be the only copy of the history.
-        keptFileFoundAt_ = now;
+        fileState_ = Kept{now};
         return LoadResult{ClipboardHistory{}, LoadStatus::unreadable, std::nullopt};
     }
+    fileState_ = Usable{};
     if (!contents) return LoadResult{ClipboardHistory{}, LoadStatus::missing, std::nullopt};
 
-    ClipboardHistory stored;
     try {
-        stored = Json::decode<ClipboardHistory>(*contents);
+        return LoadResult{Json::decode<ClipboardHistory>(*contents), LoadStatus::loaded, std::nullopt};
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& error) {
@@ -154,7 +153,7 @@ ClipboardStore::LoadResult ClipboardStore::load(Date now) const {
         if (aside.copy) {
             Log::widgets().error("moved corrupt clipboard cache to %{private}s", {Log::privateValue(*aside.copy)});
         } else {
-            keptFileFoundAt_ = now;
+            fileState_ = Kept{now};
             Log::widgets().error("could not move corrupt clipboard cache at %{private}s aside: %{private}s",
                                  {Log::privateValue(filePath_), Log::privateValue(aside.reason)});
         }
@@ -162,18 +161,22 @@ ClipboardStore::LoadResult ClipboardStore::load(Date now) const {
                              {Log::privateValue(filePath_), Log::privateValue(error.what())});
         return LoadResult{ClipboardHistory{}, LoadStatus::damaged, std::move(aside.copy)};
     }
-    contents.reset();
+}
 
-    std::erase_if(stored.items, [this](const ClipboardItem& item) {
+ClipboardStore::LoadResult ClipboardStore::load(Date now) const {
+    LoadResult result = readHistory(now);
+    if (result.status != LoadStatus::loaded) return result;
+    std::vector<ClipboardItem> items = std::move(result.history.items);
+    std::erase_if(items, [this](const ClipboardItem& item) {
         const auto* image = std::get_if<ClipboardItem::Payload::Image>(&item.payload.value);
         if (image == nullptr) return false;
         const std::optional<std::string> path = imagePath(image->file);
         return !path || !files_->fileExists(*path);
     });
-    return LoadResult{ClipboardHistory(std::move(stored.items)), LoadStatus::loaded, std::nullopt};
+    return LoadResult{ClipboardHistory(std::move(items)), LoadStatus::loaded, std::nullopt};
 }
 
-void ClipboardStore::setKeptFileAside() const {
+void ClipboardStore::setKeptFileAside(Date foundAt) const {
     std::optional<std::string> contents;
     try {
         contents = files_->readFile(filePath_);
@@ -181,16 +184,19 @@ void ClipboardStore::setKeptFileAside() const {
         throw KeptFileError(filePath_, error.code, false);
     }
     if (contents) {
-        const SetAside aside = setAside(*files_, filePath_, *contents, *keptFileFoundAt_);
+        const SetAside aside = setAside(*files_, filePath_, *contents, foundAt);
         if (!aside.copy) throw KeptFileError(filePath_, aside.error, true);
         Log::widgets().error("moved corrupt clipboard cache to %{private}s", {Log::privateValue(*aside.copy)});
     }
-    keptFileFoundAt_.reset();
+    fileState_ = Usable{};
 }
 
-void ClipboardStore::save(const ClipboardHistory& history) const {
+void ClipboardStore::save(const ClipboardHistory& history) const { save(history, SystemClock().now()); }
+
+void ClipboardStore::save(const ClipboardHistory& history, Date now) const {
     const std::string bytes = Json::encode(history, JsonOutput{JsonStyle::compactSorted, /*escapeSlashes=*/true});
-    if (keptFileFoundAt_) setKeptFileAside();
+    if (std::holds_alternative<Unchecked>(fileState_)) readHistory(now);
+    if (const Kept* kept = std::get_if<Kept>(&fileState_)) setKeptFileAside(kept->foundAt);
     files_->createDirectories(imagesFolder_, kPrivateFolder);
     JsonStore::write(filePath_, bytes, *files_);
 }

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "Clipboard/ClipboardHistory.h"
 #include "Foundation/Bytes.h"
@@ -72,10 +73,9 @@ public:
     // Touches no file. `files` must outlive the store.
     explicit ClipboardStore(std::string filePath, FileInterface& files = FileInterface::real());
 
-    // Equal when they keep the same file on the same file system.
-    bool operator==(const ClipboardStore& other) const {
-        return filePath_ == other.filePath_ && files_ == other.files_;
-    }
+    // Equal when they keep the same file on the same file system and know the same of it: a
+    // store that keeps a damaged file in place refuses saves that another would write.
+    bool operator==(const ClipboardStore&) const = default;
 
     const std::string& filePath() const { return filePath_; }
     // "clipboard-images" in the folder of the history file.
@@ -95,10 +95,13 @@ public:
     LoadResult load(Date now) const;
     LoadResult load() const;
     // Writes the whole history (compact, sorted keys, "/" escaped, dates in milliseconds),
-    // creating the folder and the image folder first. When the last load left a file it could
-    // not use in place, that file is first copied aside as load would have; while that cannot
-    // be done, KeptFileError is thrown and the file is kept as it is. Otherwise throws the
-    // encoder's or the file system's error; the previous file then stays.
+    // creating the folder and the image folder first. A store that has not looked at the file
+    // yet first reads it as load does, so a damaged one is copied aside (`now` stamps the
+    // copy's name) before anything is written. When a file it could not use stays in place,
+    // that file is first copied aside; while that cannot be done, KeptFileError is thrown and
+    // the file is kept as it is. Otherwise throws the encoder's or the file system's error;
+    // the previous file then stays.
+    void save(const ClipboardHistory& history, Date now) const;
     void save(const ClipboardHistory& history) const;
     // Writes image bytes under a new name, an upper-case UUID, "." and the extension as given,
     // and returns the name. An extension holding "/" or a NUL byte, which would lead out of the
@@ -121,15 +124,28 @@ public:
     void deleteAllImages() const;
 
 private:
-    void setKeptFileAside() const;
+    // What the store knows of the history file in place.
+    struct Unchecked {  // nothing yet: it has not been read since the store was made
+        bool operator==(const Unchecked&) const = default;
+    };
+    struct Usable {  // missing, loaded, copied aside or written by this store
+        bool operator==(const Usable&) const = default;
+    };
+    struct Kept {  // it could not be used nor copied aside; `foundAt` stamps the copy's name
+        Date foundAt;
+        bool operator==(const Kept&) const = default;
+    };
+    using FileState = std::variant<Unchecked, Usable, Kept>;
+
+    // Load's reading and decoding, images not yet checked; records what it found.
+    LoadResult readHistory(Date now) const;
+    void setKeptFileAside(Date foundAt) const;
 
     std::string filePath_;
     std::string imagesFolder_;
     FileInterface* files_;
-    // When the last load found a history file it could not use and could not copy aside (the
-    // time stamps the copy's name); cleared once the file is gone or copied aside. The
-    // application serialises its calls, so load and save may change it.
-    mutable std::optional<Date> keptFileFoundAt_;
+    // The application serialises its calls, so load and save may change it.
+    mutable FileState fileState_ = Unchecked{};
 };
 
 }  // namespace corvane

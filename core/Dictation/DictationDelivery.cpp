@@ -2,20 +2,16 @@
 
 namespace corvane {
 
-std::string_view toString(DictationDelivery delivery) {
-    switch (delivery) {
-        case DictationDelivery::type: return "type";
-        case DictationDelivery::copy: return "copy";
-    }
-    return "copy";
-}
+constexpr RawValueTable<DictationDelivery, 2> kDictationDeliveryRawValues({
+    {DictationDelivery::type, "type"},
+    {DictationDelivery::copy, "copy"},
+});
+
+std::string_view toString(DictationDelivery delivery) { return kDictationDeliveryRawValues.toString(delivery); }
 
 template <>
 std::optional<DictationDelivery> fromString<DictationDelivery>(std::string_view rawValue) {
-    for (const DictationDelivery delivery : {DictationDelivery::type, DictationDelivery::copy}) {
-        if (toString(delivery) == rawValue) return delivery;
-    }
-    return std::nullopt;
+    return kDictationDeliveryRawValues.fromString(rawValue);
 }
 
 DictationDelivery decideDelivery(DictationRoute route, bool isAccessibilityTrusted) {

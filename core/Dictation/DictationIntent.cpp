@@ -2,20 +2,16 @@
 
 namespace corvane {
 
-std::string_view toString(DictationIntent intent) {
-    switch (intent) {
-        case DictationIntent::dictate: return "dictate";
-        case DictationIntent::ask: return "ask";
-    }
-    return "dictate";
-}
+constexpr RawValueTable<DictationIntent, 2> kDictationIntentRawValues({
+    {DictationIntent::dictate, "dictate"},
+    {DictationIntent::ask, "ask"},
+});
+
+std::string_view toString(DictationIntent intent) { return kDictationIntentRawValues.toString(intent); }
 
 template <>
 std::optional<DictationIntent> fromString<DictationIntent>(std::string_view rawValue) {
-    for (const DictationIntent intent : {DictationIntent::dictate, DictationIntent::ask}) {
-        if (toString(intent) == rawValue) return intent;
-    }
-    return std::nullopt;
+    return kDictationIntentRawValues.fromString(rawValue);
 }
 
 }  // namespace corvane

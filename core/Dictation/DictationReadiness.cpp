@@ -25,20 +25,18 @@ std::string DictationReadiness::Blocker::message() const {
         value);
 }
 
-DictationReadiness DictationReadiness::evaluate(bool isEnabled, bool isBundled, MicrophoneAuthorization microphone,
-                                                bool hasSpeechModel, std::string_view locale, bool isTrustedToType,
-                                                bool isWatchingHoldKey) {
-    DictationReadiness readiness{std::nullopt, isTrustedToType, isWatchingHoldKey};
-    if (!isEnabled) {
+DictationReadiness DictationReadiness::evaluate(const Facts& facts) {
+    DictationReadiness readiness{std::nullopt, facts.isTrustedToType, facts.isWatchingHoldKey};
+    if (!facts.isEnabled) {
         readiness.blocker = Blocker{Blocker::Disabled{}};
-    } else if (!isBundled) {
+    } else if (!facts.isBundled) {
         readiness.blocker = Blocker{Blocker::NotBundled{}};
-    } else if (microphone == MicrophoneAuthorization::denied) {
+    } else if (facts.microphone == MicrophoneAuthorization::denied) {
         readiness.blocker = Blocker{Blocker::MicrophoneDenied{}};
-    } else if (microphone == MicrophoneAuthorization::undetermined) {
+    } else if (facts.microphone == MicrophoneAuthorization::undetermined) {
         readiness.blocker = Blocker{Blocker::MicrophoneUndetermined{}};
-    } else if (!hasSpeechModel) {
-        readiness.blocker = Blocker{Blocker::NoSpeechModel{std::string(locale)}};
+    } else if (!facts.hasSpeechModel) {
+        readiness.blocker = Blocker{Blocker::NoSpeechModel{std::string(facts.locale)}};
     }
     return readiness;
 }

@@ -56,11 +56,22 @@ struct DictationReadiness {
 
     bool canRecord() const { return !blocker.has_value(); }
 
+    // What the companion sampled.
+    struct Facts {
+        bool isEnabled = false;  // the feature is switched on
+        bool isBundled = false;  // the application runs packaged
+        MicrophoneAuthorization microphone = MicrophoneAuthorization::undetermined;
+        bool hasSpeechModel = false;  // an on-device speech model serves `locale`
+        std::string_view locale{};    // the locale identifier, as the system gives it
+        bool isTrustedToType = false;
+        bool isWatchingHoldKey = false;
+
+        bool operator==(const Facts&) const = default;
+    };
+
     // The blocker is the first of: turned off, not packaged, microphone denied, microphone
-    // undetermined, no speech model for `locale`. The last two facts are copied unchanged.
-    static DictationReadiness evaluate(bool isEnabled, bool isBundled, MicrophoneAuthorization microphone,
-                                       bool hasSpeechModel, std::string_view locale, bool isTrustedToType,
-                                       bool isWatchingHoldKey);
+    // undetermined, no speech model for the locale. The last two facts are copied unchanged.
+    static DictationReadiness evaluate(const Facts& facts);
 };
 
 }  // namespace corvane

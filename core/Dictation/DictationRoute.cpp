@@ -6,20 +6,16 @@
 
 namespace corvane {
 
-std::string_view toString(DictationRoute route) {
-    switch (route) {
-        case DictationRoute::type: return "type";
-        case DictationRoute::copy: return "copy";
-    }
-    return "copy";
-}
+constexpr RawValueTable<DictationRoute, 2> kDictationRouteRawValues({
+    {DictationRoute::type, "type"},
+    {DictationRoute::copy, "copy"},
+});
+
+std::string_view toString(DictationRoute route) { return kDictationRouteRawValues.toString(route); }
 
 template <>
 std::optional<DictationRoute> fromString<DictationRoute>(std::string_view rawValue) {
-    for (const DictationRoute route : {DictationRoute::type, DictationRoute::copy}) {
-        if (toString(route) == rawValue) return route;
-    }
-    return std::nullopt;
+    return kDictationRouteRawValues.fromString(rawValue);
 }
 
 namespace {

@@ -33,7 +33,7 @@ std::string DictationTranscript::joined(std::string_view first, std::string_view
 void DictationTranscript::apply(std::string_view text, bool isFinal) {
     std::string trimmed = Text::trimBlanksAndNewlines(text);
     if (!isFinal) {
-        volatile_ = std::move(trimmed);
+        partial = std::move(trimmed);
         return;
     }
     // Appended in place (the same result as `joined`), so that a long dictation costs time in
@@ -42,12 +42,12 @@ void DictationTranscript::apply(std::string_view text, bool isFinal) {
         if (!finalized.empty() && !attachesDirectly(trimmed)) finalized.push_back(' ');
         finalized.append(trimmed);
     }
-    volatile_.clear();
+    partial.clear();
 }
 
 void DictationTranscript::reset() {
     finalized.clear();
-    volatile_.clear();
+    partial.clear();
 }
 
 }  // namespace corvane

@@ -9,15 +9,15 @@ namespace corvane {
 
 struct DictationTranscript {
     std::string finalized{};  // everything finalised so far, joined
-    std::string volatile_{};  // the latest partial result, replaced by each new partial
+    std::string partial{};    // the latest partial result, replaced by each new one
 
     bool operator==(const DictationTranscript&) const = default;
 
     // What the live view shows: the finalised text joined with the partial result.
-    std::string display() const { return joined(finalized, volatile_); }
+    std::string display() const { return joined(finalized, partial); }
     // What is delivered when the hold ends.
     const std::string& deliverable() const { return finalized; }
-    bool isEmpty() const { return finalized.empty() && volatile_.empty(); }
+    bool isEmpty() const { return finalized.empty() && partial.empty(); }
 
     // Folds one recogniser result in, trimmed of blanks and newlines: a final result joins the
     // finalised text (when not empty) and clears the partial; a partial result replaces it.

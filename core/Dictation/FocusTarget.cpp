@@ -1,7 +1,6 @@
 #include "Dictation/FocusTarget.h"
 
 #include <algorithm>
-#include <tuple>
 #include <utility>
 
 namespace corvane {
@@ -11,30 +10,17 @@ namespace {
 using Snapshot = FocusTarget::Snapshot;
 
 // The element's own fields, without its children.
-Snapshot alone(const Snapshot& element) {
-    return Snapshot(element.role, element.isEnabled, element.declaresEditable, element.valueIsSettable,
-                    element.hasSelectedTextRange, element.isFocused);
-}
+Snapshot alone(const Snapshot& element) { return Snapshot(static_cast<const FocusTarget::Element&>(element)); }
 
-auto ownFields(const Snapshot& element) {
-    return std::tie(element.role, element.isEnabled, element.declaresEditable, element.valueIsSettable,
-                    element.hasSelectedTextRange, element.isFocused);
-}
+const FocusTarget::Element& ownFields(const Snapshot& element) { return element; }
 
 }  // namespace
 
 // The tree is walked with lists of its own below rather than by recursion, whose depth would be
 // the tree's.
 
-Snapshot::Snapshot(std::string role, bool isEnabled, std::optional<bool> declaresEditable, bool valueIsSettable,
-                   bool hasSelectedTextRange, bool isFocused, std::vector<Snapshot> children)
-    : role(std::move(role)),
-      isEnabled(isEnabled),
-      declaresEditable(declaresEditable),
-      valueIsSettable(valueIsSettable),
-      hasSelectedTextRange(hasSelectedTextRange),
-      isFocused(isFocused),
-      children(std::move(children)) {}
+Snapshot::Snapshot(Element element, std::vector<Snapshot> children)
+    : Element(std::move(element)), children(std::move(children)) {}
 
 Snapshot::Snapshot(const Snapshot& other) : Snapshot(alone(other)) {
     // Each copied element gets copies of its children's own fields; they are then filled in turn.

@@ -11,20 +11,25 @@
 namespace corvane {
 
 struct FocusTarget {
-    // One accessibility element as the application read it. A tree of any depth is copied,
-    // compared and destroyed without recursion, so a deep one cannot exhaust the stack.
-    struct Snapshot {
+    // One accessibility element's own attributes, as the application read them.
+    struct Element {
         std::string role{};  // the accessibility role, such as "AXTextField"
         bool isEnabled = false;
         std::optional<bool> declaresEditable{};  // the element's own statement, when it makes one
         bool valueIsSettable = false;
         bool hasSelectedTextRange = false;
-        bool isFocused = false;            // focused within its parent
+        bool isFocused = false;  // focused within its parent
+
+        bool operator==(const Element&) const = default;
+    };
+
+    // One element with the elements below it. A tree of any depth is copied, compared and
+    // destroyed without recursion, so a deep one cannot exhaust the stack.
+    struct Snapshot : Element {
         std::vector<Snapshot> children{};  // in the order read
 
         Snapshot() = default;
-        Snapshot(std::string role, bool isEnabled, std::optional<bool> declaresEditable, bool valueIsSettable,
-                 bool hasSelectedTextRange, bool isFocused, std::vector<Snapshot> children = {});
+        explicit Snapshot(Element element, std::vector<Snapshot> children = {});
         Snapshot(const Snapshot& other);
         Snapshot(Snapshot&& other) noexcept = default;
         Snapshot& operator=(const Snapshot& other);

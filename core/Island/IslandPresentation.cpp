@@ -8,12 +8,10 @@ void IslandPresentation::LastShown::record(Holds holds, bool awaitingOwner, Date
     hadReason = hasReason;
 }
 
-IslandPresentation IslandPresentation::resolve(bool hasTargetScreen, bool canRest, Holds holds, bool hasContent,
-                                               bool awaitingOwner, const LastShown& lastShown, Date now) {
-    (void)hasContent;
-    if (!hasTargetScreen) return hidden;
-    if (!holds.isEmpty()) return expanded;
-    if (canRest || awaitingOwner) return compact;
+IslandPresentation IslandPresentation::resolve(const Facts& facts, const LastShown& lastShown, Date now) {
+    if (!facts.hasTargetScreen) return hidden;
+    if (!facts.holds.isEmpty()) return expanded;
+    if (facts.canRest || facts.awaitingOwner) return compact;
     if (!lastShown.date) return hidden;
     if (now < lastShown.date->addingSeconds(linger)) return compact;
     return hidden;

@@ -65,11 +65,18 @@ struct IslandPresentation {
     constexpr IslandPresentation(Case c = hidden) : value(c) {}
     auto operator<=>(const IslandPresentation&) const = default;
 
-    // `canRest`: the island may stay compact on the target screen indefinitely; `awaitingOwner`:
-    // something in the island waits for the user; `hasContent`, the compact island's content
-    // test, is passed for the caller's convenience and takes no part.
-    static IslandPresentation resolve(bool hasTargetScreen, bool canRest, Holds holds, bool hasContent,
-                                      bool awaitingOwner, const LastShown& lastShown, Date now);
+    // The reasons the application has now.
+    struct Facts {
+        bool hasTargetScreen = false;
+        bool canRest = false;  // the island may stay compact on the target screen indefinitely
+        Holds holds{};
+        bool hasContent = false;     // the compact island's content test; passed along, it takes no part
+        bool awaitingOwner = false;  // something in the island waits for the user
+
+        bool operator==(const Facts&) const = default;
+    };
+
+    static IslandPresentation resolve(const Facts& facts, const LastShown& lastShown, Date now);
     // When a lingering compact island hides; nothing when it does not linger.
     static std::optional<Date> lingerDeadline(bool canRest, Holds holds, bool awaitingOwner,
                                               const LastShown& lastShown);

@@ -35,23 +35,11 @@ bool OnboardingPlan::shouldPresent(bool hasCompletedSetup, const std::vector<Hoo
                         [](const HookInstallStatus& status) { return status.isInstalled(); });
 }
 
-std::string_view toString(OnboardingPlan::Step step) {
-    switch (step) {
-        case OnboardingPlan::Step::welcome: return "welcome";
-        case OnboardingPlan::Step::agents: return "agents";
-        case OnboardingPlan::Step::features: return "features";
-        case OnboardingPlan::Step::permissions: return "permissions";
-        case OnboardingPlan::Step::finish: return "finish";
-    }
-    return "welcome";
-}
+std::string_view toString(OnboardingPlan::Step step) { return OnboardingPlan::stepRawValues.toString(step); }
 
 template <>
 std::optional<OnboardingPlan::Step> fromString<OnboardingPlan::Step>(std::string_view rawValue) {
-    for (const OnboardingPlan::Step step : OnboardingPlan::allSteps) {
-        if (toString(step) == rawValue) return step;
-    }
-    return std::nullopt;
+    return OnboardingPlan::stepRawValues.fromString(rawValue);
 }
 
 }  // namespace corvane

@@ -15,8 +15,14 @@ namespace corvane {
 
 struct OnboardingPlan {
     enum class Step { welcome, agents, features, permissions, finish };
-    static constexpr std::array<Step, 5> allSteps = {Step::welcome, Step::agents, Step::features, Step::permissions,
-                                                     Step::finish};
+    static constexpr RawValueTable<Step, 5> stepRawValues{{
+        {Step::welcome, "welcome"},
+        {Step::agents, "agents"},
+        {Step::features, "features"},
+        {Step::permissions, "permissions"},
+        {Step::finish, "finish"},
+    }};
+    static constexpr std::array<Step, 5> allSteps = stepRawValues.cases();
     static constexpr std::int64_t stepCount = 5;
 
     // The current step's position counting from 0. The constructor and the moves keep it within

@@ -2,7 +2,8 @@
 
 namespace corvane {
 
-PanelStackContent PanelStackContent::resolve(bool dictating, bool answering, bool demandsAttention, bool onboarding) {
+PanelStackContent PanelStackContent::resolve(const Facts& facts) {
+    const auto [dictating, answering, demandsAttention, onboarding] = facts;
     if (onboarding) return demandsAttention ? attentionOnly : none;
     if (dictating) return answering ? none : tab;
     if (answering) return demandsAttention ? attentionOnly : none;

@@ -16,7 +16,17 @@ struct PanelStackContent {
     constexpr PanelStackContent(Case c = tab) : value(c) {}
     bool operator==(const PanelStackContent&) const = default;
 
-    static PanelStackContent resolve(bool dictating, bool answering, bool demandsAttention, bool onboarding);
+    // What is under way in the island.
+    struct Facts {
+        bool dictating = false;
+        bool answering = false;
+        bool demandsAttention = false;  // a card needs the user
+        bool onboarding = false;
+
+        bool operator==(const Facts&) const = default;
+    };
+
+    static PanelStackContent resolve(const Facts& facts);
 };
 
 }  // namespace corvane

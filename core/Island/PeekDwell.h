@@ -17,9 +17,17 @@ enum class Step {
     abandon,  // stop sampling
 };
 
-// One tick, counted by the caller: whether peeking is suppressed, the current presentation,
-// whether any area reports the pointer and whether it has stopped.
-Step step(std::int64_t tick, bool suppressed, IslandPresentation presentation, bool pointerReported,
-          bool pointerStopped);
+// What one tick finds.
+struct Facts {
+    std::int64_t tick = 0;    // counted by the caller
+    bool suppressed = false;  // peeking is suppressed
+    IslandPresentation presentation{};
+    bool pointerReported = false;  // any area reports the pointer
+    bool pointerStopped = false;   // the pointer has stopped
+
+    bool operator==(const Facts&) const = default;
+};
+
+Step step(const Facts& facts);
 
 }  // namespace corvane::PeekDwell

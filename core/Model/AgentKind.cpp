@@ -2,27 +2,18 @@
 
 namespace corvane {
 
-namespace {
-constexpr std::array<AgentKind, 4> kAllKinds = {AgentKind::claudeCode, AgentKind::codex, AgentKind::cursor,
-                                                AgentKind::unknown};
-}  // namespace
+constexpr RawValueTable<AgentKind, 4> kAgentKindRawValues({
+    {AgentKind::claudeCode, AgentSource::claudeCode},
+    {AgentKind::codex, AgentSource::codex},
+    {AgentKind::cursor, "cursor"},
+    {AgentKind::unknown, "unknown"},
+});
 
-std::string_view toString(AgentKind kind) {
-    switch (kind) {
-        case AgentKind::claudeCode: return AgentSource::claudeCode;
-        case AgentKind::codex: return AgentSource::codex;
-        case AgentKind::cursor: return "cursor";
-        case AgentKind::unknown: return "unknown";
-    }
-    return "unknown";
-}
+std::string_view toString(AgentKind kind) { return kAgentKindRawValues.toString(kind); }
 
 template <>
 std::optional<AgentKind> fromString<AgentKind>(std::string_view rawValue) {
-    for (AgentKind kind : kAllKinds) {
-        if (toString(kind) == rawValue) return kind;
-    }
-    return std::nullopt;
+    return kAgentKindRawValues.fromString(rawValue);
 }
 
 std::string_view displayName(AgentKind kind) {
@@ -45,6 +36,9 @@ std::string_view monogram(AgentKind kind) {
     return "\u00B7\u00B7";
 }
 
-std::span<const AgentKind> allAgentKinds() { return kAllKinds; }
+std::span<const AgentKind> allAgentKinds() {
+    static constexpr std::array<AgentKind, 4> kinds = kAgentKindRawValues.cases();
+    return kinds;
+}
 
 }  // namespace corvane

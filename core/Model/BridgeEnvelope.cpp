@@ -16,23 +16,18 @@ constexpr std::array<std::string_view, 4> kEnvelopeCases = {kHello, kHookPayload
 
 }  // namespace
 
-std::string_view toString(HookDirective::Action action) {
-    switch (action) {
-        case HookDirective::Action::allow: return "allow";
-        case HookDirective::Action::deny: return "deny";
-        case HookDirective::Action::ask: return "ask";
-        case HookDirective::Action::deferToAgent: return "defer";
-    }
-    return "defer";
-}
+constexpr RawValueTable<HookDirective::Action, 4> kActionRawValues({
+    {HookDirective::Action::allow, "allow"},
+    {HookDirective::Action::deny, "deny"},
+    {HookDirective::Action::ask, "ask"},
+    {HookDirective::Action::deferToAgent, "defer"},
+});
+
+std::string_view toString(HookDirective::Action action) { return kActionRawValues.toString(action); }
 
 template <>
 std::optional<HookDirective::Action> fromString<HookDirective::Action>(std::string_view rawValue) {
-    using Action = HookDirective::Action;
-    for (Action action : {Action::allow, Action::deny, Action::ask, Action::deferToAgent}) {
-        if (toString(action) == rawValue) return action;
-    }
-    return std::nullopt;
+    return kActionRawValues.fromString(rawValue);
 }
 
 HookDirective HookDirective::from(PermissionDecision decision) {

@@ -5,24 +5,18 @@
 
 namespace corvane {
 
-std::string_view toString(PermissionDecision decision) {
-    switch (decision) {
-        case PermissionDecision::allowOnce: return "allowOnce";
-        case PermissionDecision::deny: return "deny";
-        case PermissionDecision::alwaysAllow: return "alwaysAllow";
-        case PermissionDecision::deferred: return "deferred";
-    }
-    return "deferred";
-}
+constexpr RawValueTable<PermissionDecision, 4> kPermissionDecisionRawValues({
+    {PermissionDecision::allowOnce, "allowOnce"},
+    {PermissionDecision::deny, "deny"},
+    {PermissionDecision::alwaysAllow, "alwaysAllow"},
+    {PermissionDecision::deferred, "deferred"},
+});
+
+std::string_view toString(PermissionDecision decision) { return kPermissionDecisionRawValues.toString(decision); }
 
 template <>
 std::optional<PermissionDecision> fromString<PermissionDecision>(std::string_view rawValue) {
-    constexpr std::array<PermissionDecision, 4> all = {PermissionDecision::allowOnce, PermissionDecision::deny,
-                                                       PermissionDecision::alwaysAllow, PermissionDecision::deferred};
-    for (PermissionDecision decision : all) {
-        if (toString(decision) == rawValue) return decision;
-    }
-    return std::nullopt;
+    return kPermissionDecisionRawValues.fromString(rawValue);
 }
 
 PermissionRequest::PermissionRequest(std::string id, std::string toolName, std::string summary,

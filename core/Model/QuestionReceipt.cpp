@@ -10,20 +10,16 @@ std::string_view QuestionReceipt::title() const {
     return "Asked in its terminal instead";
 }
 
-std::string_view toString(QuestionReceipt::Reason reason) {
-    switch (reason) {
-        case QuestionReceipt::Reason::ignored: return "ignored";
-        case QuestionReceipt::Reason::agentExited: return "agentExited";
-    }
-    return "ignored";
-}
+constexpr RawValueTable<QuestionReceipt::Reason, 2> kReasonRawValues({
+    {QuestionReceipt::Reason::ignored, "ignored"},
+    {QuestionReceipt::Reason::agentExited, "agentExited"},
+});
+
+std::string_view toString(QuestionReceipt::Reason reason) { return kReasonRawValues.toString(reason); }
 
 template <>
 std::optional<QuestionReceipt::Reason> fromString<QuestionReceipt::Reason>(std::string_view rawValue) {
-    for (auto reason : {QuestionReceipt::Reason::ignored, QuestionReceipt::Reason::agentExited}) {
-        if (toString(reason) == rawValue) return reason;
-    }
-    return std::nullopt;
+    return kReasonRawValues.fromString(rawValue);
 }
 
 void fromJson(const JsonReader& r, QuestionReceipt& out) {

@@ -4,29 +4,21 @@
 
 namespace corvane {
 
-std::string_view toString(SessionStatus status) {
-    switch (status) {
-        case SessionStatus::starting: return "starting";
-        case SessionStatus::running: return "running";
-        case SessionStatus::needsAttention: return "needsAttention";
-        case SessionStatus::waitingQuestion: return "waitingQuestion";
-        case SessionStatus::idle: return "idle";
-        case SessionStatus::done: return "done";
-        case SessionStatus::error: return "error";
-    }
-    return "error";
-}
+constexpr RawValueTable<SessionStatus, 7> kSessionStatusRawValues({
+    {SessionStatus::starting, "starting"},
+    {SessionStatus::running, "running"},
+    {SessionStatus::needsAttention, "needsAttention"},
+    {SessionStatus::waitingQuestion, "waitingQuestion"},
+    {SessionStatus::idle, "idle"},
+    {SessionStatus::done, "done"},
+    {SessionStatus::error, "error"},
+});
+
+std::string_view toString(SessionStatus status) { return kSessionStatusRawValues.toString(status); }
 
 template <>
 std::optional<SessionStatus> fromString<SessionStatus>(std::string_view rawValue) {
-    constexpr std::array<SessionStatus, 7> all = {
-        SessionStatus::starting, SessionStatus::running, SessionStatus::needsAttention, SessionStatus::waitingQuestion,
-        SessionStatus::idle,     SessionStatus::done,    SessionStatus::error,
-    };
-    for (SessionStatus status : all) {
-        if (toString(status) == rawValue) return status;
-    }
-    return std::nullopt;
+    return kSessionStatusRawValues.fromString(rawValue);
 }
 
 int sortRank(SessionStatus status) {

@@ -4,30 +4,20 @@
 
 namespace corvane {
 
-namespace {
-constexpr std::array<GateOutcome, 6> kAllOutcomes = {GateOutcome::allowedOnce,   GateOutcome::denied,
-                                                     GateOutcome::alwaysAllowed, GateOutcome::deferred,
-                                                     GateOutcome::autoAllowed,   GateOutcome::autoDenied};
-}  // namespace
+constexpr RawValueTable<GateOutcome, 6> kGateOutcomeRawValues({
+    {GateOutcome::allowedOnce, "allowedOnce"},
+    {GateOutcome::denied, "denied"},
+    {GateOutcome::alwaysAllowed, "alwaysAllowed"},
+    {GateOutcome::deferred, "deferred"},
+    {GateOutcome::autoAllowed, "autoAllowed"},
+    {GateOutcome::autoDenied, "autoDenied"},
+});
 
-std::string_view toString(GateOutcome outcome) {
-    switch (outcome) {
-        case GateOutcome::allowedOnce: return "allowedOnce";
-        case GateOutcome::denied: return "denied";
-        case GateOutcome::alwaysAllowed: return "alwaysAllowed";
-        case GateOutcome::deferred: return "deferred";
-        case GateOutcome::autoAllowed: return "autoAllowed";
-        case GateOutcome::autoDenied: return "autoDenied";
-    }
-    return "deferred";
-}
+std::string_view toString(GateOutcome outcome) { return kGateOutcomeRawValues.toString(outcome); }
 
 template <>
 std::optional<GateOutcome> fromString<GateOutcome>(std::string_view rawValue) {
-    for (GateOutcome outcome : kAllOutcomes) {
-        if (toString(outcome) == rawValue) return outcome;
-    }
-    return std::nullopt;
+    return kGateOutcomeRawValues.fromString(rawValue);
 }
 
 std::string_view label(GateOutcome outcome) {

@@ -2,20 +2,11 @@
 
 namespace corvane {
 
-std::string_view toString(PolicyRuleKind kind) {
-    switch (kind) {
-        case PolicyRuleKind::allow: return "allow";
-        case PolicyRuleKind::deny: return "deny";
-    }
-    return "allow";
-}
+std::string_view toString(PolicyRuleKind kind) { return kPolicyRuleKindRawValues.toString(kind); }
 
 template <>
 std::optional<PolicyRuleKind> fromString<PolicyRuleKind>(std::string_view rawValue) {
-    for (PolicyRuleKind kind : allPolicyRuleKinds) {
-        if (toString(kind) == rawValue) return kind;
-    }
-    return std::nullopt;
+    return kPolicyRuleKindRawValues.fromString(rawValue);
 }
 
 std::string_view label(PolicyRuleKind kind) {

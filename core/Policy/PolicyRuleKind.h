@@ -11,6 +11,11 @@ namespace corvane {
 
 enum class PolicyRuleKind { allow, deny };
 
+inline constexpr RawValueTable<PolicyRuleKind, 2> kPolicyRuleKindRawValues({
+    {PolicyRuleKind::allow, "allow"},
+    {PolicyRuleKind::deny, "deny"},
+});
+
 std::string_view toString(PolicyRuleKind kind);
 template <>
 std::optional<PolicyRuleKind> fromString<PolicyRuleKind>(std::string_view rawValue);
@@ -19,6 +24,6 @@ std::optional<PolicyRuleKind> fromString<PolicyRuleKind>(std::string_view rawVal
 std::string_view label(PolicyRuleKind kind);
 
 // Every kind, allow first.
-inline constexpr std::array<PolicyRuleKind, 2> allPolicyRuleKinds = {PolicyRuleKind::allow, PolicyRuleKind::deny};
+inline constexpr std::array<PolicyRuleKind, 2> allPolicyRuleKinds = kPolicyRuleKindRawValues.cases();
 
 }  // namespace corvane

@@ -19,14 +19,13 @@ std::optional<std::string> remaining(std::optional<std::int64_t> minutes) {
     return phrase;
 }
 
-std::string status(std::int64_t percentage, bool isCharging, bool isPluggedIn, bool isCharged,
-                   std::optional<std::int64_t> minutesRemaining) {
-    std::string line = "Battery " + std::to_string(percentage) + "%";
-    const std::optional<std::string> phrase = duration(minutesRemaining);
-    if (isCharged) return line + ", fully charged";
-    if (isCharging)
+std::string status(const Facts& facts) {
+    std::string line = "Battery " + std::to_string(facts.percentage) + "%";
+    const std::optional<std::string> phrase = duration(facts.minutesRemaining);
+    if (facts.isCharged) return line + ", fully charged";
+    if (facts.isCharging)
         return line + (phrase ? ", charging, " + *phrase + " until full" : ", charging, calculating time until full");
-    if (isPluggedIn) return line + ", on power";
+    if (facts.isPluggedIn) return line + ", on power";
     return line + (phrase ? ", " + *phrase + " left" : ", calculating time left");
 }
 

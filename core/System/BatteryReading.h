@@ -12,9 +12,19 @@ namespace corvane::BatteryReading {
 std::optional<std::string> duration(std::optional<std::int64_t> minutes);
 // The duration followed by " left"; nothing when there is no duration.
 std::optional<std::string> remaining(std::optional<std::int64_t> minutes);
+// What the system reports of the battery.
+struct Facts {
+    std::int64_t percentage = 0;
+    bool isCharging = false;
+    bool isPluggedIn = false;
+    bool isCharged = false;
+    std::optional<std::int64_t> minutesRemaining{};  // until full while charging, else until empty
+
+    bool operator==(const Facts&) const = default;
+};
+
 // "Battery 80%, fully charged", "Battery 45%, charging, 1 hour 5 minutes until full",
 // "Battery 100%, on power", "Battery 30%, 2 hours left" and their "calculating" forms.
-std::string status(std::int64_t percentage, bool isCharging, bool isPluggedIn, bool isCharged,
-                   std::optional<std::int64_t> minutesRemaining);
+std::string status(const Facts& facts);
 
 }  // namespace corvane::BatteryReading

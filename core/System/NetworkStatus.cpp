@@ -4,24 +4,19 @@
 
 namespace corvane {
 
-std::string_view toString(NetworkStatus::Link link) {
-    switch (link) {
-        case NetworkStatus::Link::wifi: return "wifi";
-        case NetworkStatus::Link::wired: return "wired";
-        case NetworkStatus::Link::cellular: return "cellular";
-        case NetworkStatus::Link::other: return "other";
-        case NetworkStatus::Link::none: return "none";
-    }
-    return "none";
-}
+constexpr RawValueTable<NetworkStatus::Link, 5> kLinkRawValues({
+    {NetworkStatus::Link::wifi, "wifi"},
+    {NetworkStatus::Link::wired, "wired"},
+    {NetworkStatus::Link::cellular, "cellular"},
+    {NetworkStatus::Link::other, "other"},
+    {NetworkStatus::Link::none, "none"},
+});
+
+std::string_view toString(NetworkStatus::Link link) { return kLinkRawValues.toString(link); }
 
 template <>
 std::optional<NetworkStatus::Link> fromString<NetworkStatus::Link>(std::string_view rawValue) {
-    for (auto link : {NetworkStatus::Link::wifi, NetworkStatus::Link::wired, NetworkStatus::Link::cellular,
-                      NetworkStatus::Link::other, NetworkStatus::Link::none}) {
-        if (toString(link) == rawValue) return link;
-    }
-    return std::nullopt;
+    return kLinkRawValues.fromString(rawValue);
 }
 
 NetworkStatus::Signal NetworkStatus::signalClass(std::int64_t rssi) {

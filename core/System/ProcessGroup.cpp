@@ -100,23 +100,18 @@ ProcessGroup program(std::string_view name) {
 
 }  // namespace
 
-std::string_view toString(ProcessGroup::Kind kind) {
-    switch (kind) {
-        case ProcessGroup::Kind::app: return "app";
-        case ProcessGroup::Kind::program: return "program";
-        case ProcessGroup::Kind::simulator: return "simulator";
-        case ProcessGroup::Kind::system: return "system";
-    }
-    return "program";
-}
+constexpr RawValueTable<ProcessGroup::Kind, 4> kKindRawValues({
+    {ProcessGroup::Kind::app, "app"},
+    {ProcessGroup::Kind::program, "program"},
+    {ProcessGroup::Kind::simulator, "simulator"},
+    {ProcessGroup::Kind::system, "system"},
+});
+
+std::string_view toString(ProcessGroup::Kind kind) { return kKindRawValues.toString(kind); }
 
 template <>
 std::optional<ProcessGroup::Kind> fromString<ProcessGroup::Kind>(std::string_view rawValue) {
-    for (auto kind : {ProcessGroup::Kind::app, ProcessGroup::Kind::program, ProcessGroup::Kind::simulator,
-                      ProcessGroup::Kind::system}) {
-        if (toString(kind) == rawValue) return kind;
-    }
-    return std::nullopt;
+    return kKindRawValues.fromString(rawValue);
 }
 
 const ProcessGroup& ProcessGroup::simulator() {

@@ -50,7 +50,7 @@ std::string WorkspaceLayout::uniqueName(const std::string& name, const std::set<
 }
 
 bool WorkspaceLayout::UniqueNames::isTaken(const std::string& name) const {
-    return existing_.contains(name) || claimed_.contains(name);
+    return isInFolder_(name) || claimed_.contains(name);
 }
 
 std::string WorkspaceLayout::UniqueNames::claim(const std::string& name) {
@@ -70,7 +70,6 @@ std::string WorkspaceLayout::UniqueNames::claim(const std::string& name) {
     for (;; ++numbering.next) {
         std::string candidate = numbering.stem + " " + std::to_string(numbering.next);
         if (numbering.extension) candidate += "." + *numbering.extension;
-        ++candidatesFormed_;
         if (!isTaken(candidate)) {
             ++numbering.next;
             claimed_.insert(candidate);

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -61,14 +62,17 @@ struct WorkspaceLayout {
     // remembered per name, so many files of one name cost time in proportion to their number.
     class UniqueNames {
     public:
-        // `existing` is read, never copied: it must outlive this value.
-        explicit UniqueNames(const std::set<std::string>& existing) : existing_(existing) {}
+        // Whether a name is in the folder; asked once for each name tried.
+        using Lookup = std::function<bool(const std::string&)>;
+
+        explicit UniqueNames(Lookup isInFolder) : isInFolder_(std::move(isInFolder)) {}
+        // The folder's names are `existing`, read, never copied: it must outlive this value.
+        explicit UniqueNames(const std::set<std::string>& existing)
+            : UniqueNames([&existing](const std::string& name) { return existing.contains(name); }) {}
         explicit UniqueNames(std::set<std::string>&&) = delete;
 
         // The unique name for `name`, which is taken from now on.
         std::string claim(const std::string& name);
-        // How many numbered names ("stem 2.ext", ...) have been formed and looked up so far.
-        std::size_t candidatesFormed() const { return candidatesFormed_; }
 
     private:
         struct Numbering {
@@ -79,10 +83,9 @@ struct WorkspaceLayout {
 
         bool isTaken(const std::string& name) const;
 
-        const std::set<std::string>& existing_;
+        Lookup isInFolder_;
         std::unordered_set<std::string> claimed_;
         std::unordered_map<std::string, Numbering> numberings_;
-        std::size_t candidatesFormed_ = 0;
     };
 
     // The file name for an image dropped without a file: the hint's last component without its

@@ -2,23 +2,18 @@
 
 namespace corvane {
 
-std::string_view toString(VoiceMediaCommand command) {
-    switch (command) {
-        case VoiceMediaCommand::play: return "play";
-        case VoiceMediaCommand::pause: return "pause";
-        case VoiceMediaCommand::next: return "next";
-        case VoiceMediaCommand::previous: return "previous";
-    }
-    return "play";
-}
+constexpr RawValueTable<VoiceMediaCommand, 4> kVoiceMediaCommandRawValues({
+    {VoiceMediaCommand::play, "play"},
+    {VoiceMediaCommand::pause, "pause"},
+    {VoiceMediaCommand::next, "next"},
+    {VoiceMediaCommand::previous, "previous"},
+});
+
+std::string_view toString(VoiceMediaCommand command) { return kVoiceMediaCommandRawValues.toString(command); }
 
 template <>
 std::optional<VoiceMediaCommand> fromString<VoiceMediaCommand>(std::string_view rawValue) {
-    for (VoiceMediaCommand command :
-         {VoiceMediaCommand::play, VoiceMediaCommand::pause, VoiceMediaCommand::next, VoiceMediaCommand::previous}) {
-        if (toString(command) == rawValue) return command;
-    }
-    return std::nullopt;
+    return kVoiceMediaCommandRawValues.fromString(rawValue);
 }
 
 }  // namespace corvane

@@ -7,6 +7,9 @@ namespace {
 
 using Action = TapLifecycle::Action;
 
+// Wanted and running while nothing plays.
+constexpr TapLifecycle::Facts kIdleRunning{.enabled = true, .isPlaying = false, .isRunning = true};
+
 TEST(TapLifecycle, Table) {
     const struct {
         bool enabled, playing, running;
@@ -19,33 +22,33 @@ TEST(TapLifecycle, Table) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.enabled << c.playing << c.running);
         TapLifecycle lifecycle{2};
-        EXPECT_EQ(lifecycle.evaluate(c.enabled, c.playing, c.running), c.action);
+        EXPECT_EQ(lifecycle.evaluate({.enabled = c.enabled, .isPlaying = c.playing, .isRunning = c.running}), c.action);
         EXPECT_EQ(lifecycle.missedReads, 0);  // every row but the idle-running one resets the count
     }
 }
 
 TEST(TapLifecycle, StopsAfterThreeIdleChecksInARow) {
     TapLifecycle lifecycle;
-    EXPECT_EQ(lifecycle.evaluate(true, false, true), Action::hold);
-    EXPECT_EQ(lifecycle.evaluate(true, false, true), Action::hold);
+    EXPECT_EQ(lifecycle.evaluate(kIdleRunning), Action::hold);
+    EXPECT_EQ(lifecycle.evaluate(kIdleRunning), Action::hold);
     EXPECT_EQ(lifecycle.missedReads, 2);
-    EXPECT_EQ(lifecycle.evaluate(true, false, true), Action::stop);
+    EXPECT_EQ(lifecycle.evaluate(kIdleRunning), Action::stop);
     EXPECT_EQ(lifecycle.missedReads, 0);
 }
 
 TEST(TapLifecycle, PlayingInBetweenResetsTheCount) {
     TapLifecycle lifecycle;
-    lifecycle.evaluate(true, false, true);
-    lifecycle.evaluate(true, false, true);
-    EXPECT_EQ(lifecycle.evaluate(true, true, true), Action::hold);
-    EXPECT_EQ(lifecycle.evaluate(true, false, true), Action::hold);
-    EXPECT_EQ(lifecycle.evaluate(true, false, true), Action::hold);
-    EXPECT_EQ(lifecycle.evaluate(true, false, true), Action::stop);
+    lifecycle.evaluate(kIdleRunning);
+    lifecycle.evaluate(kIdleRunning);
+    EXPECT_EQ(lifecycle.evaluate({.enabled = true, .isPlaying = true, .isRunning = true}), Action::hold);
+    EXPECT_EQ(lifecycle.evaluate(kIdleRunning), Action::hold);
+    EXPECT_EQ(lifecycle.evaluate(kIdleRunning), Action::hold);
+    EXPECT_EQ(lifecycle.evaluate(kIdleRunning), Action::stop);
 }
 
 TEST(TapLifecycle, ACountSetFromOutsideStillStops) {
     TapLifecycle lifecycle{50};
-    EXPECT_EQ(lifecycle.evaluate(true, false, true), Action::stop);
+    EXPECT_EQ(lifecycle.evaluate(kIdleRunning), Action::stop);
     EXPECT_EQ(lifecycle.missedReads, 0);
 }
 

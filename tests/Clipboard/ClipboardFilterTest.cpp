@@ -3,8 +3,8 @@
 #include <string>
 
 #include "Clipboard/ClipboardFilter.h"
-#include "Clipboard/ClipboardItems.h"
 #include "Foundation/Json.h"
+#include "Support/ClipboardItems.h"
 
 namespace corvane {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Clipboard/ClipboardHistory.h"
-#include "Clipboard/ClipboardItems.h"
 #include "Foundation/Json.h"
+#include "Support/ClipboardItems.h"
 
 namespace corvane {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "Clipboard/ClipboardItem.h"
-#include "Clipboard/ClipboardItems.h"
 #include "Foundation/Json.h"
+#include "Support/ClipboardItems.h"
 
 namespace corvane {
 namespace {

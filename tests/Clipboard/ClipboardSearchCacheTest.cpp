@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Clipboard/ClipboardItems.h"
 #include "Clipboard/ClipboardSearchCache.h"
+#include "Support/ClipboardItems.h"
 
 namespace corvane {
 namespace {

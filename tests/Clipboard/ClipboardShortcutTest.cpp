@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "Clipboard/ClipboardItems.h"
 #include "Clipboard/ClipboardShortcut.h"
+#include "Support/ClipboardItems.h"
 
 namespace corvane {
 namespace {

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "Clipboard/ClipboardItems.h"
 #include "Clipboard/ClipboardStore.h"
 #include "Foundation/Environment.h"
 #include "Foundation/FileSystem.h"
 #include "Foundation/Log.h"
 #include "Foundation/SystemError.h"
 #include "Support/CapturingSink.h"
+#include "Support/ClipboardItems.h"
 #include "Support/FileSizeCapScope.h"
 #include "Support/MemoryFileInterface.h"
 #include "Support/SystemErrorCode.h"
@@ -148,10 +148,11 @@ TEST(ClipboardStoreTest, SaveReplacesAnOlderFileWithAPrivateOne) {
 
 TEST(ClipboardStoreTest, SaveFailsWithoutTouchingTheOldFile) {
     TemporaryFolder folder;
-    const ClipboardStore store(folder.write("clipboard.json", "old"));
+    const std::string old = R"({"items":[]})";
+    const ClipboardStore store(folder.write("clipboard.json", old));
     folder.write("clipboard-images", "a file where the image folder goes");
     EXPECT_THROW(store.save(sampleHistory()), SystemError);
-    EXPECT_EQ(folder.read("clipboard.json"), "old");
+    EXPECT_EQ(folder.read("clipboard.json"), old);
 
     ClipboardHistory undated = sampleHistory();
     undated.items[0].copiedAt = Date{std::nan("")};
@@ -285,7 +286,7 @@ using testsupport::systemErrorCode;
 // The kept file's errno when save refuses; 0 when it saves.
 int refusalCode(const ClipboardStore& store, const ClipboardHistory& history) {
     try {
-        store.save(history);
+        store.save(history, kNow);
     } catch (const ClipboardStore::KeptFileError& error) {
         EXPECT_EQ(error.path, store.filePath());
         return error.code;
@@ -345,6 +346,75 @@ TEST(ClipboardStoreTest, ASaveNeverReplacesADamagedFileThatWasNotCopiedAside) {
         EXPECT_EQ(files.fileMode(kCopy), mode_t{0600});
         EXPECT_EQ(files.readFile(kFile), kGolden);
     }
+}
+
+TEST(ClipboardStoreTest, AStoreThatNeverLoadedFindsTheFileBeforeItsFirstSave) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> contents;  // the file in place, if any
+        void (*arrange)(MemoryFileInterface&);
+        int error;         // the refusal's errno; 0 when the save writes
+        bool copiedAside;  // the file in place ends as the damaged file's copy
+    };
+    const auto nothing = [](MemoryFileInterface&) {};
+    const Case cases[] = {
+        {"a damaged file", "{\"items\":[{\"id\":\"pinned secret\"}]}", nothing, 0, true},
+        {"a damaged file on a read-only file system", "damaged",
+         [](MemoryFileInterface& f) { f.makeReadOnly(kStateFolder, EROFS); }, EROFS, false},
+        {"a damaged file with no room for its copy", "damaged",
+         [](MemoryFileInterface& f) { f.failAt(Operation::create, kCopy, ENOSPC); }, ENOSPC, false},
+        {"a file that cannot be read", R"({"items":[]})",
+         [](MemoryFileInterface& f) { f.failAt(Operation::read, kFile, EACCES); }, EACCES, false},
+        {"a history", kGolden, nothing, 0, false},
+        {"no file", std::nullopt, nothing, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryFileInterface files;
+        files.addFolder(kStateFolder, 0700);
+        if (c.contents) files.addFile(kFile, *c.contents, 0600);
+        c.arrange(files);
+        const auto before = files.entries();
+        const ClipboardStore store(kFile, files);
+
+        try {
+            store.save(ClipboardHistory{}, kNow);
+            EXPECT_EQ(c.error, 0) << "saved over the file";
+        } catch (const ClipboardStore::KeptFileError& error) {
+            EXPECT_EQ(error.code, c.error);
+            EXPECT_EQ(files.entries(), before);
+            files.clearFailures();
+            // Once it can be copied aside, the next save does so first.
+            store.save(ClipboardHistory{}, kNow);
+        }
+        EXPECT_EQ(files.readFile(kFile), R"({"items":[]})");
+        const bool keepsACopy = c.copiedAside || c.error != 0;
+        EXPECT_EQ(files.readFile(kCopy), keepsACopy ? c.contents : std::nullopt);
+        if (keepsACopy) {
+            EXPECT_EQ(files.fileMode(kCopy), mode_t{0600});
+        }
+    }
+}
+
+TEST(ClipboardStoreTest, StoresAreEqualWhenTheyKnowTheSameOfTheFile) {
+    MemoryFileInterface files;
+    files.addFile(kFile, "damaged", 0600);
+    files.makeReadOnly(kStateFolder, EROFS);
+    const ClipboardStore keeping(kFile, files);
+    const ClipboardStore fresh(kFile, files);
+    EXPECT_EQ(keeping, fresh);
+    MemoryFileInterface otherFiles;
+    EXPECT_NE(fresh, ClipboardStore(kFile, otherFiles));
+    EXPECT_NE(fresh, ClipboardStore(kFile + ".other", files));
+
+    ASSERT_TRUE(keeping.load(kNow).blocksSaves());
+    EXPECT_NE(keeping, fresh);
+    const ClipboardStore copy = keeping;
+    EXPECT_EQ(copy, keeping);
+    EXPECT_EQ(refusalCode(copy, ClipboardHistory{}), EROFS);
+    EXPECT_EQ(refusalCode(fresh, ClipboardHistory{}), EROFS);
+    EXPECT_EQ(fresh, keeping);
+    EXPECT_EQ(files.readFile(kFile), "damaged");
 }
 
 TEST(ClipboardStoreTest, ALaterLoadThatCopiesTheDamagedFileAsideLiftsTheRefusal) {

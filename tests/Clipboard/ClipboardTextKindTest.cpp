@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "Clipboard/ClipboardItems.h"
 #include "Clipboard/ClipboardTextKind.h"
+#include "Support/ClipboardItems.h"
 
 namespace corvane {
 namespace {

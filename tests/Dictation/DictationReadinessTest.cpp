@@ -31,8 +31,15 @@ TEST(DictationReadiness, BlockerOrder) {
         SCOPED_TRACE(c.name);
         for (const bool trusted : {false, true}) {
             for (const bool watching : {false, true}) {
-                const DictationReadiness readiness = DictationReadiness::evaluate(
-                    c.enabled, c.bundled, c.microphone, c.speechModel, "es-MX", trusted, watching);
+                const DictationReadiness readiness = DictationReadiness::evaluate({
+                    .isEnabled = c.enabled,
+                    .isBundled = c.bundled,
+                    .microphone = c.microphone,
+                    .hasSpeechModel = c.speechModel,
+                    .locale = "es-MX",
+                    .isTrustedToType = trusted,
+                    .isWatchingHoldKey = watching,
+                });
                 EXPECT_EQ(readiness.blocker, c.blocker);
                 EXPECT_EQ(readiness.canRecord(), !c.blocker.has_value());
                 EXPECT_EQ(readiness.canType, trusted);

@@ -13,12 +13,18 @@ namespace {
 using Probe = DictationRouteProbe;
 using Snapshot = FocusTarget::Snapshot;
 
-Snapshot textArea() { return Snapshot{"AXTextArea", true, std::nullopt, true, true, true, {}}; }
-Snapshot button() { return Snapshot{"AXButton", true, std::nullopt, false, false, true, {}}; }
+Snapshot textArea() {
+    return Snapshot({.role = "AXTextArea",
+                     .isEnabled = true,
+                     .valueIsSettable = true,
+                     .hasSelectedTextRange = true,
+                     .isFocused = true});
+}
+Snapshot button() { return Snapshot({.role = "AXButton", .isEnabled = true, .isFocused = true}); }
 
 Snapshot chain(int levels, Snapshot leaf) {
     for (int level = 0; level < levels; ++level) {
-        leaf = Snapshot{"AXGroup", true, std::nullopt, false, false, true, {std::move(leaf)}};
+        leaf = Snapshot({.role = "AXGroup", .isEnabled = true, .isFocused = true}, {std::move(leaf)});
     }
     return leaf;
 }
@@ -47,9 +53,13 @@ TEST(DictationRoute, ShortDescription) {
     EXPECT_EQ(Probe{Probe::Unknown{}}.shortDescription(), "unknown");
     EXPECT_EQ(Probe{Probe::Focused{textArea()}}.shortDescription(),
               "focused(AXTextArea editable=\xE2\x80\x93 settable=true range=true enabled=true)");
-    const Probe blank{Probe::Focused{Snapshot{"", false, false, false, false, false, {}}}};
+    const Probe blank{Probe::Focused{Snapshot({.declaresEditable = false})}};
     EXPECT_EQ(blank.shortDescription(), "focused(? editable=false settable=false range=false enabled=false)");
-    const Probe field{Probe::Focused{Snapshot{"AXTextField", true, true, false, true, true, {}}}};
+    const Probe field{Probe::Focused{Snapshot({.role = "AXTextField",
+                                               .isEnabled = true,
+                                               .declaresEditable = true,
+                                               .hasSelectedTextRange = true,
+                                               .isFocused = true})}};
     EXPECT_EQ(field.shortDescription(), "focused(AXTextField editable=true settable=false range=true enabled=true)");
 }
 

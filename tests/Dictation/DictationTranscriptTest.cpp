@@ -45,7 +45,7 @@ TEST(DictationTranscript, FinalResultsJoinAndClearThePartial) {
     EXPECT_TRUE(transcript.isEmpty());
     transcript.apply("  hello ", true);
     transcript.apply(" wor", false);
-    EXPECT_EQ(transcript.volatile_, "wor");
+    EXPECT_EQ(transcript.partial, "wor");
     EXPECT_EQ(transcript.display(), "hello wor");
     EXPECT_EQ(transcript.deliverable(), "hello");
     transcript.apply("world\n", false);
@@ -53,7 +53,7 @@ TEST(DictationTranscript, FinalResultsJoinAndClearThePartial) {
     transcript.apply("world", true);
     transcript.apply(", again.", true);
     EXPECT_EQ(transcript.finalized, "hello world, again.");
-    EXPECT_EQ(transcript.volatile_, "");
+    EXPECT_EQ(transcript.partial, "");
     EXPECT_FALSE(transcript.isEmpty());
     transcript.reset();
     EXPECT_EQ(transcript, DictationTranscript{});

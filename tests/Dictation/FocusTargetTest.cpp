@@ -13,7 +13,12 @@ namespace {
 using Snapshot = FocusTarget::Snapshot;
 
 Snapshot element(std::string role, bool enabled, std::optional<bool> declares, bool settable, bool range) {
-    return Snapshot{std::move(role), enabled, declares, settable, range, true, {}};
+    return Snapshot({.role = std::move(role),
+                     .isEnabled = enabled,
+                     .declaresEditable = declares,
+                     .valueIsSettable = settable,
+                     .hasSelectedTextRange = range,
+                     .isFocused = true});
 }
 
 TEST(FocusTarget, EditablePrecedence) {

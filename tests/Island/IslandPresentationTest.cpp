@@ -76,9 +76,12 @@ TEST(IslandPresentationTest, ResolveOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const bool hasContent : {false, true}) {  // takes no part
-            EXPECT_EQ(
-                P::resolve(c.hasTargetScreen, c.canRest, c.holds, hasContent, c.awaitingOwner, c.lastShown, c.now),
-                c.presentation);
+            const P::Facts facts{.hasTargetScreen = c.hasTargetScreen,
+                                 .canRest = c.canRest,
+                                 .holds = c.holds,
+                                 .hasContent = hasContent,
+                                 .awaitingOwner = c.awaitingOwner};
+            EXPECT_EQ(P::resolve(facts, c.lastShown, c.now), c.presentation);
         }
     }
 }
@@ -109,8 +112,9 @@ TEST(IslandPresentationTest, RecordStampsWhileAReasonLastsAndOnceAfter) {
     EXPECT_EQ(shown, (LastShown{t3, true}));
 
     // The linger counts from the stamp after the last reason.
-    EXPECT_EQ(P::resolve(true, false, {}, true, false, LastShown{t2, false}, t2.addingSeconds(3.9)), P::compact);
-    EXPECT_EQ(P::resolve(true, false, {}, true, false, LastShown{t2, false}, t2.addingSeconds(4)), P::hidden);
+    const P::Facts noReason{.hasTargetScreen = true, .hasContent = true};
+    EXPECT_EQ(P::resolve(noReason, LastShown{t2, false}, t2.addingSeconds(3.9)), P::compact);
+    EXPECT_EQ(P::resolve(noReason, LastShown{t2, false}, t2.addingSeconds(4)), P::hidden);
 }
 
 }  // namespace

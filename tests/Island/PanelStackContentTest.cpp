@@ -22,7 +22,11 @@ TEST(PanelStackContentTest, ResolveOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dictating << c.answering << c.demandsAttention << c.onboarding);
-        EXPECT_EQ(C::resolve(c.dictating, c.answering, c.demandsAttention, c.onboarding), c.content);
+        EXPECT_EQ(C::resolve({.dictating = c.dictating,
+                              .answering = c.answering,
+                              .demandsAttention = c.demandsAttention,
+                              .onboarding = c.onboarding}),
+                  c.content);
     }
 }
 

@@ -34,7 +34,12 @@ TEST(PeekDwellTest, StepOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(PeekDwell::step(c.tick, c.suppressed, c.presentation, c.reported, c.stopped), c.step);
+        EXPECT_EQ(PeekDwell::step({.tick = c.tick,
+                                   .suppressed = c.suppressed,
+                                   .presentation = c.presentation,
+                                   .pointerReported = c.reported,
+                                   .pointerStopped = c.stopped}),
+                  c.step);
     }
     EXPECT_EQ(PeekDwell::tickNanoseconds, 150'000'000);
     EXPECT_EQ(PeekDwell::maxTicks, 40);
@@ -44,9 +49,15 @@ TEST(PeekDwellTest, ARestingPointerPeeksOnTheSecondSample) {
     HoverArbiter arbiter;
     arbiter.update(HoverArbiter::Source::panel, true, {200, 12});
     std::int64_t tick = 0;
-    Step step = PeekDwell::step(tick, false, P::compact, arbiter.isReported(), arbiter.hasStopped({200, 12}));
+    Step step = PeekDwell::step({.tick = tick,
+                                 .presentation = P::compact,
+                                 .pointerReported = arbiter.isReported(),
+                                 .pointerStopped = arbiter.hasStopped({200, 12})});
     EXPECT_EQ(step, Step::sample);
-    step = PeekDwell::step(++tick, false, P::compact, arbiter.isReported(), arbiter.hasStopped({201, 13}));
+    step = PeekDwell::step({.tick = ++tick,
+                            .presentation = P::compact,
+                            .pointerReported = arbiter.isReported(),
+                            .pointerStopped = arbiter.hasStopped({201, 13})});
     EXPECT_EQ(step, Step::peek);
 }
 

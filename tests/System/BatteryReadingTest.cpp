@@ -56,7 +56,12 @@ TEST(BatteryReadingTest, StatusLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
-        EXPECT_EQ(BatteryReading::status(c.percentage, c.charging, c.pluggedIn, c.charged, c.minutes), c.expected);
+        EXPECT_EQ(BatteryReading::status({.percentage = c.percentage,
+                                          .isCharging = c.charging,
+                                          .isPluggedIn = c.pluggedIn,
+                                          .isCharged = c.charged,
+                                          .minutesRemaining = c.minutes}),
+                  c.expected);
     }
 }
 

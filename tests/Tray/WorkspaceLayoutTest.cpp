@@ -202,17 +202,21 @@ TEST(WorkspaceLayoutTest, NamesClaimedTogetherAreThoseGivenOneAtATime) {
 
 TEST(WorkspaceLayoutTest, ManyFilesOfOneNameFormEachNumberedNameOnce) {
     // A drop of thousands of files of one name: every numbered name is formed and looked up once,
-    // not once per file after it.
+    // not once per file after it. Each file's own name is looked up as well.
     const std::set<std::string> existing = {"a.txt", "a 5.txt"};
-    WorkspaceLayout::UniqueNames names(existing);
+    std::size_t lookups = 0;
+    WorkspaceLayout::UniqueNames names([&](const std::string& name) {
+        ++lookups;
+        return existing.contains(name);
+    });
     constexpr std::size_t kFiles = 3'000;
     for (std::size_t i = 0; i < kFiles; ++i) {
         const std::size_t number = i < 3 ? i + 2 : i + 3;  // "a 5.txt" is skipped
         ASSERT_EQ(names.claim("a.txt"), "a " + std::to_string(number) + ".txt");
     }
-    EXPECT_EQ(names.candidatesFormed(), kFiles + 1);
+    EXPECT_EQ(lookups, kFiles + (kFiles + 1));
     EXPECT_EQ(names.claim("b.txt"), "b.txt");
-    EXPECT_EQ(names.candidatesFormed(), kFiles + 1);
+    EXPECT_EQ(lookups, kFiles + (kFiles + 1) + 1);
 }
 
 TEST(WorkspaceLayoutTest, DroppedImageNames) {

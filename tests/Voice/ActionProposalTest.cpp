@@ -10,7 +10,7 @@ namespace {
 TEST(ActionProposalTest, RequestCarriesTheSubjectAsTarget) {
     const ActionProposal proposal{"Voice.Clipboard", "Terminal", "Copy this from Terminal",
                                   "a preview far too long to quote in the summary line of the card",
-                                  VoiceEffect{VoiceEffect::CopyClipboardItem{voicetest::itemID(3)}}};
+                                  VoiceEffect{VoiceEffect::CopyClipboardItem{testsupport::itemID(3)}}};
     const Date at = Date::fromSeconds(1'700'000'000.5);
     const PermissionRequest request = proposal.request("voice-1", at);
 

@@ -131,7 +131,7 @@ TEST(SpokenActionCatalogTest, ResolveByName) {
 TEST(SpokenActionCatalogTest, SpokenResolutionGoesOnWhenAnActionDeclines) {
     VoiceContext context;
     context.apps = {{"/Applications/Slack.app", "Slack", {}}};
-    context.clipboard = {voicetest::textItem(1, "hello", "Notes")};
+    context.clipboard = {testsupport::fromApp(testsupport::textItem(1, "hello"), "Notes")};
     // "play" is a verb of the audio-output and the media actions: with no outputs the audio
     // action declines, and the media action proposes.
     const auto proposal =

@@ -9,15 +9,17 @@
 namespace corvane {
 namespace {
 
-using voicetest::fileItem;
-using voicetest::imageItem;
-using voicetest::itemID;
-using voicetest::textItem;
+using testsupport::fileItem;
+using testsupport::fromApp;
+using testsupport::imageItem;
+using testsupport::itemID;
+using testsupport::textItem;
 
 VoiceContext threeItems() {
     VoiceContext context;
-    context.clipboard = {textItem(1, "git status", "Terminal"), textItem(2, "Lunch at noon?", "Slack"),
-                         textItem(3, "https://example.com/pull/12", "Safari")};
+    context.clipboard = {fromApp(textItem(1, "git status"), "Terminal"),
+                         fromApp(textItem(2, "Lunch at noon?"), "Slack"),
+                         fromApp(textItem(3, "https://example.com/pull/12"), "Safari")};
     return context;
 }
 
@@ -65,16 +67,16 @@ TEST(VoiceClipboardActionTest, QueriesMeetTheFoldedText) {
         {"capitals", textItem(1, "GIT STATUS"), "git status", true},
         {"punctuation between the words", textItem(1, "https://example.com/pull/12"), "pull 12", true},
         {"part of a word", textItem(1, "deployment"), "ploy", true},
-        {"across the text and the app's name", textItem(1, "git status", "Terminal"), "status terminal", true},
-        {"only in the app's name", textItem(1, "ls -la", "Terminal"), "TERM", true},
+        {"across the text and the app's name", fromApp(textItem(1, "git status"), "Terminal"), "status terminal", true},
+        {"only in the app's name", fromApp(textItem(1, "ls -la"), "Terminal"), "TERM", true},
         {"accents folded in the text", textItem(1, "Café con leche"), "cafe", true},
         {"accents folded in the query", textItem(1, "cafe con leche"), "CAFÉ", true},
         {"a ligature folds to letters", textItem(1, "the \uFB01le menu"), "file", true},
         {"a Kelvin sign folds to k", textItem(1, "\u212Aitchen"), "kitchen", true},
-        {"an app's name with an accent", textItem(1, "notes", "Caf\u00E9 App"), "cafe", true},
+        {"an app's name with an accent", fromApp(textItem(1, "notes"), "Caf\u00E9 App"), "cafe", true},
         {"words out of order", textItem(1, "status git"), "git status", false},
         {"a word the text lacks", textItem(1, "git status"), "git stash", false},
-        {"an image by its word", imageItem(1), "image", true},
+        {"an image by its word", imageItem(1, "A.png", 0, false, 1280, 720), "image", true},
         {"a file by its path", fileItem(1, "/Users/ana/Report.pdf"), "report pdf", true},
     };
     for (const auto& c : cases) {
@@ -105,15 +107,15 @@ TEST(VoiceClipboardActionTest, QuotedUpToFortyEightCharacters) {
         std::string summary;
         std::optional<std::string> detail;
     } cases[] = {
-        {"48 characters", textItem(1, fortyEight, "Notes"), "Notes", "Copy \u201C" + fortyEight + "\u201D from Notes",
-         std::nullopt},
-        {"49 characters", textItem(1, fortyNine, "Notes"), "Notes", "Copy this from Notes", fortyNine},
+        {"48 characters", fromApp(textItem(1, fortyEight), "Notes"), "Notes",
+         "Copy \u201C" + fortyEight + "\u201D from Notes", std::nullopt},
+        {"49 characters", fromApp(textItem(1, fortyNine), "Notes"), "Notes", "Copy this from Notes", fortyNine},
         {"49 without a source", textItem(1, fortyNine), "Text", "Copy this", fortyNine},
         {"48 clusters of several scalars", textItem(1, emoji), "Text", "Copy \u201C" + emoji + "\u201D", std::nullopt},
-        {"the preview collapses white space", textItem(1, "git\n\n  status", "Terminal"), "Terminal",
+        {"the preview collapses white space", fromApp(textItem(1, "git\n\n  status"), "Terminal"), "Terminal",
          "Copy \u201Cgit status\u201D from Terminal", std::nullopt},
-        {"an image without a source", imageItem(1), "Image", "Copy \u201CImage \u2014 1280\u00D7720\u201D",
-         std::nullopt},
+        {"an image without a source", imageItem(1, "A.png", 0, false, 1280, 720), "Image",
+         "Copy \u201CImage \u2014 1280\u00D7720\u201D", std::nullopt},
         {"a file without a source", fileItem(1, "/Users/ana/report.pdf"), "Text", "Copy \u201Creport.pdf\u201D",
          std::nullopt},
         {"a file from Finder", fileItem(1, "/Users/ana/report.pdf", "Finder"), "Finder",

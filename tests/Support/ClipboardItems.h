@@ -1,4 +1,4 @@
-// Items for the clipboard tests: made by hand, with readable ids.
+// Clipboard items for the tests, made by hand with readable ids.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +48,12 @@ inline ClipboardItem fileItem(std::uint8_t n, std::string path, std::optional<st
     return ClipboardItem{
         itemID(n),         ClipboardItem::Payload::File{path}, "file:" + path, Date{}, false, 1, std::nullopt,
         std::move(appName)};
+}
+
+// The item as copied from the application named `appName`.
+inline ClipboardItem fromApp(ClipboardItem item, std::string appName) {
+    item.sourceAppName = std::move(appName);
+    return item;
 }
 
 }  // namespace corvane::testsupport
