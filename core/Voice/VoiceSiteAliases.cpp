@@ -5,6 +5,7 @@
 #include <map>
 
 #include "Foundation/Text.h"
+#include "Foundation/TextUtf8.h"
 #include "Foundation/Url.h"
 #include "Voice/VoiceMatch.h"
 
@@ -13,7 +14,6 @@ namespace corvane::VoiceSiteAliases {
 namespace {
 
 constexpr std::string_view kHomeShorthand = "file://~";
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Text before the first ":" that is non-empty, begins with a letter and holds only letters,
 // digits, "+", "-" and ".".
@@ -155,10 +155,9 @@ const std::string& templateText() {
 }
 
 std::vector<VoiceSiteAlias> parse(std::string_view text, const std::optional<std::string>& homeFolder) {
-    std::string valid = Text::sanitized(text);
-    if (std::string_view(valid).starts_with(kByteOrderMark)) valid.erase(0, kByteOrderMark.size());
+    const std::string valid = Text::sanitized(text);
     std::vector<VoiceSiteAlias> aliases;
-    for (const std::string& rawLine : Text::lines(valid)) {
+    for (const std::string& rawLine : Text::lines(Text::withoutByteOrderMark(valid))) {
         const std::string line = Text::trimHorizontalWhiteSpace(rawLine);
         if (line.empty() || line.front() == '#') continue;
         const std::string_view content = withoutComment(line);
