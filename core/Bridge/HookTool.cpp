@@ -38,7 +38,7 @@ Bytes statusLine(const std::vector<std::string>& arguments, const Bytes& input, 
 Bytes relayHook(const std::vector<std::string>& arguments, const std::function<Bytes()>& readInput, const Host& host) {
     const std::string source = Arguments::value(arguments, "--source").value_or(std::string(defaultSource));
     const std::optional<std::string> eventName = Arguments::value(arguments, "--event");
-    const AgentRelayRegistry::Relay integration = host.registry.relay(source);
+    const AgentRelayRegistry::Entry integration = host.registry.find(source);
     const bool blocking = integration && integration->isBlocking(eventName);
 
     // No socket, no companion: the input is still taken, so that the agent's write never fails,

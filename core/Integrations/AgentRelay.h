@@ -23,10 +23,15 @@ class AgentRelay {
 public:
     virtual ~AgentRelay();
 
-    // Which agent this adapter serves.
-    virtual AgentKind kind() const = 0;
-    // The "--source" value of the installed hook commands, the payloads' source, the registry key.
-    virtual std::string source() const = 0;
+    // Which agent this adapter serves, and the "--source" value of the installed hook commands,
+    // which is also the payloads' source and the registry key.
+    struct Identity {
+        AgentKind kind = AgentKind::unknown;
+        std::string source{};
+    };
+    virtual Identity identity() const = 0;
+    AgentKind kind() const { return identity().kind; }
+    std::string source() const { return identity().source; }
     // Whether the hook call for this event waits for a directive. By default none waits.
     virtual bool isBlocking(const std::optional<std::string>& eventName) const;
     // The bytes to print for a directive on this event; nothing means print nothing. By default

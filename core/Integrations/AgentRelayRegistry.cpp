@@ -5,6 +5,7 @@
 
 namespace corvane {
 
+template <>
 const AgentRelayRegistry& AgentRelayRegistry::shared() {
     static const AgentRelayRegistry registry(
         {std::make_shared<const ClaudeCodeRelay>(), std::make_shared<const CodexRelay>()});

@@ -43,9 +43,7 @@ std::optional<nlohmann::json> permissionRequestReply(const HookDirective& direct
 
 }  // namespace
 
-AgentKind ClaudeCodeRelay::kind() const { return AgentKind::claudeCode; }
-
-std::string ClaudeCodeRelay::source() const { return std::string(kSource); }
+AgentRelay::Identity ClaudeCodeRelay::identity() const { return {AgentKind::claudeCode, std::string(kSource)}; }
 
 bool ClaudeCodeRelay::isBlocking(const std::optional<std::string>& eventName) const {
     return eventName == "PreToolUse" || eventName == "PermissionRequest";

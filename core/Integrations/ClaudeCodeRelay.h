@@ -11,8 +11,7 @@ class ClaudeCodeRelay : public virtual AgentRelay {
 public:
     static constexpr std::string_view kSource = AgentSource::claudeCode;
 
-    AgentKind kind() const override;
-    std::string source() const override;
+    Identity identity() const override;
     bool isBlocking(const std::optional<std::string>& eventName) const override;
     std::optional<Bytes> directiveOutput(const HookDirective& directive,
                                          const std::optional<std::string>& eventName) const override;

@@ -4,9 +4,7 @@
 
 namespace corvane {
 
-AgentKind CodexRelay::kind() const { return AgentKind::codex; }
-
-std::string CodexRelay::source() const { return std::string(kSource); }
+AgentRelay::Identity CodexRelay::identity() const { return {AgentKind::codex, std::string(kSource)}; }
 
 bool CodexRelay::matchesProcess(std::string_view command) const {
     const auto names = commandBaseNames(command, 2);

@@ -10,8 +10,7 @@ class CodexRelay : public virtual AgentRelay {
 public:
     static constexpr std::string_view kSource = AgentSource::codex;
 
-    AgentKind kind() const override;
-    std::string source() const override;
+    Identity identity() const override;
     // "codex" or a "codex-" build, or "node", "bun" or "deno" running "codex".
     bool matchesProcess(std::string_view command) const override;
     // The background server the interactive client starts hooks from ("codex app-server …

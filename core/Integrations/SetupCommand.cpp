@@ -250,7 +250,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
 
     const std::string agentSource = Arguments::value(arguments, kAgentOption).value_or(std::string(kDefaultAgent));
     const AgentRegistry& registry = services.registry ? *services.registry : AgentRegistry::shared();
-    const auto agent = registry.integration(agentSource);
+    const auto agent = registry.find(agentSource);
     if (!agent) {
         err << "Unknown agent '" << agentSource << "'. Known: " << knownSources(registry) << '\n';
         return 1;

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "Foundation/Environment.h"
+#include "Integrations/AgentRegistry.h"
 #include "Model/AgentKind.h"
 
 namespace corvane {
 
 class AgentIntegration;
-class AgentRegistry;
 class HookInstaller;
 
 namespace SetupCommand {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Model/AgentKind.h"
+
 namespace corvane {
 
 template <class Adapter>
@@ -25,10 +27,30 @@ public:
         }
     }
 
+    // The registry of the agents the system knows, Claude Code and Codex; built once, safely from
+    // any thread, immutable afterwards. There is one of the adapters and one of their relays.
+    static const SourceRegistry& shared();
+
     // The entry stored under exactly this source name, or null.
     Entry find(std::string_view source) const {
         const auto found = bySource.find(source);
         return found == bySource.end() ? nullptr : found->second;
+    }
+
+    // The first entry, in iteration order (by source name), of this kind, or null.
+    Entry find(AgentKind kind) const {
+        for (const auto& [source, entry] : bySource) {
+            if (entry->kind() == kind) return entry;
+        }
+        return nullptr;
+    }
+
+    // Every entry, in iteration order (by source name).
+    std::vector<Entry> all() const {
+        std::vector<Entry> entries;
+        entries.reserve(bySource.size());
+        for (const auto& [source, entry] : bySource) entries.push_back(entry);
+        return entries;
     }
 
     std::map<std::string, Entry, std::less<>> bySource;

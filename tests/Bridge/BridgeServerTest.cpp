@@ -70,8 +70,7 @@ public:
 
     explicit SlowIntegration(std::shared_ptr<Hold> hold) : hold_(std::move(hold)) {}
 
-    AgentKind kind() const override { return AgentKind::cursor; }
-    std::string source() const override { return "slow"; }
+    Identity identity() const override { return {AgentKind::cursor, "slow"}; }
     bool isBlocking(const std::optional<std::string>&) const override { return true; }
     std::vector<AgentEvent> decodeEvents(const Bytes& payload, const HookContext& context) const override {
         {
@@ -101,7 +100,7 @@ protected:
 
     void SetUp() override { writePolicy(kPolicy); }
 
-    void start(double holdLimit = 3600, std::vector<AgentRegistry::Integration> adapters = {}) {
+    void start(double holdLimit = 3600, std::vector<AgentRegistry::Entry> adapters = {}) {
         adapters.push_back(std::make_shared<ClaudeCodeIntegration>());
         adapters.push_back(std::make_shared<ScriptedIntegration>());
         AgentRegistry registry(adapters);

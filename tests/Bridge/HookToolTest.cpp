@@ -44,8 +44,8 @@ constexpr std::string_view kTable =
 
 TEST(HookToolEnrichmentTest, FindsTheTerminalAndTheAgentAboveTheTool) {
     const ProcessSnapshot table = ProcessSnapshot::parse(kTable);
-    const auto claude = AgentRelayRegistry::shared().relay("claude-code");
-    const auto codex = AgentRelayRegistry::shared().relay("codex");
+    const auto claude = AgentRelayRegistry::shared().find("claude-code");
+    const auto codex = AgentRelayRegistry::shared().find("codex");
     struct Case {
         const char* name;
         const AgentRelay* integration;
@@ -78,7 +78,7 @@ TEST(HookToolEnrichmentTest, TheAgentIsLookedForAtMostEightStepsUp) {
     std::string text = "  200     1 ?  claude\n";
     for (int pid = 201; pid <= 209; ++pid) text += std::to_string(pid) + " " + std::to_string(pid - 1) + " ? sh\n";
     const ProcessSnapshot table = ProcessSnapshot::parse(text);
-    const auto claude = AgentRelayRegistry::shared().relay("claude-code");
+    const auto claude = AgentRelayRegistry::shared().find("claude-code");
     EXPECT_EQ(HookTool::processEnrichment(claude.get(), table, 208).agentPID, 200);
     EXPECT_EQ(HookTool::processEnrichment(claude.get(), table, 209).agentPID, std::nullopt);
 }

@@ -133,7 +133,7 @@ protected:
     // The kinds of event a call publishes, as its adapter decodes it: a request the policy
     // settles is published as an activity in its place. Jump targets are left out.
     static std::vector<std::string> publishedKinds(const Call& call) {
-        const auto adapter = AgentRegistry::shared().integration(call.source);
+        const auto adapter = AgentRegistry::shared().find(call.source);
         const HookContext context{call.source, std::nullopt, std::nullopt, std::nullopt, SystemClock().now()};
         std::vector<std::string> kinds;
         for (const AgentEvent& event : adapter->decodeEvents(bytesOf(Json::dump(call.hook, JsonOutput{})), context)) {

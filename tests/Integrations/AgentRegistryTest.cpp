@@ -12,8 +12,7 @@ namespace {
 class PlainIntegration final : public AgentIntegration {
 public:
     PlainIntegration(std::string source, AgentKind kind) : source_(std::move(source)), kind_(kind) {}
-    AgentKind kind() const override { return kind_; }
-    std::string source() const override { return source_; }
+    Identity identity() const override { return {kind_, source_}; }
     bool isBlocking(const std::optional<std::string>&) const override { return false; }
     std::vector<AgentEvent> decodeEvents(const Bytes&, const HookContext&) const override { return {}; }
     std::optional<Bytes> directiveOutput(const HookDirective&, const std::optional<std::string>&) const override {
@@ -26,7 +25,7 @@ private:
     AgentKind kind_;
 };
 
-std::vector<std::string> sources(const std::vector<AgentRegistry::Integration>& integrations) {
+std::vector<std::string> sources(const std::vector<AgentRegistry::Entry>& integrations) {
     std::vector<std::string> names;
     for (const auto& integration : integrations) names.push_back(integration->source());
     return names;
@@ -36,40 +35,40 @@ TEST(AgentRegistry, SharedHoldsClaudeCodeThenCodex) {
     const AgentRegistry& shared = AgentRegistry::shared();
     EXPECT_EQ(&shared, &AgentRegistry::shared());
     EXPECT_EQ(sources(shared.all()), (std::vector<std::string>{"claude-code", "codex"}));
-    ASSERT_NE(shared.integration("claude-code"), nullptr);
-    EXPECT_EQ(shared.integration("claude-code")->kind(), AgentKind::claudeCode);
-    ASSERT_NE(shared.integration("codex"), nullptr);
-    EXPECT_EQ(shared.integration("codex")->kind(), AgentKind::codex);
+    ASSERT_NE(shared.find("claude-code"), nullptr);
+    EXPECT_EQ(shared.find("claude-code")->kind(), AgentKind::claudeCode);
+    ASSERT_NE(shared.find("codex"), nullptr);
+    EXPECT_EQ(shared.find("codex")->kind(), AgentKind::codex);
 }
 
 TEST(AgentRegistry, LookupBySourceIsExact) {
     for (const char* source : {"Claude-Code", "CODEX", "", "claude", "codex "}) {
         SCOPED_TRACE(source);
-        EXPECT_EQ(AgentRegistry::shared().integration(std::string_view(source)), nullptr);
+        EXPECT_EQ(AgentRegistry::shared().find(std::string_view(source)), nullptr);
     }
 }
 
 TEST(AgentRegistry, LookupByKind) {
     const AgentRegistry& shared = AgentRegistry::shared();
-    EXPECT_EQ(shared.integration(AgentKind::claudeCode)->source(), "claude-code");
-    EXPECT_EQ(shared.integration(AgentKind::codex)->source(), "codex");
-    EXPECT_EQ(shared.integration(AgentKind::cursor), nullptr);
-    EXPECT_EQ(shared.integration(AgentKind::unknown), nullptr);
+    EXPECT_EQ(shared.find(AgentKind::claudeCode)->source(), "claude-code");
+    EXPECT_EQ(shared.find(AgentKind::codex)->source(), "codex");
+    EXPECT_EQ(shared.find(AgentKind::cursor), nullptr);
+    EXPECT_EQ(shared.find(AgentKind::unknown), nullptr);
 }
 
 TEST(AgentRegistry, LaterAdapterWithTheSameSourceReplacesTheEarlier) {
     const AgentRegistry registry({std::make_shared<PlainIntegration>("cursor", AgentKind::cursor),
                                   std::make_shared<PlainIntegration>("cursor", AgentKind::unknown), nullptr});
     ASSERT_EQ(registry.all().size(), 1u);
-    EXPECT_EQ(registry.integration("cursor")->kind(), AgentKind::unknown);
-    EXPECT_EQ(registry.integration(AgentKind::cursor), nullptr);
+    EXPECT_EQ(registry.find("cursor")->kind(), AgentKind::unknown);
+    EXPECT_EQ(registry.find(AgentKind::cursor), nullptr);
 }
 
 TEST(AgentRegistry, EmptyRegistryFindsNothing) {
     const AgentRegistry registry({});
     EXPECT_TRUE(registry.all().empty());
-    EXPECT_EQ(registry.integration("claude-code"), nullptr);
-    EXPECT_EQ(registry.integration(AgentKind::claudeCode), nullptr);
+    EXPECT_EQ(registry.find("claude-code"), nullptr);
+    EXPECT_EQ(registry.find(AgentKind::claudeCode), nullptr);
 }
 
 TEST(AgentIntegration, DefaultProcessMatchNeverMatches) {

@@ -34,11 +34,11 @@ TEST(AgentRelayRegistry, SharedHoldsTheRelaysOfTheSharedAdapters) {
         {HookDirective::Action::ask, std::nullopt},
         {HookDirective::Action::deferToAgent, std::nullopt},
     };
-    const std::vector<AgentRegistry::Integration> adapters = AgentRegistry::shared().all();
+    const std::vector<AgentRegistry::Entry> adapters = AgentRegistry::shared().all();
     ASSERT_FALSE(adapters.empty());
-    for (const AgentRegistry::Integration& adapter : adapters) {
+    for (const AgentRegistry::Entry& adapter : adapters) {
         SCOPED_TRACE(adapter->source());
-        const AgentRelayRegistry::Relay relay = relays.relay(adapter->source());
+        const AgentRelayRegistry::Entry relay = relays.find(adapter->source());
         ASSERT_NE(relay, nullptr);
         EXPECT_EQ(relay->source(), adapter->source());
         EXPECT_EQ(relay->kind(), adapter->kind());
@@ -53,16 +53,15 @@ TEST(AgentRelayRegistry, SharedHoldsTheRelaysOfTheSharedAdapters) {
             EXPECT_EQ(relay->isSharedServer(command), adapter->isSharedServer(command)) << command;
         }
     }
-    EXPECT_EQ(relays.relay("cursor"), nullptr);
-    EXPECT_EQ(relays.relay("Claude-Code"), nullptr);
+    EXPECT_EQ(relays.find("cursor"), nullptr);
+    EXPECT_EQ(relays.find("Claude-Code"), nullptr);
 }
 
 // A relay that keeps every default of the interface.
 class PlainRelay final : public AgentRelay {
 public:
     PlainRelay(std::string source, AgentKind kind) : source_(std::move(source)), kind_(kind) {}
-    AgentKind kind() const override { return kind_; }
-    std::string source() const override { return source_; }
+    Identity identity() const override { return {kind_, source_}; }
 
 private:
     std::string source_;
@@ -73,11 +72,11 @@ TEST(AgentRelayRegistry, LaterRelayWithTheSameSourceReplacesTheEarlier) {
     const AgentRelayRegistry registry({std::make_shared<PlainRelay>("cursor", AgentKind::cursor),
                                        std::make_shared<const CodexRelay>(),
                                        std::make_shared<PlainRelay>("cursor", AgentKind::unknown), nullptr});
-    ASSERT_NE(registry.relay("cursor"), nullptr);
-    EXPECT_EQ(registry.relay("cursor")->kind(), AgentKind::unknown);
-    EXPECT_EQ(registry.relay("codex")->kind(), AgentKind::codex);
-    EXPECT_EQ(registry.relay("claude-code"), nullptr);
-    EXPECT_EQ(AgentRelayRegistry({}).relay("codex"), nullptr);
+    ASSERT_NE(registry.find("cursor"), nullptr);
+    EXPECT_EQ(registry.find("cursor")->kind(), AgentKind::unknown);
+    EXPECT_EQ(registry.find("codex")->kind(), AgentKind::codex);
+    EXPECT_EQ(registry.find("claude-code"), nullptr);
+    EXPECT_EQ(AgentRelayRegistry({}).find("codex"), nullptr);
 }
 
 TEST(AgentRelay, DefaultsRecogniseNoProcessAndNeitherWaitNorReply) {
@@ -100,7 +99,7 @@ TEST(AgentRelay, DefaultsRecogniseNoProcessAndNeitherWaitNorReply) {
 // Claude Code names its project folder and its own process in every hook's environment; only a
 // whole positive process id within 32 bits is taken.
 TEST(AgentRelay, ClaudeCodeNamesItsProjectAndItsProcess) {
-    const auto claude = AgentRelayRegistry::shared().relay("claude-code");
+    const auto claude = AgentRelayRegistry::shared().find("claude-code");
     EXPECT_EQ(claude->projectRoot(MapEnvironment{{"CLAUDE_PROJECT_DIR", "/home/dev/shop"}}), "/home/dev/shop");
     EXPECT_EQ(claude->projectRoot(MapEnvironment{{"CLAUDE_PROJECT_DIR", ""}}), std::nullopt);
     EXPECT_EQ(claude->projectRoot(MapEnvironment{}), std::nullopt);

@@ -380,11 +380,11 @@ TEST(SetupCommandAdapters, EachAdapterHandsOutItsInstallerOnTheDefaultFile) {
     const std::string home = Locations::homeFolder(Environment::process()).value_or("");
     const AgentRegistry& registry = AgentRegistry::shared();
 
-    const auto claude = registry.integration("claude-code")->installer();
+    const auto claude = registry.find("claude-code")->installer();
     ASSERT_NE(dynamic_cast<ClaudeHookInstaller*>(claude.get()), nullptr);
     EXPECT_EQ(claude->configPath(), Path::join(home, ".claude/settings.json"));
 
-    const auto codex = registry.integration("codex")->installer();
+    const auto codex = registry.find("codex")->installer();
     ASSERT_NE(dynamic_cast<CodexHookInstaller*>(codex.get()), nullptr);
     EXPECT_EQ(codex->configPath(), Path::join(home, ".codex/config.toml"));
 }

@@ -132,8 +132,7 @@ class ScriptedIntegration final : public AgentIntegration {
 public:
     static constexpr std::string_view kSource = "scripted";
 
-    AgentKind kind() const override { return AgentKind::cursor; }
-    std::string source() const override { return std::string(kSource); }
+    Identity identity() const override { return {AgentKind::cursor, std::string(kSource)}; }
     bool isBlocking(const std::optional<std::string>&) const override { return true; }
     std::vector<AgentEvent> decodeEvents(const Bytes& payload, const HookContext&) const override {
         return Json::decode<std::vector<AgentEvent>>(textOf(payload));
