@@ -30,8 +30,8 @@ public:
 
     // A calendar in the system's time zone as it is at this call (TZ, else /etc/localtime), so a
     // process that runs for days follows the user from zone to zone; the process's locale.
-    // Calls in the same zone share one calendar, made when that zone was first seen; finding
-    // the zone is a look at TZ and /etc/localtime.
+    // Calls share one calendar until the zone changes; each costs a look at TZ (and, without
+    // it, at /etc/localtime), a new calendar only a change of zone.
     static DayCalendar current();
 
     std::string timeZone() const;

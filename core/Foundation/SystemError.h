@@ -16,6 +16,8 @@ public:
     std::string path;       // the path the call was made on; may be empty
 
     static std::string describe(int code, const std::string& operation, const std::string& path);
+    // The system's text for an errno value ("Permission denied"); safe from any thread.
+    static std::string reason(int code);
 };
 
 [[noreturn]] void throwSystemError(int code, std::string operation, std::string path);

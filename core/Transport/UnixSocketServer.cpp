@@ -34,6 +34,7 @@
 #include "Foundation/FileSystem.h"
 #include "Foundation/Log.h"
 #include "Foundation/Path.h"
+#include "Foundation/SystemError.h"
 #include "Model/BridgeCodec.h"
 #include "Transport/SocketError.h"
 #include "Transport/SocketPath.h"
@@ -67,11 +68,6 @@ bool isTransientAcceptError(int code) {
         case ECONNABORTED: return true;
         default: return false;
     }
-}
-
-std::string errorText(int code) {
-    char buffer[256];
-    return ::strerror_r(code, buffer, sizeof buffer);
 }
 
 // Whether the peer runs as this process's user.
@@ -217,7 +213,8 @@ void UnixSocketServer::Shared::readLoop() {
         const int count = ::epoll_wait(pollFD, ready.data(), static_cast<int>(ready.size()), timeout);
         if (count < 0) {
             if (errno == EINTR) continue;
-            Log::bridge().error("bridge socket stopped reading: %{public}s", {Log::publicValue(errorText(errno))});
+            Log::bridge().error("bridge socket stopped reading: %{public}s",
+                                {Log::publicValue(SystemError::reason(errno))});
             break;
         }
         if (stopping) break;
@@ -289,7 +286,7 @@ void UnixSocketServer::Shared::acceptAll() {
 void UnixSocketServer::Shared::pauseAccepting(int code) {
     if (!reportedShortage) {
         Log::bridge().error("bridge socket could not accept a connection, retrying: %{public}s",
-                            {Log::publicValue(errorText(code))});
+                            {Log::publicValue(SystemError::reason(code))});
         reportedShortage = true;
     }
     rewatch(pollFD, listenFD, kListenKey, 0);
