@@ -27,6 +27,10 @@ bool RealFileInterface::isSymbolicLink(const std::string& path) const { return F
 
 std::optional<mode_t> RealFileInterface::fileMode(const std::string& path) const { return FileSystem::fileMode(path); }
 
+std::optional<FileVersion> RealFileInterface::fileVersion(const std::string& path) const {
+    return FileSystem::fileVersion(path);
+}
+
 std::string RealFileInterface::readSymbolicLink(const std::string& path) const {
     return FileSystem::readSymbolicLink(path);
 }
