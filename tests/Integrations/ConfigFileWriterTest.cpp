@@ -578,26 +578,47 @@ private:
     int descriptor_ = -1;
 };
 
-// When the other program truncates the file: as the installer reads it (the installer reads no
-// bytes), or once the installer has read it whole and makes its new file.
-enum class Truncated { asItIsRead, afterItWasRead };
+// A step of the installer's work: reading the file, making its new file, or any step.
+enum class Step { reading, makingTheNewFile, next };
 
-// The real file system, with the other program truncating the file at that step and writing its
-// bytes at the installer's next step after it.
+// When the other program truncates the file and when its bytes land, each at the first such step
+// of the installer (its bytes no sooner than the step after the truncation).
+struct Staging {
+    const char* name;
+    Step truncatedAt;
+    Step writtenAt;
+};
+
+constexpr Staging kStagings[] = {
+    // The installer reads no bytes; the other program's land just after.
+    {"truncated as it is read", Step::reading, Step::next},
+    // The installer reads no bytes, twice; the other program's land once its new file is there.
+    {"truncated as it is read and written late", Step::reading, Step::makingTheNewFile},
+    // The installer has read it whole; it changes under it before the swap.
+    {"truncated after it was read", Step::makingTheNewFile, Step::next},
+};
+
+// The real file system, with the other program rewriting the file as staged.
 testsupport::ObservedFileInterface rewrittenMeanwhile(TruncatingRewrite& other, const std::string& path,
-                                                      Truncated when) {
+                                                      const Staging& staging) {
     return testsupport::ObservedFileInterface(
         FileInterface::real(),
-        [&other, path, when, done = false](std::string_view operation, const std::string& on) mutable {
+        [&other, path, staging, truncated = false](std::string_view operation, const std::string& on) mutable {
+            const auto at = [&](Step step) {
+                switch (step) {
+                    case Step::reading: return operation == "readFile" && on == path;
+                    case Step::makingTheNewFile:
+                        return operation == "createFileExclusively" && on.find(".corvane-") != std::string::npos;
+                    case Step::next: return true;
+                }
+                return false;
+            };
             if (other.isWriting()) {
-                other.finish();
-                done = true;
-                return;
+                if (at(staging.writtenAt)) other.finish();
+            } else if (!truncated && at(staging.truncatedAt)) {
+                other.truncate();
+                truncated = true;
             }
-            if (done) return;
-            const bool reading = operation == "readFile" && on == path;
-            const bool making = operation == "createFileExclusively" && on.find(".corvane-") != std::string::npos;
-            if (when == Truncated::asItIsRead ? reading : making) other.truncate();
         });
 }
 
@@ -645,9 +666,8 @@ TEST(ConfigFileWriterTest, InstallAndUninstallDuringAnotherProgramsRewriteKeepWh
          [](const nlohmann::json& written) { EXPECT_FALSE(written.contains("statusLine")); }},
     };
     for (const Case& c : cases) {
-        for (const Truncated when : {Truncated::asItIsRead, Truncated::afterItWasRead}) {
-            SCOPED_TRACE(std::string(c.name) +
-                         (when == Truncated::asItIsRead ? ", truncated as it is read" : ", truncated after"));
+        for (const Staging& staging : kStagings) {
+            SCOPED_TRACE(std::string(c.name) + ", " + staging.name);
             TemporaryFolder folder;
             nlohmann::json before = c.extra, theirs = c.extra;
             before["model"] = "opus";
@@ -656,11 +676,19 @@ TEST(ConfigFileWriterTest, InstallAndUninstallDuringAnotherProgramsRewriteKeepWh
             const std::string path = folder.write(".claude/settings.json", before.dump(2));
             ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
             TruncatingRewrite other(path, theirs.dump(2));
-            auto files = rewrittenMeanwhile(other, path, when);
+            auto files = rewrittenMeanwhile(other, path, staging);
 
             c.change(path, files);
 
-            if (other.isWriting()) other.finish();  // the installer made no step after reading
+            if (other.isWriting()) {
+                // Only an installer that had nothing to write made no step after its second look
+                // at the file: the other program's bytes land after it ended, and stay as they are.
+                EXPECT_EQ(staging.writtenAt, Step::makingTheNewFile) << "the installer took no second look";
+                other.finish();
+                EXPECT_EQ(folder.read(path), theirs.dump(2));
+                EXPECT_FALSE(folder.exists(path + ".corvane.bak"));
+                continue;
+            }
             const nlohmann::json written = Json::parse(folder.read(path));
             EXPECT_EQ(written.value("model", ""), "sonnet");
             EXPECT_EQ(written.value("env", nlohmann::json()), theirs["env"]);
