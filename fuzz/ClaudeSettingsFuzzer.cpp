@@ -213,8 +213,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string contents(textOf(data, size));
     const std::string path = scratch.write("settings.json", contents);
 
-    ClaudeHookInstaller hooks(path);
-    const ClaudeStatusLineInstaller statusLine(path);
+    // Nothing else writes the scratch file: an empty one is not waited on.
+    const auto noPause = [] {};
+    ClaudeHookInstaller hooks(path, Environment::process(), FileInterface::real(), noPause);
+    const ClaudeStatusLineInstaller statusLine(path, Environment::process(), FileInterface::real(), noPause);
     const std::string hookPath(kHookPath);
     const std::optional<json> before = settingsOf(path);
     if (!before) {

@@ -44,6 +44,10 @@ std::optional<uid_t> RealFileInterface::fileOwner(const std::string& path) const
     return status.st_uid;
 }
 
+std::optional<FileVersion> RealFileInterface::fileVersion(const std::string& path) const {
+    return FileSystem::fileVersion(path);
+}
+
 std::string RealFileInterface::readSymbolicLink(const std::string& path) const {
     return FileSystem::readSymbolicLink(path);
 }

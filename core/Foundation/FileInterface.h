@@ -49,6 +49,9 @@ public:
     virtual std::optional<mode_t> fileMode(const std::string& path) const = 0;
     // The user who owns it, links followed; nothing when it cannot be examined.
     virtual std::optional<uid_t> fileOwner(const std::string& path) const = 0;
+    // Which file is there and which state of its bytes, links followed; nothing when it cannot be
+    // examined. A writer compares two to tell whether another program changed the file meanwhile.
+    virtual std::optional<FileVersion> fileVersion(const std::string& path) const = 0;
     // The destination text of a symbolic link, as stored.
     virtual std::string readSymbolicLink(const std::string& path) const = 0;
     // The canonical absolute path with every link resolved; nothing when it cannot be resolved.
@@ -95,6 +98,7 @@ public:
     std::optional<EntryKind> entryKind(const std::string& path) const override;
     std::optional<mode_t> fileMode(const std::string& path) const override;
     std::optional<uid_t> fileOwner(const std::string& path) const override;
+    std::optional<FileVersion> fileVersion(const std::string& path) const override;
     std::string readSymbolicLink(const std::string& path) const override;
     std::optional<std::string> realPath(const std::string& path) const override;
     std::vector<std::string> listFolder(const std::string& path) const override;

@@ -184,6 +184,18 @@ std::optional<EntryKind> entryKind(const std::string& path) {
     return EntryKind::other;
 }
 
+std::optional<FileVersion> fileVersion(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+    return FileVersion{
+        .device = static_cast<std::uint64_t>(status.st_dev),
+        .inode = static_cast<std::uint64_t>(status.st_ino),
+        .size = static_cast<std::uint64_t>(status.st_size),
+        .modifiedNanosecondsSince1970 =
+            static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec,
+    };
+}
+
 void createDirectories(const std::string& path, mode_t mode) {
     if (path.empty() || isDirectory(path)) return;
     std::size_t position = 0;

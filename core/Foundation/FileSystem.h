@@ -15,6 +15,22 @@
 
 #include "Foundation/SystemError.h"
 
+namespace corvane {
+
+// Which file is at a path and which state of its bytes: the file itself (its device and inode
+// number), its size and the time its bytes last changed. A file rewritten in place keeps its
+// device and inode but, as a rule, not its size or time; a file renamed over it has another inode.
+struct FileVersion {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedNanosecondsSince1970 = 0;
+
+    bool operator==(const FileVersion&) const = default;
+};
+
+}  // namespace corvane
+
 namespace corvane::FileSystem {
 
 // What an entry itself is, a link not followed.
@@ -42,6 +58,9 @@ std::optional<mode_t> fileMode(const std::string& path);
 // not even a dangling link). Unlike the questions above it throws SystemError ("lstat") when
 // the entry cannot be examined.
 std::optional<EntryKind> entryKind(const std::string& path);
+
+// The file's version (links followed); nothing when it cannot be examined.
+std::optional<FileVersion> fileVersion(const std::string& path);
 
 // --- Changes
 // Creates the folder and every missing folder above it, each with exactly `mode`; folders

@@ -5,7 +5,6 @@
 
 #include "Integrations/ClaudeCodeRelay.h"
 #include "Integrations/ClaudeSettingsFile.h"
-#include "Integrations/ConfigFileWriter.h"
 #include "Integrations/HookCommand.h"
 
 namespace corvane {
@@ -72,15 +71,13 @@ bool holdsManaged(const nlohmann::json& groups) {
                        [](const nlohmann::json& g) { return ClaudeHookInstaller::isManaged(g); });
 }
 
-void write(const std::string& path, const nlohmann::json& settings, FileInterface& files) {
-    ConfigFileWriter::replace(path, ClaudeSettingsFile::serialized(settings), files);
-}
-
 }  // namespace
 
 ClaudeHookInstaller::ClaudeHookInstaller(std::optional<std::string> configPath, const Environment& environment,
-                                         FileInterface& files)
-    : configPath_(configPath ? std::move(*configPath) : ClaudeSettingsFile::defaultPath(environment)), files_(&files) {}
+                                         FileInterface& files, ConfigFileWriter::Pause pause)
+    : configPath_(configPath ? std::move(*configPath) : ClaudeSettingsFile::defaultPath(environment)),
+      files_(&files),
+      pause_(std::move(pause)) {}
 
 std::string ClaudeHookInstaller::invocation(std::string_view hookBinaryPath) {
     return HookCommand::shellQuoted(hookBinaryPath) + " --source " + std::string(ClaudeCodeRelay::kSource);
@@ -139,20 +136,21 @@ std::optional<std::string> ClaudeHookInstaller::installedInvocation(const nlohma
 
 void ClaudeHookInstaller::install(const std::string& hookBinaryPath) {
     HookCommand::requireTextPath(hookBinaryPath, configPath_);
-    nlohmann::json settings = ClaudeSettingsFile::read(configPath_, *files_);
-    nlohmann::json hooks = nlohmann::json::object();
-    if (auto found = settings.find("hooks"); found != settings.end() && found->is_object()) hooks = *found;
-
     const std::string command = invocation(hookBinaryPath);
-    for (std::string_view event : events) {
-        auto groups = groupsOf(hooks, event);
-        if (!groups) continue;
-        removeManaged(*groups);
-        groups->push_back(entry(event, command));
-        hooks[std::string(event)] = std::move(*groups);
-    }
-    settings["hooks"] = std::move(hooks);
-    write(configPath_, settings, *files_);
+    const auto install = [&](nlohmann::json& settings) {
+        nlohmann::json hooks = nlohmann::json::object();
+        if (auto found = settings.find("hooks"); found != settings.end() && found->is_object()) hooks = *found;
+        for (std::string_view event : events) {
+            auto groups = groupsOf(hooks, event);
+            if (!groups) continue;
+            removeManaged(*groups);
+            groups->push_back(entry(event, command));
+            hooks[std::string(event)] = std::move(*groups);
+        }
+        settings["hooks"] = std::move(hooks);
+        return true;
+    };
+    ClaudeSettingsFile::edit(configPath_, install, *files_, pause_);
 }
 
 HookInstallStatus ClaudeHookInstaller::status() const {
@@ -169,41 +167,46 @@ HookInstallStatus ClaudeHookInstaller::status() const {
 }
 
 void ClaudeHookInstaller::uninstall() {
-    nlohmann::json settings = ClaudeSettingsFile::read(configPath_, *files_);
-    auto found = settings.find("hooks");
-    if (found == settings.end() || !found->is_object()) return;
+    const auto uninstall = [](nlohmann::json& settings) {
+        auto found = settings.find("hooks");
+        if (found == settings.end() || !found->is_object()) return false;
 
-    nlohmann::json& hooks = *found;
-    bool changed = false;
-    std::vector<std::string> emptied;
-    for (auto& [name, groups] : hooks.items()) {
-        if (!isArrayOfObjects(groups) || removeManaged(groups) == 0) continue;
-        changed = true;
-        if (groups.empty()) emptied.push_back(name);
-    }
-    if (!changed) return;
-    for (const auto& name : emptied) hooks.erase(name);
-    if (hooks.empty()) settings.erase(found);
-    write(configPath_, settings, *files_);
+        nlohmann::json& hooks = *found;
+        bool changed = false;
+        std::vector<std::string> emptied;
+        for (auto& [name, groups] : hooks.items()) {
+            if (!isArrayOfObjects(groups) || removeManaged(groups) == 0) continue;
+            changed = true;
+            if (groups.empty()) emptied.push_back(name);
+        }
+        if (!changed) return false;
+        for (const auto& name : emptied) hooks.erase(name);
+        if (hooks.empty()) settings.erase(found);
+        return true;
+    };
+    ClaudeSettingsFile::edit(configPath_, uninstall, *files_, pause_);
 }
 
 std::vector<std::string> ClaudeHookInstaller::upgrade() {
-    nlohmann::json settings = ClaudeSettingsFile::read(configPath_, *files_);
-    auto found = settings.find("hooks");
-    if (found == settings.end() || !found->is_object()) return {};
-    nlohmann::json& hooks = *found;
-    const auto command = installedInvocation(hooks);
-    if (!command) return {};
-
     std::vector<std::string> added;
-    for (std::string_view event : events) {
-        auto groups = groupsOf(hooks, event);
-        if (!groups || holdsManaged(*groups)) continue;
-        groups->push_back(entry(event, *command));
-        hooks[std::string(event)] = std::move(*groups);
-        added.emplace_back(event);
-    }
-    if (!added.empty()) write(configPath_, settings, *files_);
+    const auto upgrade = [&](nlohmann::json& settings) {
+        added.clear();
+        auto found = settings.find("hooks");
+        if (found == settings.end() || !found->is_object()) return false;
+        nlohmann::json& hooks = *found;
+        const auto command = installedInvocation(hooks);
+        if (!command) return false;
+
+        for (std::string_view event : events) {
+            auto groups = groupsOf(hooks, event);
+            if (!groups || holdsManaged(*groups)) continue;
+            groups->push_back(entry(event, *command));
+            hooks[std::string(event)] = std::move(*groups);
+            added.emplace_back(event);
+        }
+        return !added.empty();
+    };
+    ClaudeSettingsFile::edit(configPath_, upgrade, *files_, pause_);
     return added;
 }
 

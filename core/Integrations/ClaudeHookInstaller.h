@@ -12,6 +12,7 @@
 
 #include "Foundation/Environment.h"
 #include "Foundation/FileInterface.h"
+#include "Integrations/ConfigFileWriter.h"
 #include "Integrations/HookInstaller.h"
 
 namespace corvane {
@@ -28,10 +29,12 @@ public:
     static constexpr int kTimeoutSeconds = 5;
 
     // The settings file; none means `ClaudeSettingsFile::defaultPath` of the environment.
-    // `files` must outlive the installer.
+    // `files` must outlive the installer; `pause` is how the writer waits for another program
+    // caught rewriting the file.
     explicit ClaudeHookInstaller(std::optional<std::string> configPath = std::nullopt,
                                  const Environment& environment = Environment::process(),
-                                 FileInterface& files = FileInterface::real());
+                                 FileInterface& files = FileInterface::real(),
+                                 ConfigFileWriter::Pause pause = ConfigFileWriter::pauseAMoment);
 
     std::string configPath() const override { return configPath_; }
     void install(const std::string& hookBinaryPath) override;
@@ -55,6 +58,7 @@ public:
 private:
     std::string configPath_;
     FileInterface* files_;
+    ConfigFileWriter::Pause pause_;
 };
 
 }  // namespace corvane

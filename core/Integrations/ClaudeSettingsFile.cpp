@@ -15,8 +15,9 @@ std::string defaultPath(const Environment& environment) {
     return Path::join(Locations::homeFolder(environment).value_or(""), ".claude/settings.json");
 }
 
-nlohmann::json read(const std::string& path, const FileInterface& files) {
-    const std::optional<std::string> contents = files.readFile(path);
+nlohmann::json read(const std::string& path, const FileInterface& files) { return parse(path, files.readFile(path)); }
+
+nlohmann::json parse(const std::string& path, const std::optional<std::string>& contents) {
     if (!contents || contents->empty()) return nlohmann::json::object();
     nlohmann::json settings;
     try {
@@ -31,6 +32,18 @@ nlohmann::json read(const std::string& path, const FileInterface& files) {
     if (!settings.is_object())
         throw ConfigurationError(path + ": the settings are not a JSON object, so they are left as they are");
     return settings;
+}
+
+void edit(const std::string& path, const std::function<bool(nlohmann::json& settings)>& change, FileInterface& files,
+          const ConfigFileWriter::Pause& pause) {
+    ConfigFileWriter::update(
+        path,
+        [&](const std::optional<std::string>& contents) -> std::optional<std::string> {
+            nlohmann::json settings = parse(path, contents);
+            if (!change(settings)) return std::nullopt;
+            return serialized(settings);
+        },
+        files, pause);
 }
 
 std::string serialized(const nlohmann::json& settings) {

@@ -2,12 +2,15 @@
 // both installers that edit it.
 #pragma once
 
+#include <functional>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "Foundation/Environment.h"
 #include "Foundation/FileInterface.h"
+#include "Integrations/ConfigFileWriter.h"
 
 namespace corvane::ClaudeSettingsFile {
 
@@ -22,6 +25,16 @@ std::string defaultPath(const Environment& environment = Environment::process())
 // file cannot be read, is not strict JSON, or holds something other than an object at the top
 // (rewriting such a file would throw the user's settings away).
 nlohmann::json read(const std::string& path, const FileInterface& files = FileInterface::real());
+// The same, of the file's contents as read (nothing: no file); `path` names the file in errors.
+nlohmann::json parse(const std::string& path, const std::optional<std::string>& contents);
+
+// Reads the settings, lets `change` edit them (true when it changed them) and writes them back
+// through the configuration writer when it did. Should another program rewrite the file
+// meanwhile, the settings are read again and `change` runs afresh on them. Throws like read and
+// the writer; what `change` throws leaves the file as it is.
+void edit(const std::string& path, const std::function<bool(nlohmann::json& settings)>& change,
+          FileInterface& files = FileInterface::real(),
+          const ConfigFileWriter::Pause& pause = ConfigFileWriter::pauseAMoment);
 
 // The settings as they are written back: pretty-printed with sorted keys, "/" unescaped.
 std::string serialized(const nlohmann::json& settings);

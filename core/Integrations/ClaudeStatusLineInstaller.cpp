@@ -5,7 +5,6 @@
 #include "Foundation/Bytes.h"
 #include "Foundation/Text.h"
 #include "Integrations/ClaudeSettingsFile.h"
-#include "Integrations/ConfigFileWriter.h"
 #include "Integrations/HookCommand.h"
 
 namespace corvane {
@@ -39,39 +38,47 @@ std::optional<std::string> decodedChain(std::string_view command) {
 }  // namespace
 
 ClaudeStatusLineInstaller::ClaudeStatusLineInstaller(std::optional<std::string> configPath,
-                                                     const Environment& environment, FileInterface& files)
-    : configPath_(configPath ? std::move(*configPath) : ClaudeSettingsFile::defaultPath(environment)), files_(&files) {}
+                                                     const Environment& environment, FileInterface& files,
+                                                     ConfigFileWriter::Pause pause)
+    : configPath_(configPath ? std::move(*configPath) : ClaudeSettingsFile::defaultPath(environment)),
+      files_(&files),
+      pause_(std::move(pause)) {}
 
 void ClaudeStatusLineInstaller::install(const std::string& bridgeBinaryPath) const {
     HookCommand::requireTextPath(bridgeBinaryPath, configPath_);
-    nlohmann::json settings = ClaudeSettingsFile::read(configPath_, *files_);
-    const nlohmann::json* previous = nullptr;
-    if (auto found = settings.find(kKey); found != settings.end() && found->is_object()) previous = &*found;
+    const std::string ours = HookCommand::shellQuoted(bridgeBinaryPath) + " --statusline";
+    const auto install = [&](nlohmann::json& settings) {
+        const nlohmann::json* previous = nullptr;
+        if (auto found = settings.find(kKey); found != settings.end() && found->is_object()) previous = &*found;
 
-    std::string command = HookCommand::shellQuoted(bridgeBinaryPath) + " --statusline";
-    if (auto chain = chainFor(previous)) command += " --chain-b64 " + *chain;
+        std::string command = ours;
+        if (auto chain = chainFor(previous)) command += " --chain-b64 " + *chain;
 
-    nlohmann::json entry = {{"type", "command"}, {"command", command}};
-    if (previous != nullptr) {
-        if (auto padding = previous->find("padding"); padding != previous->end()) entry["padding"] = *padding;
-    }
-    settings[kKey] = std::move(entry);
-    ConfigFileWriter::replace(configPath_, ClaudeSettingsFile::serialized(settings), *files_);
+        nlohmann::json entry = {{"type", "command"}, {"command", command}};
+        if (previous != nullptr) {
+            if (auto padding = previous->find("padding"); padding != previous->end()) entry["padding"] = *padding;
+        }
+        settings[kKey] = std::move(entry);
+        return true;
+    };
+    ClaudeSettingsFile::edit(configPath_, install, *files_, pause_);
 }
 
 void ClaudeStatusLineInstaller::uninstall() const {
-    nlohmann::json settings = ClaudeSettingsFile::read(configPath_, *files_);
-    auto entry = settings.find(kKey);
-    if (entry == settings.end() || !entry->is_object() || entry->empty()) return;
-    auto command = entry->find("command");
-    if (command == entry->end() || !command->is_string() || !isOurCommand(command->get_ref<const std::string&>()))
-        return;
+    const auto uninstall = [](nlohmann::json& settings) {
+        auto entry = settings.find(kKey);
+        if (entry == settings.end() || !entry->is_object() || entry->empty()) return false;
+        auto command = entry->find("command");
+        if (command == entry->end() || !command->is_string() || !isOurCommand(command->get_ref<const std::string&>()))
+            return false;
 
-    if (auto previous = decodedChain(command->get_ref<const std::string&>()))
-        *command = *previous;
-    else
-        settings.erase(entry);
-    ConfigFileWriter::replace(configPath_, ClaudeSettingsFile::serialized(settings), *files_);
+        if (auto previous = decodedChain(command->get_ref<const std::string&>()))
+            *command = *previous;
+        else
+            settings.erase(entry);
+        return true;
+    };
+    ClaudeSettingsFile::edit(configPath_, uninstall, *files_, pause_);
 }
 
 bool ClaudeStatusLineInstaller::isInstalled() const {

@@ -9,16 +9,19 @@
 
 #include "Foundation/Environment.h"
 #include "Foundation/FileInterface.h"
+#include "Integrations/ConfigFileWriter.h"
 
 namespace corvane {
 
 class ClaudeStatusLineInstaller {
 public:
     // The settings file; none means `ClaudeSettingsFile::defaultPath` of the environment.
-    // `files` must outlive the installer.
+    // `files` must outlive the installer; `pause` is how the writer waits for another program
+    // caught rewriting the file.
     explicit ClaudeStatusLineInstaller(std::optional<std::string> configPath = std::nullopt,
                                        const Environment& environment = Environment::process(),
-                                       FileInterface& files = FileInterface::real());
+                                       FileInterface& files = FileInterface::real(),
+                                       ConfigFileWriter::Pause pause = ConfigFileWriter::pauseAMoment);
 
     const std::string& configPath() const { return configPath_; }
 
@@ -40,6 +43,7 @@ public:
 private:
     std::string configPath_;
     FileInterface* files_;
+    ConfigFileWriter::Pause pause_;
 };
 
 }  // namespace corvane

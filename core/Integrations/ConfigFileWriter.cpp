@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <thread>
 
 #include "Foundation/Path.h"
 #include "Foundation/SystemError.h"
@@ -11,13 +12,31 @@ namespace corvane::ConfigFileWriter {
 
 namespace {
 
-// The contents before the rewrite; a file that is missing or cannot be read has none, and
-// that is no reason to refuse the rewrite.
-std::optional<std::string> previousContents(const std::string& path, const FileInterface& files) {
+// What was read of the file: which file and which state of it, and its bytes (nothing when no
+// file is there, or, where that is allowed, when it cannot be read).
+struct Reading {
+    std::optional<FileVersion> version;
+    std::optional<std::string> contents;
+
+    bool operator==(const Reading&) const = default;
+};
+
+Reading readingOf(const std::string& path, const FileInterface& files, bool unreadableIsNone) {
+    Reading reading{files.fileVersion(path), std::nullopt};
     try {
-        return files.readFile(path);
+        reading.contents = files.readFile(path);
     } catch (const SystemError&) {
-        return std::nullopt;
+        if (!unreadableIsNone) throw;
+    }
+    return reading;
+}
+
+// Whether the file is still the one read, with the bytes read.
+bool isUnchanged(const Reading& read, const std::string& path, const FileInterface& files, bool unreadableIsNone) {
+    try {
+        return readingOf(path, files, unreadableIsNone) == read;
+    } catch (const SystemError&) {
+        return false;
     }
 }
 
@@ -40,7 +59,97 @@ bool backUpOnce(std::string_view contents, const std::string& backup, FileInterf
     }
 }
 
+void removeQuietly(const std::string& path, FileInterface& files) {
+    try {
+        files.removeFile(path);
+    } catch (const SystemError&) {
+    }
+}
+
+// Puts the contents in the real file's place, as long as the file is still as it was read;
+// false (and nothing left behind) when it is not.
+bool swapIn(const std::string& path, const std::string& real, std::string_view contents, const Reading& read,
+            FileInterface& files, bool unreadableIsNone) {
+    const std::string folder = Path::parent(real);
+    if (!folder.empty()) files.createDirectories(folder, 0700);
+    const std::optional<mode_t> previousMode = files.fileMode(real);
+
+    const std::string temporary =
+        Path::join(folder, Path::lastComponent(real) + ".corvane-" + Uuid::random().uuidString() + ".tmp");
+    createPrivateFile(temporary, contents, files);
+    // The new file has the old one's bits before it takes its place: another writer reading
+    // the mode in between must never find the private bits of a temporary file and keep them.
+    if (previousMode && *previousMode != 0600) {
+        try {
+            files.setFileMode(temporary, *previousMode);
+        } catch (const SystemError&) {
+        }
+    }
+    // Backed up before the swap, so a second writer that reads our new file finds the backup
+    // of the contents before it already there and never backs up our file instead.
+    const bool backedUp = read.contents && backUpOnce(*read.contents, backupPath(path), files);
+    const auto undo = [&] {
+        removeQuietly(temporary, files);
+        if (backedUp) removeQuietly(backupPath(path), files);
+    };
+    // The last look, as close to the swap as it can be: a program that rewrote the file since
+    // it was read would otherwise lose its bytes to the swap (or to the file the swap unlinks).
+    if (!isUnchanged(read, real, files, unreadableIsNone)) {
+        undo();
+        return false;
+    }
+    try {
+        files.renameFile(temporary, real);
+    } catch (const SystemError&) {
+        undo();
+        throw;
+    }
+
+    // Should the bits not have been set beforehand, the agent's file still gets them back.
+    if (previousMode) {
+        const std::optional<mode_t> now = files.fileMode(real);
+        if (!now || *now != *previousMode) {
+            try {
+                files.setFileMode(real, *previousMode);
+            } catch (const SystemError&) {
+            }
+        }
+    }
+    return true;
+}
+
+void rewrite(const std::string& path, const Edit& edit, FileInterface& files, const Pause& pause,
+             bool unreadableIsNone) {
+    const std::string real = realFile(path, files);
+    for (int attempt = 1;; ++attempt) {
+        if (attempt > 1) pause();
+        Reading read = readingOf(real, files, unreadableIsNone);
+        // A program that rewrites the file by truncating it and then writing leaves it empty
+        // for a moment: a file is taken for empty only when it still is a moment later.
+        if (read.contents && read.contents->empty()) {
+            pause();
+            read = readingOf(real, files, unreadableIsNone);
+        }
+        const bool last = attempt == kMaxAttempts;
+        std::optional<std::string> contents;
+        try {
+            contents = edit(read.contents);
+        } catch (...) {
+            // Bytes read while another program wrote them may be half of its file.
+            if (!last && !isUnchanged(read, real, files, unreadableIsNone)) continue;
+            throw;
+        }
+        if (!contents) return;
+        if (swapIn(path, real, *contents, read, files, unreadableIsNone)) return;
+        if (last)
+            throw ConfigurationError(path + ": another program kept changing it while it was being rewritten, so " +
+                                     "it is left as it is");
+    }
+}
+
 }  // namespace
+
+void pauseAMoment() { std::this_thread::sleep_for(kSettleTime); }
 
 std::string backupPath(const std::string& path) { return path + "." + std::string(kBackupExtension); }
 
@@ -64,54 +173,13 @@ void createPrivateFile(const std::string& path, std::string_view contents, FileI
     files.createFileExclusively(path, contents, 0600);
 }
 
-void replace(const std::string& path, std::string_view contents, FileInterface& files) {
-    const std::string real = realFile(path, files);
-    const std::string folder = Path::parent(real);
-    if (!folder.empty()) files.createDirectories(folder, 0700);
+void update(const std::string& path, const Edit& edit, FileInterface& files, const Pause& pause) {
+    rewrite(path, edit, files, pause, false);
+}
 
-    const std::optional<std::string> previous = previousContents(real, files);
-    const std::optional<mode_t> previousMode = files.fileMode(real);
-
-    const std::string temporary =
-        Path::join(folder, Path::lastComponent(real) + ".corvane-" + Uuid::random().uuidString() + ".tmp");
-    createPrivateFile(temporary, contents, files);
-    // The new file has the old one's bits before it takes its place: another writer reading
-    // the mode in between must never find the private bits of a temporary file and keep them.
-    if (previousMode && *previousMode != 0600) {
-        try {
-            files.setFileMode(temporary, *previousMode);
-        } catch (const SystemError&) {
-        }
-    }
-    // Backed up before the swap, so a second writer that reads our new file finds the backup
-    // of the contents before it already there and never backs up our file instead.
-    const bool backedUp = previous && backUpOnce(*previous, backupPath(path), files);
-    try {
-        files.renameFile(temporary, real);
-    } catch (const SystemError&) {
-        try {
-            files.removeFile(temporary);
-        } catch (const SystemError&) {
-        }
-        if (backedUp) {
-            try {
-                files.removeFile(backupPath(path));
-            } catch (const SystemError&) {
-            }
-        }
-        throw;
-    }
-
-    // Should the bits not have been set beforehand, the agent's file still gets them back.
-    if (previousMode) {
-        const std::optional<mode_t> now = files.fileMode(real);
-        if (!now || *now != *previousMode) {
-            try {
-                files.setFileMode(real, *previousMode);
-            } catch (const SystemError&) {
-            }
-        }
-    }
+void replace(const std::string& path, std::string_view contents, FileInterface& files, const Pause& pause) {
+    rewrite(
+        path, [&](const std::optional<std::string>&) { return std::string(contents); }, files, pause, true);
 }
 
 }  // namespace corvane::ConfigFileWriter

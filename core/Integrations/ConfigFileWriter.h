@@ -1,8 +1,14 @@
 // The one way an agent's configuration file is rewritten: the agent never sees a half-written
 // file, a link standing for the file stays a link, the file keeps its permission bits, and the
-// contents from before the first rewrite stay in a backup beside it.
+// contents from before the first rewrite stay in a backup beside it. Another program may be
+// rewriting the file at the same time (the agent, an editor, a shell's `>`): the new file takes
+// the old one's place only while it is still the file and the bytes that were read, and a file
+// read with no bytes is looked at again a moment later, for it may be one truncated to be written.
 #pragma once
 
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -25,8 +31,31 @@ inline constexpr int kMaxLinkSteps = 32;
 // Appended to the configured path to name the one-time backup.
 inline constexpr std::string_view kBackupExtension = "corvane.bak";
 
-// Replaces the file's contents in one step. Throws SystemError (the real file is then untouched).
-void replace(const std::string& path, std::string_view contents, FileInterface& files = FileInterface::real());
+// How many times the file is read and the edit made before a file that keeps changing is given up.
+inline constexpr int kMaxAttempts = 5;
+// How long another program is given to finish writing a file it was caught rewriting.
+inline constexpr std::chrono::milliseconds kSettleTime{100};
+
+// What the new contents are, made from the file's current ones (nothing: no file is there);
+// nothing leaves the file as it is. It runs again on contents read afresh when another program
+// changed the file meanwhile; what it throws ends the rewrite with nothing written.
+using Edit = std::function<std::optional<std::string>(const std::optional<std::string>& current)>;
+// Waits a moment before the file is read again; tests make the other program's move here.
+using Pause = std::function<void()>;
+// The real pause: kSettleTime.
+void pauseAMoment();
+
+// Reads the file, makes its new contents with `edit` and puts them in its place in one step,
+// unless the file changed since it was read: then it is read again and edited afresh, at most
+// kMaxAttempts times, after which ConfigurationError is thrown. Throws SystemError when the
+// file cannot be read or written, and what `edit` throws; the real file is then untouched.
+void update(const std::string& path, const Edit& edit, FileInterface& files = FileInterface::real(),
+            const Pause& pause = pauseAMoment);
+
+// Replaces the file's contents in one step, whatever they were (a file that cannot be read is no
+// reason not to). Throws SystemError or ConfigurationError (the real file is then untouched).
+void replace(const std::string& path, std::string_view contents, FileInterface& files = FileInterface::real(),
+             const Pause& pause = pauseAMoment);
 
 // The file that is really written for a configured path: every link resolved, including a
 // chain of links ending at a file that does not exist yet. Throws SystemError (ELOOP after

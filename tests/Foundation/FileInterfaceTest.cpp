@@ -224,6 +224,28 @@ TEST_P(FileInterfaceContractTest, EntryKindsRangesAndCopies) {
     EXPECT_EQ(files().listFolder(at("dir")), Names{"copy"});
 }
 
+TEST_P(FileInterfaceContractTest, AVersionTellsAnotherFileOrOtherBytesFromTheSameFile) {
+    write("file", "same");
+    link("file", "link");
+    const std::optional<FileVersion> version = files().fileVersion(at("file"));
+    ASSERT_TRUE(version.has_value());
+    EXPECT_EQ(version->size, 4u);
+    EXPECT_EQ(files().fileVersion(at("file")), version);
+    EXPECT_EQ(files().fileVersion(at("link")), version);
+    files().setFileMode(at("file"), 0640);  // a change of mode is not one of the bytes
+    EXPECT_EQ(files().fileVersion(at("file")), version);
+
+    write("other", "same");  // the same bytes in another file, which then takes the name
+    files().renameFile(at("other"), at("file"));
+    const std::optional<FileVersion> replaced = files().fileVersion(at("file"));
+    ASSERT_TRUE(replaced.has_value());
+    EXPECT_NE(replaced, version);
+    write("file", "longer bytes");
+    EXPECT_NE(files().fileVersion(at("file")), replaced);
+    EXPECT_EQ(files().fileVersion(at("missing")), std::nullopt);
+    EXPECT_EQ(files().fileVersion(at("file/below")), std::nullopt);
+}
+
 // What only the double does: fail on demand.
 
 TEST(MemoryFileInterfaceTest, AFailureAtAPathHitsThatPathAndOperationOnly) {

@@ -21,6 +21,7 @@
 #include "Integrations/ConfigFileWriter.h"
 #include "Integrations/ConfigFiles.h"
 #include "Support/MemoryFileInterface.h"
+#include "Support/ObservedFileInterface.h"
 #include "Support/TemporaryFolder.h"
 
 namespace corvane {
@@ -164,9 +165,11 @@ TEST(ConfigFileWriterTest, TheBackupKeepsTheContentsFromBeforeTheFirstRewrite) {
 TEST(ConfigFileWriterTest, AnEmptyFileIsBackedUpAsAnEmptyFile) {
     TemporaryFolder folder;
     const std::string path = folder.write("config.toml", "");
+    int pauses = 0;
 
-    ConfigFileWriter::replace(path, "model = \"o3\"\n");
+    ConfigFileWriter::replace(path, "model = \"o3\"\n", FileInterface::real(), [&] { ++pauses; });
 
+    EXPECT_EQ(pauses, 1);  // it is empty once it still is a moment later
     ASSERT_TRUE(folder.exists("config.toml.corvane.bak"));
     EXPECT_EQ(folder.read("config.toml.corvane.bak"), "");
 }
@@ -301,6 +304,14 @@ MemoryFileInterface settingsInMemory() {
     return files;
 }
 
+// The names of the rewrite's temporary files in the settings folder.
+std::vector<std::string> temporaryNames(const MemoryFileInterface& files) {
+    std::vector<std::string> found;
+    for (const auto& name : files.listFolder(kFolder))
+        if (name.find(".corvane-") != std::string::npos) found.push_back(name);
+    return found;
+}
+
 int replaceError(MemoryFileInterface& files, const std::string& path) {
     try {
         ConfigFileWriter::replace(path, "{\"model\": \"sonnet\"}", files);
@@ -431,6 +442,262 @@ TEST(ConfigFileWriterTest, OverlappingSetupRunsKeepTheFilesModeAndTheOriginalBac
         }
         const std::string line = written["statusLine"]["command"];
         EXPECT_EQ(ClaudeStatusLineInstaller::chainArgument(line), Base64::encode(std::string_view("~/bin/line.sh")));
+    }
+}
+
+// An edit that appends to what it is given, counting how often it runs.
+struct AppendingEdit {
+    std::optional<std::string> operator()(const std::optional<std::string>& current) {
+        ++runs;
+        return current.value_or("") + "+ours";
+    }
+    int runs = 0;
+};
+
+TEST(ConfigFileWriterTest, AFileWithNoBytesIsReadAgainAMomentLater) {
+    for (const bool writtenMeanwhile : {true, false}) {
+        SCOPED_TRACE(writtenMeanwhile ? "written meanwhile" : "still empty");
+        MemoryFileInterface files;
+        files.addFile(kSettings, "", 0644);
+        AppendingEdit edit;
+        int pauses = 0;
+
+        ConfigFileWriter::update(kSettings, std::ref(edit), files, [&] {
+            ++pauses;
+            if (writtenMeanwhile) files.addFile(kSettings, "theirs", 0644);
+        });
+
+        EXPECT_EQ(pauses, 1);
+        EXPECT_EQ(edit.runs, 1);
+        EXPECT_EQ(files.readFile(kSettings), writtenMeanwhile ? "theirs+ours" : "+ours");
+        EXPECT_EQ(files.readFile(std::string(kSettings) + ".corvane.bak"), writtenMeanwhile ? "theirs" : "");
+    }
+}
+
+TEST(ConfigFileWriterTest, AFileChangedBeforeTheSwapIsReadAndEditedAgain) {
+    struct Case {
+        const char* name;
+        bool existsAtFirst;
+        int changes;  // how often another program rewrites the file just before the swap
+    };
+    const Case cases[] = {
+        {"rewritten once", true, 1},
+        {"made once", false, 1},
+        {"rewritten every time", true, ConfigFileWriter::kMaxAttempts},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryFileInterface memory;
+        if (c.existsAtFirst) memory.addFile(kSettings, "first", 0644);
+        memory.addFolder(kFolder, 0700);
+        int changes = 0;
+        testsupport::ObservedFileInterface files(memory, [&](std::string_view operation, const std::string& path) {
+            // The last look before the swap reads the file once the new file and the backup are made.
+            if (operation == "fileVersion" && path == kSettings && changes < c.changes &&
+                !temporaryNames(memory).empty())
+                memory.addFile(kSettings, "theirs " + std::to_string(++changes), 0644);
+        });
+        AppendingEdit edit;
+        int pauses = 0;
+        const auto update = [&] { ConfigFileWriter::update(kSettings, std::ref(edit), files, [&] { ++pauses; }); };
+
+        if (c.changes < ConfigFileWriter::kMaxAttempts) {
+            update();
+            EXPECT_EQ(memory.readFile(kSettings), "theirs 1+ours");
+            // The backup holds what the new file replaced, never what another program replaced.
+            EXPECT_EQ(memory.readFile(std::string(kSettings) + ".corvane.bak"), "theirs 1");
+        } else {
+            try {
+                update();
+                ADD_FAILURE() << "the rewrite did not give up";
+            } catch (const ConfigurationError& error) {
+                EXPECT_STREQ(error.what(),
+                             "/home/ada/.claude/settings.json: another program kept changing it while "
+                             "it was being rewritten, so it is left as it is");
+            }
+            EXPECT_EQ(memory.readFile(kSettings), "theirs " + std::to_string(c.changes));
+            EXPECT_EQ(memory.listFolder(kFolder), std::vector<std::string>{"settings.json"});
+        }
+        EXPECT_EQ(edit.runs, c.changes + (c.changes < ConfigFileWriter::kMaxAttempts ? 1 : 0));
+        EXPECT_EQ(pauses, edit.runs - 1);
+        EXPECT_EQ(memory.fileMode(kSettings), mode_t{0644});
+    }
+}
+
+TEST(ConfigFileWriterTest, SettingsReadHalfWrittenAreReadAgainOnceTheyChanged) {
+    MemoryFileInterface memory;
+    memory.addFile(kSettings, "{\"model\": \"so", 0644);
+    bool read = false, finished = false;
+    testsupport::ObservedFileInterface files(memory, [&](std::string_view operation, const std::string& path) {
+        if (read && !finished) {
+            memory.addFile(kSettings, "{\"model\": \"sonnet\"}", 0644);
+            finished = true;
+        }
+        read = read || (operation == "readFile" && path == kSettings);
+    });
+
+    ClaudeStatusLineInstaller(kSettings, MapEnvironment{}, files, [] {}).install("/home/ada/corvane-hook");
+
+    const nlohmann::json written = Json::parse(*memory.readFile(kSettings));
+    EXPECT_EQ(written.at("model"), "sonnet");
+    EXPECT_TRUE(written.contains("statusLine"));
+
+    // Bytes that stay as they are were not caught half-written: they are refused as they were.
+    memory.addFile(kSettings, "{\"model\": \"so", 0644);
+    EXPECT_THROW(ClaudeStatusLineInstaller(kSettings, MapEnvironment{}, memory, [] {}).install("/x/corvane-hook"),
+                 ConfigurationError);
+    EXPECT_EQ(memory.readFile(kSettings), "{\"model\": \"so");
+}
+
+// Another program rewriting a file the way an editor or a shell's `>` does: it opens the file,
+// truncating it, and writes its new bytes into that same file a moment later.
+class TruncatingRewrite {
+public:
+    TruncatingRewrite(std::string path, std::string contents)
+        : path_(std::move(path)), contents_(std::move(contents)) {}
+    ~TruncatingRewrite() {
+        if (descriptor_ >= 0) ::close(descriptor_);
+    }
+    TruncatingRewrite(const TruncatingRewrite&) = delete;
+    TruncatingRewrite& operator=(const TruncatingRewrite&) = delete;
+
+    void truncate() {
+        descriptor_ = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        ASSERT_GE(descriptor_, 0) << path_;
+    }
+    void finish() {
+        ASSERT_EQ(::write(descriptor_, contents_.data(), contents_.size()), static_cast<ssize_t>(contents_.size()));
+        ::close(descriptor_);
+        descriptor_ = -1;
+    }
+    bool isWriting() const { return descriptor_ >= 0; }
+
+private:
+    std::string path_;
+    std::string contents_;
+    int descriptor_ = -1;
+};
+
+// A step of the installer's work: reading the file, making its new file, or any step.
+enum class Step { reading, makingTheNewFile, next };
+
+// When the other program truncates the file and when its bytes land, each at the first such step
+// of the installer (its bytes no sooner than the step after the truncation).
+struct Staging {
+    const char* name;
+    Step truncatedAt;
+    Step writtenAt;
+};
+
+constexpr Staging kStagings[] = {
+    // The installer reads no bytes; the other program's land just after.
+    {"truncated as it is read", Step::reading, Step::next},
+    // The installer reads no bytes, twice; the other program's land once its new file is there.
+    {"truncated as it is read and written late", Step::reading, Step::makingTheNewFile},
+    // The installer has read it whole; it changes under it before the swap.
+    {"truncated after it was read", Step::makingTheNewFile, Step::next},
+};
+
+// The real file system, with the other program rewriting the file as staged.
+testsupport::ObservedFileInterface rewrittenMeanwhile(TruncatingRewrite& other, const std::string& path,
+                                                      const Staging& staging) {
+    return testsupport::ObservedFileInterface(
+        FileInterface::real(),
+        [&other, path, staging, truncated = false](std::string_view operation, const std::string& on) mutable {
+            const auto at = [&](Step step) {
+                switch (step) {
+                    case Step::reading: return operation == "readFile" && on == path;
+                    case Step::makingTheNewFile:
+                        return operation == "createFileExclusively" && on.find(".corvane-") != std::string::npos;
+                    case Step::next: return true;
+                }
+                return false;
+            };
+            if (other.isWriting()) {
+                if (at(staging.writtenAt)) other.finish();
+            } else if (!truncated && at(staging.truncatedAt)) {
+                other.truncate();
+                truncated = true;
+            }
+        });
+}
+
+TEST(ConfigFileWriterTest, InstallAndUninstallDuringAnotherProgramsRewriteKeepWhatItWrote) {
+    const std::string tool = "/home/ada/.corvane/bin/corvane-hook";
+    const nlohmann::json line = {{"type", "command"}, {"command", "'" + tool + "' --statusline"}};
+    nlohmann::json installedHooks = nlohmann::json::object();
+    for (std::string_view event : ClaudeHookInstaller::events)
+        installedHooks[std::string(event)] =
+            nlohmann::json::array({ClaudeHookInstaller::entry(event, ClaudeHookInstaller::invocation(tool))});
+
+    struct Case {
+        const char* name;
+        nlohmann::json extra;  // what the file holds beside the user's settings before the change
+        std::function<void(const std::string&, FileInterface&)> change;
+        std::function<void(const nlohmann::json&)> check;
+    };
+    const Case cases[] = {
+        {"installing the hooks", nlohmann::json::object(),
+         [&](const std::string& path, FileInterface& files) {
+             ClaudeHookInstaller(path, MapEnvironment{}, files, [] {}).install(tool);
+         },
+         [](const nlohmann::json& written) {
+             EXPECT_EQ(written.at("hooks").size(), ClaudeHookInstaller::events.size());
+         }},
+        {"removing the hooks",
+         {{"hooks", installedHooks}},
+         [&](const std::string& path, FileInterface& files) {
+             ClaudeHookInstaller(path, MapEnvironment{}, files, [] {}).uninstall();
+         },
+         [](const nlohmann::json& written) { EXPECT_FALSE(written.contains("hooks")); }},
+        {"installing the status line", nlohmann::json::object(),
+         [&](const std::string& path, FileInterface& files) {
+             ClaudeStatusLineInstaller(path, MapEnvironment{}, files, [] {}).install(tool);
+         },
+         [](const nlohmann::json& written) {
+             EXPECT_TRUE(
+                 ClaudeStatusLineInstaller::isOurCommand(written.at("statusLine").at("command").get<std::string>()));
+         }},
+        {"removing the status line",
+         {{"statusLine", line}},
+         [&](const std::string& path, FileInterface& files) {
+             ClaudeStatusLineInstaller(path, MapEnvironment{}, files, [] {}).uninstall();
+         },
+         [](const nlohmann::json& written) { EXPECT_FALSE(written.contains("statusLine")); }},
+    };
+    for (const Case& c : cases) {
+        for (const Staging& staging : kStagings) {
+            SCOPED_TRACE(std::string(c.name) + ", " + staging.name);
+            TemporaryFolder folder;
+            nlohmann::json before = c.extra, theirs = c.extra;
+            before["model"] = "opus";
+            theirs["model"] = "sonnet";
+            theirs["env"] = {{"EDITOR", "vi"}};
+            const std::string path = folder.write(".claude/settings.json", before.dump(2));
+            ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+            TruncatingRewrite other(path, theirs.dump(2));
+            auto files = rewrittenMeanwhile(other, path, staging);
+
+            c.change(path, files);
+
+            if (other.isWriting()) {
+                // Only an installer that had nothing to write made no step after its second look
+                // at the file: the other program's bytes land after it ended, and stay as they are.
+                EXPECT_EQ(staging.writtenAt, Step::makingTheNewFile) << "the installer took no second look";
+                other.finish();
+                EXPECT_EQ(folder.read(path), theirs.dump(2));
+                EXPECT_FALSE(folder.exists(path + ".corvane.bak"));
+                continue;
+            }
+            const nlohmann::json written = Json::parse(folder.read(path));
+            EXPECT_EQ(written.value("model", ""), "sonnet");
+            EXPECT_EQ(written.value("env", nlohmann::json()), theirs["env"]);
+            c.check(written);
+            EXPECT_EQ(modeOf(path), 0644);
+            // The backup holds the settings as they were just before the change: never no bytes.
+            EXPECT_EQ(folder.read(path + ".corvane.bak"), theirs.dump(2));
+            EXPECT_TRUE(temporaryFilesIn(folder.file(".claude")).empty());
+        }
     }
 }
 

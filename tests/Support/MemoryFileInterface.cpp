@@ -59,7 +59,7 @@ void MemoryFileInterface::put(const std::string& path, Entry entry) {
 }
 
 void MemoryFileInterface::addFile(const std::string& path, std::string_view contents, mode_t mode) {
-    put(path, Entry{Kind::file, std::string(contents), mode & 07777});
+    put(path, Entry{Kind::file, std::string(contents), mode & 07777, ++serials_});
 }
 
 void MemoryFileInterface::addFolder(const std::string& path, mode_t mode) {
@@ -224,6 +224,14 @@ std::optional<uid_t> MemoryFileInterface::fileOwner(const std::string& path) con
     return ::geteuid();
 }
 
+std::optional<FileVersion> MemoryFileInterface::fileVersion(const std::string& path) const {
+    const Entry* entry = find(path, true);
+    if (entry == nullptr) return std::nullopt;
+    return FileVersion{.inode = entry->serial,
+                       .size = entry->kind == Kind::file ? entry->data.size() : 0,
+                       .modifiedNanosecondsSince1970 = static_cast<std::int64_t>(entry->serial)};
+}
+
 std::string MemoryFileInterface::readSymbolicLink(const std::string& path) const {
     throwOnFailure(Operation::readLink, "readlink", path);
     const Resolved resolved = resolve(path, false);
@@ -276,7 +284,7 @@ void MemoryFileInterface::createNewFile(const std::string& path, std::string_vie
     if (resolved.error != 0) throwSystemError(resolved.error, "open", path);
     if (resolved.path == "/" || entries_.count(resolved.path) != 0) throwSystemError(EEXIST, "open", path);
     Entry& entry = entries_[resolved.path];
-    entry = Entry{Kind::file, "", mode ? (*mode & 07777) : kDefaultFileMode};
+    entry = Entry{Kind::file, "", mode ? (*mode & 07777) : kDefaultFileMode, ++serials_};
     if (const Failure* failure = failureFor(Operation::write, path, target)) {
         // What a full disk lets through lands first; the file is then removed, as promised.
         if (failure->afterBytes) entry.data = contents.substr(0, std::min(*failure->afterBytes, contents.size()));

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -38,6 +39,9 @@ public:
         Kind kind = Kind::file;
         std::string data{};  // a file's bytes or a link's destination
         mode_t mode = 0;
+        // A file's bytes as they came to be: every file made or replaced gets the next number,
+        // which stands for both its inode and its modification time in its version.
+        std::uint64_t serial = 0;
 
         bool operator==(const Entry&) const = default;
         // Shown by GoogleTest as the kind, the mode and the bytes.
@@ -78,6 +82,7 @@ public:
     std::optional<mode_t> fileMode(const std::string& path) const override;
     // Every entry belongs to the user running the test.
     std::optional<uid_t> fileOwner(const std::string& path) const override;
+    std::optional<FileVersion> fileVersion(const std::string& path) const override;
     std::string readSymbolicLink(const std::string& path) const override;
     std::optional<std::string> realPath(const std::string& path) const override;
     std::vector<std::string> listFolder(const std::string& path) const override;
@@ -121,6 +126,7 @@ private:
     std::map<std::string, Entry> entries_;
     std::vector<Failure> failures_;
     unsigned temporaryFiles_ = 0;
+    std::uint64_t serials_ = 0;
 };
 
 }  // namespace corvane::testsupport
