@@ -5,8 +5,6 @@
 // another place (and back) rewrites to run the tool there. Uninstall then leaves a file that
 // parses with no hook running the tool. Whatever the installer writes keeps every value outside
 // the managed events' hooks and Codex's records as the file had it.
-#include <toml++/toml.h>
-
 #include <optional>
 #include <sstream>
 #include <string>
@@ -19,6 +17,7 @@
 #include "Integrations/CodexHooksFile.h"
 #include "Integrations/ConfigFileWriter.h"
 #include "Integrations/HookCommand.h"
+#include "Integrations/TomlParser.h"
 
 namespace corvane::fuzz {
 namespace {
