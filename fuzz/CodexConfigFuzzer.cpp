@@ -37,7 +37,7 @@ std::optional<toml::table> parsed(std::string_view text) {
     }
 }
 
-// The commands of an event's groups that name the hook tool, each group's handlers in order.
+// The commands of an event's handlers Codex runs as commands that name the hook tool, in order.
 std::vector<std::string> toolCommands(const toml::table& root, std::string_view event) {
     std::vector<std::string> found;
     const toml::array* groups = root.at_path("hooks").as_table() ? root.at_path("hooks")[event].as_array() : nullptr;
@@ -49,7 +49,9 @@ std::vector<std::string> toolCommands(const toml::table& root, std::string_view 
         for (const toml::node& handler : *handlers)
             if (const toml::table* entry = handler.as_table())
                 if (const auto* command = entry->get_as<std::string>("command"))
-                    if (HookCommand::toolName(command->get())) found.push_back(command->get());
+                    if (const auto* type = entry->get_as<std::string>("type");
+                        type && type->get() == "command" && HookCommand::toolName(command->get()))
+                        found.push_back(command->get());
     }
     return found;
 }
