@@ -5,8 +5,6 @@
 // another place (and back) rewrites to run the tool there. Uninstall then leaves a file that
 // parses with no hook running the tool. Whatever the installer writes keeps every value outside
 // the managed events' hooks and Codex's records as the file had it.
-#include <toml++/toml.h>
-
 #include <optional>
 #include <sstream>
 #include <string>
@@ -19,6 +17,7 @@
 #include "Integrations/CodexHooksFile.h"
 #include "Integrations/ConfigFileWriter.h"
 #include "Integrations/HookCommand.h"
+#include "Integrations/TomlParser.h"
 
 namespace corvane::fuzz {
 namespace {
@@ -38,7 +37,7 @@ std::optional<toml::table> parsed(std::string_view text) {
     }
 }
 
-// The commands of an event's groups that name the hook tool, each group's handlers in order.
+// The commands of an event's handlers Codex runs as commands that name the hook tool, in order.
 std::vector<std::string> toolCommands(const toml::table& root, std::string_view event) {
     std::vector<std::string> found;
     const toml::array* groups = root.at_path("hooks").as_table() ? root.at_path("hooks")[event].as_array() : nullptr;
@@ -50,7 +49,9 @@ std::vector<std::string> toolCommands(const toml::table& root, std::string_view 
         for (const toml::node& handler : *handlers)
             if (const toml::table* entry = handler.as_table())
                 if (const auto* command = entry->get_as<std::string>("command"))
-                    if (HookCommand::toolName(command->get())) found.push_back(command->get());
+                    if (const auto* type = entry->get_as<std::string>("type");
+                        type && type->get() == "command" && HookCommand::toolName(command->get()))
+                        found.push_back(command->get());
     }
     return found;
 }

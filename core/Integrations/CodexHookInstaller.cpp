@@ -411,6 +411,11 @@ std::string placedText(std::string_view body, std::string_view hookBinaryPath, c
         throw ConfigurationError(describedAs + error.what() + ", so it is left as it is");
     }
     if (refused) throw ConfigurationError(describedAs + *refused + ", so it is left as it is");
+    // Hooks in a file Codex cannot read run nowhere, even where nothing is to change.
+    if (contents == body && file.tomlProblem)
+        throw ConfigurationError(describedAs + "line " + std::to_string(file.tomlProblem->line) +
+                                 " is not TOML Codex can read (" + file.tomlProblem->description +
+                                 "), so it is left as it is");
     if (contents == body) return contents;
     // Lines written into a text that ends inside a value (other than a block of ours cut short)
     // would leave a file Codex cannot read either.

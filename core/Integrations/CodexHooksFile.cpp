@@ -1,7 +1,5 @@
 #include "Integrations/CodexHooksFile.h"
 
-#include <toml++/toml.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -12,6 +10,7 @@
 #include "Foundation/Sha256.h"
 #include "Foundation/Text.h"
 #include "Integrations/HookCommand.h"
+#include "Integrations/TomlParser.h"
 #include "Model/AgentKind.h"
 
 namespace corvane {

@@ -315,7 +315,7 @@ TEST_F(CodexHookInstallerTest, AFileThatEndsInsideAValueIsLeftAsItIs) {
     EXPECT_THROW(installer().install(kTool), ConfigurationError);
     EXPECT_EQ(contents(), groupOfOurs + "[tui]\nargs = [\n");
     write(kBlock + "[tui]\nargs = [\n");
-    installer().install(kTool);
+    EXPECT_THROW(installer().install(kTool), ConfigurationError);
     EXPECT_EQ(contents(), kBlock + "[tui]\nargs = [\n");
 }
 
