@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "Integrations/ConfigFileWriter.h"
 #include "Integrations/ConfigFiles.h"
 #include "Integrations/SetupCommand.h"
+#include "Integrations/SetupRun.h"
 #include "Model/AgentKind.h"
 
 namespace corvane {
@@ -26,11 +26,7 @@ using testsupport::TemporaryHome;
 using testsupport::tomlProblem;
 using testsupport::tomlValue;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Outcome = testsupport::SetupOutcome;
 
 class AgentConfigurationTest : public ::testing::Test {
 protected:
@@ -48,14 +44,7 @@ protected:
     }
 
     Outcome run(std::vector<std::string> arguments) const {
-        arguments.insert(arguments.begin(), "corvane-setup");
-        std::ostringstream out;
-        std::ostringstream err;
-        Outcome outcome;
-        outcome.status = SetupCommand::run(arguments, out, err, services);
-        outcome.out = out.str();
-        outcome.err = err.str();
-        return outcome;
+        return testsupport::runSetup(std::move(arguments), services);
     }
     Outcome codex(const std::string& command) const { return run({command, "--agent", "codex"}); }
 

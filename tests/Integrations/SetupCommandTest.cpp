@@ -2,7 +2,6 @@
 #include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "Integrations/CodexHooksFile.h"
 #include "Integrations/ConfigFiles.h"
 #include "Integrations/SetupCommand.h"
+#include "Integrations/SetupRun.h"
 #include "Policy/PolicyStore.h"
 
 namespace corvane {
@@ -26,11 +26,7 @@ namespace {
 using nlohmann::json;
 using testsupport::TemporaryHome;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Outcome = testsupport::SetupOutcome;
 
 class SetupCommandTest : public ::testing::Test {
 protected:
@@ -55,14 +51,7 @@ protected:
     }
 
     Outcome run(std::vector<std::string> arguments) const {
-        arguments.insert(arguments.begin(), "corvane-setup");
-        std::ostringstream out;
-        std::ostringstream err;
-        Outcome outcome;
-        outcome.status = SetupCommand::run(arguments, out, err, services);
-        outcome.out = out.str();
-        outcome.err = err.str();
-        return outcome;
+        return testsupport::runSetup(std::move(arguments), services);
     }
 
     json settings() const { return Json::parse(home.folder.read(home.settingsPath())); }
