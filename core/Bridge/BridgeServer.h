@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Foundation/Date.h"
+#include "Integrations/AgentIntegration.h"
 #include "Integrations/AgentRegistry.h"
 #include "Model/AgentEvent.h"
 #include "Model/BridgeEnvelope.h"

@@ -1,5 +1,6 @@
 #include "Integrations/AgentRegistry.h"
 
+#include "Integrations/AgentIntegration.h"
 #include "Integrations/ClaudeCodeIntegration.h"
 #include "Integrations/CodexIntegration.h"
 

@@ -1,17 +1,72 @@
-// The agent adapters by source name. The shared registry holds Claude Code and Codex.
+// The agents the system knows, Claude Code and Codex, by the source name their hook commands
+// carry: their adapters for the companion, and their relays for the hook tool, which holds only
+// those, so that it carries none of the decoding and set-up behind the rest of an adapter.
 //
 // Safe to read from several threads at once (the bridge server looks adapters up on its decoding
 // threads); a registry that threads share is not changed.
 #pragma once
 
-#include "Integrations/AgentIntegration.h"
-#include "Integrations/SourceRegistry.h"
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Model/AgentKind.h"
 
 namespace corvane {
 
+class AgentIntegration;
+class AgentRelay;
+
+template <class Adapter>
+class SourceRegistry {
+public:
+    using Entry = std::shared_ptr<const Adapter>;
+
+    // Each entry is stored under its source, in list order: a later one replaces an earlier one
+    // with the same source. Null entries are skipped.
+    explicit SourceRegistry(const std::vector<Entry>& entries) {
+        for (const Entry& entry : entries) {
+            if (entry) bySource.insert_or_assign(entry->source(), entry);
+        }
+    }
+
+    // The registry of the agents the system knows, Claude Code and Codex; built once, safely from
+    // any thread, immutable afterwards. There is one of the adapters and one of their relays.
+    static const SourceRegistry& shared();
+
+    // The entry stored under exactly this source name, or null.
+    Entry find(std::string_view source) const {
+        const auto found = bySource.find(source);
+        return found == bySource.end() ? nullptr : found->second;
+    }
+
+    // The first entry, in iteration order (by source name), of this kind, or null.
+    Entry find(AgentKind kind) const {
+        for (const auto& [source, entry] : bySource) {
+            if (entry->kind() == kind) return entry;
+        }
+        return nullptr;
+    }
+
+    // Every entry, in iteration order (by source name).
+    std::vector<Entry> all() const {
+        std::vector<Entry> entries;
+        entries.reserve(bySource.size());
+        for (const auto& [source, entry] : bySource) entries.push_back(entry);
+        return entries;
+    }
+
+    std::map<std::string, Entry, std::less<>> bySource;
+};
+
 using AgentRegistry = SourceRegistry<AgentIntegration>;
+using AgentRelayRegistry = SourceRegistry<AgentRelay>;
 
 template <>
 const AgentRegistry& AgentRegistry::shared();
+template <>
+const AgentRelayRegistry& AgentRelayRegistry::shared();
 
 }  // namespace corvane

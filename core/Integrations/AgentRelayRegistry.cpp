@@ -1,5 +1,4 @@
-#include "Integrations/AgentRelayRegistry.h"
-
+#include "Integrations/AgentRegistry.h"
 #include "Integrations/ClaudeCodeRelay.h"
 #include "Integrations/CodexRelay.h"
 

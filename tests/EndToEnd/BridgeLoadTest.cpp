@@ -19,6 +19,7 @@
 #include "EndToEnd/HostProcess.h"
 #include "Foundation/Json.h"
 #include "Foundation/ProcessRunner.h"
+#include "Integrations/AgentIntegration.h"
 #include "Integrations/AgentRegistry.h"
 #include "Integrations/HookContext.h"
 #include "Support/BridgeTestSupport.h"

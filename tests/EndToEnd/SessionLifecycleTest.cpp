@@ -14,6 +14,7 @@
 #include "EndToEnd/HostProcess.h"
 #include "Foundation/Json.h"
 #include "Foundation/ProcessRunner.h"
+#include "Integrations/AgentIntegration.h"
 #include "Integrations/AgentRegistry.h"
 #include "Model/AgentEvent.h"
 #include "Sessions/SessionState.h"

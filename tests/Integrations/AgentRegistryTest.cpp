@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Integrations/AgentIntegration.h"
 #include "Integrations/AgentRegistry.h"
 #include "Integrations/ClaudeCodeIntegration.h"
 #include "Integrations/CodexIntegration.h"

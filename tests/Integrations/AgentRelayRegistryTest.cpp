@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "Integrations/AgentIntegration.h"
 #include "Integrations/AgentRegistry.h"
-#include "Integrations/AgentRelayRegistry.h"
+#include "Integrations/AgentRelay.h"
 #include "Integrations/CodexRelay.h"
 
 namespace corvane {
