@@ -161,8 +161,10 @@ void classify(const CodexHooksFile& file, Group& group) {
             value.size() >= kHandlerPrefix.size() + kHandlerSuffix.size()) {
             const std::optional<std::string> command = TomlLines::stringValue(
                 value.substr(kHandlerPrefix.size(), value.size() - kHandlerPrefix.size() - kHandlerSuffix.size()));
-            if (command && (CodexHooksFile::isManagedCommand(*command, group.event) ||
-                            HookCommand::toolName(*command) || group.inBlock)) {
+            // Only what runs the tool: install may leave a group of the user's between the
+            // markers, where Codex put its own tables and the user added theirs.
+            if (command &&
+                (CodexHooksFile::isManagedCommand(*command, group.event) || HookCommand::toolName(*command))) {
                 group.kind =
                     CodexHooksFile::isManagedCommand(*command, group.event) ? Group::Kind::ours : Group::Kind::stray;
                 group.handlerLine = settings.front();
