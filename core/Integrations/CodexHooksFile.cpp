@@ -175,7 +175,7 @@ void classify(const CodexHooksFile& file, Group& group) {
     }
     for (std::size_t index : settings)
         for (const std::string& text : read[index].strings)
-            if (CodexHooksFile::isManagedCommand(text, group.event)) {
+            if (CodexHooksFile::isManagedCommand(text, group.event) || HookCommand::toolName(text)) {
                 group.kind = Group::Kind::extended;
                 return;
             }
@@ -512,6 +512,19 @@ std::optional<std::string> onlyCommand(const toml::table& group) {
     return command->get();
 }
 
+// Whether any handler of the group that Codex runs as a command names the hook tool.
+bool namesTheTool(const toml::table& group) {
+    const toml::array* handlers = group.get_as<toml::array>("hooks");
+    if (!handlers) return false;
+    for (const toml::node& handler : *handlers) {
+        const toml::table* entry = handler.as_table();
+        const toml::value<std::string>* type = entry ? entry->get_as<std::string>("type") : nullptr;
+        const toml::value<std::string>* command = entry ? entry->get_as<std::string>("command") : nullptr;
+        if (type && type->get() == "command" && command && HookCommand::toolName(command->get())) return true;
+    }
+    return false;
+}
+
 // The document without the groups of the system's named by index (an event left without
 // groups loses its key) and without the records, which are compared apart.
 void keepTheUsers(toml::table& root, const std::map<std::string, std::vector<std::size_t>, std::less<>>& groups) {
@@ -563,7 +576,7 @@ std::optional<std::string> CodexHooksFile::verifiedRewrite(std::string_view befo
             if (expected) {
                 ++ours;
                 writtenGroups[std::string(event)].push_back(index);
-            } else if (command && HookCommand::toolName(*command)) {
+            } else if ((command && HookCommand::toolName(*command)) || (rewrite.commands && namesTheTool(*group))) {
                 return "a " + std::string(event) + " hook group running the hook tool would be left";
             }
         }
