@@ -274,6 +274,16 @@ std::size_t lineOf(const toml::node& node) {
 // Reads the text as Codex does and checks that the lines were read the same: the managed
 // events' groups, "hooks" and its events in other forms, and the records.
 void readToml(CodexHooksFile& file, std::string_view text) {
+    // The parser takes UTF-8 only (it reaches undefined behaviour on other bytes); Codex reads
+    // no other text either.
+    if (!Text::isValidUtf8(text)) {
+        std::size_t line = 1;
+        for (std::size_t at = 0; at < text.size() && Text::scalarAt(text, at).valid;
+             at += Text::scalarAt(text, at).length)
+            line += text[at] == '\n' ? 1 : 0;
+        file.tomlProblem = CodexHooksFile::TomlProblem{line, "not UTF-8 text"};
+        return;
+    }
     toml::table root;
     try {
         root = toml::parse(text);
@@ -554,6 +564,7 @@ std::string printed(const toml::table& table) {
 
 std::optional<std::string> CodexHooksFile::verifiedRewrite(std::string_view before, std::string_view after,
                                                            const Rewrite& rewrite) {
+    if (!Text::isValidUtf8(after)) return "the result would not be UTF-8 text";
     toml::table written;
     try {
         written = toml::parse(after);
@@ -586,12 +597,12 @@ std::optional<std::string> CodexHooksFile::verifiedRewrite(std::string_view befo
     // The records: those before, renamed or taken out as the rewrite says.
     toml::table expectedRecords;
     toml::table original;
-    bool originalRead = true;
-    try {
-        original = toml::parse(before);
-    } catch (const toml::parse_error&) {
-        originalRead = false;
-    }
+    bool originalRead = Text::isValidUtf8(before);
+    if (originalRead) try {
+            original = toml::parse(before);
+        } catch (const toml::parse_error&) {
+            originalRead = false;
+        }
     if (!originalRead) return std::nullopt;
     if (const toml::table* state = original.at_path("hooks.state").as_table()) {
         for (const auto& [key, value] : *state) {
