@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Foundation/FileSystem.h"
+#include "Foundation/Text.h"
 #include "FuzzTarget.h"
 #include "Integrations/CodexHookInstaller.h"
 #include "Integrations/CodexHooksFile.h"
@@ -30,6 +31,7 @@ std::string contentsOf(const std::string& path) { return FileSystem::readFile(pa
 
 // The text as Codex reads it; none when it is not TOML.
 std::optional<toml::table> parsed(std::string_view text) {
+    if (!Text::isValidUtf8(text)) return std::nullopt;  // the parser takes UTF-8 only, as Codex does
     try {
         return toml::parse(text);
     } catch (const toml::parse_error&) {

@@ -161,8 +161,10 @@ void classify(const CodexHooksFile& file, Group& group) {
             value.size() >= kHandlerPrefix.size() + kHandlerSuffix.size()) {
             const std::optional<std::string> command = TomlLines::stringValue(
                 value.substr(kHandlerPrefix.size(), value.size() - kHandlerPrefix.size() - kHandlerSuffix.size()));
-            if (command && (CodexHooksFile::isManagedCommand(*command, group.event) ||
-                            HookCommand::toolName(*command) || group.inBlock)) {
+            // Only what runs the tool: install may leave a group of the user's between the
+            // markers, where Codex put its own tables and the user added theirs.
+            if (command &&
+                (CodexHooksFile::isManagedCommand(*command, group.event) || HookCommand::toolName(*command))) {
                 group.kind =
                     CodexHooksFile::isManagedCommand(*command, group.event) ? Group::Kind::ours : Group::Kind::stray;
                 group.handlerLine = settings.front();
@@ -173,7 +175,7 @@ void classify(const CodexHooksFile& file, Group& group) {
     }
     for (std::size_t index : settings)
         for (const std::string& text : read[index].strings)
-            if (CodexHooksFile::isManagedCommand(text, group.event)) {
+            if (CodexHooksFile::isManagedCommand(text, group.event) || HookCommand::toolName(text)) {
                 group.kind = Group::Kind::extended;
                 return;
             }
@@ -272,6 +274,16 @@ std::size_t lineOf(const toml::node& node) {
 // Reads the text as Codex does and checks that the lines were read the same: the managed
 // events' groups, "hooks" and its events in other forms, and the records.
 void readToml(CodexHooksFile& file, std::string_view text) {
+    // The parser takes UTF-8 only (it reaches undefined behaviour on other bytes); Codex reads
+    // no other text either.
+    if (!Text::isValidUtf8(text)) {
+        std::size_t line = 1;
+        for (std::size_t at = 0; at < text.size() && Text::scalarAt(text, at).valid;
+             at += Text::scalarAt(text, at).length)
+            line += text[at] == '\n' ? 1 : 0;
+        file.tomlProblem = CodexHooksFile::TomlProblem{line, "not UTF-8 text"};
+        return;
+    }
     toml::table root;
     try {
         root = toml::parse(text);
@@ -510,6 +522,19 @@ std::optional<std::string> onlyCommand(const toml::table& group) {
     return command->get();
 }
 
+// Whether any handler of the group that Codex runs as a command names the hook tool.
+bool namesTheTool(const toml::table& group) {
+    const toml::array* handlers = group.get_as<toml::array>("hooks");
+    if (!handlers) return false;
+    for (const toml::node& handler : *handlers) {
+        const toml::table* entry = handler.as_table();
+        const toml::value<std::string>* type = entry ? entry->get_as<std::string>("type") : nullptr;
+        const toml::value<std::string>* command = entry ? entry->get_as<std::string>("command") : nullptr;
+        if (type && type->get() == "command" && command && HookCommand::toolName(command->get())) return true;
+    }
+    return false;
+}
+
 // The document without the groups of the system's named by index (an event left without
 // groups loses its key) and without the records, which are compared apart.
 void keepTheUsers(toml::table& root, const std::map<std::string, std::vector<std::size_t>, std::less<>>& groups) {
@@ -539,6 +564,7 @@ std::string printed(const toml::table& table) {
 
 std::optional<std::string> CodexHooksFile::verifiedRewrite(std::string_view before, std::string_view after,
                                                            const Rewrite& rewrite) {
+    if (!Text::isValidUtf8(after)) return "the result would not be UTF-8 text";
     toml::table written;
     try {
         written = toml::parse(after);
@@ -561,7 +587,7 @@ std::optional<std::string> CodexHooksFile::verifiedRewrite(std::string_view befo
             if (expected) {
                 ++ours;
                 writtenGroups[std::string(event)].push_back(index);
-            } else if (command && HookCommand::toolName(*command)) {
+            } else if ((command && HookCommand::toolName(*command)) || (rewrite.commands && namesTheTool(*group))) {
                 return "a " + std::string(event) + " hook group running the hook tool would be left";
             }
         }
@@ -571,12 +597,12 @@ std::optional<std::string> CodexHooksFile::verifiedRewrite(std::string_view befo
     // The records: those before, renamed or taken out as the rewrite says.
     toml::table expectedRecords;
     toml::table original;
-    bool originalRead = true;
-    try {
-        original = toml::parse(before);
-    } catch (const toml::parse_error&) {
-        originalRead = false;
-    }
+    bool originalRead = Text::isValidUtf8(before);
+    if (originalRead) try {
+            original = toml::parse(before);
+        } catch (const toml::parse_error&) {
+            originalRead = false;
+        }
     if (!originalRead) return std::nullopt;
     if (const toml::table* state = original.at_path("hooks.state").as_table()) {
         for (const auto& [key, value] : *state) {

@@ -43,8 +43,8 @@ struct CodexHooksFile {
         enum class Kind {
             other,  // not the system's own
             ours,   // exactly one handler, the managed command, nothing else
-            // one handler and nothing else, running the tool otherwise than managed, or whatever
-            // it runs, standing between a managed block's markers: the system's, to take out
+            // one handler and nothing else, running the tool otherwise than managed: the
+            // system's, to take out
             stray,
             extended,  // runs the managed command beside settings or handlers of its own
         };

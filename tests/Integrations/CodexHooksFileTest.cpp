@@ -111,8 +111,8 @@ TEST(CodexHooksFile, TheManagedCommandIsToldByTheToolAndTheEvent) {
 
 // A group is ours when it is exactly what the installer writes; one that runs the managed
 // command beside anything of the user's is told apart; one that is nothing but a handler running
-// the tool otherwise, or standing between a block's markers, is the system's to take out; every
-// other group is the user's.
+// the tool otherwise is the system's to take out; every other group, between markers or not, is
+// the user's.
 TEST(CodexHooksFile, GroupsAreOursTheUsersOrOursExtended) {
     const std::string handler = "hooks = [{ type = \"command\", command = \"" + ours("Stop") + "\" }]\n";
     struct Case {
