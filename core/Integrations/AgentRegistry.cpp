@@ -8,9 +8,7 @@ namespace corvane {
 
 template <>
 const AgentRegistry& AgentRegistry::shared() {
-    static const AgentRegistry registry(
-        {std::make_shared<const ClaudeCodeIntegration>(), std::make_shared<const CodexIntegration>()});
-    return registry;
+    return of<ClaudeCodeIntegration, CodexIntegration>();
 }
 
 }  // namespace corvane

@@ -36,6 +36,14 @@ public:
     // any thread, immutable afterwards. There is one of the adapters and one of their relays.
     static const SourceRegistry& shared();
 
+    // A registry of one default-made entry of each type, built once, safely from any thread;
+    // the shared registries are made by it.
+    template <class... Entries>
+    static const SourceRegistry& of() {
+        static const SourceRegistry registry({std::make_shared<const Entries>()...});
+        return registry;
+    }
+
     // The entry stored under exactly this source name, or null.
     Entry find(std::string_view source) const {
         const auto found = bySource.find(source);

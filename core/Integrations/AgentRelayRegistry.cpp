@@ -6,9 +6,7 @@ namespace corvane {
 
 template <>
 const AgentRelayRegistry& AgentRelayRegistry::shared() {
-    static const AgentRelayRegistry registry(
-        {std::make_shared<const ClaudeCodeRelay>(), std::make_shared<const CodexRelay>()});
-    return registry;
+    return of<ClaudeCodeRelay, CodexRelay>();
 }
 
 }  // namespace corvane
