@@ -20,8 +20,23 @@ struct RawValueCase {
 };
 
 // Every case of an enumeration whose cases count 0, 1, 2, ... with its raw value, in declaration
-// order. A table that skips, repeats or reorders a case, or gives two cases one raw value, does
-// not compile.
+// order. A table that skips, repeats or reorders a case, leaves out the last ones, or gives two
+// cases one raw value, does not compile.
+namespace rawvalues {
+
+// Whether `value` is one of its enumeration's named cases. g++ and clang++ both spell a value that
+// no case holds as a cast, "(E)4", in a function's pretty name; a compiler that spells it some
+// other way is taken to name every value, so nothing is checked there.
+template <auto value>
+consteval bool isNamedCase() {
+    const std::string_view name = __PRETTY_FUNCTION__;
+    const std::string_view marker = "value = ";
+    const std::size_t at = name.find(marker);
+    return at == std::string_view::npos || at + marker.size() >= name.size() || name[at + marker.size()] != '(';
+}
+
+}  // namespace rawvalues
+
 template <class E, std::size_t N>
 class RawValueTable {
 public:
@@ -33,6 +48,7 @@ public:
             }
             cases_[i] = cases[i];
         }
+        if (rawvalues::isNamedCase<static_cast<E>(N)>()) throw "a case after the table's last has no raw value";
     }
 
     // The raw value of `value`; the first case's for a value outside the enumeration.

@@ -23,6 +23,12 @@ static_assert(kSignals.toString(Signal::amber) == "Amber light");
 static_assert(kSignals.fromString("red") == Signal::red);
 static_assert(kSignals.cases() == std::array{Signal::red, Signal::amber, Signal::green, Signal::off});
 
+// A table that ends before the enumeration does is told from one that covers it.
+static_assert(rawvalues::isNamedCase<Signal::off>());
+static_assert(rawvalues::isNamedCase<Signal::red>());
+static_assert(!rawvalues::isNamedCase<static_cast<Signal>(4)>());
+static_assert(!rawvalues::isNamedCase<static_cast<Signal>(-1)>());
+
 TEST(RawValueTableTest, EachCaseAndItsRawValueAreInverses) {
     for (const Signal signal : kSignals.cases()) {
         SCOPED_TRACE(kSignals.toString(signal));
