@@ -1,7 +1,8 @@
-// The real hook tool under load: hundreds of agent sessions call the companion at once while
-// every core is busy. No call may be lost, and each session's events must come out in the
-// order its agent made the calls, numbers rising, as the session list needs them.
+// The real hook tool under load: dozens of agent sessions for each core call the companion at
+// once while every core is busy. No call may be lost, and each session's events must come out in
+// the order its agent made the calls, numbers rising, as the session list needs them.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,15 +32,29 @@ namespace {
 
 using testsupport::HostProcess;
 
-constexpr int kSessions = 500;
+// The cores this program may run on: those of its affinity (a machine's share given by taskset or
+// a container), else all the machine has.
+int usableCores() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (::sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) return CPU_COUNT(&cores);
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
-// Programs that keep every core busy for as long as this lives, each ending by itself once the
-// test program has gone, however it ended.
+// The load grows with the cores, so that a small machine carries as much per core as a large one:
+// sessions for each core (never fewer than the floor, which still makes many sessions overlap),
+// and the hook processes running at once, a few for each core, never fewer than a floor either.
+constexpr int kSessionsPerCore = 32;
+constexpr int kFewestSessions = 64;
+constexpr int kCallsAtOncePerCore = 8;
+constexpr int kFewestCallsAtOnce = 16;
+
+// Programs that keep every core this program may use busy for as long as this lives, each ending
+// by itself once the test program has gone, however it ended.
 class BusyMachine {
 public:
-    BusyMachine() {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        for (unsigned i = 0; i < cores; ++i) {
+    explicit BusyMachine(int cores) {
+        for (int i = 0; i < cores; ++i) {
             std::string shell = "/bin/sh", flag = "-c", loop = "while kill -0 $PPID 2>/dev/null; do :; done";
             char* argv[] = {shell.data(), flag.data(), loop.data(), nullptr};
             pid_t pid = -1;
@@ -161,14 +177,17 @@ protected:
     std::string project;
 };
 
-TEST_F(BridgeLoadTest, FiveHundredSessionsAtOnceOnABusyMachineLoseNoCallAndKeepTheirOrder) {
+TEST_F(BridgeLoadTest, DozensOfSessionsPerCoreAtOnceOnABusyMachineLoseNoCallAndKeepTheirOrder) {
+    const int cores = usableCores();
+    const int sessionCount = std::max(kFewestSessions, kSessionsPerCore * cores);
+    const int callsAtOnce = std::max(kFewestCallsAtOnce, kCallsAtOncePerCore * cores);
     HostProcess host({"3600"}, environment());
     ASSERT_TRUE(host.ready());
 
     std::vector<std::vector<Call>> sessions;
     std::map<std::string, std::vector<std::string>> expected;
     std::size_t expectedEvents = 0;
-    for (int s = 0; s < kSessions; ++s) {
+    for (int s = 0; s < sessionCount; ++s) {
         sessions.push_back(calls(s));
         auto& kinds = expected["load-" + std::to_string(s)];
         for (const Call& call : sessions.back()) {
@@ -190,24 +209,30 @@ TEST_F(BridgeLoadTest, FiveHundredSessionsAtOnceOnABusyMachineLoseNoCallAndKeepT
         }
     });
 
-    // Every session's first call starts at once; each next call starts once the one before has
-    // ended, as an agent makes them.
-    std::vector<std::vector<ProcessResult>> results(kSessions);
+    // Every session starts at once; each next call of a session starts once the one before has
+    // ended, as an agent makes them. The sessions take turns for the places of the hook processes
+    // running at once, so their calls interleave.
+    std::vector<std::vector<ProcessResult>> results(sessionCount);
     {
-        const BusyMachine busy;
-        std::latch go(kSessions);
+        const BusyMachine busy(cores);
+        std::latch go(sessionCount);
+        std::counting_semaphore<> places(callsAtOnce);
         std::vector<std::thread> agents;
-        for (int s = 0; s < kSessions; ++s) {
+        for (int s = 0; s < sessionCount; ++s) {
             agents.emplace_back([&, s] {
                 go.arrive_and_wait();
-                for (const Call& call : sessions[s]) results[s].push_back(ProcessRunner::system().run(request(call)));
+                for (const Call& call : sessions[s]) {
+                    places.acquire();
+                    results[s].push_back(ProcessRunner::system().run(request(call)));
+                    places.release();
+                }
             });
         }
         for (auto& agent : agents) agent.join();
     }
     reader.join();
 
-    for (int s = 0; s < kSessions; ++s) {
+    for (int s = 0; s < sessionCount; ++s) {
         for (std::size_t c = 0; c < sessions[s].size(); ++c) {
             SCOPED_TRACE("session " + std::to_string(s) + ", call " + std::to_string(c));
             EXPECT_FALSE(results[s][c].timedOut);

@@ -1,6 +1,6 @@
-# Installs a built tree into a fresh prefix, checks what it holds, then configures, builds and
-# runs the consumer project in this folder against that prefix alone. Fails at the first step
-# that does.
+# Installs a built tree into a fresh prefix and moves the prefix elsewhere, checks what it holds,
+# then configures, builds and runs the consumer project in this folder (a program and a plug-in
+# that carries the library) against that prefix alone. Fails at the first step that does.
 #
 #   cmake -D BUILD_DIR=<built tree> -D WORK_DIR=<scratch folder> -D GENERATOR=<generator>
 #         -D CXX_COMPILER=<compiler> -D BINDIR=… -D LIBDIR=… -D INCLUDEDIR=… (the tree's install
@@ -13,12 +13,16 @@ foreach(required BUILD_DIR WORK_DIR GENERATOR CXX_COMPILER BINDIR LIBDIR INCLUDE
   endif()
 endforeach()
 
-set(prefix ${WORK_DIR}/prefix)
+set(installed ${WORK_DIR}/installed)
+set(prefix ${WORK_DIR}/moved/prefix)
 set(consumer ${WORK_DIR}/consumer)
 file(REMOVE_RECURSE ${WORK_DIR})
 
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} OUTPUT_QUIET
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${installed} OUTPUT_QUIET
                 COMMAND_ERROR_IS_FATAL ANY)
+# The package finds its files from where it lies, not from where it was installed.
+file(MAKE_DIRECTORY ${WORK_DIR}/moved)
+file(RENAME ${installed} ${prefix})
 
 set(package ${LIBDIR}/cmake/CorvaneCore)
 foreach(expected ${BINDIR}/corvane-hook ${BINDIR}/corvane-setup ${LIBDIR}/libCorvaneCore.a
@@ -45,7 +49,8 @@ if(DEFINED BUILD_TYPE)
   list(APPEND options -DCMAKE_BUILD_TYPE=${BUILD_TYPE})
 endif()
 if(DEFINED CXX_FLAGS)
-  list(APPEND options "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${CXX_FLAGS}")
+  list(APPEND options "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${CXX_FLAGS}"
+       "-DCMAKE_SHARED_LINKER_FLAGS=${CXX_FLAGS}")
 endif()
 if(LAUNCHER)
   list(APPEND options -DCMAKE_CXX_COMPILER_LAUNCHER=${LAUNCHER})
@@ -59,5 +64,6 @@ if(NOT found STREQUAL "CorvaneCore_DIR:PATH=${prefix}/${package}")
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${consumer} OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND ${consumer}/corvane-consumer COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${consumer}/corvane-consumer-plugin-user COMMAND_ERROR_IS_FATAL ANY)
 
 file(REMOVE_RECURSE ${WORK_DIR})
