@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <exception>
 #include <ostream>
@@ -45,10 +47,14 @@ std::optional<std::string> homeFolderProblem(const Environment& environment) {
     return "No home folder; set HOME to your home folder";
 }
 
+// The commands, as the usage lists them; "help" prints the usage too.
+constexpr std::array<std::string_view, 5> kCommands = {"install", "status", "uninstall", "init-policy", "help"};
+
 // "SessionStart, UserPromptSubmit"
-std::string joined(const std::vector<std::string>& names) {
+template <typename Names>
+std::string joined(const Names& names) {
     std::string text;
-    for (const std::string& name : names) {
+    for (const auto& name : names) {
         if (!text.empty()) text += ", ";
         text += name;
     }
@@ -111,15 +117,15 @@ int initPolicy(std::ostream& out, std::ostream& err, const Services& services) {
 }
 
 // The hook relay tool to stage: the named one, else the one shipped beside this program.
-std::optional<std::string> sourceHook(const std::vector<std::string>& arguments, const Services& services) {
-    if (auto path = Arguments::value(arguments, kHookPathOption))
+std::optional<std::string> sourceHook(const CommandLine& line, const Services& services) {
+    if (const std::optional<std::string>& path = line.hookPath)
         return Path::isAbsolute(*path) ? *path : Path::join(services.currentFolder, *path);
     return HookBinaryStager::locateSourceHook(services.executablePath);
 }
 
-int install(const std::vector<std::string>& arguments, const AgentIntegration& agent, HookInstaller& installer,
-            std::ostream& out, std::ostream& err, const Services& services) {
-    const auto source = sourceHook(arguments, services);
+int install(const CommandLine& line, const AgentIntegration& agent, HookInstaller& installer, std::ostream& out,
+            std::ostream& err, const Services& services) {
+    const auto source = sourceHook(line, services);
     if (!source) {
         err << HookBinaryStager::binaryName << " was not found next to this tool; name it with " << kHookPathOption
             << " PATH.\n";
@@ -223,8 +229,20 @@ Services Services::system() {
     return services;
 }
 
-std::optional<std::string> command(const std::vector<std::string>& arguments) {
-    return Arguments::firstWord(arguments, {kAgentOption, kHookPathOption});
+CommandLine read(const std::vector<std::string>& arguments) {
+    const Arguments::Reading reading = Arguments::read(arguments, {kAgentOption, kHookPathOption}, {"--help", "-h"});
+    CommandLine line;
+    line.help = !reading.flags.empty();
+    if (auto agent = reading.values.find(kAgentOption); agent != reading.values.end()) line.agent = agent->second;
+    if (auto path = reading.values.find(kHookPathOption); path != reading.values.end()) line.hookPath = path->second;
+    if (reading.words.empty()) return line;
+    line.command = reading.words.front();
+    if (std::find(kCommands.begin(), kCommands.end(), *line.command) == kCommands.end())
+        throw Arguments::ArgumentError("Unknown command '" + *line.command + "'. Known: " + joined(kCommands));
+    if (reading.words.size() > 1) throw Arguments::ArgumentError("Unexpected argument '" + reading.words[1] + "'");
+    if (line.hookPath && line.command != "install")
+        throw Arguments::ArgumentError("Option '" + std::string(kHookPathOption) + "' goes with install only");
+    return line;
 }
 
 std::string usage(std::string_view agent) {
@@ -245,23 +263,37 @@ std::string usage(std::string_view agent) {
 }
 
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, const Services& services) {
-    const std::optional<std::string> word = command(arguments);
-    if (word == "init-policy") return initPolicy(out, err, services);
-
-    const std::string agentSource = Arguments::value(arguments, kAgentOption).value_or(std::string(kDefaultAgent));
     const AgentRegistry& registry = services.registry ? *services.registry : AgentRegistry::shared();
-    const auto agent = registry.find(agentSource);
-    if (!agent) {
-        err << "Unknown agent '" << agentSource << "'. Known: " << knownSources(registry) << '\n';
-        return 1;
+    // Nothing is done for a line not understood: a word mistyped could name another agent or
+    // command than the one meant.
+    const auto notUnderstood = [&err](const std::string& problem, std::string_view agent) {
+        err << problem << "\n\n" << usage(agent);
+        return kUsageErrorStatus;
+    };
+    CommandLine line;
+    try {
+        line = read(arguments);
+    } catch (const Arguments::ArgumentError& error) {
+        return notUnderstood(error.what(), kDefaultAgent);
     }
-    if (word != "install" && word != "status" && word != "uninstall") {
+    if (line.help) {
+        out << usage(line.agent && registry.find(*line.agent) ? *line.agent : kDefaultAgent);
+        return 0;
+    }
+    if (line.command == "init-policy") return initPolicy(out, err, services);
+
+    const std::string agentSource = line.agent.value_or(std::string(kDefaultAgent));
+    const auto agent = registry.find(agentSource);
+    if (!agent)
+        return notUnderstood("Unknown agent '" + agentSource + "'. Known: " + knownSources(registry), kDefaultAgent);
+    if (!line.command || line.command == "help") {
         out << usage(agentSource);
         return 0;
     }
+    const std::string& word = *line.command;
     if (const std::optional<std::string> problem = homeFolderProblem(*services.environment)) {
         // Status reports what it finds; only the commands that would write fail.
-        if (*word == "status") {
+        if (word == "status") {
             out << *problem << '\n';
             return 0;
         }
@@ -271,8 +303,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
 
     std::unique_ptr<HookInstaller> installer =
         services.installerFor ? services.installerFor(*agent) : agent->installer();
-    if (*word == "install") return install(arguments, *agent, *installer, out, err, services);
-    if (*word == "status") return status(*agent, *installer, out);
+    if (word == "install") return install(line, *agent, *installer, out, err, services);
+    if (word == "status") return status(*agent, *installer, out);
     return uninstall(*agent, *installer, out, err, services);
 }
 

@@ -325,11 +325,49 @@ TEST_F(SetupToolTest, UsageAndUnknownAgents) {
         << usage.out;
     EXPECT_NE(usage.out.find("  corvane-setup install     [--agent claude-code] [--hook-path PATH]\n"),
               std::string::npos);
+    EXPECT_EQ(setup({"--help"}).out, usage.out);
+    EXPECT_EQ(setup({"help"}).out, usage.out);
 
     const Finished unknown = setup({"status", "--agent", "cursor"});
-    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.status, 2);
     EXPECT_EQ(unknown.out, "");
-    EXPECT_EQ(unknown.err, "Unknown agent 'cursor'. Known: claude-code, codex\n");
+    EXPECT_EQ(unknown.err, "Unknown agent 'cursor'. Known: claude-code, codex\n\n" + usage.out);
+}
+
+// A mistyped word could name another agent or command than the one meant: it is named, the
+// usage follows on standard error, and nothing is written.
+TEST_F(SetupToolTest, ACommandLineNotUnderstoodChangesNothing) {
+    const std::string usage = setup({}).out;
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string problem;
+    };
+    const std::vector<Case> cases = {
+        {{"install", "--agnet", "codex"}, "Unknown option '--agnet'"},
+        {{"instal"}, "Unknown command 'instal'. Known: install, status, uninstall, init-policy, help"},
+        {{"status", "--agent"}, "Option '--agent' needs a value"},
+        {{"install", "--agent"}, "Option '--agent' needs a value"},
+        {{"install", "--agent", "codx"}, "Unknown agent 'codx'. Known: claude-code, codex"},
+        {{"uninstall", "--agent", "codex", "--agent", "claude-code"}, "Option '--agent' is given twice"},
+        {{"install", "codex"}, "Unexpected argument 'codex'"},
+        {{"install", "--hook-path"}, "Option '--hook-path' needs a value"},
+        {{"uninstall", "--hook-path", CORVANE_HOOK_PROGRAM}, "Option '--hook-path' goes with install only"},
+        {{"init-policy", "--force"}, "Unknown option '--force'"},
+    };
+    for (const std::string agent : {"claude-code", "codex"}) ASSERT_EQ(setup({"install", "--agent", agent}).status, 0);
+    const std::vector<std::string> files = {".claude/settings.json", ".codex/config.toml", ".corvane/bin/corvane-hook"};
+    std::vector<testsupport::FileStamp> stamps;
+    for (const std::string& file : files) stamps.push_back(stampOf(home.path(file)));
+    const std::vector<std::string> entries = FileSystem::listFolder(home.folder.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const Finished run = setup(c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.problem + "\n\n" + usage);
+        for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(stampOf(home.path(files[i])), stamps[i]) << files[i];
+        EXPECT_EQ(FileSystem::listFolder(home.folder.path()), entries);
+    }
 }
 
 TEST_F(SetupToolTest, AHookToolInTheWorkingFolderIsNeverStaged) {
