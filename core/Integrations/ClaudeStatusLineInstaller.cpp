@@ -94,7 +94,7 @@ bool ClaudeStatusLineInstaller::isInstalled() const {
 }
 
 bool ClaudeStatusLineInstaller::isOurCommand(std::string_view command) {
-    return command.find("--statusline") != std::string_view::npos && HookCommand::toolName(command).has_value();
+    return HookCommand::isStatusLineCommand(command);
 }
 
 std::optional<std::string> ClaudeStatusLineInstaller::chainArgument(std::string_view command) {

@@ -159,6 +159,49 @@ TEST_F(SetupToolTest, ClaudeCodeInstallStatusAndUninstallOnARealSettingsFile) {
     EXPECT_EQ(setup({"status"}).out, "Claude Code: not installed\nConfiguration: " + home.settingsPath() + "\n");
 }
 
+// The backup beside an agent's file holds the user's file as it was before install changed
+// anything, byte for byte; a file install created has none, before uninstall or after it.
+TEST_F(SetupToolTest, TheBackupHoldsTheFileAsItWasBeforeInstall) {
+    struct Case {
+        const char* name;
+        std::string agent;
+        std::string file;
+        std::optional<std::string> original;
+    };
+    const std::vector<Case> cases = {
+        {"no Claude Code settings", "claude-code", ".claude/settings.json", std::nullopt},
+        {"Claude Code settings", "claude-code", ".claude/settings.json",
+         testsupport::setupFixture("claude-settings.json")},
+        {"Claude Code settings without a status line", "claude-code", ".claude/settings.json", "{\"model\":\"opus\"}"},
+        {"empty Claude Code settings", "claude-code", ".claude/settings.json", ""},
+        {"no Codex configuration", "codex", ".codex/config.toml", std::nullopt},
+        {"a Codex configuration", "codex", ".codex/config.toml", testsupport::setupFixture("codex-config.toml")},
+        {"an empty Codex configuration", "codex", ".codex/config.toml", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string folder : {".claude", ".codex", ".corvane"})
+            if (home.folder.exists(folder)) FileSystem::removeTree(home.path(folder));
+        if (c.original) home.folder.write(c.file, *c.original);
+        const std::string backup = c.file + ".corvane.bak";
+        const auto expectBackup = [&](const char* after) {
+            SCOPED_TRACE(after);
+            if (c.original) {
+                ASSERT_TRUE(home.folder.exists(backup));
+                EXPECT_EQ(home.folder.read(backup), *c.original);
+            } else {
+                EXPECT_FALSE(home.folder.exists(backup));
+            }
+        };
+        ASSERT_EQ(setup({"install", "--agent", c.agent}).status, 0);
+        expectBackup("install");
+        ASSERT_EQ(setup({"install", "--agent", c.agent}).status, 0);
+        expectBackup("a second install");
+        ASSERT_EQ(setup({"uninstall", "--agent", c.agent}).status, 0);
+        expectBackup("uninstall");
+    }
+}
+
 TEST_F(SetupToolTest, CodexInstallStatusAndUninstallOnARealConfiguration) {
     const std::string original = testsupport::setupFixture("codex-config.toml");
     home.folder.write(".codex/config.toml", original);
