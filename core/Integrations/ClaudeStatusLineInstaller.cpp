@@ -44,15 +44,18 @@ ClaudeStatusLineInstaller::ClaudeStatusLineInstaller(std::optional<std::string> 
       files_(&files),
       pause_(std::move(pause)) {}
 
-void ClaudeStatusLineInstaller::install(const std::string& bridgeBinaryPath) const {
+bool ClaudeStatusLineInstaller::install(const std::string& bridgeBinaryPath) const {
     HookCommand::requireTextPath(bridgeBinaryPath, configPath_);
     const std::string ours = HookCommand::shellQuoted(bridgeBinaryPath) + " --statusline";
+    bool chained = false;
     const auto install = [&](nlohmann::json& settings) {
         const nlohmann::json* previous = nullptr;
         if (auto found = settings.find(kKey); found != settings.end() && found->is_object()) previous = &*found;
 
         std::string command = ours;
-        if (auto chain = chainFor(previous)) command += " --chain-b64 " + *chain;
+        const std::optional<std::string> chain = chainFor(previous);
+        chained = chain.has_value();
+        if (chain) command += " --chain-b64 " + *chain;
 
         nlohmann::json entry = {{"type", "command"}, {"command", command}};
         if (previous != nullptr) {
@@ -62,6 +65,7 @@ void ClaudeStatusLineInstaller::install(const std::string& bridgeBinaryPath) con
         return true;
     };
     ClaudeSettingsFile::edit(configPath_, install, *files_, pause_);
+    return chained;
 }
 
 void ClaudeStatusLineInstaller::uninstall() const {

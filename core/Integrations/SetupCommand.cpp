@@ -148,8 +148,9 @@ int install(const CommandLine& line, const AgentIntegration& agent, HookInstalle
         else if (trust.isUnknown() || !trust.events(HookTrust::State::notTrusted).empty())
             out << name << " runs these hooks only once they are trusted in its hooks review.\n";
         if (agent.kind() == AgentKind::claudeCode) {
-            ClaudeStatusLineInstaller(std::nullopt, *services.environment).install(staged);
-            out << "Status-line bridge installed (existing status line chained, display unchanged)\n";
+            const bool chained = ClaudeStatusLineInstaller(std::nullopt, *services.environment).install(staged);
+            out << (chained ? "Status-line bridge installed (existing status line chained, display unchanged)\n"
+                            : "Status-line bridge installed (there was no status line, so none is shown)\n");
         }
         return 0;
     } catch (const std::exception& error) {

@@ -202,6 +202,35 @@ TEST_F(SetupToolTest, TheBackupHoldsTheFileAsItWasBeforeInstall) {
     }
 }
 
+// Install tells whether a status line the user had is chained, and says so only when one is.
+TEST_F(SetupToolTest, InstallSaysWhetherAStatusLineWasChained) {
+    const std::string chained = "Status-line bridge installed (existing status line chained, display unchanged)\n";
+    const std::string none = "Status-line bridge installed (there was no status line, so none is shown)\n";
+    struct Case {
+        const char* name;
+        std::optional<std::string> settings;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"no settings file", std::nullopt, none},
+        {"settings without a status line", R"({"model": "opus"})", none},
+        {"a status line of the user's", R"({"statusLine": {"type": "command", "command": "starship prompt"}})",
+         chained},
+        {"an empty status-line command", R"({"statusLine": {"type": "command", "command": ""}})", none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (home.folder.exists(".claude")) FileSystem::removeTree(home.path(".claude"));
+        if (c.settings) home.folder.write(".claude/settings.json", *c.settings);
+        for (const char* time : {"first", "again"}) {
+            SCOPED_TRACE(time);
+            const Finished install = setup({"install"});
+            EXPECT_EQ(install.status, 0) << install.err;
+            EXPECT_TRUE(install.out.ends_with("\n" + c.said)) << install.out;
+        }
+    }
+}
+
 TEST_F(SetupToolTest, CodexInstallStatusAndUninstallOnARealConfiguration) {
     const std::string original = testsupport::setupFixture("codex-config.toml");
     home.folder.write(".codex/config.toml", original);
