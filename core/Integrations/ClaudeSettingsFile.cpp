@@ -76,14 +76,20 @@ void edit(const std::string& path, const std::function<bool(nlohmann::json& sett
             return true;
         }
     };
+    bool emptied = false;
     ConfigFileWriter::update(
         path,
         [&](const std::optional<std::string>& contents) -> std::optional<std::string> {
             nlohmann::json settings = parse(path, contents);
+            const bool held = holdsCorvaneEntries(settings);
             if (!change(settings)) return std::nullopt;
+            emptied = held && settings.empty();
             return serialized(settings);
         },
         files, pause, isUsersOwn);
+    // Settings that held only the system's entries are no settings of the user's: a file the
+    // system created for them goes with them.
+    if (emptied) ConfigFileWriter::removeIfCreatedEmpty(path, serialized(nlohmann::json::object()), files);
 }
 
 std::string serialized(const nlohmann::json& settings) {

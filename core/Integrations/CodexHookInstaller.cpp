@@ -585,6 +585,9 @@ void CodexHookInstaller::uninstall() {
             throw notRemoved(*wrong);
         ConfigFileWriter::replace(configPath_, stripped.empty() ? stripped : mark + stripped, *files_,
                                   ConfigFileWriter::pauseAMoment, isUsersOwn);
+        // A file that held only the system's lines is no configuration of the user's: the one
+        // install created goes with them.
+        if (stripped.empty()) ConfigFileWriter::removeIfCreatedEmpty(configPath_, "", *files_);
     }
 
     // A group of ours the user added to stays, with what they added: named, so they can take

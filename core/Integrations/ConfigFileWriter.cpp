@@ -152,6 +152,18 @@ void rewrite(const std::string& path, const Edit& edit, FileInterface& files, co
 
 void pauseAMoment() { std::this_thread::sleep_for(kSettleTime); }
 
+bool removeIfCreatedEmpty(const std::string& path, std::string_view leftEmpty, FileInterface& files) {
+    try {
+        if (files.entryKind(backupPath(path))) return false;
+        if (files.entryKind(path) != FileInterface::EntryKind::regularFile) return false;
+        if (files.readFile(path) != std::optional<std::string>(leftEmpty)) return false;
+        files.removeFile(path);
+        return true;
+    } catch (const SystemError&) {
+        return false;
+    }
+}
+
 std::string backupPath(const std::string& path) { return path + "." + std::string(kBackupExtension); }
 
 std::string realFile(const std::string& path, const FileInterface& files) {

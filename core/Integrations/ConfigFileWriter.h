@@ -62,6 +62,14 @@ void update(const std::string& path, const Edit& edit, FileInterface& files = Fi
 void replace(const std::string& path, std::string_view contents, FileInterface& files = FileInterface::real(),
              const Pause& pause = pauseAMoment, const IsUsersOwn& isUsersOwn = {});
 
+// Removes the file at the configured path when it holds exactly `leftEmpty` (what the system
+// leaves of a file once its own entries are out) and no backup stands beside it: a file the user
+// had was backed up when the system first wrote into it, so this one was created by the system
+// and holds nothing of the user's. A link, a file with other contents or one beside a backup
+// stays. True when it was removed; a failure to remove leaves the file and is no error.
+bool removeIfCreatedEmpty(const std::string& path, std::string_view leftEmpty,
+                          FileInterface& files = FileInterface::real());
+
 // The file that is really written for a configured path: every link resolved, including a
 // chain of links ending at a file that does not exist yet. Throws SystemError (ELOOP after
 // kMaxLinkSteps links, or a link that cannot be read).

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Foundation/Arguments.h"
+#include "Foundation/FileInterface.h"
 #include "Foundation/FileSystem.h"
 #include "Foundation/Locations.h"
 #include "Foundation/Path.h"
@@ -57,6 +58,16 @@ std::string joined(const Names& names) {
     for (const auto& name : names) {
         if (!text.empty()) text += ", ";
         text += name;
+    }
+    return text;
+}
+
+// "Claude Code and Codex"
+std::string joinedWithAnd(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+        text += names[i];
     }
     return text;
 }
@@ -177,8 +188,45 @@ int status(const AgentIntegration& agent, const HookInstaller& installer, std::o
     return 0;
 }
 
-int uninstall(const AgentIntegration& agent, HookInstaller& installer, std::ostream& out, std::ostream& err,
-              const Services& services) {
+// The agents whose configuration still runs the hook tool: their hooks, or Claude Code's
+// status line.
+std::vector<std::string> agentsRunningTheTool(const AgentRegistry& registry, const Services& services) {
+    std::vector<std::string> names;
+    for (const auto& agent : registry.all()) {
+        const std::unique_ptr<HookInstaller> installer =
+            services.installerFor ? services.installerFor(*agent) : agent->installer();
+        bool runs = !installer->status().isNotInstalled();
+        if (!runs && agent->kind() == AgentKind::claudeCode)
+            runs = ClaudeStatusLineInstaller(std::nullopt, *services.environment).isInstalled();
+        if (runs) names.emplace_back(displayName(agent->kind()));
+    }
+    return names;
+}
+
+// What uninstall leaves behind, or took away beside the entries: the agent's file when
+// nothing was left in it, the backup of the user's file, the staged hook tool.
+std::vector<std::string> leftBehind(const std::string& configPath, const AgentRegistry& registry,
+                                    const Services& services) {
+    std::vector<std::string> lines;
+    FileInterface& files = FileInterface::real();
+    if (!files.entryKind(configPath))
+        lines.push_back("Deleted " + configPath + " (install had created it, and nothing else was in it)");
+    if (const std::string backup = ConfigFileWriter::backupPath(configPath); files.entryKind(backup))
+        lines.push_back("Backup of the file as it was before install kept → " + backup);
+    const std::string staged = HookBinaryStager::defaultStagedPath(*services.environment);
+    if (files.entryKind(staged)) {
+        const std::vector<std::string> users = agentsRunningTheTool(registry, services);
+        if (users.empty())
+            lines.push_back("Hook binary kept → " + staged + " (no agent runs it now; delete it if nothing else does)");
+        else
+            lines.push_back("Hook binary kept → " + staged + " (" + joinedWithAnd(users) + " still " +
+                            (users.size() == 1 ? "runs" : "run") + " it)");
+    }
+    return lines;
+}
+
+int uninstall(const AgentIntegration& agent, HookInstaller& installer, const AgentRegistry& registry, std::ostream& out,
+              std::ostream& err, const Services& services) {
     const std::string_view name = displayName(agent.kind());
     try {
         // "Removed" is said only of what was there and is gone.
@@ -197,6 +245,7 @@ int uninstall(const AgentIntegration& agent, HookInstaller& installer, std::ostr
             return 0;
         }
         out << "Removed " << name << " managed hooks from " << installer.configPath() << '\n';
+        for (const std::string& line : leftBehind(installer.configPath(), registry, services)) out << line << '\n';
         return 0;
     } catch (const std::exception& error) {
         err << "Uninstall failed: " << error.what() << '\n';
@@ -306,7 +355,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         services.installerFor ? services.installerFor(*agent) : agent->installer();
     if (word == "install") return install(line, *agent, *installer, out, err, services);
     if (word == "status") return status(*agent, *installer, out);
-    return uninstall(*agent, *installer, out, err, services);
+    return uninstall(*agent, *installer, registry, out, err, services);
 }
 
 }  // namespace corvane::SetupCommand

@@ -350,7 +350,10 @@ TEST_F(SetupCommandTest, UninstallForClaudeCodeGivesBackThePreviousStatusLine) {
     const Outcome outcome = run({"uninstall"});
 
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.out, "Removed Claude Code managed hooks from " + home.settingsPath() + "\n");
+    EXPECT_EQ(outcome.out, "Removed Claude Code managed hooks from " + home.settingsPath() +
+                               "\nBackup of the file as it was before install kept → " + home.settingsPath() +
+                               ".corvane.bak\nHook binary kept → " + home.stagedPath() +
+                               " (no agent runs it now; delete it if nothing else does)\n");
     EXPECT_EQ(settings(), original);
 }
 

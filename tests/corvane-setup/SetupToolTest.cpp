@@ -151,7 +151,10 @@ TEST_F(SetupToolTest, ClaudeCodeInstallStatusAndUninstallOnARealSettingsFile) {
 
     const Finished uninstall = setup({"uninstall"});
     EXPECT_EQ(uninstall.status, 0) << uninstall.err;
-    EXPECT_EQ(uninstall.out, "Removed Claude Code managed hooks from " + home.settingsPath() + "\n");
+    EXPECT_EQ(uninstall.out, "Removed Claude Code managed hooks from " + home.settingsPath() +
+                                 "\nBackup of the file as it was before install kept → " + home.settingsPath() +
+                                 ".corvane.bak\nHook binary kept → " + home.stagedPath() +
+                                 " (no agent runs it now; delete it if nothing else does)\n");
     EXPECT_EQ(settings(), Json::parse(original));
     EXPECT_EQ(modeOf(home.settingsPath()), 0644);
     EXPECT_EQ(home.folder.read(".claude/settings.json.corvane.bak"), original);
@@ -231,6 +234,67 @@ TEST_F(SetupToolTest, InstallSaysWhetherAStatusLineWasChained) {
     }
 }
 
+// After install and uninstall, a file install created holds nothing of the user's and goes; a
+// file the user had stays, even one that holds nothing. Uninstall says what it leaves behind.
+TEST_F(SetupToolTest, UninstallTakesAwayTheFileInstallCreatedAndSaysWhatItLeaves) {
+    const std::string kept = "Hook binary kept → " + home.stagedPath();
+    struct Case {
+        const char* name;
+        std::string agent;
+        std::string file;
+        std::optional<std::string> original;
+    };
+    const std::vector<Case> cases = {
+        {"no Claude Code settings", "claude-code", ".claude/settings.json", std::nullopt},
+        {"empty Claude Code settings", "claude-code", ".claude/settings.json", "{}"},
+        {"no Codex configuration", "codex", ".codex/config.toml", std::nullopt},
+        {"an empty Codex configuration", "codex", ".codex/config.toml", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string folder : {".claude", ".codex", ".corvane"})
+            if (home.folder.exists(folder)) FileSystem::removeTree(home.path(folder));
+        if (c.original) home.folder.write(c.file, *c.original);
+        const std::string path = home.path(c.file);
+        const std::string name = c.agent == "codex" ? "Codex" : "Claude Code";
+        ASSERT_EQ(setup({"install", "--agent", c.agent}).status, 0);
+
+        const Finished uninstall = setup({"uninstall", "--agent", c.agent});
+
+        EXPECT_EQ(uninstall.status, 0) << uninstall.err;
+        const std::string removed = "Removed " + name + " managed hooks from " + path + "\n";
+        const std::string nothingRunsIt = " (no agent runs it now; delete it if nothing else does)\n";
+        if (c.original) {
+            EXPECT_EQ(home.folder.read(c.file), *c.original);
+            EXPECT_EQ(uninstall.out, removed + "Backup of the file as it was before install kept → " + path +
+                                         ".corvane.bak\n" + kept + nothingRunsIt);
+        } else {
+            EXPECT_FALSE(home.folder.exists(c.file));
+            EXPECT_FALSE(home.folder.exists(c.file + ".corvane.bak"));
+            EXPECT_EQ(uninstall.out, removed + "Deleted " + path +
+                                         " (install had created it, and nothing else was in it)\n" + kept +
+                                         nothingRunsIt);
+        }
+        EXPECT_TRUE(stagedHook() == builtHook()) << "the tool is left where it was";
+    }
+
+    // The other agent still runs the tool.
+    ASSERT_EQ(setup({"install", "--agent", "codex"}).status, 0);
+    ASSERT_EQ(setup({"install"}).status, 0);
+    EXPECT_TRUE(setup({"uninstall"}).out.ends_with(kept + " (Codex still runs it)\n"));
+    ASSERT_EQ(setup({"install"}).status, 0);
+    EXPECT_TRUE(setup({"uninstall", "--agent", "codex"}).out.ends_with(kept + " (Claude Code still runs it)\n"));
+
+    // A settings link install wrote through stays a link, and the file it leads to stays.
+    FileSystem::removeTree(home.path(".claude"));
+    FileSystem::createDirectories(home.path(".claude"));
+    ASSERT_EQ(::symlink("../dotfiles/claude.json", home.settingsPath().c_str()), 0);
+    ASSERT_EQ(setup({"install"}).status, 0);
+    ASSERT_EQ(setup({"uninstall"}).status, 0);
+    EXPECT_TRUE(FileSystem::isSymbolicLink(home.settingsPath()));
+    EXPECT_EQ(home.folder.read("dotfiles/claude.json"), "{}");
+}
+
 TEST_F(SetupToolTest, CodexInstallStatusAndUninstallOnARealConfiguration) {
     const std::string original = testsupport::setupFixture("codex-config.toml");
     home.folder.write(".codex/config.toml", original);
@@ -259,7 +323,10 @@ TEST_F(SetupToolTest, CodexInstallStatusAndUninstallOnARealConfiguration) {
 
     const Finished uninstall = setup({"uninstall", "--agent", "codex"});
     EXPECT_EQ(uninstall.status, 0) << uninstall.err;
-    EXPECT_EQ(uninstall.out, "Removed Codex managed hooks from " + home.codexPath() + "\n");
+    EXPECT_EQ(uninstall.out, "Removed Codex managed hooks from " + home.codexPath() +
+                                 "\nBackup of the file as it was before install kept → " + home.codexPath() +
+                                 ".corvane.bak\nHook binary kept → " + home.stagedPath() +
+                                 " (no agent runs it now; delete it if nothing else does)\n");
     EXPECT_EQ(home.folder.read(home.codexPath()), original);
     EXPECT_EQ(modeOf(home.codexPath()), 0640);
     EXPECT_EQ(setup({"status", "--agent", "codex"}).out,
@@ -337,7 +404,8 @@ TEST_F(SetupToolTest, CodexTrustIsReadAsCodexRecordsItAndKeptByInstall) {
     // Uninstall takes out every group of ours, the one after Codex's records too.
     const Finished uninstall = setup({"uninstall", "--agent", "codex"});
     EXPECT_EQ(uninstall.status, 0) << uninstall.err;
-    EXPECT_EQ(uninstall.out, "Removed Codex managed hooks from " + file + "\n");
+    EXPECT_EQ(uninstall.out, "Removed Codex managed hooks from " + file + "\nHook binary kept → " + home.stagedPath() +
+                                 " (no agent runs it now; delete it if nothing else does)\n");
     EXPECT_EQ(tomlProblem(file), "");
     EXPECT_EQ(testsupport::tomlValue(file, "[g['hooks'][0]['command'] for g in d['hooks']['Stop']]"), "['true']");
     // Codex's records of ours go with them; its record of the user's own Stop group stays.
