@@ -241,7 +241,8 @@ int uninstall(const AgentIntegration& agent, HookInstaller& installer, const Age
             return 1;
         }
         if (!hadEntries) {
-            out << "Nothing to remove: no " << name << " managed hooks in " << installer.configPath() << '\n';
+            out << "Nothing to remove: no " << name << " managed hooks in " << installer.configPath()
+                << (FileInterface::real().entryKind(installer.configPath()) ? "" : " (there is no such file)") << '\n';
             return 0;
         }
         out << "Removed " << name << " managed hooks from " << installer.configPath() << '\n';
