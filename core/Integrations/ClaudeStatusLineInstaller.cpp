@@ -68,21 +68,26 @@ bool ClaudeStatusLineInstaller::install(const std::string& bridgeBinaryPath) con
     return chained;
 }
 
-void ClaudeStatusLineInstaller::uninstall() const {
-    const auto uninstall = [](nlohmann::json& settings) {
+bool ClaudeStatusLineInstaller::uninstall() const {
+    bool restored = false;
+    const auto uninstall = [&restored](nlohmann::json& settings) {
+        restored = false;
         auto entry = settings.find(kKey);
         if (entry == settings.end() || !entry->is_object() || entry->empty()) return false;
         auto command = entry->find("command");
         if (command == entry->end() || !command->is_string() || !isOurCommand(command->get_ref<const std::string&>()))
             return false;
 
-        if (auto previous = decodedChain(command->get_ref<const std::string&>()))
+        if (auto previous = decodedChain(command->get_ref<const std::string&>())) {
             *command = *previous;
-        else
+            restored = true;
+        } else {
             settings.erase(entry);
+        }
         return true;
     };
     ClaudeSettingsFile::edit(configPath_, uninstall, *files_, pause_);
+    return restored;
 }
 
 bool ClaudeStatusLineInstaller::isInstalled() const {

@@ -29,9 +29,9 @@ public:
     // command is chained (the user's display stays as it was). Throws when the settings cannot
     // be read or written; nothing is written then.
     bool install(const std::string& bridgeBinaryPath) const;
-    // Gives back the chained command (or removes the entry when there is none). A file without
-    // our entry is not written. Throws like install.
-    void uninstall() const;
+    // Gives back the chained command (or removes the entry when there is none); true when a
+    // command was given back. A file without our entry is not written. Throws like install.
+    bool uninstall() const;
     // Whether the current status-line command is ours; never throws.
     bool isInstalled() const;
 

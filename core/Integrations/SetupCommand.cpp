@@ -232,9 +232,10 @@ int uninstall(const AgentIntegration& agent, HookInstaller& installer, const Age
         // "Removed" is said only of what was there and is gone.
         const bool claude = agent.kind() == AgentKind::claudeCode;
         const ClaudeStatusLineInstaller statusLine(std::nullopt, *services.environment);
-        const bool hadEntries = !installer.status().isNotInstalled() || (claude && statusLine.isInstalled());
+        const bool hadStatusLine = claude && statusLine.isInstalled();
+        const bool hadEntries = !installer.status().isNotInstalled() || hadStatusLine;
         installer.uninstall();
-        if (claude) statusLine.uninstall();
+        const bool restored = claude && statusLine.uninstall();
         if (const HookInstallStatus left = installer.status(); !left.isNotInstalled()) {
             err << "Uninstall failed: " << installer.configPath() << " still holds " << name << " hooks of Corvane"
                 << (left.conflict() ? " (" + *left.conflict() + ")" : std::string()) << '\n';
@@ -246,6 +247,9 @@ int uninstall(const AgentIntegration& agent, HookInstaller& installer, const Age
             return 0;
         }
         out << "Removed " << name << " managed hooks from " << installer.configPath() << '\n';
+        if (hadStatusLine)
+            out << (restored ? "Status-line bridge removed (previous status line given back)\n"
+                             : "Status-line bridge removed (there was no status line before, so none is set)\n");
         for (const std::string& line : leftBehind(installer.configPath(), registry, services)) out << line << '\n';
         return 0;
     } catch (const std::exception& error) {

@@ -351,8 +351,9 @@ TEST_F(SetupCommandTest, UninstallForClaudeCodeGivesBackThePreviousStatusLine) {
 
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out, "Removed Claude Code managed hooks from " + home.settingsPath() +
-                               "\nBackup of the file as it was before install kept → " + home.settingsPath() +
-                               ".corvane.bak\nHook binary kept → " + home.stagedPath() +
+                               "\nStatus-line bridge removed (previous status line given back)\nBackup of the file as "
+                               "it was before install kept → " +
+                               home.settingsPath() + ".corvane.bak\nHook binary kept → " + home.stagedPath() +
                                " (no agent runs it now; delete it if nothing else does)\n");
     EXPECT_EQ(settings(), original);
 }

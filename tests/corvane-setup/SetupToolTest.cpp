@@ -152,8 +152,9 @@ TEST_F(SetupToolTest, ClaudeCodeInstallStatusAndUninstallOnARealSettingsFile) {
     const Finished uninstall = setup({"uninstall"});
     EXPECT_EQ(uninstall.status, 0) << uninstall.err;
     EXPECT_EQ(uninstall.out, "Removed Claude Code managed hooks from " + home.settingsPath() +
-                                 "\nBackup of the file as it was before install kept → " + home.settingsPath() +
-                                 ".corvane.bak\nHook binary kept → " + home.stagedPath() +
+                                 "\nStatus-line bridge removed (previous status line given back)\nBackup of the file "
+                                 "as it was before install kept → " +
+                                 home.settingsPath() + ".corvane.bak\nHook binary kept → " + home.stagedPath() +
                                  " (no agent runs it now; delete it if nothing else does)\n");
     EXPECT_EQ(settings(), Json::parse(original));
     EXPECT_EQ(modeOf(home.settingsPath()), 0644);
@@ -205,21 +206,25 @@ TEST_F(SetupToolTest, TheBackupHoldsTheFileAsItWasBeforeInstall) {
     }
 }
 
-// Install tells whether a status line the user had is chained, and says so only when one is.
-TEST_F(SetupToolTest, InstallSaysWhetherAStatusLineWasChained) {
+// Install tells whether a status line the user had is chained, and says so only when one is;
+// uninstall tells whether it gave one back.
+TEST_F(SetupToolTest, InstallAndUninstallSayWhetherAStatusLineWasChained) {
     const std::string chained = "Status-line bridge installed (existing status line chained, display unchanged)\n";
     const std::string none = "Status-line bridge installed (there was no status line, so none is shown)\n";
+    const std::string givenBack = "Status-line bridge removed (previous status line given back)\n";
+    const std::string noneSet = "Status-line bridge removed (there was no status line before, so none is set)\n";
     struct Case {
         const char* name;
         std::optional<std::string> settings;
-        std::string said;
+        std::string installSaid;
+        std::string uninstallSaid;
     };
     const std::vector<Case> cases = {
-        {"no settings file", std::nullopt, none},
-        {"settings without a status line", R"({"model": "opus"})", none},
-        {"a status line of the user's", R"({"statusLine": {"type": "command", "command": "starship prompt"}})",
-         chained},
-        {"an empty status-line command", R"({"statusLine": {"type": "command", "command": ""}})", none},
+        {"no settings file", std::nullopt, none, noneSet},
+        {"settings without a status line", R"({"model": "opus"})", none, noneSet},
+        {"a status line of the user's", R"({"statusLine": {"type": "command", "command": "starship prompt"}})", chained,
+         givenBack},
+        {"an empty status-line command", R"({"statusLine": {"type": "command", "command": ""}})", none, noneSet},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -229,13 +234,14 @@ TEST_F(SetupToolTest, InstallSaysWhetherAStatusLineWasChained) {
             SCOPED_TRACE(time);
             const Finished install = setup({"install"});
             EXPECT_EQ(install.status, 0) << install.err;
-            EXPECT_TRUE(install.out.ends_with("\n" + c.said)) << install.out;
+            EXPECT_TRUE(install.out.ends_with("\n" + c.installSaid)) << install.out;
         }
+        const Finished uninstall = setup({"uninstall"});
+        EXPECT_EQ(uninstall.status, 0) << uninstall.err;
+        EXPECT_NE(uninstall.out.find("\n" + c.uninstallSaid), std::string::npos) << uninstall.out;
     }
 }
 
-// After install and uninstall, a file install created holds nothing of the user's and goes; a
-// file the user had stays, even one that holds nothing. Uninstall says what it leaves behind.
 TEST_F(SetupToolTest, UninstallTakesAwayTheFileInstallCreatedAndSaysWhatItLeaves) {
     const std::string kept = "Hook binary kept → " + home.stagedPath();
     struct Case {
@@ -262,7 +268,10 @@ TEST_F(SetupToolTest, UninstallTakesAwayTheFileInstallCreatedAndSaysWhatItLeaves
         const Finished uninstall = setup({"uninstall", "--agent", c.agent});
 
         EXPECT_EQ(uninstall.status, 0) << uninstall.err;
-        const std::string removed = "Removed " + name + " managed hooks from " + path + "\n";
+        const std::string removed =
+            "Removed " + name + " managed hooks from " + path + "\n" +
+            (c.agent == "codex" ? ""
+                                : "Status-line bridge removed (there was no status line before, so none is set)\n");
         const std::string nothingRunsIt = " (no agent runs it now; delete it if nothing else does)\n";
         if (c.original) {
             EXPECT_EQ(home.folder.read(c.file), *c.original);
