@@ -27,4 +27,27 @@ std::optional<std::string> firstWord(const std::vector<std::string>& arguments,
     return std::nullopt;
 }
 
+Reading read(const std::vector<std::string>& arguments, std::initializer_list<std::string_view> options,
+             std::initializer_list<std::string_view> flags) {
+    Reading reading;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& item = arguments[i];
+        if (!item.starts_with('-') || item == "-") {
+            reading.words.push_back(item);
+            continue;
+        }
+        if (std::find(flags.begin(), flags.end(), item) != flags.end()) {
+            reading.flags.push_back(item);
+            continue;
+        }
+        if (std::find(options.begin(), options.end(), item) == options.end())
+            throw ArgumentError("Unknown option '" + item + "'");
+        if (i + 1 == arguments.size()) throw ArgumentError("Option '" + item + "' needs a value");
+        if (!reading.values.emplace(item, arguments[i + 1]).second)
+            throw ArgumentError("Option '" + item + "' is given twice");
+        ++i;
+    }
+    return reading;
+}
+
 }  // namespace corvane::Arguments

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <initializer_list>
+#include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,5 +24,28 @@ bool contains(const std::vector<std::string>& arguments, std::string_view item);
 // after one of them (its value); nothing when every item is one of those.
 std::optional<std::string> firstWord(const std::vector<std::string>& arguments,
                                      std::initializer_list<std::string_view> options);
+
+// An item of a command line that is not understood; its text names the item.
+class ArgumentError : public std::runtime_error {
+public:
+    explicit ArgumentError(const std::string& description) : std::runtime_error(description) {}
+};
+
+// A command line read strictly: its words in order, the value of each option given and the
+// flags given (options without a value).
+struct Reading {
+    std::vector<std::string> words;
+    std::map<std::string, std::string, std::less<>> values;
+    std::vector<std::string> flags;
+
+    bool operator==(const Reading&) const = default;
+};
+
+// Reads the items after the program's name: an item that begins with "-" must be one of
+// `flags` or one of `options`, each option given at most once and followed by its value (which
+// may begin with "-"); every other item is a word. Throws ArgumentError naming the first item
+// not understood: an unknown option, an option without its value, an option given twice.
+Reading read(const std::vector<std::string>& arguments, std::initializer_list<std::string_view> options,
+             std::initializer_list<std::string_view> flags = {});
 
 }  // namespace corvane::Arguments

@@ -14,10 +14,7 @@ namespace {
 constexpr std::string_view kSourceFlag = " --source ";
 constexpr std::string_view kEventFlag = " --event ";
 
-bool isArrayOfObjects(const nlohmann::json& value) {
-    return value.is_array() &&
-           std::all_of(value.begin(), value.end(), [](const nlohmann::json& e) { return e.is_object(); });
-}
+using ClaudeSettingsFile::isArrayOfObjects;
 
 // The hook objects of a group, when its "hooks" is an array of objects.
 const nlohmann::json* hooksOf(const nlohmann::json& group) {
@@ -35,13 +32,6 @@ std::optional<nlohmann::json> groupsOf(const nlohmann::json& hooks, std::string_
     return *found;
 }
 
-bool isOurHook(const nlohmann::json& hook) {
-    auto command = hook.find("command");
-    if (command == hook.end() || !command->is_string()) return false;
-    const auto& text = command->get_ref<const std::string&>();
-    return text.find(kSourceFlag) != std::string::npos && ClaudeHookInstaller::ourBinaryName(text).has_value();
-}
-
 // Removes the managed groups, keeping the others in order; gives how many changed. A command
 // the user added to a managed group (Claude Code's hook menu adds to the group of the same
 // matcher) is the user's, so such a group stays with only the user's commands.
@@ -57,7 +47,7 @@ std::size_t removeManaged(nlohmann::json& groups) {
         nlohmann::json& hooks = group["hooks"];
         nlohmann::json others = nlohmann::json::array();
         for (auto& hook : hooks)
-            if (!isOurHook(hook)) others.push_back(std::move(hook));
+            if (!ClaudeSettingsFile::isManagedHook(hook)) others.push_back(std::move(hook));
         if (others.empty()) continue;
         hooks = std::move(others);
         kept.push_back(std::move(group));
@@ -97,12 +87,7 @@ std::optional<std::string> ClaudeHookInstaller::ourBinaryName(std::string_view c
     return HookCommand::toolName(command);
 }
 
-bool ClaudeHookInstaller::isManaged(const nlohmann::json& group) {
-    if (!group.is_object()) return false;
-    const nlohmann::json* hooks = hooksOf(group);
-    if (hooks == nullptr) return false;
-    return std::any_of(hooks->begin(), hooks->end(), isOurHook);
-}
+bool ClaudeHookInstaller::isManaged(const nlohmann::json& group) { return ClaudeSettingsFile::isManagedGroup(group); }
 
 std::optional<std::string> ClaudeHookInstaller::installedInvocation(const nlohmann::json& hooks) {
     if (!hooks.is_object()) return std::nullopt;

@@ -28,10 +28,21 @@ nlohmann::json read(const std::string& path, const FileInterface& files = FileIn
 // The same, of the file's contents as read (nothing: no file); `path` names the file in errors.
 nlohmann::json parse(const std::string& path, const std::optional<std::string>& contents);
 
+// Whether a value is an array of objects only (the form of Claude Code's hook lists).
+bool isArrayOfObjects(const nlohmann::json& value);
+// A hook object whose "command" is a hook command of the system's.
+bool isManagedHook(const nlohmann::json& hook);
+// A matcher group whose "hooks" is an array of objects, one of them a managed hook.
+bool isManagedGroup(const nlohmann::json& group);
+// Whether the settings hold an entry of the system's: a managed hook group under any event, or
+// its status line.
+bool holdsCorvaneEntries(const nlohmann::json& settings);
+
 // Reads the settings, lets `change` edit them (true when it changed them) and writes them back
 // through the configuration writer when it did. Should another program rewrite the file
-// meanwhile, the settings are read again and `change` runs afresh on them. Throws like read and
-// the writer; what `change` throws leaves the file as it is.
+// meanwhile, the settings are read again and `change` runs afresh on them. Only settings that
+// hold no entry of the system's go into the backup. Throws like read and the writer; what
+// `change` throws leaves the file as it is.
 void edit(const std::string& path, const std::function<bool(nlohmann::json& settings)>& change,
           FileInterface& files = FileInterface::real(),
           const ConfigFileWriter::Pause& pause = ConfigFileWriter::pauseAMoment);

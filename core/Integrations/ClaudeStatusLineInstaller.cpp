@@ -44,15 +44,18 @@ ClaudeStatusLineInstaller::ClaudeStatusLineInstaller(std::optional<std::string> 
       files_(&files),
       pause_(std::move(pause)) {}
 
-void ClaudeStatusLineInstaller::install(const std::string& bridgeBinaryPath) const {
+bool ClaudeStatusLineInstaller::install(const std::string& bridgeBinaryPath) const {
     HookCommand::requireTextPath(bridgeBinaryPath, configPath_);
     const std::string ours = HookCommand::shellQuoted(bridgeBinaryPath) + " --statusline";
+    bool chained = false;
     const auto install = [&](nlohmann::json& settings) {
         const nlohmann::json* previous = nullptr;
         if (auto found = settings.find(kKey); found != settings.end() && found->is_object()) previous = &*found;
 
         std::string command = ours;
-        if (auto chain = chainFor(previous)) command += " --chain-b64 " + *chain;
+        const std::optional<std::string> chain = chainFor(previous);
+        chained = chain.has_value();
+        if (chain) command += " --chain-b64 " + *chain;
 
         nlohmann::json entry = {{"type", "command"}, {"command", command}};
         if (previous != nullptr) {
@@ -62,23 +65,29 @@ void ClaudeStatusLineInstaller::install(const std::string& bridgeBinaryPath) con
         return true;
     };
     ClaudeSettingsFile::edit(configPath_, install, *files_, pause_);
+    return chained;
 }
 
-void ClaudeStatusLineInstaller::uninstall() const {
-    const auto uninstall = [](nlohmann::json& settings) {
+bool ClaudeStatusLineInstaller::uninstall() const {
+    bool restored = false;
+    const auto uninstall = [&restored](nlohmann::json& settings) {
+        restored = false;
         auto entry = settings.find(kKey);
         if (entry == settings.end() || !entry->is_object() || entry->empty()) return false;
         auto command = entry->find("command");
         if (command == entry->end() || !command->is_string() || !isOurCommand(command->get_ref<const std::string&>()))
             return false;
 
-        if (auto previous = decodedChain(command->get_ref<const std::string&>()))
+        if (auto previous = decodedChain(command->get_ref<const std::string&>())) {
             *command = *previous;
-        else
+            restored = true;
+        } else {
             settings.erase(entry);
+        }
         return true;
     };
     ClaudeSettingsFile::edit(configPath_, uninstall, *files_, pause_);
+    return restored;
 }
 
 bool ClaudeStatusLineInstaller::isInstalled() const {
@@ -94,7 +103,7 @@ bool ClaudeStatusLineInstaller::isInstalled() const {
 }
 
 bool ClaudeStatusLineInstaller::isOurCommand(std::string_view command) {
-    return command.find("--statusline") != std::string_view::npos && HookCommand::toolName(command).has_value();
+    return HookCommand::isStatusLineCommand(command);
 }
 
 std::optional<std::string> ClaudeStatusLineInstaller::chainArgument(std::string_view command) {

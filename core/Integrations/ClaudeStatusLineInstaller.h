@@ -25,12 +25,13 @@ public:
 
     const std::string& configPath() const { return configPath_; }
 
-    // Points "statusLine" at the relay tool, chaining the command the user had. Throws when the
-    // settings cannot be read or written; nothing is written then.
-    void install(const std::string& bridgeBinaryPath) const;
-    // Gives back the chained command (or removes the entry when there is none). A file without
-    // our entry is not written. Throws like install.
-    void uninstall() const;
+    // Points "statusLine" at the relay tool, chaining the command the user had; true when a
+    // command is chained (the user's display stays as it was). Throws when the settings cannot
+    // be read or written; nothing is written then.
+    bool install(const std::string& bridgeBinaryPath) const;
+    // Gives back the chained command (or removes the entry when there is none); true when a
+    // command was given back. A file without our entry is not written. Throws like install.
+    bool uninstall() const;
     // Whether the current status-line command is ours; never throws.
     bool isInstalled() const;
 

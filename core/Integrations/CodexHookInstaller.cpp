@@ -387,6 +387,13 @@ std::vector<std::size_t> linesOfTheSystems(const CodexHooksFile& file) {
     return lines;
 }
 
+// Whether a file's contents hold nothing of the system's (no group running the tool, no marker):
+// only such contents are the user's own, for the backup.
+bool isUsersOwn(std::string_view contents) {
+    const CodexHooksFile file = CodexHooksFile::read(CodexHooksFile::withoutByteOrderMark(contents));
+    return linesOfTheSystems(file).empty() && file.markers.empty();
+}
+
 std::string joinedLines(const std::vector<std::size_t>& lines) {
     std::string text;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -477,7 +484,7 @@ void CodexHookInstaller::install(const std::string& hookBinaryPath) {
     const std::string contents = mark + placedText(body, hookBinaryPath, configPath_, configPath_ + ": ");
     // A file that already holds exactly this is left alone, so Codex's trust in it stays too.
     if (contents == *text) return;
-    ConfigFileWriter::replace(configPath_, contents, *files_);
+    ConfigFileWriter::replace(configPath_, contents, *files_, ConfigFileWriter::pauseAMoment, isUsersOwn);
 }
 
 HookInstallStatus CodexHookInstaller::status() const {
@@ -576,7 +583,11 @@ void CodexHookInstaller::uninstall() {
     if (stripped != body) {
         if (const std::optional<std::string> wrong = CodexHooksFile::verifiedRewrite(body, stripped, rewrite))
             throw notRemoved(*wrong);
-        ConfigFileWriter::replace(configPath_, stripped.empty() ? stripped : mark + stripped, *files_);
+        ConfigFileWriter::replace(configPath_, stripped.empty() ? stripped : mark + stripped, *files_,
+                                  ConfigFileWriter::pauseAMoment, isUsersOwn);
+        // A file that held only the system's lines is no configuration of the user's: the one
+        // install created goes with them.
+        if (stripped.empty()) ConfigFileWriter::removeIfCreatedEmpty(configPath_, "", *files_);
     }
 
     // A group of ours the user added to stays, with what they added: named, so they can take

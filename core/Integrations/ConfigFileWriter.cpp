@@ -69,7 +69,7 @@ void removeQuietly(const std::string& path, FileInterface& files) {
 // Puts the contents in the real file's place, as long as the file is still as it was read;
 // false (and nothing left behind) when it is not.
 bool swapIn(const std::string& path, const std::string& real, std::string_view contents, const Reading& read,
-            FileInterface& files, bool unreadableIsNone) {
+            FileInterface& files, bool unreadableIsNone, const IsUsersOwn& isUsersOwn) {
     const std::string folder = Path::parent(real);
     if (!folder.empty()) files.createDirectories(folder, 0700);
     const std::optional<mode_t> previousMode = files.fileMode(real);
@@ -87,7 +87,8 @@ bool swapIn(const std::string& path, const std::string& real, std::string_view c
     }
     // Backed up before the swap, so a second writer that reads our new file finds the backup
     // of the contents before it already there and never backs up our file instead.
-    const bool backedUp = read.contents && backUpOnce(*read.contents, backupPath(path), files);
+    const bool backedUp = read.contents && (!isUsersOwn || isUsersOwn(*read.contents)) &&
+                          backUpOnce(*read.contents, backupPath(path), files);
     const auto undo = [&] {
         removeQuietly(temporary, files);
         if (backedUp) removeQuietly(backupPath(path), files);
@@ -118,8 +119,8 @@ bool swapIn(const std::string& path, const std::string& real, std::string_view c
     return true;
 }
 
-void rewrite(const std::string& path, const Edit& edit, FileInterface& files, const Pause& pause,
-             bool unreadableIsNone) {
+void rewrite(const std::string& path, const Edit& edit, FileInterface& files, const Pause& pause, bool unreadableIsNone,
+             const IsUsersOwn& isUsersOwn) {
     const std::string real = realFile(path, files);
     for (int attempt = 1;; ++attempt) {
         if (attempt > 1) pause();
@@ -140,7 +141,7 @@ void rewrite(const std::string& path, const Edit& edit, FileInterface& files, co
             throw;
         }
         if (!contents) return;
-        if (swapIn(path, real, *contents, read, files, unreadableIsNone)) return;
+        if (swapIn(path, real, *contents, read, files, unreadableIsNone, isUsersOwn)) return;
         if (last)
             throw ConfigurationError(path + ": another program kept changing it while it was being rewritten, so " +
                                      "it is left as it is");
@@ -150,6 +151,18 @@ void rewrite(const std::string& path, const Edit& edit, FileInterface& files, co
 }  // namespace
 
 void pauseAMoment() { std::this_thread::sleep_for(kSettleTime); }
+
+bool removeIfCreatedEmpty(const std::string& path, std::string_view leftEmpty, FileInterface& files) {
+    try {
+        if (files.entryKind(backupPath(path))) return false;
+        if (files.entryKind(path) != FileInterface::EntryKind::regularFile) return false;
+        if (files.readFile(path) != std::optional<std::string>(leftEmpty)) return false;
+        files.removeFile(path);
+        return true;
+    } catch (const SystemError&) {
+        return false;
+    }
+}
 
 std::string backupPath(const std::string& path) { return path + "." + std::string(kBackupExtension); }
 
@@ -173,13 +186,15 @@ void createPrivateFile(const std::string& path, std::string_view contents, FileI
     files.createFileExclusively(path, contents, 0600);
 }
 
-void update(const std::string& path, const Edit& edit, FileInterface& files, const Pause& pause) {
-    rewrite(path, edit, files, pause, false);
+void update(const std::string& path, const Edit& edit, FileInterface& files, const Pause& pause,
+            const IsUsersOwn& isUsersOwn) {
+    rewrite(path, edit, files, pause, false, isUsersOwn);
 }
 
-void replace(const std::string& path, std::string_view contents, FileInterface& files, const Pause& pause) {
+void replace(const std::string& path, std::string_view contents, FileInterface& files, const Pause& pause,
+             const IsUsersOwn& isUsersOwn) {
     rewrite(
-        path, [&](const std::optional<std::string>&) { return std::string(contents); }, files, pause, true);
+        path, [&](const std::optional<std::string>&) { return std::string(contents); }, files, pause, true, isUsersOwn);
 }
 
 }  // namespace corvane::ConfigFileWriter

@@ -45,17 +45,30 @@ using Pause = std::function<void()>;
 // The real pause: kSettleTime.
 void pauseAMoment();
 
+// Whether contents found in the file are the user's own, from before the system first wrote
+// into it: only those go into the backup, so that it never holds the system's own entries (and
+// a file the system created gets none). Unset: any contents are.
+using IsUsersOwn = std::function<bool(std::string_view contents)>;
+
 // Reads the file, makes its new contents with `edit` and puts them in its place in one step,
 // unless the file changed since it was read: then it is read again and edited afresh, at most
 // kMaxAttempts times, after which ConfigurationError is thrown. Throws SystemError when the
 // file cannot be read or written, and what `edit` throws; the real file is then untouched.
 void update(const std::string& path, const Edit& edit, FileInterface& files = FileInterface::real(),
-            const Pause& pause = pauseAMoment);
+            const Pause& pause = pauseAMoment, const IsUsersOwn& isUsersOwn = {});
 
 // Replaces the file's contents in one step, whatever they were (a file that cannot be read is no
 // reason not to). Throws SystemError or ConfigurationError (the real file is then untouched).
 void replace(const std::string& path, std::string_view contents, FileInterface& files = FileInterface::real(),
-             const Pause& pause = pauseAMoment);
+             const Pause& pause = pauseAMoment, const IsUsersOwn& isUsersOwn = {});
+
+// Removes the file at the configured path when it holds exactly `leftEmpty` (what the system
+// leaves of a file once its own entries are out) and no backup stands beside it: a file the user
+// had was backed up when the system first wrote into it, so this one was created by the system
+// and holds nothing of the user's. A link, a file with other contents or one beside a backup
+// stays. True when it was removed; a failure to remove leaves the file and is no error.
+bool removeIfCreatedEmpty(const std::string& path, std::string_view leftEmpty,
+                          FileInterface& files = FileInterface::real());
 
 // The file that is really written for a configured path: every link resolved, including a
 // chain of links ending at a file that does not exist yet. Throws SystemError (ELOOP after

@@ -34,4 +34,12 @@ std::optional<std::string> toolName(std::string_view command) {
     return std::nullopt;
 }
 
+bool isHookCommand(std::string_view command) {
+    return command.find(" --source ") != std::string_view::npos && toolName(command).has_value();
+}
+
+bool isStatusLineCommand(std::string_view command) {
+    return command.find("--statusline") != std::string_view::npos && toolName(command).has_value();
+}
+
 }  // namespace corvane::HookCommand

@@ -25,4 +25,9 @@ void requireTextPath(std::string_view hookBinaryPath, const std::string& configP
 // first whose last path component is the tool's name or its former name gives that name.
 std::optional<std::string> toolName(std::string_view command);
 
+// A hook command of the system's: it runs the tool (under either name) with " --source ".
+bool isHookCommand(std::string_view command);
+// A status-line command of the system's: it runs the tool (under either name) with "--statusline".
+bool isStatusLineCommand(std::string_view command);
+
 }  // namespace corvane::HookCommand

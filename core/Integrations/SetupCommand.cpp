@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <exception>
 #include <ostream>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "Foundation/Arguments.h"
+#include "Foundation/FileInterface.h"
 #include "Foundation/FileSystem.h"
 #include "Foundation/Locations.h"
 #include "Foundation/Path.h"
@@ -45,12 +48,26 @@ std::optional<std::string> homeFolderProblem(const Environment& environment) {
     return "No home folder; set HOME to your home folder";
 }
 
+// The commands, as the usage lists them; "help" prints the usage too.
+constexpr std::array<std::string_view, 5> kCommands = {"install", "status", "uninstall", "init-policy", "help"};
+
 // "SessionStart, UserPromptSubmit"
-std::string joined(const std::vector<std::string>& names) {
+template <typename Names>
+std::string joined(const Names& names) {
     std::string text;
-    for (const std::string& name : names) {
+    for (const auto& name : names) {
         if (!text.empty()) text += ", ";
         text += name;
+    }
+    return text;
+}
+
+// "Claude Code and Codex"
+std::string joinedWithAnd(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+        text += names[i];
     }
     return text;
 }
@@ -111,15 +128,15 @@ int initPolicy(std::ostream& out, std::ostream& err, const Services& services) {
 }
 
 // The hook relay tool to stage: the named one, else the one shipped beside this program.
-std::optional<std::string> sourceHook(const std::vector<std::string>& arguments, const Services& services) {
-    if (auto path = Arguments::value(arguments, kHookPathOption))
+std::optional<std::string> sourceHook(const CommandLine& line, const Services& services) {
+    if (const std::optional<std::string>& path = line.hookPath)
         return Path::isAbsolute(*path) ? *path : Path::join(services.currentFolder, *path);
     return HookBinaryStager::locateSourceHook(services.executablePath);
 }
 
-int install(const std::vector<std::string>& arguments, const AgentIntegration& agent, HookInstaller& installer,
-            std::ostream& out, std::ostream& err, const Services& services) {
-    const auto source = sourceHook(arguments, services);
+int install(const CommandLine& line, const AgentIntegration& agent, HookInstaller& installer, std::ostream& out,
+            std::ostream& err, const Services& services) {
+    const auto source = sourceHook(line, services);
     if (!source) {
         err << HookBinaryStager::binaryName << " was not found next to this tool; name it with " << kHookPathOption
             << " PATH.\n";
@@ -142,8 +159,9 @@ int install(const std::vector<std::string>& arguments, const AgentIntegration& a
         else if (trust.isUnknown() || !trust.events(HookTrust::State::notTrusted).empty())
             out << name << " runs these hooks only once they are trusted in its hooks review.\n";
         if (agent.kind() == AgentKind::claudeCode) {
-            ClaudeStatusLineInstaller(std::nullopt, *services.environment).install(staged);
-            out << "Status-line bridge installed (existing status line chained, display unchanged)\n";
+            const bool chained = ClaudeStatusLineInstaller(std::nullopt, *services.environment).install(staged);
+            out << (chained ? "Status-line bridge installed (existing status line chained, display unchanged)\n"
+                            : "Status-line bridge installed (there was no status line, so none is shown)\n");
         }
         return 0;
     } catch (const std::exception& error) {
@@ -170,26 +188,69 @@ int status(const AgentIntegration& agent, const HookInstaller& installer, std::o
     return 0;
 }
 
-int uninstall(const AgentIntegration& agent, HookInstaller& installer, std::ostream& out, std::ostream& err,
-              const Services& services) {
+// The agents whose configuration still runs the hook tool: their hooks, or Claude Code's
+// status line.
+std::vector<std::string> agentsRunningTheTool(const AgentRegistry& registry, const Services& services) {
+    std::vector<std::string> names;
+    for (const auto& agent : registry.all()) {
+        const std::unique_ptr<HookInstaller> installer =
+            services.installerFor ? services.installerFor(*agent) : agent->installer();
+        bool runs = !installer->status().isNotInstalled();
+        if (!runs && agent->kind() == AgentKind::claudeCode)
+            runs = ClaudeStatusLineInstaller(std::nullopt, *services.environment).isInstalled();
+        if (runs) names.emplace_back(displayName(agent->kind()));
+    }
+    return names;
+}
+
+// What uninstall leaves behind, or took away beside the entries: the agent's file when
+// nothing was left in it, the backup of the user's file, the staged hook tool.
+std::vector<std::string> leftBehind(const std::string& configPath, const AgentRegistry& registry,
+                                    const Services& services) {
+    std::vector<std::string> lines;
+    FileInterface& files = FileInterface::real();
+    if (!files.entryKind(configPath))
+        lines.push_back("Deleted " + configPath + " (install had created it, and nothing else was in it)");
+    if (const std::string backup = ConfigFileWriter::backupPath(configPath); files.entryKind(backup))
+        lines.push_back("Backup of the file as it was before install kept → " + backup);
+    const std::string staged = HookBinaryStager::defaultStagedPath(*services.environment);
+    if (files.entryKind(staged)) {
+        const std::vector<std::string> users = agentsRunningTheTool(registry, services);
+        if (users.empty())
+            lines.push_back("Hook binary kept → " + staged + " (no agent runs it now; delete it if nothing else does)");
+        else
+            lines.push_back("Hook binary kept → " + staged + " (" + joinedWithAnd(users) + " still " +
+                            (users.size() == 1 ? "runs" : "run") + " it)");
+    }
+    return lines;
+}
+
+int uninstall(const AgentIntegration& agent, HookInstaller& installer, const AgentRegistry& registry, std::ostream& out,
+              std::ostream& err, const Services& services) {
     const std::string_view name = displayName(agent.kind());
     try {
         // "Removed" is said only of what was there and is gone.
         const bool claude = agent.kind() == AgentKind::claudeCode;
         const ClaudeStatusLineInstaller statusLine(std::nullopt, *services.environment);
-        const bool hadEntries = !installer.status().isNotInstalled() || (claude && statusLine.isInstalled());
+        const bool hadStatusLine = claude && statusLine.isInstalled();
+        const bool hadEntries = !installer.status().isNotInstalled() || hadStatusLine;
         installer.uninstall();
-        if (claude) statusLine.uninstall();
+        const bool restored = claude && statusLine.uninstall();
         if (const HookInstallStatus left = installer.status(); !left.isNotInstalled()) {
             err << "Uninstall failed: " << installer.configPath() << " still holds " << name << " hooks of Corvane"
                 << (left.conflict() ? " (" + *left.conflict() + ")" : std::string()) << '\n';
             return 1;
         }
         if (!hadEntries) {
-            out << "Nothing to remove: no " << name << " managed hooks in " << installer.configPath() << '\n';
+            out << "Nothing to remove: no " << name << " managed hooks in " << installer.configPath()
+                << (FileInterface::real().entryKind(installer.configPath()) ? "" : " (there is no such file)") << '\n';
             return 0;
         }
         out << "Removed " << name << " managed hooks from " << installer.configPath() << '\n';
+        if (hadStatusLine)
+            out << (restored ? "Status-line bridge removed (previous status line given back)\n"
+                             : "Status-line bridge removed (there was no status line before, so none is set)\n");
+        for (const std::string& line : leftBehind(installer.configPath(), registry, services)) out << line << '\n';
         return 0;
     } catch (const std::exception& error) {
         err << "Uninstall failed: " << error.what() << '\n';
@@ -223,8 +284,20 @@ Services Services::system() {
     return services;
 }
 
-std::optional<std::string> command(const std::vector<std::string>& arguments) {
-    return Arguments::firstWord(arguments, {kAgentOption, kHookPathOption});
+CommandLine read(const std::vector<std::string>& arguments) {
+    const Arguments::Reading reading = Arguments::read(arguments, {kAgentOption, kHookPathOption}, {"--help", "-h"});
+    CommandLine line;
+    line.help = !reading.flags.empty();
+    if (auto agent = reading.values.find(kAgentOption); agent != reading.values.end()) line.agent = agent->second;
+    if (auto path = reading.values.find(kHookPathOption); path != reading.values.end()) line.hookPath = path->second;
+    if (reading.words.empty()) return line;
+    line.command = reading.words.front();
+    if (std::find(kCommands.begin(), kCommands.end(), *line.command) == kCommands.end())
+        throw Arguments::ArgumentError("Unknown command '" + *line.command + "'. Known: " + joined(kCommands));
+    if (reading.words.size() > 1) throw Arguments::ArgumentError("Unexpected argument '" + reading.words[1] + "'");
+    if (line.hookPath && line.command != "install")
+        throw Arguments::ArgumentError("Option '" + std::string(kHookPathOption) + "' goes with install only");
+    return line;
 }
 
 std::string usage(std::string_view agent) {
@@ -245,23 +318,37 @@ std::string usage(std::string_view agent) {
 }
 
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, const Services& services) {
-    const std::optional<std::string> word = command(arguments);
-    if (word == "init-policy") return initPolicy(out, err, services);
-
-    const std::string agentSource = Arguments::value(arguments, kAgentOption).value_or(std::string(kDefaultAgent));
     const AgentRegistry& registry = services.registry ? *services.registry : AgentRegistry::shared();
-    const auto agent = registry.find(agentSource);
-    if (!agent) {
-        err << "Unknown agent '" << agentSource << "'. Known: " << knownSources(registry) << '\n';
-        return 1;
+    // Nothing is done for a line not understood: a word mistyped could name another agent or
+    // command than the one meant.
+    const auto notUnderstood = [&err](const std::string& problem, std::string_view agent) {
+        err << problem << "\n\n" << usage(agent);
+        return kUsageErrorStatus;
+    };
+    CommandLine line;
+    try {
+        line = read(arguments);
+    } catch (const Arguments::ArgumentError& error) {
+        return notUnderstood(error.what(), kDefaultAgent);
     }
-    if (word != "install" && word != "status" && word != "uninstall") {
+    if (line.help) {
+        out << usage(line.agent && registry.find(*line.agent) ? *line.agent : kDefaultAgent);
+        return 0;
+    }
+    if (line.command == "init-policy") return initPolicy(out, err, services);
+
+    const std::string agentSource = line.agent.value_or(std::string(kDefaultAgent));
+    const auto agent = registry.find(agentSource);
+    if (!agent)
+        return notUnderstood("Unknown agent '" + agentSource + "'. Known: " + knownSources(registry), kDefaultAgent);
+    if (!line.command || line.command == "help") {
         out << usage(agentSource);
         return 0;
     }
+    const std::string& word = *line.command;
     if (const std::optional<std::string> problem = homeFolderProblem(*services.environment)) {
         // Status reports what it finds; only the commands that would write fail.
-        if (*word == "status") {
+        if (word == "status") {
             out << *problem << '\n';
             return 0;
         }
@@ -271,9 +358,9 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
 
     std::unique_ptr<HookInstaller> installer =
         services.installerFor ? services.installerFor(*agent) : agent->installer();
-    if (*word == "install") return install(arguments, *agent, *installer, out, err, services);
-    if (*word == "status") return status(*agent, *installer, out);
-    return uninstall(*agent, *installer, out, err, services);
+    if (word == "install") return install(line, *agent, *installer, out, err, services);
+    if (word == "status") return status(*agent, *installer, out);
+    return uninstall(*agent, *installer, registry, out, err, services);
 }
 
 }  // namespace corvane::SetupCommand

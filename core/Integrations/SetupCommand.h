@@ -49,12 +49,27 @@ struct Services {
     static Services system();
 };
 
-// Runs one command line (the program name first); gives the exit status, 0 or 1.
+// The exit status of a command line that is not understood (nothing is done then).
+inline constexpr int kUsageErrorStatus = 2;
+
+// Runs one command line (the program name first); gives the exit status: 0, 1 when what it
+// did failed, kUsageErrorStatus when the command line is not understood.
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, const Services& services);
 
-// The command: the first argument after the program name that is neither an option nor an
-// option's value; none when there is no such argument.
-std::optional<std::string> command(const std::vector<std::string>& arguments);
+// What a command line asks for.
+struct CommandLine {
+    std::optional<std::string> command{};  // none: only options were given
+    std::optional<std::string> agent{};
+    std::optional<std::string> hookPath{};
+    bool help = false;  // "--help" or "-h" was given
+
+    bool operator==(const CommandLine&) const = default;
+};
+
+// Reads a command line (the program name first). Throws Arguments::ArgumentError naming the
+// first word not understood: an unknown option or command, an option without its value or
+// given twice, a word after the command, an option the command does not take.
+CommandLine read(const std::vector<std::string>& arguments);
 
 // The usage text for an agent, every line ended by a line feed.
 std::string usage(std::string_view agent);

@@ -198,10 +198,15 @@ TEST_F(AgentConfigurationTest, UninstallSaysRemovedOnlyWhenItRemoved) {
     ASSERT_EQ(codex("install").status, 0);
     const Outcome first = codex("uninstall");
     EXPECT_EQ(first.status, 0);
-    EXPECT_EQ(first.out, "Removed Codex managed hooks from " + home.codexPath() + "\n");
+    EXPECT_EQ(first.out, "Removed Codex managed hooks from " + home.codexPath() + "\nDeleted " + home.codexPath() +
+                             " (install had created it, and nothing else was in it)\nHook binary kept → " +
+                             home.stagedPath() + " (no agent runs it now; delete it if nothing else does)\n");
     const Outcome second = codex("uninstall");
     EXPECT_EQ(second.status, 0);
-    EXPECT_EQ(second.out, "Nothing to remove: no Codex managed hooks in " + home.codexPath() + "\n");
+    EXPECT_EQ(second.out,
+              "Nothing to remove: no Codex managed hooks in " + home.codexPath() + " (there is no such file)\n");
+    write("model = \"o3\"\n");
+    EXPECT_EQ(codex("uninstall").out, "Nothing to remove: no Codex managed hooks in " + home.codexPath() + "\n");
 
     // One byte that is not UTF-8: Codex cannot read the file, and the hooks stay where they are.
     const std::string text = "model = \"o\xFF\"\n\n" + CodexHookInstaller::managedBlock(home.stagedPath());

@@ -99,9 +99,9 @@ TEST_F(ClaudeHookInstallerTest, GroupsOfTheFormerToolNameCountAsManagedButGiveNo
     EXPECT_EQ(readSettings(home.settingsPath())["hooks"]["Stop"].size(), 1u);
     EXPECT_EQ(readSettings(home.settingsPath())["hooks"]["Stop"][0]["hooks"][0]["command"], managedCommand("Stop"));
 
-    writeSettings({{"hooks", {{"Stop", json::array({legacy})}}}});
+    writeSettings({{"hooks", {{"Stop", json::array({legacy})}}}, {"model", "opus"}});
     hooks.uninstall();
-    EXPECT_EQ(readSettings(home.settingsPath()), json::object());
+    EXPECT_EQ(readSettings(home.settingsPath()), json({{"model", "opus"}}));
 }
 
 TEST_F(ClaudeHookInstallerTest, ACommandWithoutASourceIsTheUsersOwn) {

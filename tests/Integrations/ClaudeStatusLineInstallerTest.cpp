@@ -31,7 +31,8 @@ protected:
     TemporaryHome home;
 };
 
-TEST_F(ClaudeStatusLineInstallerTest, WithoutASettingsFileInstallWritesOnlyTheEntryAndUninstallEmptiesIt) {
+// The settings file install created holds nothing of the user's once the entry is out: it goes.
+TEST_F(ClaudeStatusLineInstallerTest, WithoutASettingsFileInstallWritesOnlyTheEntryAndUninstallTakesTheFileAway) {
     auto statusLine = installer();
     EXPECT_EQ(statusLine.configPath(), home.settingsPath());
 
@@ -40,8 +41,15 @@ TEST_F(ClaudeStatusLineInstallerTest, WithoutASettingsFileInstallWritesOnlyTheEn
     EXPECT_TRUE(statusLine.isInstalled());
 
     statusLine.uninstall();
-    EXPECT_EQ(home.folder.read(home.settingsPath()), "{}");
+    EXPECT_FALSE(home.folder.exists(".claude/settings.json"));
     EXPECT_FALSE(statusLine.isInstalled());
+
+    // A file the user had, even one holding nothing, has a backup and stays.
+    home.folder.write(".claude/settings.json", "{}");
+    statusLine.install(kTool);
+    statusLine.uninstall();
+    EXPECT_EQ(home.folder.read(home.settingsPath()), "{}");
+    EXPECT_EQ(home.folder.read(".claude/settings.json.corvane.bak"), "{}");
 }
 
 TEST_F(ClaudeStatusLineInstallerTest, TheUsersCommandIsChainedWithItsPaddingAndGivenBack) {

@@ -105,8 +105,14 @@ TEST_F(CodexHookInstallerTest, UninstallRemovesEveryGroupOfOurs) {
 
     codex.uninstall();
 
-    EXPECT_EQ(contents(), "");
+    EXPECT_FALSE(home.folder.exists(".codex/config.toml")) << "a file of nothing but ours goes";
     EXPECT_TRUE(codex.status().isNotInstalled());
+
+    // Beside a backup of the user's file it was theirs: it stays, empty.
+    write(kBlock);
+    home.folder.write(".codex/config.toml.corvane.bak", "");
+    codex.uninstall();
+    EXPECT_EQ(contents(), "");
 }
 
 // Status reads hooks as Codex does: the tool run from a hook group the installer did not write is

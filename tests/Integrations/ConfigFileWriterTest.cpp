@@ -17,6 +17,7 @@
 #include "Foundation/Json.h"
 #include "Foundation/SystemError.h"
 #include "Integrations/ClaudeHookInstaller.h"
+#include "Integrations/ClaudeSettingsFile.h"
 #include "Integrations/ClaudeStatusLineInstaller.h"
 #include "Integrations/ConfigFileWriter.h"
 #include "Integrations/ConfigFiles.h"
@@ -694,8 +695,12 @@ TEST(ConfigFileWriterTest, InstallAndUninstallDuringAnotherProgramsRewriteKeepWh
             EXPECT_EQ(written.value("env", nlohmann::json()), theirs["env"]);
             c.check(written);
             EXPECT_EQ(modeOf(path), 0644);
-            // The backup holds the settings as they were just before the change: never no bytes.
-            EXPECT_EQ(folder.read(path + ".corvane.bak"), theirs.dump(2));
+            // The backup holds the settings as they were just before the change, never no bytes;
+            // settings that already held entries of the system's are no backup of the user's.
+            if (ClaudeSettingsFile::holdsCorvaneEntries(theirs))
+                EXPECT_FALSE(folder.exists(path + ".corvane.bak"));
+            else
+                EXPECT_EQ(folder.read(path + ".corvane.bak"), theirs.dump(2));
             EXPECT_TRUE(temporaryFilesIn(folder.file(".claude")).empty());
         }
     }

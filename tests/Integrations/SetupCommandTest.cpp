@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/Arguments.h"
 #include "Foundation/Bytes.h"
 #include "Foundation/Json.h"
 #include "Foundation/Locations.h"
@@ -60,23 +61,57 @@ protected:
     SetupCommand::Services services;
 };
 
-TEST(SetupCommandArguments, TheCommandIsTheFirstWordThatIsNoOption) {
+TEST(SetupCommandArguments, TheCommandLineIsReadWithOptionsAnywhere) {
+    using Line = SetupCommand::CommandLine;
     struct Case {
         std::vector<std::string> arguments;
-        std::optional<std::string> command;
+        Line line;
     };
     const std::vector<Case> cases = {
-        {{"corvane-setup"}, std::nullopt},
-        {{"corvane-setup", "install", "--agent", "codex"}, "install"},
-        {{"corvane-setup", "--agent", "codex", "status"}, "status"},
-        {{"corvane-setup", "--agent", "codex"}, std::nullopt},
-        {{"corvane-setup", "--hook-path", "/x", "--agent", "codex", "install"}, "install"},
-        {{"corvane-setup", "--verbose", "install"}, "--verbose"},
-        {{"corvane-setup", "install", "--agent"}, "install"},
+        {{"corvane-setup"}, Line{}},
+        {{"corvane-setup", "install", "--agent", "codex"}, Line{.command = "install", .agent = "codex"}},
+        {{"corvane-setup", "--agent", "codex", "status"}, Line{.command = "status", .agent = "codex"}},
+        {{"corvane-setup", "--agent", "codex"}, Line{.agent = "codex"}},
+        {{"corvane-setup", "--hook-path", "/x", "--agent", "codex", "install"},
+         Line{.command = "install", .agent = "codex", .hookPath = "/x"}},
+        {{"corvane-setup", "install", "--hook-path", "--agent"}, Line{.command = "install", .hookPath = "--agent"}},
+        {{"corvane-setup", "install", "--help"}, Line{.command = "install", .help = true}},
+        {{"corvane-setup", "-h"}, Line{.help = true}},
+        {{"corvane-setup", "help"}, Line{.command = "help"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
-        EXPECT_EQ(SetupCommand::command(c.arguments), c.command);
+        EXPECT_TRUE(SetupCommand::read(c.arguments) == c.line);
+    }
+}
+
+// Every word that is not understood is named; nothing is done.
+TEST(SetupCommandArguments, AWordNotUnderstoodIsNamed) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string problem;
+    };
+    const std::vector<Case> cases = {
+        {{"install", "--agnet", "codex"}, "Unknown option '--agnet'"},
+        {{"--verbose", "install"}, "Unknown option '--verbose'"},
+        {{"instal"}, "Unknown command 'instal'. Known: install, status, uninstall, init-policy, help"},
+        {{"status", "--agent"}, "Option '--agent' needs a value"},
+        {{"install", "--hook-path"}, "Option '--hook-path' needs a value"},
+        {{"install", "--agent", "codex", "--agent", "claude-code"}, "Option '--agent' is given twice"},
+        {{"install", "codex"}, "Unexpected argument 'codex'"},
+        {{"status", "--hook-path", "/x"}, "Option '--hook-path' goes with install only"},
+        {{"init-policy", "--hook-path", "/x"}, "Option '--hook-path' goes with install only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.begin(), "corvane-setup");
+        try {
+            SetupCommand::read(arguments);
+            ADD_FAILURE() << "read";
+        } catch (const Arguments::ArgumentError& error) {
+            EXPECT_EQ(std::string(error.what()), c.problem);
+        }
     }
 }
 
@@ -89,7 +124,7 @@ TEST_F(SetupCommandTest, NoCommandPrintsTheUsageForTheAgent) {
         "  corvane-setup status      [--agent claude-code]\n"
         "  corvane-setup uninstall   [--agent claude-code]\n"
         "  corvane-setup init-policy   write a starter ~/.corvane/policy.yaml\n";
-    for (const auto& arguments : std::vector<std::vector<std::string>>{{}, {"help"}, {"--verbose"}}) {
+    for (const auto& arguments : std::vector<std::vector<std::string>>{{}, {"help"}, {"--help"}, {"status", "-h"}}) {
         const Outcome outcome = run(arguments);
         EXPECT_EQ(outcome.status, 0);
         EXPECT_EQ(outcome.out, usage);
@@ -106,9 +141,10 @@ TEST_F(SetupCommandTest, AnAgentWithoutAnAdapterFailsBeforeTheCommandIsLookedAt)
     for (const auto& arguments :
          std::vector<std::vector<std::string>>{{"status", "--agent", "cursor"}, {"--agent", "cursor"}}) {
         const Outcome outcome = run(arguments);
-        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.status, 2);
         EXPECT_EQ(outcome.out, "");
-        EXPECT_EQ(outcome.err, "Unknown agent 'cursor'. Known: claude-code, codex\n");
+        EXPECT_EQ(outcome.err,
+                  "Unknown agent 'cursor'. Known: claude-code, codex\n\n" + SetupCommand::usage("claude-code"));
     }
 }
 
@@ -167,10 +203,13 @@ TEST_F(SetupCommandTest, InstallForCodexWithAHookPath) {
     EXPECT_FALSE(home.folder.exists(".claude/settings.json"));
 }
 
-TEST_F(SetupCommandTest, AHookPathWithoutAValueFallsBackToTheToolBesideTheProgram) {
+TEST_F(SetupCommandTest, AHookPathWithoutAValueIsNotUnderstood) {
     const Outcome outcome = run({"install", "--agent", "codex", "--hook-path"});
-    EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(home.folder.read(home.stagedPath()), "#!/bin/sh\n");
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "Option '--hook-path' needs a value\n\n" + SetupCommand::usage("claude-code"));
+    EXPECT_FALSE(home.folder.exists(".corvane"));
+    EXPECT_FALSE(home.folder.exists(".codex"));
 }
 
 TEST_F(SetupCommandTest, NoHookToolFoundAsksForTheHookPath) {
@@ -311,7 +350,11 @@ TEST_F(SetupCommandTest, UninstallForClaudeCodeGivesBackThePreviousStatusLine) {
     const Outcome outcome = run({"uninstall"});
 
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.out, "Removed Claude Code managed hooks from " + home.settingsPath() + "\n");
+    EXPECT_EQ(outcome.out, "Removed Claude Code managed hooks from " + home.settingsPath() +
+                               "\nStatus-line bridge removed (previous status line given back)\nBackup of the file as "
+                               "it was before install kept → " +
+                               home.settingsPath() + ".corvane.bak\nHook binary kept → " + home.stagedPath() +
+                               " (no agent runs it now; delete it if nothing else does)\n");
     EXPECT_EQ(settings(), original);
 }
 

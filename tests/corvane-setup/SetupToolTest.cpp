@@ -151,12 +151,157 @@ TEST_F(SetupToolTest, ClaudeCodeInstallStatusAndUninstallOnARealSettingsFile) {
 
     const Finished uninstall = setup({"uninstall"});
     EXPECT_EQ(uninstall.status, 0) << uninstall.err;
-    EXPECT_EQ(uninstall.out, "Removed Claude Code managed hooks from " + home.settingsPath() + "\n");
+    EXPECT_EQ(uninstall.out, "Removed Claude Code managed hooks from " + home.settingsPath() +
+                                 "\nStatus-line bridge removed (previous status line given back)\nBackup of the file "
+                                 "as it was before install kept → " +
+                                 home.settingsPath() + ".corvane.bak\nHook binary kept → " + home.stagedPath() +
+                                 " (no agent runs it now; delete it if nothing else does)\n");
     EXPECT_EQ(settings(), Json::parse(original));
     EXPECT_EQ(modeOf(home.settingsPath()), 0644);
     EXPECT_EQ(home.folder.read(".claude/settings.json.corvane.bak"), original);
 
     EXPECT_EQ(setup({"status"}).out, "Claude Code: not installed\nConfiguration: " + home.settingsPath() + "\n");
+}
+
+// The backup beside an agent's file holds the user's file as it was before install changed
+// anything, byte for byte; a file install created has none, before uninstall or after it.
+TEST_F(SetupToolTest, TheBackupHoldsTheFileAsItWasBeforeInstall) {
+    struct Case {
+        const char* name;
+        std::string agent;
+        std::string file;
+        std::optional<std::string> original;
+    };
+    const std::vector<Case> cases = {
+        {"no Claude Code settings", "claude-code", ".claude/settings.json", std::nullopt},
+        {"Claude Code settings", "claude-code", ".claude/settings.json",
+         testsupport::setupFixture("claude-settings.json")},
+        {"Claude Code settings without a status line", "claude-code", ".claude/settings.json", "{\"model\":\"opus\"}"},
+        {"empty Claude Code settings", "claude-code", ".claude/settings.json", ""},
+        {"no Codex configuration", "codex", ".codex/config.toml", std::nullopt},
+        {"a Codex configuration", "codex", ".codex/config.toml", testsupport::setupFixture("codex-config.toml")},
+        {"an empty Codex configuration", "codex", ".codex/config.toml", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string folder : {".claude", ".codex", ".corvane"})
+            if (home.folder.exists(folder)) FileSystem::removeTree(home.path(folder));
+        if (c.original) home.folder.write(c.file, *c.original);
+        const std::string backup = c.file + ".corvane.bak";
+        const auto expectBackup = [&](const char* after) {
+            SCOPED_TRACE(after);
+            if (c.original) {
+                ASSERT_TRUE(home.folder.exists(backup));
+                EXPECT_EQ(home.folder.read(backup), *c.original);
+            } else {
+                EXPECT_FALSE(home.folder.exists(backup));
+            }
+        };
+        ASSERT_EQ(setup({"install", "--agent", c.agent}).status, 0);
+        expectBackup("install");
+        ASSERT_EQ(setup({"install", "--agent", c.agent}).status, 0);
+        expectBackup("a second install");
+        ASSERT_EQ(setup({"uninstall", "--agent", c.agent}).status, 0);
+        expectBackup("uninstall");
+    }
+}
+
+// Install tells whether a status line the user had is chained, and says so only when one is;
+// uninstall tells whether it gave one back.
+TEST_F(SetupToolTest, InstallAndUninstallSayWhetherAStatusLineWasChained) {
+    const std::string chained = "Status-line bridge installed (existing status line chained, display unchanged)\n";
+    const std::string none = "Status-line bridge installed (there was no status line, so none is shown)\n";
+    const std::string givenBack = "Status-line bridge removed (previous status line given back)\n";
+    const std::string noneSet = "Status-line bridge removed (there was no status line before, so none is set)\n";
+    struct Case {
+        const char* name;
+        std::optional<std::string> settings;
+        std::string installSaid;
+        std::string uninstallSaid;
+    };
+    const std::vector<Case> cases = {
+        {"no settings file", std::nullopt, none, noneSet},
+        {"settings without a status line", R"({"model": "opus"})", none, noneSet},
+        {"a status line of the user's", R"({"statusLine": {"type": "command", "command": "starship prompt"}})", chained,
+         givenBack},
+        {"an empty status-line command", R"({"statusLine": {"type": "command", "command": ""}})", none, noneSet},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (home.folder.exists(".claude")) FileSystem::removeTree(home.path(".claude"));
+        if (c.settings) home.folder.write(".claude/settings.json", *c.settings);
+        for (const char* time : {"first", "again"}) {
+            SCOPED_TRACE(time);
+            const Finished install = setup({"install"});
+            EXPECT_EQ(install.status, 0) << install.err;
+            EXPECT_TRUE(install.out.ends_with("\n" + c.installSaid)) << install.out;
+        }
+        const Finished uninstall = setup({"uninstall"});
+        EXPECT_EQ(uninstall.status, 0) << uninstall.err;
+        EXPECT_NE(uninstall.out.find("\n" + c.uninstallSaid), std::string::npos) << uninstall.out;
+    }
+}
+
+TEST_F(SetupToolTest, UninstallTakesAwayTheFileInstallCreatedAndSaysWhatItLeaves) {
+    const std::string kept = "Hook binary kept → " + home.stagedPath();
+    struct Case {
+        const char* name;
+        std::string agent;
+        std::string file;
+        std::optional<std::string> original;
+    };
+    const std::vector<Case> cases = {
+        {"no Claude Code settings", "claude-code", ".claude/settings.json", std::nullopt},
+        {"empty Claude Code settings", "claude-code", ".claude/settings.json", "{}"},
+        {"no Codex configuration", "codex", ".codex/config.toml", std::nullopt},
+        {"an empty Codex configuration", "codex", ".codex/config.toml", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string folder : {".claude", ".codex", ".corvane"})
+            if (home.folder.exists(folder)) FileSystem::removeTree(home.path(folder));
+        if (c.original) home.folder.write(c.file, *c.original);
+        const std::string path = home.path(c.file);
+        const std::string name = c.agent == "codex" ? "Codex" : "Claude Code";
+        ASSERT_EQ(setup({"install", "--agent", c.agent}).status, 0);
+
+        const Finished uninstall = setup({"uninstall", "--agent", c.agent});
+
+        EXPECT_EQ(uninstall.status, 0) << uninstall.err;
+        const std::string removed =
+            "Removed " + name + " managed hooks from " + path + "\n" +
+            (c.agent == "codex" ? ""
+                                : "Status-line bridge removed (there was no status line before, so none is set)\n");
+        const std::string nothingRunsIt = " (no agent runs it now; delete it if nothing else does)\n";
+        if (c.original) {
+            EXPECT_EQ(home.folder.read(c.file), *c.original);
+            EXPECT_EQ(uninstall.out, removed + "Backup of the file as it was before install kept → " + path +
+                                         ".corvane.bak\n" + kept + nothingRunsIt);
+        } else {
+            EXPECT_FALSE(home.folder.exists(c.file));
+            EXPECT_FALSE(home.folder.exists(c.file + ".corvane.bak"));
+            EXPECT_EQ(uninstall.out, removed + "Deleted " + path +
+                                         " (install had created it, and nothing else was in it)\n" + kept +
+                                         nothingRunsIt);
+        }
+        EXPECT_TRUE(stagedHook() == builtHook()) << "the tool is left where it was";
+    }
+
+    // The other agent still runs the tool.
+    ASSERT_EQ(setup({"install", "--agent", "codex"}).status, 0);
+    ASSERT_EQ(setup({"install"}).status, 0);
+    EXPECT_TRUE(setup({"uninstall"}).out.ends_with(kept + " (Codex still runs it)\n"));
+    ASSERT_EQ(setup({"install"}).status, 0);
+    EXPECT_TRUE(setup({"uninstall", "--agent", "codex"}).out.ends_with(kept + " (Claude Code still runs it)\n"));
+
+    // A settings link install wrote through stays a link, and the file it leads to stays.
+    FileSystem::removeTree(home.path(".claude"));
+    FileSystem::createDirectories(home.path(".claude"));
+    ASSERT_EQ(::symlink("../dotfiles/claude.json", home.settingsPath().c_str()), 0);
+    ASSERT_EQ(setup({"install"}).status, 0);
+    ASSERT_EQ(setup({"uninstall"}).status, 0);
+    EXPECT_TRUE(FileSystem::isSymbolicLink(home.settingsPath()));
+    EXPECT_EQ(home.folder.read("dotfiles/claude.json"), "{}");
 }
 
 TEST_F(SetupToolTest, CodexInstallStatusAndUninstallOnARealConfiguration) {
@@ -187,7 +332,10 @@ TEST_F(SetupToolTest, CodexInstallStatusAndUninstallOnARealConfiguration) {
 
     const Finished uninstall = setup({"uninstall", "--agent", "codex"});
     EXPECT_EQ(uninstall.status, 0) << uninstall.err;
-    EXPECT_EQ(uninstall.out, "Removed Codex managed hooks from " + home.codexPath() + "\n");
+    EXPECT_EQ(uninstall.out, "Removed Codex managed hooks from " + home.codexPath() +
+                                 "\nBackup of the file as it was before install kept → " + home.codexPath() +
+                                 ".corvane.bak\nHook binary kept → " + home.stagedPath() +
+                                 " (no agent runs it now; delete it if nothing else does)\n");
     EXPECT_EQ(home.folder.read(home.codexPath()), original);
     EXPECT_EQ(modeOf(home.codexPath()), 0640);
     EXPECT_EQ(setup({"status", "--agent", "codex"}).out,
@@ -265,7 +413,8 @@ TEST_F(SetupToolTest, CodexTrustIsReadAsCodexRecordsItAndKeptByInstall) {
     // Uninstall takes out every group of ours, the one after Codex's records too.
     const Finished uninstall = setup({"uninstall", "--agent", "codex"});
     EXPECT_EQ(uninstall.status, 0) << uninstall.err;
-    EXPECT_EQ(uninstall.out, "Removed Codex managed hooks from " + file + "\n");
+    EXPECT_EQ(uninstall.out, "Removed Codex managed hooks from " + file + "\nHook binary kept → " + home.stagedPath() +
+                                 " (no agent runs it now; delete it if nothing else does)\n");
     EXPECT_EQ(tomlProblem(file), "");
     EXPECT_EQ(testsupport::tomlValue(file, "[g['hooks'][0]['command'] for g in d['hooks']['Stop']]"), "['true']");
     // Codex's records of ours go with them; its record of the user's own Stop group stays.
@@ -325,11 +474,49 @@ TEST_F(SetupToolTest, UsageAndUnknownAgents) {
         << usage.out;
     EXPECT_NE(usage.out.find("  corvane-setup install     [--agent claude-code] [--hook-path PATH]\n"),
               std::string::npos);
+    EXPECT_EQ(setup({"--help"}).out, usage.out);
+    EXPECT_EQ(setup({"help"}).out, usage.out);
 
     const Finished unknown = setup({"status", "--agent", "cursor"});
-    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.status, 2);
     EXPECT_EQ(unknown.out, "");
-    EXPECT_EQ(unknown.err, "Unknown agent 'cursor'. Known: claude-code, codex\n");
+    EXPECT_EQ(unknown.err, "Unknown agent 'cursor'. Known: claude-code, codex\n\n" + usage.out);
+}
+
+// A mistyped word could name another agent or command than the one meant: it is named, the
+// usage follows on standard error, and nothing is written.
+TEST_F(SetupToolTest, ACommandLineNotUnderstoodChangesNothing) {
+    const std::string usage = setup({}).out;
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string problem;
+    };
+    const std::vector<Case> cases = {
+        {{"install", "--agnet", "codex"}, "Unknown option '--agnet'"},
+        {{"instal"}, "Unknown command 'instal'. Known: install, status, uninstall, init-policy, help"},
+        {{"status", "--agent"}, "Option '--agent' needs a value"},
+        {{"install", "--agent"}, "Option '--agent' needs a value"},
+        {{"install", "--agent", "codx"}, "Unknown agent 'codx'. Known: claude-code, codex"},
+        {{"uninstall", "--agent", "codex", "--agent", "claude-code"}, "Option '--agent' is given twice"},
+        {{"install", "codex"}, "Unexpected argument 'codex'"},
+        {{"install", "--hook-path"}, "Option '--hook-path' needs a value"},
+        {{"uninstall", "--hook-path", CORVANE_HOOK_PROGRAM}, "Option '--hook-path' goes with install only"},
+        {{"init-policy", "--force"}, "Unknown option '--force'"},
+    };
+    for (const std::string agent : {"claude-code", "codex"}) ASSERT_EQ(setup({"install", "--agent", agent}).status, 0);
+    const std::vector<std::string> files = {".claude/settings.json", ".codex/config.toml", ".corvane/bin/corvane-hook"};
+    std::vector<testsupport::FileStamp> stamps;
+    for (const std::string& file : files) stamps.push_back(stampOf(home.path(file)));
+    const std::vector<std::string> entries = FileSystem::listFolder(home.folder.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const Finished run = setup(c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.problem + "\n\n" + usage);
+        for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(stampOf(home.path(files[i])), stamps[i]) << files[i];
+        EXPECT_EQ(FileSystem::listFolder(home.folder.path()), entries);
+    }
 }
 
 TEST_F(SetupToolTest, AHookToolInTheWorkingFolderIsNeverStaged) {
