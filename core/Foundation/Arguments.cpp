@@ -15,18 +15,6 @@ bool contains(const std::vector<std::string>& arguments, std::string_view item) 
     return std::find(arguments.begin(), arguments.end(), item) != arguments.end();
 }
 
-std::optional<std::string> firstWord(const std::vector<std::string>& arguments,
-                                     std::initializer_list<std::string_view> options) {
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        if (std::find(options.begin(), options.end(), arguments[i]) != options.end()) {
-            ++i;  // its value
-            continue;
-        }
-        return arguments[i];
-    }
-    return std::nullopt;
-}
-
 Reading read(const std::vector<std::string>& arguments, std::initializer_list<std::string_view> options,
              std::initializer_list<std::string_view> flags) {
     Reading reading;

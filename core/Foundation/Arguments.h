@@ -20,11 +20,6 @@ std::optional<std::string> value(const std::vector<std::string>& arguments, std:
 // Whether any item, the program's name included, equals `item`.
 bool contains(const std::vector<std::string>& arguments, std::string_view item);
 
-// The first item after the program's name that is neither one of `options` nor the item right
-// after one of them (its value); nothing when every item is one of those.
-std::optional<std::string> firstWord(const std::vector<std::string>& arguments,
-                                     std::initializer_list<std::string_view> options);
-
 // An item of a command line that is not understood; its text names the item.
 class ArgumentError : public std::runtime_error {
 public:

@@ -12,6 +12,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -135,6 +136,24 @@ private:
 };
 
 // --- Blanks and newlines, more categories, collation
+// The parts in order with `separator` between each two, and `lastSeparator` between the last two:
+// joined({"a", "b", "c"}, ", ", " and ") is "a, b and c".
+template <class Parts>
+std::string joined(const Parts& parts, std::string_view separator, std::string_view lastSeparator) {
+    std::string text;
+    std::size_t left = std::size(parts);
+    for (const auto& part : parts) {
+        text += std::string_view(part);
+        --left;
+        if (left > 1) text += separator;
+        if (left == 1) text += lastSeparator;
+    }
+    return text;
+}
+inline std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+    return joined(parts, separator, separator);
+}
+
 // The narrower white-space set of the dictation rules: tab, category Zs, U+000A-U+000D and U+0085
 // (unlike White_Space, U+2028 and U+2029 are not in it).
 bool isBlankOrNewline(char32_t c);

@@ -395,12 +395,9 @@ bool isUsersOwn(std::string_view contents) {
 }
 
 std::string joinedLines(const std::vector<std::size_t>& lines) {
-    std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) text += i + 1 == lines.size() ? " and " : ", ";
-        text += std::to_string(lines[i]);
-    }
-    return (lines.size() == 1 ? "line " : "lines ") + text;
+    std::vector<std::string> numbers;
+    for (const std::size_t line : lines) numbers.push_back(std::to_string(line));
+    return (lines.size() == 1 ? "line " : "lines ") + Text::joined(numbers, ", ", " and ");
 }
 
 // The text as install writes it (without the byte-order mark, which the caller keeps).

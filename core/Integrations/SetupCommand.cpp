@@ -15,6 +15,7 @@
 #include "Foundation/FileSystem.h"
 #include "Foundation/Locations.h"
 #include "Foundation/Path.h"
+#include "Foundation/Text.h"
 #include "Integrations/AgentIntegration.h"
 #include "Integrations/AgentRegistry.h"
 #include "Integrations/ClaudeSettingsFile.h"
@@ -51,31 +52,10 @@ std::optional<std::string> homeFolderProblem(const Environment& environment) {
 // The commands, as the usage lists them; "help" prints the usage too.
 constexpr std::array<std::string_view, 5> kCommands = {"install", "status", "uninstall", "init-policy", "help"};
 
-// "SessionStart, UserPromptSubmit"
-template <typename Names>
-std::string joined(const Names& names) {
-    std::string text;
-    for (const auto& name : names) {
-        if (!text.empty()) text += ", ";
-        text += name;
-    }
-    return text;
-}
-
-// "Claude Code and Codex"
-std::string joinedWithAnd(const std::vector<std::string>& names) {
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
-        text += names[i];
-    }
-    return text;
-}
-
 // The hooks trusted for another command than the one now written, by name.
 std::string changedLine(std::string_view agent, const std::vector<std::string>& events) {
-    return "Changed since trusted: " + joined(events) + " (" + std::string(agent) + " asks again before it runs " +
-           (events.size() == 1 ? "it" : "them") + ").";
+    return "Changed since trusted: " + Text::joined(events, ", ") + " (" + std::string(agent) +
+           " asks again before it runs " + (events.size() == 1 ? "it" : "them") + ").";
 }
 
 std::string turnedOffLine(std::string_view agent) {
@@ -100,10 +80,10 @@ std::vector<std::string> trustLines(std::string_view agent, const HookTrust& tru
         return {"Not trusted yet: " + name + " runs these hooks only once they are trusted in its hooks review."};
     }
     std::vector<std::string> lines;
-    if (!trusted.empty()) lines.push_back("Trusted: " + joined(trusted) + ".");
+    if (!trusted.empty()) lines.push_back("Trusted: " + Text::joined(trusted, ", ") + ".");
     if (!changed.empty()) lines.push_back(changedLine(name, changed));
     if (!notTrusted.empty())
-        lines.push_back("Not trusted yet: " + joined(notTrusted) + " (" + name + " runs " +
+        lines.push_back("Not trusted yet: " + Text::joined(notTrusted, ", ") + " (" + name + " runs " +
                         (notTrusted.size() == 1 ? "it only once it is" : "them only once they are") +
                         " trusted in its hooks review).");
     return lines;
@@ -219,7 +199,7 @@ std::vector<std::string> leftBehind(const std::string& configPath, const AgentRe
         if (users.empty())
             lines.push_back("Hook binary kept → " + staged + " (no agent runs it now; delete it if nothing else does)");
         else
-            lines.push_back("Hook binary kept → " + staged + " (" + joinedWithAnd(users) + " still " +
+            lines.push_back("Hook binary kept → " + staged + " (" + Text::joined(users, ", ", " and ") + " still " +
                             (users.size() == 1 ? "runs" : "run") + " it)");
     }
     return lines;
@@ -293,7 +273,8 @@ CommandLine read(const std::vector<std::string>& arguments) {
     if (reading.words.empty()) return line;
     line.command = reading.words.front();
     if (std::find(kCommands.begin(), kCommands.end(), *line.command) == kCommands.end())
-        throw Arguments::ArgumentError("Unknown command '" + *line.command + "'. Known: " + joined(kCommands));
+        throw Arguments::ArgumentError("Unknown command '" + *line.command +
+                                       "'. Known: " + Text::joined(kCommands, ", ", ", "));
     if (reading.words.size() > 1) throw Arguments::ArgumentError("Unexpected argument '" + reading.words[1] + "'");
     if (line.hookPath && line.command != "install")
         throw Arguments::ArgumentError("Option '" + std::string(kHookPathOption) + "' goes with install only");

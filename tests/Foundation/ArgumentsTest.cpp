@@ -45,27 +45,38 @@ TEST(ArgumentsTest, ContainsLooksAtEveryItem) {
     EXPECT_FALSE(Arguments::contains({}, "--statusline"));
 }
 
-TEST(ArgumentsTest, TheFirstWordIsNeitherAnOptionNorItsValue) {
+TEST(ArgumentsTest, AStrictReadingSortsWordsOptionsAndFlags) {
+    const Arguments::Reading reading =
+        Arguments::read({"tool", "install", "--agent", "codex", "-", "--help", "--hook-path", "-x"},
+                        {"--agent", "--hook-path"}, {"--help"});
+    EXPECT_EQ(reading.words, (Args{"install", "-"}));
+    EXPECT_EQ(reading.values.at("--agent"), "codex");
+    EXPECT_EQ(reading.values.at("--hook-path"), "-x");
+    EXPECT_EQ(reading.flags, (Args{"--help"}));
+    EXPECT_EQ(Arguments::read({"tool"}, {"--agent"}), Arguments::Reading{});
+    EXPECT_EQ(Arguments::read({}, {"--agent"}), Arguments::Reading{});
+}
+
+TEST(ArgumentsTest, AStrictReadingNamesTheFirstItemNotUnderstood) {
     struct Case {
         Args arguments;
-        std::optional<std::string> expected;
+        std::string error;
     };
     const std::vector<Case> cases = {
-        {{"tool"}, std::nullopt},
-        {{}, std::nullopt},
-        {{"tool", "install", "--agent", "codex"}, "install"},
-        {{"tool", "--agent", "codex", "status"}, "status"},
-        {{"tool", "--agent", "codex"}, std::nullopt},
-        {{"tool", "--hook-path", "/x", "--agent", "codex", "install"}, "install"},
-        {{"tool", "--agent", "install", "status"}, "status"},
-        {{"tool", "--verbose", "install"}, "--verbose"},
-        {{"tool", "install", "--agent"}, "install"},
-        {{"tool", "--agent"}, std::nullopt},
-        {{"install", "status"}, "status"},
+        {{"tool", "install", "--agnet", "codex"}, "Unknown option '--agnet'"},
+        {{"tool", "--agent=codex"}, "Unknown option '--agent=codex'"},
+        {{"tool", "status", "--agent"}, "Option '--agent' needs a value"},
+        {{"tool", "--agent", "codex", "--agent", "claude-code"}, "Option '--agent' is given twice"},
+        {{"tool", "--verbose", "--agent"}, "Unknown option '--verbose'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
-        EXPECT_EQ(Arguments::firstWord(c.arguments, {"--agent", "--hook-path"}), c.expected);
+        try {
+            Arguments::read(c.arguments, {"--agent"}, {"--help"});
+            ADD_FAILURE() << "read";
+        } catch (const Arguments::ArgumentError& error) {
+            EXPECT_EQ(error.what(), c.error);
+        }
     }
 }
 

@@ -86,6 +86,17 @@ TEST(TextClasses, CaseProperties) {
 
 // --- White space
 
+TEST(TextJoined, SeparatorsGoBetweenThePartsAndTheLastOneBeforeTheLastPart) {
+    using Parts = std::vector<std::string>;
+    EXPECT_EQ(Text::joined(Parts{}, ", ", " and "), "");
+    EXPECT_EQ(Text::joined(Parts{"Codex"}, ", ", " and "), "Codex");
+    EXPECT_EQ(Text::joined(Parts{"Claude Code", "Codex"}, ", ", " and "), "Claude Code and Codex");
+    EXPECT_EQ(Text::joined(Parts{"1", "", "3", "4"}, ", ", " and "), "1, , 3 and 4");
+    EXPECT_EQ(Text::joined(Parts{"", "b"}, " "), " b");
+    constexpr std::string_view names[] = {"install", "status"};
+    EXPECT_EQ(Text::joined(names, ", ", ", "), "install, status");
+}
+
 TEST(TextWhiteSpace, Collapse) {
     const struct {
         std::string in, out;
