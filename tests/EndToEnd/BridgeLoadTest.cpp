@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -48,6 +49,23 @@ constexpr int kSessionsPerCore = 32;
 constexpr int kFewestSessions = 64;
 constexpr int kCallsAtOncePerCore = 8;
 constexpr int kFewestCallsAtOnce = 16;
+// What one hook process running takes of this program's descriptors, with room to spare.
+constexpr int kDescriptorsPerCall = 8;
+
+// How many hook processes this program can run at once without running out of descriptors (an
+// ordinary user's soft limit is often 1,024): the soft limit is first raised as far as the hard
+// one allows, and a margin is kept for the host, the reader and the test's own files.
+int callsTheDescriptorsAllow() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return kFewestCallsAtOnce;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    const rlim_t usable = std::min<rlim_t>(limit.rlim_cur, 1 << 20);
+    return std::max(1, static_cast<int>((usable - std::min<rlim_t>(usable, 128)) / kDescriptorsPerCall));
+}
 
 // Programs that keep every core this program may use busy for as long as this lives, each ending
 // by itself once the test program has gone, however it ended.
@@ -180,7 +198,8 @@ protected:
 TEST_F(BridgeLoadTest, DozensOfSessionsPerCoreAtOnceOnABusyMachineLoseNoCallAndKeepTheirOrder) {
     const int cores = usableCores();
     const int sessionCount = std::max(kFewestSessions, kSessionsPerCore * cores);
-    const int callsAtOnce = std::max(kFewestCallsAtOnce, kCallsAtOncePerCore * cores);
+    const int callsAtOnce =
+        std::min(std::max(kFewestCallsAtOnce, kCallsAtOncePerCore * cores), callsTheDescriptorsAllow());
     HostProcess host({"3600"}, environment());
     ASSERT_TRUE(host.ready());
 
