@@ -268,10 +268,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(contentsOf(path) == uninstalled, "uninstalling again writes nothing");
 
     statusLine.uninstall();
-    requireWrittenWell(path);
+    // A file that held nothing but our entries, and no backup of the user's beside it, is one
+    // install created: once they are out it is taken away.
+    const bool removed = !FileSystem::fileExists(path);
+    if (removed) require(!FileSystem::fileExists(ConfigFileWriter::backupPath(path)), "a file with a backup stays");
+    if (!removed) requireWrittenWell(path);
     if (ownStatusLine(*before)) require(!statusLine.isInstalled(), "a given-back status line is not ours");
 
-    const json after = *settingsOf(path);
+    const json after = removed ? json::object() : *settingsOf(path);
     requireHooksGivenBack(*before, after);
     requireStatusLineGivenBack(*before, after);
     requireOtherSettingsKept(*before, after);
