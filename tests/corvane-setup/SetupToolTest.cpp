@@ -111,6 +111,20 @@ protected:
     std::string stagedHook() const { return home.folder.read(home.stagedPath()); }
     json settings() const { return Json::parse(home.folder.read(home.settingsPath())); }
 
+    // One agent's file before install: none, or the user's contents.
+    struct AgentFile {
+        const char* name;
+        std::string agent;
+        std::string file;
+        std::optional<std::string> original;
+    };
+    // A home with no agent's folder and no staged tool, then the agent's file as the case has it.
+    void startAfresh(const AgentFile& c) {
+        for (const std::string folder : {".claude", ".codex", ".corvane"})
+            if (home.folder.exists(folder)) FileSystem::removeTree(home.path(folder));
+        if (c.original) home.folder.write(c.file, *c.original);
+    }
+
     TemporaryHome home;
     TemporaryFolder programs;
 };
@@ -166,13 +180,7 @@ TEST_F(SetupToolTest, ClaudeCodeInstallStatusAndUninstallOnARealSettingsFile) {
 // The backup beside an agent's file holds the user's file as it was before install changed
 // anything, byte for byte; a file install created has none, before uninstall or after it.
 TEST_F(SetupToolTest, TheBackupHoldsTheFileAsItWasBeforeInstall) {
-    struct Case {
-        const char* name;
-        std::string agent;
-        std::string file;
-        std::optional<std::string> original;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<AgentFile> cases = {
         {"no Claude Code settings", "claude-code", ".claude/settings.json", std::nullopt},
         {"Claude Code settings", "claude-code", ".claude/settings.json",
          testsupport::setupFixture("claude-settings.json")},
@@ -182,11 +190,9 @@ TEST_F(SetupToolTest, TheBackupHoldsTheFileAsItWasBeforeInstall) {
         {"a Codex configuration", "codex", ".codex/config.toml", testsupport::setupFixture("codex-config.toml")},
         {"an empty Codex configuration", "codex", ".codex/config.toml", ""},
     };
-    for (const Case& c : cases) {
+    for (const AgentFile& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const std::string folder : {".claude", ".codex", ".corvane"})
-            if (home.folder.exists(folder)) FileSystem::removeTree(home.path(folder));
-        if (c.original) home.folder.write(c.file, *c.original);
+        startAfresh(c);
         const std::string backup = c.file + ".corvane.bak";
         const auto expectBackup = [&](const char* after) {
             SCOPED_TRACE(after);
@@ -244,23 +250,15 @@ TEST_F(SetupToolTest, InstallAndUninstallSayWhetherAStatusLineWasChained) {
 
 TEST_F(SetupToolTest, UninstallTakesAwayTheFileInstallCreatedAndSaysWhatItLeaves) {
     const std::string kept = "Hook binary kept → " + home.stagedPath();
-    struct Case {
-        const char* name;
-        std::string agent;
-        std::string file;
-        std::optional<std::string> original;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<AgentFile> cases = {
         {"no Claude Code settings", "claude-code", ".claude/settings.json", std::nullopt},
         {"empty Claude Code settings", "claude-code", ".claude/settings.json", "{}"},
         {"no Codex configuration", "codex", ".codex/config.toml", std::nullopt},
         {"an empty Codex configuration", "codex", ".codex/config.toml", ""},
     };
-    for (const Case& c : cases) {
+    for (const AgentFile& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const std::string folder : {".claude", ".codex", ".corvane"})
-            if (home.folder.exists(folder)) FileSystem::removeTree(home.path(folder));
-        if (c.original) home.folder.write(c.file, *c.original);
+        startAfresh(c);
         const std::string path = home.path(c.file);
         const std::string name = c.agent == "codex" ? "Codex" : "Claude Code";
         ASSERT_EQ(setup({"install", "--agent", c.agent}).status, 0);
