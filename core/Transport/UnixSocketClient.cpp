@@ -65,8 +65,16 @@ struct Answer {
     std::optional<HookDirective> directive;
 };
 
+// Whether `fd` has something to read now, or has been hung up or broken.
+bool readable(int fd) {
+    pollfd entry{fd, POLLIN, 0};
+    return ::poll(&entry, 1, 0) == 1;
+}
+
 // Reads until the first directive or acknowledgement, the end of the connection, broken
-// framing, the deadline, or what `watch` watches for.
+// framing, the deadline, or what `watch` watches for. What is already on the socket when the
+// watch tells its event has happened is still read first: an answer sent in the same moment is
+// the answer, never dropped.
 Answer readAnswer(int fd, double timeout, const Clock& clock, const Watch& watch = {}) {
     const Date deadline = clock.now().addingSeconds(timeout);
     BridgeCodec::LineBuffer pending;
@@ -75,7 +83,7 @@ Answer readAnswer(int fd, double timeout, const Clock& clock, const Watch& watch
     for (const int descriptor : watch.descriptors) entries.push_back({descriptor, POLLIN, 0});
     const bool checks = static_cast<bool>(watch.happened);
     while (true) {
-        if (checks && watch.happened()) return {};
+        if (checks && watch.happened() && !readable(fd)) return {};
         const int left = millisecondsLeft(deadline, clock);
         if (left == 0) return {};
         const int wait = checks ? std::min(left, checkMilliseconds(watch.checkInterval)) : left;
@@ -85,11 +93,9 @@ Answer readAnswer(int fd, double timeout, const Clock& clock, const Watch& watch
             if (wait == left) return {};  // the time is up
             continue;                     // time for the next check
         }
-        // A watched descriptor that reads, hangs up or is not open any more: what the caller
-        // watched for has happened, and no answer is wanted any more.
-        for (std::size_t i = 1; i < entries.size(); ++i) {
-            if (entries[i].revents != 0) return {};
-        }
+        // Else a watched descriptor reads, hangs up or is not open any more: what the caller
+        // watched for has happened, and no answer is wanted any more, unless one has come.
+        if (entries[0].revents == 0 && !readable(fd)) return {};
         const ssize_t n = ::read(fd, chunk.data(), chunk.size());
         if (n == 0) return {true, std::nullopt};
         if (n < 0) return {};

@@ -55,7 +55,8 @@ bool deliver(const std::string& path, const std::vector<BridgeEnvelope>& envelop
 // when the socket cannot be made, the path does not fit, nobody listens or the listening end
 // belongs to another user. For a caller that treats every failure alike, so that its common
 // case, no companion running, costs no exception. Still throws the encoder's error. The wait
-// for the directive also ends, with nothing, when `watch` sees what it watches for happen.
+// for the directive also ends, with nothing, when `watch` sees what it watches for happen,
+// unless the answer is on the socket by then: an answer sent as it happened is still read.
 std::optional<HookDirective> trySend(const std::string& path, const std::vector<BridgeEnvelope>& envelopes,
                                      bool awaitDirective, double timeout, const Clock& clock, const Watch& watch = {},
                                      double connectTimeout = UnixSocketClient::connectTimeout);

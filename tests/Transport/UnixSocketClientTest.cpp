@@ -51,15 +51,20 @@ public:
             Fd connection(::accept(listener_.get(), nullptr, nullptr));
             std::string received = testsupport::readLines(connection.get(), linesToRead);
             testsupport::sendText(connection.get(), reply);
+            replied_.set_value();
             if (holdOpen) received += testsupport::readToEnd(connection.get());
             return received;
         });
     }
     // What the client wrote (waits for the peer to finish).
     std::string received() { return received_.get(); }
+    // Whether the reply is on the client's socket, waiting for it within the test's patience.
+    bool replied() { return repliedSeen_.wait_for(30s) == std::future_status::ready; }
 
 private:
     Fd listener_;
+    std::promise<void> replied_;
+    std::shared_future<void> repliedSeen_ = replied_.get_future().share();
     std::future<std::string> received_;
 };
 
@@ -415,6 +420,37 @@ TEST_F(UnixSocketClientTest, AWatchThatSeesNothingLeavesTheAnswerToComeBack) {
     EXPECT_EQ(UnixSocketClient::trySend(path, helloAndPayload(), true, 30, *SystemClock::shared(), watch), kAllow);
     EXPECT_GE(checks, 1);
     EXPECT_EQ(peer.received(), lineOf(kHello) + lineOf(codexPayload()));
+}
+
+// The companion's answer and what the caller watches for, there at the same moment: the answer
+// is read, whether the check tells the event or a descriptor does.
+TEST_F(UnixSocketClientTest, AnAnswerThereWhenTheWatchSeesItsEventIsStillRead) {
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+    Fd readEnd(pipeEnds[0]);
+    Fd writeEnd(pipeEnds[1]);
+    ASSERT_EQ(::write(writeEnd.get(), "x", 1), 1);  // readable from the start
+    struct Case {
+        const char* name;
+        bool checkTells;
+        std::vector<int> descriptors;
+    };
+    const std::vector<Case> cases = {
+        {"the check tells it", true, {}},
+        {"a descriptor tells it", false, {readEnd.get()}},
+    };
+    ManualClock clock(Date::fromSeconds(1754000000));  // the time never runs out
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPeer peer(path, 2, lineOf(kAllow), true);
+        UnixSocketClient::Watch watch;
+        watch.descriptors = c.descriptors;
+        // The check is made once the answer is on the socket.
+        watch.happened = [&] { return peer.replied() && c.checkTells; };
+        EXPECT_EQ(UnixSocketClient::trySend(path, helloAndPayload(), true, HookDirective::blockingWait, clock, watch),
+                  kAllow);
+        EXPECT_EQ(peer.received(), lineOf(kHello) + lineOf(codexPayload()));
+    }
 }
 
 }  // namespace
