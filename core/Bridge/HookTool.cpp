@@ -101,12 +101,8 @@ Host Host::system() {
         .captureProcesses = [processID] { return LinuxProcessTable::lineage(processID, maxAgentHops); },
         .currentDirectory = processCurrentDirectory,
         .watchAgent =
-            [parent](const std::optional<ProcessSnapshot>& processes, std::optional<std::int32_t> agent) {
-                std::optional<std::int32_t> parentsParent;
-                if (processes) {
-                    if (auto entry = processes->entry(parent)) parentsParent = entry->ppid;
-                }
-                return std::make_unique<ParentWatch>(ParentWatch::Start{parent, parentsParent, agent});
+            [processID, parent](const std::optional<ProcessSnapshot>& processes, std::optional<std::int32_t> agent) {
+                return std::make_unique<ParentWatch>(ParentWatch::Start::seen(processID, parent, processes, agent));
             },
     };
 }

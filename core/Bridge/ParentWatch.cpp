@@ -47,11 +47,24 @@ const ParentWatch::System& ParentWatch::System::real() {
     return system;
 }
 
+ParentWatch::Start ParentWatch::Start::seen(std::int32_t self, std::int32_t parent,
+                                            const std::optional<ProcessSnapshot>& processes,
+                                            std::optional<std::int32_t> agent) {
+    Start start{.parent = parent, .agent = agent};
+    if (!processes) return start;
+    if (auto entry = processes->entry(parent)) start.parentsParent = entry->ppid;
+    if (agent) {
+        const auto named = [&](const ProcessSnapshot::Entry& entry) { return entry.pid == *agent; };
+        start.agentWasAncestor = processes->ancestor(self, maxAgentHops, named).has_value();
+    }
+    return start;
+}
+
 ParentWatch::ParentWatch(Start start, const System& system) : system_(system), parent_(start.parent) {
     followParents(start.parentsParent);
     if (goneAtStart_ || !start.agent || *start.agent <= 1) return;
     if (*start.agent == parent_ || start.agent == shellParent_) return;  // watched already
-    followAgent(*start.agent);
+    followAgent(*start.agent, start.agentWasAncestor);
 }
 
 void ParentWatch::followParents(std::optional<std::int32_t> parentsParent) {
@@ -82,12 +95,9 @@ void ParentWatch::followParents(std::optional<std::int32_t> parentsParent) {
     if (aboveOutcome == Outcome::watched) shellParent_ = above;
 }
 
-void ParentWatch::followAgent(std::int32_t agent) {
+void ParentWatch::followAgent(std::int32_t agent, bool wasAncestor) {
     const int fd = system_.openDescriptor(agent);
-    if (fd < 0 && errno == ESRCH) {
-        goneAtStart_ = true;  // no such process: the agent has gone and been reaped
-        return;
-    }
+    const int error = errno;
     // Opened before the look up the tree: an ancestor now was one before the tool began, so the
     // descriptor is the agent's and not a later holder's of the same id.
     if (isAncestor(agent)) {
@@ -99,16 +109,20 @@ void ParentWatch::followAgent(std::int32_t agent) {
         agent_ = agent;
         return;
     }
-    // Not above the tool: an agent that has ended (the tool was handed to another parent as it
-    // did), which a descriptor of it not yet reaped tells at once; else another process under
-    // the same id, or an agent the tool does not run under, which tells nothing.
+    // Not above the tool now. An agent that was as the tool began has ended since (the tool, or
+    // what stood between, was handed to another parent as it did): no process has its id any
+    // more, or a descriptor of it not yet reaped tells it has ended. Any other id tells nothing,
+    // whether or not a process has it: a stale one, one inherited from another session or of
+    // another process namespace, or a process that has taken over the id of the agent's.
+    bool ended = false;
     if (fd >= 0) {
-        pollfd ended{fd, POLLIN, 0};
-        if (::poll(&ended, 1, 0) == 1) goneAtStart_ = true;
+        pollfd entry{fd, POLLIN, 0};
+        ended = ::poll(&entry, 1, 0) == 1;
         ::close(fd);
-    } else if (!system_.parentOf(agent)) {
-        goneAtStart_ = true;  // by its id alone: no such process any more
+    } else {
+        ended = error == ESRCH || !system_.parentOf(agent);  // by its id alone: no such process
     }
+    if (wasAncestor && ended) goneAtStart_ = true;
 }
 
 bool ParentWatch::isAncestor(std::int32_t pid) const {

@@ -1,15 +1,18 @@
 // Tells the hook tool when the agent that started it has gone, however many threads the agent
 // runs: the tool's parent, and, when that parent is a shell run only for a command ("sh -c …",
 // which outlives a killed agent, waiting on for the tool), the shell's parent as well; and the
-// agent's own process where the agent names it (Claude Code's CLAUDE_PID), which finds it above
-// any wrapper script between it and the tool. Each is watched through a process descriptor, which
-// becomes readable once the whole process has ended; where the kernel gives none, by its id,
-// which the wait checks again and again.
+// agent's own process where the agent names it (Claude Code's CLAUDE_PID) and it is one of the
+// tool's ancestors, which finds it above any wrapper script between it and the tool. Each is
+// watched through a process descriptor, which becomes readable once the whole process has ended;
+// where the kernel gives none, by its id, which the wait checks again and again.
 //
 // What is not noticed: without the agent's own id, an agent gone before the tool started (the
 // tool, or its shell, has been handed to another parent by then, which is all it can see), and
 // an agent above two or more processes between it and the tool (a shell that runs a script that
-// runs the tool); and an agent that names an id which is not one of the tool's ancestors.
+// runs the tool); where the tool could not read its ancestors as it began, a named agent that
+// ended before the watch began. A named id that was none of the tool's ancestors as it began
+// tells nothing at all, whether some process has it or none does (a stale id, one inherited from
+// another session or one of another process namespace): it neither ends the wait nor is watched.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "Sessions/ProcessSnapshot.h"
 #include "Transport/UnixSocketClient.h"
 
 namespace corvane {
@@ -53,13 +57,24 @@ public:
         std::optional<std::int32_t> parentsParent{};
         // The agent's own process as the agent named it, when it did.
         std::optional<std::int32_t> agent{};
+        // Whether the named agent was one of the tool's ancestors (within `maxAgentHops`) then.
+        bool agentWasAncestor = false;
+
+        // What the tool `self`, started by `parent`, knew as it began, from the table of its own
+        // and its ancestors' processes it read then (nothing when it could not), and the id the
+        // agent named.
+        static Start seen(std::int32_t self, std::int32_t parent, const std::optional<ProcessSnapshot>& processes,
+                          std::optional<std::int32_t> agent);
     };
 
     // Starts watching. A parent, or a shell's parent, found changed since the start has gone
-    // already, and so has a named agent that no longer exists or has already ended. A process is
-    // watched through a descriptor only once it is seen to still be the one meant (the agent:
-    // one of the tool's ancestors, within `maxAgentHops`), never one that has taken over the id
-    // of a process that has gone.
+    // already, and so has a named agent that was one of the tool's ancestors as it began and
+    // has ended since (no process has its id any more, or the one that has it has ended). A
+    // process is watched through a descriptor only once it is seen to still be the one meant
+    // (the agent: one of the tool's ancestors now, within `maxAgentHops`), never one that has
+    // taken over the id of a process that has gone. A named agent that is none of the tool's
+    // ancestors, and was none as it began, tells nothing: neither watched nor gone, whatever has
+    // that id.
     explicit ParentWatch(Start start, const System& system = System::real());
     ~ParentWatch();
     ParentWatch(const ParentWatch&) = delete;
@@ -87,7 +102,7 @@ private:
     template <class StillMeant>
     Outcome follow(std::int32_t pid, StillMeant stillMeant, bool& byID);
     void followParents(std::optional<std::int32_t> parentsParent);
-    void followAgent(std::int32_t agent);
+    void followAgent(std::int32_t agent, bool wasAncestor);
     // Whether `pid` is the parent or one of the parent's ancestors, within `maxAgentHops`.
     bool isAncestor(std::int32_t pid) const;
 

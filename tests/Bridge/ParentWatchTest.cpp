@@ -59,6 +59,45 @@ TEST(ParentWatchTest, AShellRunOnlyForACommandIsKnownByItsNameAndItsDashC) {
     }
 }
 
+// What the tool knew as it began comes from the table of processes it read then: its parent's
+// parent, and whether the agent it was named was one of its ancestors, as far up as the agent is
+// looked for.
+TEST(ParentWatchTest, TheStartIsWhatTheToolsProcessTableShowedAsItBegan) {
+    // The tool 1000, below a chain of ancestors 1001, 1002, … 1011, below process 1.
+    std::vector<ProcessSnapshot::Entry> entries{{.pid = 1, .ppid = 0, .command = "/sbin/init"}};
+    for (std::int32_t pid = 1000; pid <= 1011; ++pid) {
+        entries.push_back({.pid = pid, .ppid = pid == 1011 ? 1 : pid + 1, .command = "p"});
+    }
+    entries.push_back({.pid = 2000, .ppid = 1003, .command = "another branch"});
+    const ProcessSnapshot table(entries);
+    const std::int32_t farthest = 1000 + ParentWatch::maxAgentHops;
+    struct Case {
+        const char* name;
+        std::optional<ProcessSnapshot> processes;
+        std::optional<std::int32_t> agent;
+        ParentWatch::Start expected;
+    };
+    const std::vector<Case> cases = {
+        {"the parent", table, 1001, {1001, 1002, 1001, true}},
+        {"an ancestor", table, 1005, {1001, 1002, 1005, true}},
+        {"the farthest ancestor looked at", table, farthest, {1001, 1002, farthest, true}},
+        {"an ancestor farther up", table, farthest + 1, {1001, 1002, farthest + 1, false}},
+        {"the tool itself", table, 1000, {1001, 1002, 1000, false}},
+        {"a process on another branch", table, 2000, {1001, 1002, 2000, false}},
+        {"no process in the table", table, 4242, {1001, 1002, 4242, false}},
+        {"no agent named", table, std::nullopt, {1001, 1002, std::nullopt, false}},
+        {"no table", std::nullopt, 1005, {1001, std::nullopt, 1005, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ParentWatch::Start start = ParentWatch::Start::seen(1000, 1001, c.processes, c.agent);
+        EXPECT_EQ(start.parent, c.expected.parent);
+        EXPECT_EQ(start.parentsParent, c.expected.parentsParent);
+        EXPECT_EQ(start.agent, c.expected.agent);
+        EXPECT_EQ(start.agentWasAncestor, c.expected.agentWasAncestor);
+    }
+}
+
 // The real system, but for a kernel that may give no process descriptors and one process that
 // may be taken for a shell running a command.
 class TestSystem final : public ParentWatch::System {
@@ -101,9 +140,12 @@ struct Tree {
 // when told to, tells how many descriptors it holds, waits for an answer that never comes, and
 // says "g" once that wait has ended.
 [[noreturn]] void runWatcher(const Tree& tree, pid_t agent, const std::string& path, int report, int go) {
+    const pid_t self = ::getpid();
     const pid_t parent = ::getppid();
-    const std::optional<std::int32_t> parentsParent = LinuxProcessTable::parent(parent);
-    const Ready ready{::getpid(), parent, parentsParent.value_or(0)};
+    const ParentWatch::Start start =
+        ParentWatch::Start::seen(self, parent, LinuxProcessTable::lineage(self, ParentWatch::maxAgentHops),
+                                 tree.named ? std::optional<std::int32_t>(agent) : std::nullopt);
+    const Ready ready{self, parent, start.parentsParent.value_or(0)};
     if (::write(report, &ready, sizeof ready) != static_cast<ssize_t>(sizeof ready)) ::_exit(2);
     char byte = 0;
     while (::read(go, &byte, 1) != 1) {
@@ -111,10 +153,7 @@ struct Tree {
     }
     const TestSystem system(tree.descriptors, tree.between == Tree::Between::shell ? ready.parent : 0);
     {
-        const ParentWatch watch({.parent = ready.parent,
-                                 .parentsParent = parentsParent,
-                                 .agent = tree.named ? std::optional<std::int32_t>(agent) : std::nullopt},
-                                system);
+        const ParentWatch watch(start, system);
         const auto count = static_cast<char>(watch.descriptors().size());
         if (::write(report, &count, 1) != 1) ::_exit(4);
         UnixSocketClient::trySend(path, {}, true, HookDirective::blockingWait, *SystemClock::shared(), watch.watch());
@@ -236,6 +275,74 @@ TEST(ParentWatchTest, TheEndOfTheAgentEndsTheWaitWhereverItRunsTheToolFrom) {
                                                        : ready.parentsParent;
         ASSERT_EQ(::waitpid(orphan, &status, 0), orphan);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+}
+
+// An agent id that names none of the tool's ancestors (a stale one, one inherited from another
+// session or of another process namespace) tells nothing of the agent, whatever has that id: no
+// process at all, one that has ended but is not yet reaped, or a live one, which then ends while
+// the tool waits. The watch is the one it would be without the id: the id is not watched and
+// nothing is gone, with process descriptors or by the ids alone.
+TEST(ParentWatchTest, AnAgentIdThatIsNoAncestorOfTheToolTellsNothing) {
+    enum class Named { noProcess, endedUnreaped, liveEndingLater };
+    struct Case {
+        const char* name;
+        Named named;
+        bool descriptors;
+    };
+    const std::vector<Case> cases = {
+        {"no process, descriptors", Named::noProcess, true},
+        {"no process, ids", Named::noProcess, false},
+        {"ended but not reaped, descriptors", Named::endedUnreaped, true},
+        {"ended but not reaped, ids", Named::endedUnreaped, false},
+        {"live, then ending, descriptors", Named::liveEndingLater, true},
+        {"live, then ending, ids", Named::liveEndingLater, false},
+    };
+    // This test's process stands in the tool's place; the named process is a child of it.
+    const pid_t self = ::getpid();
+    const pid_t parent = ::getppid();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pid_t named = ::fork();
+        ASSERT_GE(named, 0);
+        if (named == 0) {
+            for (;;) ::pause();
+        }
+        bool reaped = false;
+        const auto end = [&](bool reap) {
+            ASSERT_EQ(::kill(named, SIGKILL), 0);
+            siginfo_t info{};
+            ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(named), &info, WEXITED | (reap ? 0 : WNOWAIT)), 0);
+            reaped = reap;
+        };
+        if (c.named == Named::noProcess) end(true);
+        if (c.named == Named::endedUnreaped) end(false);
+
+        const auto processes = LinuxProcessTable::lineage(self, ParentWatch::maxAgentHops);
+        const ParentWatch::Start start = ParentWatch::Start::seen(self, parent, processes, named);
+        EXPECT_FALSE(start.agentWasAncestor);
+        const TestSystem system(c.descriptors, 0);
+        const ParentWatch unnamed(ParentWatch::Start::seen(self, parent, processes, std::nullopt), system);
+        const ParentWatch watch(start, system);
+        EXPECT_EQ(watch.descriptors().size(), unnamed.descriptors().size());
+        EXPECT_FALSE(watch.gone());
+        if (c.named == Named::liveEndingLater) end(false);
+
+        // Nothing the wait watches tells anything, even once the named process has ended.
+        EXPECT_FALSE(watch.gone());
+        const UnixSocketClient::Watch waited = watch.watch();
+        EXPECT_EQ(static_cast<bool>(waited.happened), static_cast<bool>(unnamed.watch().happened));
+        if (waited.happened) {
+            EXPECT_FALSE(waited.happened());
+        }
+        for (const int descriptor : waited.descriptors) {
+            pollfd entry{descriptor, POLLIN, 0};
+            EXPECT_EQ(::poll(&entry, 1, 0), 0);
+        }
+        if (!reaped) {
+            ::kill(named, SIGKILL);
+            ASSERT_EQ(::waitpid(named, nullptr, 0), named);
+        }
     }
 }
 

@@ -781,6 +781,111 @@ TEST_F(InstalledHooksTest, WhenTheAgentIsKilledItsHookEndsThroughTheUsersOwnScri
     EXPECT_EQ(tree.output(), "");
 }
 
+// A process of the test's own, which is therefore none of a hook's ancestors, waiting for ever
+// until it is ended; ended and reaped when this goes, whatever the test got to.
+class Bystander {
+public:
+    Bystander() : pid_(::fork()) {
+        if (pid_ == 0) {
+            for (;;) ::pause();
+        }
+    }
+    ~Bystander() {
+        if (pid_ > 0 && !reaped_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    Bystander(const Bystander&) = delete;
+    Bystander& operator=(const Bystander&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    // Kills it and waits for its end; `reap` takes that end too, so that no process has its id.
+    bool end(bool reap) {
+        siginfo_t info{};
+        if (pid_ <= 0 || ::kill(pid_, SIGKILL) != 0) return false;
+        if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | (reap ? 0 : WNOWAIT)) != 0) return false;
+        reaped_ = reap;
+        return true;
+    }
+
+private:
+    pid_t pid_;
+    bool reaped_ = false;
+};
+
+// Claude Code names its own process to its hooks. An id that names none of the hook's ancestors
+// (a stale one, one inherited from another session or of another process namespace) tells
+// nothing of the agent, whatever has it: no process at all, one that has ended but is not yet
+// reaped, or a live one. The hook waits for the bridge and prints the deny the policy gives.
+TEST_F(InstalledHooksTest, AnAgentIdThatNamesNoAncestorOfTheHookLeavesItThePolicysDeny) {
+    install("claude-code");
+    writePolicies();
+    auto host = startHost();
+    const std::string command = claudeCommand("PreToolUse");
+    enum class Named { noProcess, endedUnreaped, live };
+    struct Case {
+        const char* name;
+        Named named;
+        std::string mode;
+    };
+    const std::vector<Case> cases = {
+        {"no process has the id", Named::noProcess, "default"},
+        {"no process has the id, bypassing permissions", Named::noProcess, "bypassPermissions"},
+        {"a process that has ended but is not yet reaped", Named::endedUnreaped, "default"},
+        {"a live process", Named::live, "default"},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string sessionID = "stale-" + std::to_string(++number);
+        Bystander named;
+        ASSERT_GT(named.pid(), 0);
+        if (c.named != Named::live) {
+            ASSERT_TRUE(named.end(c.named == Named::noProcess));
+        }
+        std::vector<std::string> environment = agentEnvironment();
+        environment.push_back("CLAUDE_PID=" + std::to_string(named.pid()));
+        const std::string input =
+            toolCall("PreToolUse", sessionID, c.mode, "Bash", {{"command", "git push origin main"}});
+
+        const AgentRun run = runAsAgentIn(project, environment, command, input).get();
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_EQ(run.output, preToolUseReply("deny", deniedBy("Bash(git push *)")));
+        const auto published = nextEvent(*host);
+        EXPECT_EQ(published["sessionID"], sessionID);
+        const auto record = host->record();
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ((*record)["outcome"], "autoDenied");
+    }
+}
+
+// A live process named as the agent but none of the hook's ancestors is not watched: when it
+// ends while the hook waits on a held call, the hook waits on, and the user's answer reaches the
+// agent.
+TEST_F(InstalledHooksTest, TheEndOfAProcessNamedAsTheAgentButNoAncestorEndsNoWait) {
+    install("claude-code");
+    writePolicies();
+    auto host = startHost();
+    Bystander named;
+    ASSERT_GT(named.pid(), 0);
+    std::vector<std::string> environment = agentEnvironment();
+    environment.push_back("CLAUDE_PID=" + std::to_string(named.pid()));
+    auto waiting = runAsAgentIn(project, environment, claudeCommand("PreToolUse"),
+                                toolCall("PreToolUse", "s1", "default", "Bash", {{"command", "make deploy"}}));
+    const auto asked = nextEvent(*host);
+    ASSERT_TRUE(asked["kind"].contains("permissionRequested")) << asked;
+    const std::string requestID = asked["kind"]["permissionRequested"]["_0"]["id"];
+
+    ASSERT_TRUE(named.end(true));
+    host->command("resolve s1 " + requestID + " deny");
+    EXPECT_EQ(host->status(), "resolve true");
+    const AgentRun run = waiting.get();
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.output, preToolUseReply("deny", "Denied from Corvane"));
+}
+
 TEST_F(InstalledHooksTest, TheStarterPolicyJudgesTheFirstCalls) {
     install("claude-code");
     const ProcessResult policy = setup({"init-policy"});
