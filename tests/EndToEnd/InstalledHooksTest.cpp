@@ -739,6 +739,32 @@ TEST_F(InstalledHooksTest, TheProjectsRulesHoldWhereverTheAgentsShellHasGone) {
     }
 }
 
+// After "cd sub" Claude Code runs its hooks in "<project>/sub" and still names the project, whose
+// policy judges the call; a relative path of the call is read where the shell is, so a rule for
+// "sub" judges "secrets/key", whether the agent would ask or not.
+TEST_F(InstalledHooksTest, AfterCdARelativePathIsJudgedWhereTheShellIs) {
+    install("claude-code");
+    folder.write(home + "/.corvane/policy.yaml", "version: 1\nallow:\n  - Read\n");
+    folder.write(project + "/.corvane/policy.yaml", "version: 1\ndeny:\n  - Read(*/sub/secrets/*)\n");
+    const std::string sub = project + "/sub";
+    folder.write(sub + "/secrets/key", "k\n");
+    auto host = startHost();
+    const std::string command = claudeCommand("PreToolUse");
+    std::vector<std::string> inSub = agentEnvironment();
+    for (std::string& variable : inSub) {
+        if (variable.starts_with("PWD=")) variable = "PWD=" + sub;
+    }
+    for (const std::string mode : {"default", "bypassPermissions"}) {
+        SCOPED_TRACE(mode);
+        const std::string input = toolCall("PreToolUse", "s-rel", mode, "Read", {{"file_path", "secrets/key"}}, sub);
+        EXPECT_EQ(runAsAgentIn(sub, inSub, command, input).get().output,
+                  preToolUseReply("deny", deniedBy("Read(*/sub/secrets/*)")));
+    }
+    // The same words in the project's own folder name another file.
+    EXPECT_EQ(agent(command, toolCall("PreToolUse", "s-rel", "default", "Read", {{"file_path", "secrets/key"}})).output,
+              preToolUseReply("allow", approvedBy("Read")));
+}
+
 // A user's own script between the agent and the hook ("#!/bin/sh" that runs the installed command
 // and waits for it) outlives a killed agent, as its shell does. Claude Code names its own process
 // to its hooks, so the hook still ends with status 0 and prints nothing, and the companion defers

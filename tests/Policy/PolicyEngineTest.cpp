@@ -373,6 +373,43 @@ TEST_F(PolicyEngineLinkTest, ALinkAboveThePatternsFolderKeepsTheAllow) {
           });
 }
 
+// After "cd sub" the agent opens "secrets/key" in "<project>/sub". The project root chooses the
+// policy files; the folder the call runs in resolves its relative paths, for deny and allow
+// rules and for the links on the way alike. A folder not known as an absolute path leaves them
+// to the project root.
+TEST_F(PolicyEngineLinkTest, ARelativePathIsReadInTheFolderTheCallRunsIn) {
+    const std::string sub = project + "/sub";
+    FileSystem::createDirectories(sub);
+    FileSystem::createDirectories(project + "/conf");
+    link(outside + "/etc", "work/app/sub/conf");
+    writeGlobal("allow:\n  - Read\n  - Edit(conf/*)\ndeny:\n  - Read(*/sub/secrets/*)\n  - Edit(" + outside + "/*)\n");
+    writeProject("deny:\n  - Read(" + sub + "/private/*)\n");
+    struct Row {
+        std::string name;
+        PermissionRequest request;
+        std::optional<std::string> workingFolder;
+        PolicyVerdict expected;
+    };
+    const std::vector<Row> rows = {
+        {"after cd sub", request("Read", "secrets/key"), sub, Deny{"Read(*/sub/secrets/*)"}},
+        {"by the project's file after cd sub", request("Read", "private/key"), sub,
+         Deny{"Read(" + sub + "/private/*)"}},
+        {"through a link in the folder the call runs in", request("Edit", "conf/app.ini"), sub,
+         Deny{"Edit(" + outside + "/*)"}},
+        {"in the project root", request("Read", "secrets/key"), project, Allow{"Read"}},
+        {"in the project root, no link on the way", request("Edit", "conf/app.ini"), project, Allow{"Edit(conf/*)"}},
+        {"a relative working folder", request("Read", "secrets/key"), "sub", Allow{"Read"}},
+        {"no working folder", request("Read", "secrets/key"), std::nullopt, Allow{"Read"}},
+        {"an absolute path anywhere", request("Read", sub + "/secrets/key"), folder.file("elsewhere"),
+         Deny{"Read(*/sub/secrets/*)"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const PolicyVerdict verdict = engine.plan(row.request, project, row.workingFolder).verdict;
+        EXPECT_EQ(verdict, row.expected) << describe(verdict);
+    }
+}
+
 TEST_F(PolicyEngineLinkTest, AHomePathIsFollowedFromTheHomeFolder) {
     writeGlobal("allow:\n  - Write(~/*)\n");
     const Allow home{"Write(~/*)"};
