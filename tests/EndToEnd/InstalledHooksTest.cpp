@@ -26,10 +26,12 @@
 #include <vector>
 
 #include "EndToEnd/HostProcess.h"
+#include "Foundation/FileSystem.h"
 #include "Foundation/Json.h"
 #include "Foundation/ProcessRunner.h"
 #include "Support/BoundedRead.h"
 #include "Support/BridgeTestSupport.h"
+#include "Support/GitWorktree.h"
 #include "Support/SubreaperScope.h"
 #include "Support/TemporaryFolder.h"
 
@@ -763,6 +765,100 @@ TEST_F(InstalledHooksTest, AfterCdARelativePathIsJudgedWhereTheShellIs) {
     // The same words in the project's own folder name another file.
     EXPECT_EQ(agent(command, toolCall("PreToolUse", "s-rel", "default", "Read", {{"file_path", "secrets/key"}})).output,
               preToolUseReply("allow", approvedBy("Read")));
+}
+
+// "claude -w NAME" starts the agent in "<project>/.claude/worktrees/NAME", a linked git worktree of
+// the project, and names that folder as its project. The project's policy file is there only as
+// far as git carries it: not at all when the user keeps it out of git, an old copy when a rule
+// came after the last commit. The main checkout's rules judge there all the same, with the
+// worktree named or only run in, and the session is the project's; a folder whose ".git" only
+// claims to be such a worktree gets none of them.
+TEST_F(InstalledHooksTest, TheProjectsRulesHoldInItsLinkedWorktrees) {
+    install("claude-code");
+    folder.write(home + "/.corvane/policy.yaml", "version: 1\nallow:\n  - Read\n  - Bash(*projdeny*)\n");
+    const std::string ignored = project + "/.claude/worktrees/ignored";
+    const std::string copied = project + "/.claude/worktrees/copied";
+    const testsupport::GitWorktree git = testsupport::layOutGitWorktree(folder, project, ignored, "ignored");
+    testsupport::layOutGitWorktree(folder, project, copied, "copied");
+    folder.write(project + "/.corvane/policy.yaml", "version: 1\n");
+    folder.write(copied + "/.corvane/policy.yaml", "version: 1\n");  // as committed, before the rule
+    const std::string forged = home + "/code/forged";
+    folder.write(forged + "/.git", "gitdir: " + git.entry + "\n");
+    auto host = startHost();
+    const std::string command = claudeCommand("PreToolUse");
+    const auto environmentIn = [&](const std::string& where, bool named) {
+        std::vector<std::string> environment;
+        for (const std::string& variable : agentEnvironment()) {
+            if (variable.starts_with("CLAUDE_PROJECT_DIR=")) {
+                if (named) environment.push_back("CLAUDE_PROJECT_DIR=" + where);
+            } else if (variable.starts_with("PWD=")) {
+                environment.push_back("PWD=" + where);
+            } else {
+                environment.push_back(variable);
+            }
+        }
+        return environment;
+    };
+
+    const AgentRun started = runAsAgentIn(ignored, environmentIn(ignored, true), claudeCommand("SessionStart"),
+                                          Json::dump(nlohmann::json{{"session_id", "s-wt"},
+                                                                    {"cwd", ignored},
+                                                                    {"hook_event_name", "SessionStart"},
+                                                                    {"source", "startup"}},
+                                                     JsonOutput{}))
+                                 .get();
+    EXPECT_EQ(started.exitStatus, 0);
+    const nlohmann::json session = nextEvent(*host);
+    ASSERT_TRUE(session["kind"].contains("sessionStarted")) << session;
+    EXPECT_EQ(session["kind"]["sessionStarted"]["project"], "my app");
+    EXPECT_EQ(session["kind"]["sessionStarted"]["cwd"], *FileSystem::realPath(project));
+
+    const auto run = [&](const std::string& where, bool named, const std::string& mode, const std::string& tool,
+                         const nlohmann::json& input) {
+        return runAsAgentIn(where, environmentIn(where, named), command,
+                            toolCall("PreToolUse", "s-wt", mode, tool, input, where))
+            .get()
+            .output;
+    };
+    EXPECT_EQ(run(copied, true, "default", "Bash", {{"command", "echo projdeny"}}),
+              preToolUseReply("allow", approvedBy("Bash(*projdeny*)")));
+
+    // The rule comes after the worktree's copy was made, in the main checkout's file only.
+    folder.write(project + "/.corvane/policy.yaml", "version: 1\ndeny:\n  - Bash(*projdeny*)\n  - Read(*/secrets/*)\n");
+    struct Case {
+        const char* name;
+        std::string folder;
+        bool named;
+        std::string mode;
+        std::string tool;
+        nlohmann::json input;
+        std::string reply;
+    };
+    const std::string denied = preToolUseReply("deny", deniedBy("Bash(*projdeny*)"));
+    const std::vector<Case> cases = {
+        {"an old copy of the project's file", copied, true, "default", "Bash", {{"command", "echo projdeny"}}, denied},
+        {"no copy of the project's file", ignored, true, "default", "Bash", {{"command", "echo projdeny"}}, denied},
+        {"bypassing permissions", ignored, true, "bypassPermissions", "Bash", {{"command", "echo projdeny"}}, denied},
+        {"no project named", ignored, false, "default", "Bash", {{"command", "echo projdeny"}}, denied},
+        {"a read",
+         copied,
+         true,
+         "default",
+         "Read",
+         {{"file_path", copied + "/secrets/key"}},
+         preToolUseReply("deny", deniedBy("Read(*/secrets/*)"))},
+        {"a forged worktree",
+         forged,
+         true,
+         "default",
+         "Bash",
+         {{"command", "echo projdeny"}},
+         preToolUseReply("allow", approvedBy("Bash(*projdeny*)"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run(c.folder, c.named, c.mode, c.tool, c.input), c.reply);
+    }
 }
 
 // A user's own script between the agent and the hook ("#!/bin/sh" that runs the installed command

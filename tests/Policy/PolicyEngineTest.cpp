@@ -10,6 +10,7 @@
 #include "Policy/PolicyParser.h"
 #include "Policy/Requests.h"
 #include "Support/CapturingSink.h"
+#include "Support/GitWorktree.h"
 #include "Support/TemporaryFolder.h"
 
 namespace corvane {
@@ -124,6 +125,27 @@ TEST_F(PolicyEnginePlanTest, ARelativeOrHomePathIsDeniedWhereTheAgentWouldOpenIt
     EXPECT_EQ(withHome.plan(request("Write", ".env"), std::nullopt), (GateDecision{Allow{"Write"}, 300}));
     const PolicyEngine homeless{engine.store, std::nullopt};
     EXPECT_EQ(homeless.plan(request("Read", "~/.ssh/id_ed25519"), project), (GateDecision{Allow{"Read"}, 300}));
+}
+
+// "claude -w" runs the agent in a linked worktree of the project, where the project's file is
+// missing (kept out of git) or old: the main checkout's rules judge there too, its deny rules
+// beating the worktree's own allow rules, and a problem with its file stops every allow.
+TEST_F(PolicyEnginePlanTest, ALinkedWorktreeIsJudgedByItsMainCheckoutsRulesToo) {
+    const testsupport::GitWorktree git =
+        testsupport::layOutGitWorktree(folder, project, project + "/.claude/worktrees/feature");
+    writeGlobal("allow:\n  - Bash(*deploy*)\n");
+    writeProject("deny:\n  - Bash(*deploy*)\n");
+    folder.write(git.worktree + "/.corvane/policy.yaml", "allow:\n  - Bash(npm test)\n");
+    EXPECT_EQ(engine.plan(bash("make deploy"), git.worktree), (GateDecision{Deny{"Bash(*deploy*)"}, 300}));
+    EXPECT_EQ(engine.plan(bash("npm test"), git.worktree), (GateDecision{Allow{"Bash(npm test)"}, 300}));
+
+    // A folder whose ".git" names the worktree's entry, which does not name it back.
+    const std::string forged = folder.file("work/forged");
+    folder.write(forged + "/.git", "gitdir: " + git.entry + "\n");
+    EXPECT_EQ(engine.plan(bash("make deploy"), forged), (GateDecision{Allow{"Bash(*deploy*)"}, 300}));
+
+    writeProject("deny:\n\t- Bash(*deploy*)\n");
+    EXPECT_EQ(engine.plan(bash("npm test"), git.worktree), (GateDecision{Ask{std::nullopt}, 300}));
 }
 
 TEST_F(PolicyEnginePlanTest, AnEditBetweenTwoCallsIsSeenByTheSecond) {
