@@ -56,6 +56,7 @@ struct BridgeServer::State {
         PermissionRequest request;
         AgentKind agent = AgentKind::unknown;
         std::optional<std::string> projectRoot;
+        std::optional<std::string> workingFolder;  // where the call's relative paths lead
         Date arrivedAt;
         double askTimeout = 0;
         std::optional<SerialExecutor::TimerID> timeout;
@@ -72,7 +73,8 @@ struct BridgeServer::State {
     // A hook call as decoded off the executor: what the server acts on, without its raw bytes.
     struct Arrival {
         std::string source;
-        std::optional<std::string> projectRoot;  // whose policy judges the call
+        std::optional<std::string> projectRoot;    // whose policy judges the call
+        std::optional<std::string> workingFolder;  // where the call runs, which its relative paths name
         bool wantsDirective = false;
         bool known = false;    // an adapter is registered for its source
         DecodedHookCall call;  // a jump target in front of the decoded events, when it names one
@@ -194,6 +196,7 @@ BridgeServer::State::Arrival BridgeServer::State::decode(HookPayload payload) co
     const HookContext context{arrival.source,   std::move(payload.cwd), payload.terminal,
                               payload.agentPID, payload.receivedAt,     std::move(payload.projectRoot)};
     arrival.projectRoot = context.projectRoot(context.cwd);
+    arrival.workingFolder = context.cwd;
     try {
         arrival.call = adapter->second->decodeCall(payload.payload, context);
     } catch (...) {
@@ -233,7 +236,8 @@ void BridgeServer::State::ingest(const Arrival& arrival, const std::shared_ptr<C
         // A tool call the agent runs without asking still obeys a deny rule: the agent follows
         // a deny reply in every permission mode. Any other verdict leaves the call to the agent.
         if (arrival.call.unaskedToolCall) {
-            const GateDecision decision = policy.plan(*arrival.call.unaskedToolCall, arrival.projectRoot);
+            const GateDecision decision =
+                policy.plan(*arrival.call.unaskedToolCall, arrival.projectRoot, arrival.workingFolder);
             if (const auto* deny = std::get_if<PolicyVerdict::Deny>(&decision.verdict.value())) {
                 for (std::size_t i = 0; i + 1 < decoded.size(); ++i) emit(decoded[i]);
                 denyByRule(arrival, connection, decoded.back(), *arrival.call.unaskedToolCall, deny->rule);
@@ -251,7 +255,7 @@ void BridgeServer::State::ingest(const Arrival& arrival, const std::shared_ptr<C
 
 void BridgeServer::State::decide(const Arrival& arrival, const std::shared_ptr<ClientConnection>& connection,
                                  const AgentEvent& requestEvent, const PermissionRequest& request) {
-    const GateDecision decision = policy.plan(request, arrival.projectRoot);
+    const GateDecision decision = policy.plan(request, arrival.projectRoot, arrival.workingFolder);
     std::visit(
         Overloaded{
             [&](const PolicyVerdict::Deny& deny) { denyByRule(arrival, connection, requestEvent, request, deny.rule); },
@@ -266,8 +270,9 @@ void BridgeServer::State::decide(const Arrival& arrival, const std::shared_ptr<C
                 // Held before it is published, so its clock counts from when the call was
                 // taken, not from whenever a reader of the events moves on.
                 const std::uint64_t serial = nextSerial++;
-                hold(requestEvent.sessionID, Gate{connection, request, requestEvent.agent, arrival.projectRoot, now(),
-                                                  decision.askTimeout, std::nullopt, serial});
+                hold(requestEvent.sessionID,
+                     Gate{connection, request, requestEvent.agent, arrival.projectRoot, arrival.workingFolder, now(),
+                          decision.askTimeout, std::nullopt, serial});
                 startClock(requestEvent.sessionID, serial);
                 emit(requestEvent);
             },
@@ -417,11 +422,14 @@ void BridgeServer::State::settleByPolicy(const std::string& sessionID) {
         std::uint64_t serial;
         PermissionRequest request;
         std::optional<std::string> projectRoot;
+        std::optional<std::string> workingFolder;
     };
     std::vector<Candidate> candidates;
-    for (const Gate& gate : queue->second) candidates.push_back({gate.serial, gate.request, gate.projectRoot});
+    for (const Gate& gate : queue->second) {
+        candidates.push_back({gate.serial, gate.request, gate.projectRoot, gate.workingFolder});
+    }
     for (const Candidate& candidate : candidates) {
-        const GateDecision decision = policy.plan(candidate.request, candidate.projectRoot);
+        const GateDecision decision = policy.plan(candidate.request, candidate.projectRoot, candidate.workingFolder);
         const auto* allow = std::get_if<PolicyVerdict::Allow>(&decision.verdict.value());
         if (!allow) continue;
         std::optional<Gate> gate = release(sessionID, candidate.serial);

@@ -83,8 +83,8 @@ void appendSessionStart(const Call& call, std::vector<Kind>& kinds) {
     std::optional<std::string> cwd = stringMember(call.hook, "cwd");
     if (!cwd) cwd = call.context.cwd;
     // A session that starts again (a resume, a cleared conversation) after its shell has moved on
-    // is still the project's.
-    if (auto root = call.context.projectRoot(cwd)) cwd = std::move(root);
+    // is still the project's, and so is one in a worktree of the project.
+    if (auto root = call.context.sessionProject(cwd)) cwd = std::move(root);
     const std::string project = cwd ? Path::lastComponent(*cwd) : std::string("session");
     kinds.push_back(Kind::SessionStarted{project, cwd, call.context.terminal});
     if (auto title = nonEmpty(stringMember(call.hook, "session_title"))) kinds.push_back(Kind::TitleChanged{*title});

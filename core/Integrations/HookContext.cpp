@@ -1,6 +1,7 @@
 #include "Integrations/HookContext.h"
 
 #include "Foundation/Path.h"
+#include "Policy/ProjectCheckout.h"
 
 namespace corvane {
 
@@ -10,6 +11,12 @@ std::optional<std::string> HookContext::projectRoot(const std::optional<std::str
         if (*folder && Path::isAbsolute(**folder)) return *folder;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> HookContext::sessionProject(const std::optional<std::string>& workingFolder) const {
+    const std::optional<std::string> root = projectRoot(workingFolder);
+    if (!root) return std::nullopt;
+    return ProjectCheckout::project(*root);
 }
 
 }  // namespace corvane

@@ -20,12 +20,15 @@ struct HookContext {
     // The agent's project folder as the agent named it to the hook tool, when it did.
     std::optional<std::string> agentProjectRoot{};
 
-    // The folder of the project this call belongs to, whose policy file judges it and whose
-    // session it reports on: the project folder the agent names, else `workingFolder` (the
-    // folder the call says it runs in), the first of them that is an absolute path; nothing when
-    // neither is. An agent's shell may move into any folder of the project or beyond it; the
-    // project stays where the agent names it.
+    // The folder of the project this call belongs to, whose policy files judge it: the project
+    // folder the agent names, else `workingFolder` (the folder the call says it runs in), the
+    // first of them that is an absolute path; nothing when neither is. An agent's shell may move
+    // into any folder of the project or beyond it; the project stays where the agent names it.
     std::optional<std::string> projectRoot(const std::optional<std::string>& workingFolder) const;
+    // The folder of the project whose session the call reports on: `projectRoot`, or its main
+    // checkout when it is a linked git worktree (see ProjectCheckout), so that a session in a
+    // worktree of the project is the project's.
+    std::optional<std::string> sessionProject(const std::optional<std::string>& workingFolder) const;
 };
 
 }  // namespace corvane

@@ -1,6 +1,7 @@
 #include "Policy/PolicyEngine.h"
 
 #include "Foundation/Log.h"
+#include "Foundation/Path.h"
 #include "Model/PermissionRequest.h"
 #include "Policy/RiskAssessor.h"
 
@@ -20,7 +21,8 @@ PolicyVerdict PolicyEngine::evaluate(const PermissionRequest& request, const Pol
     return PolicyVerdict::Ask{std::nullopt};
 }
 
-GateDecision PolicyEngine::plan(const PermissionRequest& request, const std::optional<std::string>& projectRoot) const {
+GateDecision PolicyEngine::plan(const PermissionRequest& request, const std::optional<std::string>& projectRoot,
+                                const std::optional<std::string>& workingFolder) const {
     PolicyStore::LoadResult loaded = store.load(projectRoot);
     for (const std::string& problem : loaded.problems) {
         Log::policy().error("%{private}s", {Log::privateValue(problem)});
@@ -28,7 +30,8 @@ GateDecision PolicyEngine::plan(const PermissionRequest& request, const std::opt
     // A file that cannot be read may hold deny rules that would have beaten these allow rules.
     if (!loaded.problems.empty()) loaded.policy.allow.clear();
     const double askTimeout = loaded.policy.askTimeout.value_or(Policy::defaultAskTimeout);
-    const PolicyRule::PathContext context{projectRoot, homeFolder};
+    const bool knowsFolder = workingFolder && Path::isAbsolute(*workingFolder);
+    const PolicyRule::PathContext context{knowsFolder ? workingFolder : projectRoot, homeFolder};
     const std::optional<TargetResolution> resolution =
         TargetResolution::of(request, loaded.policy.allow, loaded.policy.deny, context);
     return GateDecision{evaluate(request, loaded.policy, context, resolution), askTimeout};

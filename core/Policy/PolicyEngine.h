@@ -72,12 +72,16 @@ struct PolicyEngine {
                                   const PolicyRule::PathContext& context = {},
                                   const std::optional<TargetResolution>& resolution = std::nullopt);
 
-    // Reads the global and the project file as they are now and judges the request. Never
-    // fails: every problem with a file is logged and that file counts as empty. While any file has a problem
-    // no allow verdict is given (the request is asked instead); the deny rules that could be
-    // read still apply. A relative file path is read in the project root. A file's path is
-    // followed through symbolic links on disk (see TargetResolution).
-    GateDecision plan(const PermissionRequest& request, const std::optional<std::string>& projectRoot) const;
+    // Reads the global and the project's files as they are now (see PolicyStore::load) and
+    // judges the request. Never fails: every problem with a file is logged and that file counts
+    // as empty. While any file has a problem no allow verdict is given (the request is asked
+    // instead); the deny rules that could be read still apply. The project root chooses the
+    // files; a relative file path is read in `workingFolder`, the folder the call runs in (an
+    // agent's shell may have moved away from the project root), or in the project root when that
+    // folder is not known as an absolute path. A file's path is followed through symbolic links
+    // on disk (see TargetResolution).
+    GateDecision plan(const PermissionRequest& request, const std::optional<std::string>& projectRoot,
+                      const std::optional<std::string>& workingFolder = std::nullopt) const;
 };
 
 }  // namespace corvane

@@ -5,6 +5,7 @@
 #include "Foundation/FileSystem.h"
 #include "Foundation/Path.h"
 #include "Foundation/Text.h"
+#include "Policy/ProjectCheckout.h"
 
 namespace corvane {
 
@@ -23,7 +24,8 @@ std::string PolicyScope::label() const {
 std::optional<PolicyScope> PolicyScope::project(std::string_view path, std::string_view globalFile) {
     const std::string trimmed = Text::trimSeparatorsAndLineBreaks(path);
     if (trimmed.empty() || trimmed.front() != '/' || !FileSystem::isDirectory(trimmed)) return std::nullopt;
-    std::string root = Path::standardized(trimmed);
+    // A linked worktree's rules are its main checkout's (see PolicyStore::add).
+    std::string root = ProjectCheckout::project(Path::standardized(trimmed));
     if (root == Path::standardized(Path::parent(globalFile))) return std::nullopt;
     return PolicyScope(Project{std::move(root)});
 }

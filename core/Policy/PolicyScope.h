@@ -37,8 +37,9 @@ public:
     std::string label() const;
 
     // A project scope for an existing folder given by an absolute path (surrounding separators
-    // and line breaks ignored, the path standardized); nothing for anything else, and for the
-    // folder that holds the global policy file, which is never a project.
+    // and line breaks ignored, the path standardized; a linked git worktree stands for its main
+    // checkout, see ProjectCheckout); nothing for anything else, and for the folder that holds
+    // the global policy file, which is never a project.
     static std::optional<PolicyScope> project(std::string_view path, std::string_view globalFile);
 
     // The project scopes to offer: the selected one, the remembered root, then the sessions'

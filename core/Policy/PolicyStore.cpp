@@ -13,6 +13,7 @@
 #include "Policy/PolicyDocument.h"
 #include "Policy/PolicyFile.h"
 #include "Policy/PolicyParser.h"
+#include "Policy/ProjectCheckout.h"
 
 namespace corvane {
 
@@ -54,14 +55,18 @@ std::string PolicyStore::projectFilePath(std::string_view projectRoot) {
 
 PolicyStore::LoadResult PolicyStore::load(const std::optional<std::string>& projectRoot) const {
     LoadResult result;
-    const std::shared_ptr<const Policy> global = read(globalFilePath, false, result.problems);
-    // The home folder as a project root names the global file itself: read it once.
-    if (!isShared(projectRoot)) {
-        result.policy = *global;
-        return result;
+    result.policy = *read(globalFilePath, false, result.problems);
+    if (!projectRoot) return result;
+    // A linked worktree keeps its main checkout's rules, which a file kept out of git (or
+    // changed since the worktree was made) holds only there; its own file comes last.
+    std::vector<std::string> roots;
+    if (auto main = ProjectCheckout::mainCheckout(*projectRoot)) roots.push_back(std::move(*main));
+    roots.push_back(*projectRoot);
+    for (const std::string& root : roots) {
+        // The home folder as a project root names the global file itself: read it once.
+        if (!isShared(root)) continue;
+        result.policy = result.policy.merging(*read(projectFilePath(root), true, result.problems));
     }
-    const std::shared_ptr<const Policy> project = read(projectFilePath(*projectRoot), true, result.problems);
-    result.policy = global->merging(*project);
     return result;
 }
 
@@ -73,14 +78,15 @@ PolicyStore::LoadResult PolicyStore::loadFile(const std::string& path) const {
 
 bool PolicyStore::add(std::string_view ruleText, PolicyRuleKind kind,
                       const std::optional<std::string>& projectRoot) const {
+    const std::optional<std::string> root = editedProject(projectRoot);
     // A folder or file another user could have written is refused before the starter is written.
-    std::optional<PolicyFolder> folder = folderForEdit(projectRoot, true);
+    std::optional<PolicyFolder> folder = folderForEdit(root, true);
     std::optional<std::string> text = folder->readText();
     if (!text) {
-        ensureFile(*folder, projectRoot, isShared(projectRoot));
+        ensureFile(*folder, root, isShared(root));
         text = folder->readText();
     }
-    if (!text) throwSystemError(ENOENT, "read", fileFor(projectRoot));
+    if (!text) throwSystemError(ENOENT, "read", fileFor(root));
     PolicyDocument document{*text};
     if (!document.insert(ruleText, kind)) return false;
     folder->replace(document.text);
@@ -93,7 +99,8 @@ bool PolicyStore::appendAllowRule(std::string_view ruleText, const std::optional
 
 bool PolicyStore::remove(std::string_view ruleText, PolicyRuleKind kind,
                          const std::optional<std::string>& projectRoot) const {
-    std::optional<PolicyFolder> folder = folderForEdit(projectRoot, false);
+    const std::optional<std::string> root = editedProject(projectRoot);
+    std::optional<PolicyFolder> folder = folderForEdit(root, false);
     const std::optional<std::string> text = folder ? folder->readText() : std::nullopt;
     if (!text) return false;
     PolicyDocument document{*text};
@@ -104,11 +111,17 @@ bool PolicyStore::remove(std::string_view ruleText, PolicyRuleKind kind,
 }
 
 bool PolicyStore::writeTemplateIfMissing(const std::optional<std::string>& projectRoot) const {
-    std::optional<PolicyFolder> folder = folderForEdit(projectRoot, true);
-    return ensureFile(*folder, projectRoot, isShared(projectRoot));
+    const std::optional<std::string> root = editedProject(projectRoot);
+    std::optional<PolicyFolder> folder = folderForEdit(root, true);
+    return ensureFile(*folder, root, isShared(root));
 }
 
 bool PolicyStore::writeGlobalTemplateIfMissing() const { return writeTemplateIfMissing(std::nullopt); }
+
+std::optional<std::string> PolicyStore::editedProject(const std::optional<std::string>& projectRoot) {
+    if (!projectRoot) return std::nullopt;
+    return ProjectCheckout::project(*projectRoot);
+}
 
 std::string PolicyStore::fileFor(const std::optional<std::string>& projectRoot) const {
     return projectRoot ? projectFilePath(*projectRoot) : globalFilePath;

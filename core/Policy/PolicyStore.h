@@ -90,11 +90,13 @@ struct PolicyStore {
     static std::string projectFilePath(std::string_view projectRoot);
 
     // The global policy with the project's merged over it; the project file is skipped when it
-    // is the global file. A missing file counts as empty; a file that cannot be read or parsed
-    // (a link that leads nowhere included) counts as empty and adds a problem, and so does a
-    // project file that another user could have written (see PolicyFile::openShared). Never
-    // fails and never changes a file. A file is parsed again only when it changed (see
-    // PolicyFileCache).
+    // is the global file. When the root is a linked git worktree of another checkout (see
+    // ProjectCheckout), the main checkout's file is merged before the root's own: global, main
+    // checkout, worktree, each over the ones before. A missing file counts as empty; a file that
+    // cannot be read or parsed (a link that leads nowhere included) counts as empty and adds a
+    // problem, and so does a project file that another user could have written (see
+    // PolicyFile::openShared). Never fails and never changes a file. A file is parsed again only
+    // when it changed (see PolicyFileCache).
     LoadResult load(const std::optional<std::string>& projectRoot) const;
     // One file's policy, by the same rules, read as a file of the user's own (as the global one).
     LoadResult loadFile(const std::string& path) const;
@@ -108,19 +110,21 @@ struct PolicyStore {
     // The global file reached through a link is rewritten where the link leads; a project's
     // file only when the link stays in its folder. Throws SystemError, and UntrustedPolicyFile
     // for a project's file or folder that another user could have written or swapped, or a link
-    // out of a project's folder (nothing is written then).
+    // out of a project's folder (nothing is written then). A root that is a linked git worktree
+    // stands for its main checkout in every edit: the rule goes to the main checkout's file,
+    // which judges every worktree of the project.
     bool add(std::string_view ruleText, PolicyRuleKind kind, const std::optional<std::string>& projectRoot) const;
     bool appendAllowRule(std::string_view ruleText, const std::optional<std::string>& projectRoot) const;
 
-    // Removes every copy of the rule from the kind's blocks. True only when the file was
-    // rewritten and no longer lists the rule; false when there is no file (none is created),
-    // no such rule, or the text is no valid rule. Throws as `add`.
+    // Removes every copy of the rule from the kind's blocks of the file `add` chooses. True
+    // only when the file was rewritten and no longer lists the rule; false when there is no file
+    // (none is created), no such rule, or the text is no valid rule. Throws as `add`.
     bool remove(std::string_view ruleText, PolicyRuleKind kind, const std::optional<std::string>& projectRoot) const;
 
-    // Writes the matching starter text when the file is missing; false when something is
-    // already there. A project's starter is written only into a ".corvane" that passes the
-    // check of reading, through the folder opened. Throws SystemError, and UntrustedPolicyFile
-    // as `add`.
+    // Writes the matching starter text when the file `add` chooses is missing; false when
+    // something is already there. A project's starter is written only into a ".corvane" that
+    // passes the check of reading, through the folder opened. Throws SystemError, and
+    // UntrustedPolicyFile as `add`.
     bool writeTemplateIfMissing(const std::optional<std::string>& projectRoot) const;
     bool writeGlobalTemplateIfMissing() const;
 
@@ -135,6 +139,9 @@ protected:
     BeforeWrite beforeWrite_{};
 
 private:
+    // The project an edit for the root concerns: the root's main checkout when it is a linked
+    // worktree, else the root.
+    static std::optional<std::string> editedProject(const std::optional<std::string>& projectRoot);
     std::string fileFor(const std::optional<std::string>& projectRoot) const;
     // Whether the file an edit of the scope concerns is a project's, in a folder others may share.
     bool isShared(const std::optional<std::string>& projectRoot) const;

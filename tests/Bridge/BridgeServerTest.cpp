@@ -1003,5 +1003,59 @@ TEST_F(BridgeServerTest, TheProjectTheAgentNamesJudgesTheCallWhereverItsShellHas
     EXPECT_EQ(call("proj"), HookDirective::approvedByRule("Bash(*projdeny*)"));  // not a folder to read
 }
 
+// Claude Code's "PreToolUse" hook JSON for reading one file, made with its shell in `cwd`.
+std::string claudeReadCall(const std::string& sessionID, const std::string& path, const std::string& mode,
+                           const std::string& cwd) {
+    return Json::dump(nlohmann::json{{"session_id", sessionID},
+                                     {"cwd", cwd},
+                                     {"permission_mode", mode},
+                                     {"hook_event_name", "PreToolUse"},
+                                     {"tool_name", "Read"},
+                                     {"tool_input", {{"file_path", path}}},
+                                     {"tool_use_id", "toolu_read_" + mode}},
+                      JsonOutput{});
+}
+
+// After "cd sub" the agent still names its project, whose policy judges the call; a relative
+// path of the call is read in the folder the call runs in, "<project>/sub", and so is judged by a
+// rule for "sub", whether the agent would ask or not.
+TEST_F(BridgeServerTest, AfterCdARelativePathIsJudgedWhereTheCallRuns) {
+    writePolicy("version: 1\nallow:\n  - Read\ndeny:\n  - Read(*/sub/secrets/*)\n");
+    start();
+    const std::string project = folder.file("proj");
+    for (const std::string mode : {"default", "bypassPermissions"}) {
+        SCOPED_TRACE(mode);
+        HookPayload payload = testsupport::hookPayload("claude-code", "PreToolUse", true,
+                                                       claudeReadCall("s1", "secrets/key", mode, project + "/sub"),
+                                                       clock->now(), project + "/sub");
+        payload.projectRoot = project;
+        HookCall call(socketPath, testsupport::helloAnd(std::move(payload)));
+        EXPECT_EQ(testsupport::directiveOf(call.reply()), HookDirective::deniedByRule("Read(*/sub/secrets/*)"));
+    }
+}
+
+// A held gate asked again after an "always allow" is judged as it was when it arrived: its
+// relative path read in the folder its call ran in, not in the project root.
+TEST_F(BridgeServerTest, AGateAskedAgainKeepsTheFolderItsCallRanIn) {
+    writePolicy("version: 1\n");
+    start();
+    const std::string project = folder.file("proj");
+    HookPayload payload = testsupport::hookPayload("claude-code", "PreToolUse", true,
+                                                   claudeReadCall("s1", "secrets/key", "default", project + "/sub"),
+                                                   clock->now(), project + "/sub");
+    payload.projectRoot = project;
+    HookCall read(socketPath, testsupport::helloAnd(std::move(payload)));
+    ASSERT_TRUE(std::holds_alternative<Kind::PermissionRequested>(nextEvent().kind.value));
+    Held decided = hold("s1", "npm test", project);
+
+    writePolicy("version: 1\nallow:\n  - Read\n  - Bash(npm test)\ndeny:\n  - Read(*/sub/secrets/*)\n");
+    EXPECT_TRUE(server->resolve("s1", decided.requestID, PermissionDecision::alwaysAllow));
+    EXPECT_EQ(testsupport::directiveOf(decided.call->reply()),
+              (HookDirective{HookDirective::Action::allow, std::nullopt}));
+    EXPECT_TRUE(eventsBeforeMarker().empty());
+    EXPECT_TRUE(read.isWaiting());
+    EXPECT_TRUE(autoDecisions().empty());
+}
+
 }  // namespace
 }  // namespace corvane

@@ -26,10 +26,12 @@
 #include <vector>
 
 #include "EndToEnd/HostProcess.h"
+#include "Foundation/FileSystem.h"
 #include "Foundation/Json.h"
 #include "Foundation/ProcessRunner.h"
 #include "Support/BoundedRead.h"
 #include "Support/BridgeTestSupport.h"
+#include "Support/GitWorktree.h"
 #include "Support/SubreaperScope.h"
 #include "Support/TemporaryFolder.h"
 
@@ -736,6 +738,126 @@ TEST_F(InstalledHooksTest, TheProjectsRulesHoldWhereverTheAgentsShellHasGone) {
         SCOPED_TRACE(c.name);
         const std::string input = toolCall("PreToolUse", "s-cd", c.mode, "Bash", {{"command", "echo projdeny"}}, sub);
         EXPECT_EQ(runAsAgentIn(sub, c.environment, command, input).get().output, c.reply);
+    }
+}
+
+// After "cd sub" Claude Code runs its hooks in "<project>/sub" and still names the project, whose
+// policy judges the call; a relative path of the call is read where the shell is, so a rule for
+// "sub" judges "secrets/key", whether the agent would ask or not.
+TEST_F(InstalledHooksTest, AfterCdARelativePathIsJudgedWhereTheShellIs) {
+    install("claude-code");
+    folder.write(home + "/.corvane/policy.yaml", "version: 1\nallow:\n  - Read\n");
+    folder.write(project + "/.corvane/policy.yaml", "version: 1\ndeny:\n  - Read(*/sub/secrets/*)\n");
+    const std::string sub = project + "/sub";
+    folder.write(sub + "/secrets/key", "k\n");
+    auto host = startHost();
+    const std::string command = claudeCommand("PreToolUse");
+    std::vector<std::string> inSub = agentEnvironment();
+    for (std::string& variable : inSub) {
+        if (variable.starts_with("PWD=")) variable = "PWD=" + sub;
+    }
+    for (const std::string mode : {"default", "bypassPermissions"}) {
+        SCOPED_TRACE(mode);
+        const std::string input = toolCall("PreToolUse", "s-rel", mode, "Read", {{"file_path", "secrets/key"}}, sub);
+        EXPECT_EQ(runAsAgentIn(sub, inSub, command, input).get().output,
+                  preToolUseReply("deny", deniedBy("Read(*/sub/secrets/*)")));
+    }
+    // The same words in the project's own folder name another file.
+    EXPECT_EQ(agent(command, toolCall("PreToolUse", "s-rel", "default", "Read", {{"file_path", "secrets/key"}})).output,
+              preToolUseReply("allow", approvedBy("Read")));
+}
+
+// "claude -w NAME" starts the agent in "<project>/.claude/worktrees/NAME", a linked git worktree of
+// the project, and names that folder as its project. The project's policy file is there only as
+// far as git carries it: not at all when the user keeps it out of git, an old copy when a rule
+// came after the last commit. The main checkout's rules judge there all the same, with the
+// worktree named or only run in, and the session is the project's; a folder whose ".git" only
+// claims to be such a worktree gets none of them.
+TEST_F(InstalledHooksTest, TheProjectsRulesHoldInItsLinkedWorktrees) {
+    install("claude-code");
+    folder.write(home + "/.corvane/policy.yaml", "version: 1\nallow:\n  - Read\n  - Bash(*projdeny*)\n");
+    const std::string ignored = project + "/.claude/worktrees/ignored";
+    const std::string copied = project + "/.claude/worktrees/copied";
+    const testsupport::GitWorktree git = testsupport::layOutGitWorktree(folder, project, ignored, "ignored");
+    testsupport::layOutGitWorktree(folder, project, copied, "copied");
+    folder.write(project + "/.corvane/policy.yaml", "version: 1\n");
+    folder.write(copied + "/.corvane/policy.yaml", "version: 1\n");  // as committed, before the rule
+    const std::string forged = home + "/code/forged";
+    folder.write(forged + "/.git", "gitdir: " + git.entry + "\n");
+    auto host = startHost();
+    const std::string command = claudeCommand("PreToolUse");
+    const auto environmentIn = [&](const std::string& where, bool named) {
+        std::vector<std::string> environment;
+        for (const std::string& variable : agentEnvironment()) {
+            if (variable.starts_with("CLAUDE_PROJECT_DIR=")) {
+                if (named) environment.push_back("CLAUDE_PROJECT_DIR=" + where);
+            } else if (variable.starts_with("PWD=")) {
+                environment.push_back("PWD=" + where);
+            } else {
+                environment.push_back(variable);
+            }
+        }
+        return environment;
+    };
+
+    const AgentRun started = runAsAgentIn(ignored, environmentIn(ignored, true), claudeCommand("SessionStart"),
+                                          Json::dump(nlohmann::json{{"session_id", "s-wt"},
+                                                                    {"cwd", ignored},
+                                                                    {"hook_event_name", "SessionStart"},
+                                                                    {"source", "startup"}},
+                                                     JsonOutput{}))
+                                 .get();
+    EXPECT_EQ(started.exitStatus, 0);
+    const nlohmann::json session = nextEvent(*host);
+    ASSERT_TRUE(session["kind"].contains("sessionStarted")) << session;
+    EXPECT_EQ(session["kind"]["sessionStarted"]["project"], "my app");
+    EXPECT_EQ(session["kind"]["sessionStarted"]["cwd"], *FileSystem::realPath(project));
+
+    const auto run = [&](const std::string& where, bool named, const std::string& mode, const std::string& tool,
+                         const nlohmann::json& input) {
+        return runAsAgentIn(where, environmentIn(where, named), command,
+                            toolCall("PreToolUse", "s-wt", mode, tool, input, where))
+            .get()
+            .output;
+    };
+    EXPECT_EQ(run(copied, true, "default", "Bash", {{"command", "echo projdeny"}}),
+              preToolUseReply("allow", approvedBy("Bash(*projdeny*)")));
+
+    // The rule comes after the worktree's copy was made, in the main checkout's file only.
+    folder.write(project + "/.corvane/policy.yaml", "version: 1\ndeny:\n  - Bash(*projdeny*)\n  - Read(*/secrets/*)\n");
+    struct Case {
+        const char* name;
+        std::string folder;
+        bool named;
+        std::string mode;
+        std::string tool;
+        nlohmann::json input;
+        std::string reply;
+    };
+    const std::string denied = preToolUseReply("deny", deniedBy("Bash(*projdeny*)"));
+    const std::vector<Case> cases = {
+        {"an old copy of the project's file", copied, true, "default", "Bash", {{"command", "echo projdeny"}}, denied},
+        {"no copy of the project's file", ignored, true, "default", "Bash", {{"command", "echo projdeny"}}, denied},
+        {"bypassing permissions", ignored, true, "bypassPermissions", "Bash", {{"command", "echo projdeny"}}, denied},
+        {"no project named", ignored, false, "default", "Bash", {{"command", "echo projdeny"}}, denied},
+        {"a read",
+         copied,
+         true,
+         "default",
+         "Read",
+         {{"file_path", copied + "/secrets/key"}},
+         preToolUseReply("deny", deniedBy("Read(*/secrets/*)"))},
+        {"a forged worktree",
+         forged,
+         true,
+         "default",
+         "Bash",
+         {{"command", "echo projdeny"}},
+         preToolUseReply("allow", approvedBy("Bash(*projdeny*)"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run(c.folder, c.named, c.mode, c.tool, c.input), c.reply);
     }
 }
 

@@ -6,6 +6,8 @@
 #include "Foundation/Uuid.h"
 #include "Integrations/ClaudeStyleHookDecoder.h"
 #include "Model/ToolPhrase.h"
+#include "Support/GitWorktree.h"
+#include "Support/TemporaryFolder.h"
 
 namespace corvane {
 namespace {
@@ -135,6 +137,37 @@ TEST(ClaudeStyleHookDecoder, SessionStartProjectIsTheAgentsElseTheWorkingDirecto
         ASSERT_EQ(caseNames(events), std::vector<std::string>{"sessionStarted"});
         EXPECT_EQ(as<Kind::SessionStarted>(events[0]).project, row.project);
         EXPECT_EQ(as<Kind::SessionStarted>(events[0]).cwd, row.cwd);
+    }
+}
+
+// "claude -w" starts the session in a linked worktree of the project: the session is the main
+// checkout's project, whether the agent names the worktree as its project or only runs there.
+TEST(ClaudeStyleHookDecoder, ASessionInALinkedWorktreeIsItsMainCheckoutsProjects) {
+    TemporaryFolder folder;
+    const testsupport::GitWorktree git =
+        testsupport::layOutGitWorktree(folder, folder.file("shop"), folder.file("shop/.claude/worktrees/feature"));
+    const std::string main = *FileSystem::realPath(git.main);
+    struct Row {
+        const char* name;
+        std::optional<std::string> agentProjectRoot;
+        std::string cwd;
+        std::string project;
+        std::string folder;
+    };
+    const Row rows[] = {
+        {"the worktree named by the agent", git.worktree, git.worktree + "/src", "shop", main},
+        {"the worktree the call runs in", std::nullopt, git.worktree, "shop", main},
+        {"a folder inside the worktree, as inside any project", std::nullopt, git.worktree + "/src", "src",
+         git.worktree + "/src"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HookContext ctx = context();
+        ctx.agentProjectRoot = row.agentProjectRoot;
+        const auto events = decode({{"hook_event_name", "SessionStart"}, {"cwd", row.cwd}}, true, ctx);
+        ASSERT_EQ(caseNames(events), std::vector<std::string>{"sessionStarted"});
+        EXPECT_EQ(as<Kind::SessionStarted>(events[0]).project, row.project);
+        EXPECT_EQ(as<Kind::SessionStarted>(events[0]).cwd, row.folder);
     }
 }
 

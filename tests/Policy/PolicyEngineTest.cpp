@@ -10,6 +10,7 @@
 #include "Policy/PolicyParser.h"
 #include "Policy/Requests.h"
 #include "Support/CapturingSink.h"
+#include "Support/GitWorktree.h"
 #include "Support/TemporaryFolder.h"
 
 namespace corvane {
@@ -124,6 +125,27 @@ TEST_F(PolicyEnginePlanTest, ARelativeOrHomePathIsDeniedWhereTheAgentWouldOpenIt
     EXPECT_EQ(withHome.plan(request("Write", ".env"), std::nullopt), (GateDecision{Allow{"Write"}, 300}));
     const PolicyEngine homeless{engine.store, std::nullopt};
     EXPECT_EQ(homeless.plan(request("Read", "~/.ssh/id_ed25519"), project), (GateDecision{Allow{"Read"}, 300}));
+}
+
+// "claude -w" runs the agent in a linked worktree of the project, where the project's file is
+// missing (kept out of git) or old: the main checkout's rules judge there too, its deny rules
+// beating the worktree's own allow rules, and a problem with its file stops every allow.
+TEST_F(PolicyEnginePlanTest, ALinkedWorktreeIsJudgedByItsMainCheckoutsRulesToo) {
+    const testsupport::GitWorktree git =
+        testsupport::layOutGitWorktree(folder, project, project + "/.claude/worktrees/feature");
+    writeGlobal("allow:\n  - Bash(*deploy*)\n");
+    writeProject("deny:\n  - Bash(*deploy*)\n");
+    folder.write(git.worktree + "/.corvane/policy.yaml", "allow:\n  - Bash(npm test)\n");
+    EXPECT_EQ(engine.plan(bash("make deploy"), git.worktree), (GateDecision{Deny{"Bash(*deploy*)"}, 300}));
+    EXPECT_EQ(engine.plan(bash("npm test"), git.worktree), (GateDecision{Allow{"Bash(npm test)"}, 300}));
+
+    // A folder whose ".git" names the worktree's entry, which does not name it back.
+    const std::string forged = folder.file("work/forged");
+    folder.write(forged + "/.git", "gitdir: " + git.entry + "\n");
+    EXPECT_EQ(engine.plan(bash("make deploy"), forged), (GateDecision{Allow{"Bash(*deploy*)"}, 300}));
+
+    writeProject("deny:\n\t- Bash(*deploy*)\n");
+    EXPECT_EQ(engine.plan(bash("npm test"), git.worktree), (GateDecision{Ask{std::nullopt}, 300}));
 }
 
 TEST_F(PolicyEnginePlanTest, AnEditBetweenTwoCallsIsSeenByTheSecond) {
@@ -371,6 +393,43 @@ TEST_F(PolicyEngineLinkTest, ALinkAboveThePatternsFolderKeepsTheAllow) {
               // With no root, where a relative path leads cannot be told.
               {"a relative path without a root", request("Edit", "src/main.c"), Ask{std::nullopt}, std::nullopt},
           });
+}
+
+// After "cd sub" the agent opens "secrets/key" in "<project>/sub". The project root chooses the
+// policy files; the folder the call runs in resolves its relative paths, for deny and allow
+// rules and for the links on the way alike. A folder not known as an absolute path leaves them
+// to the project root.
+TEST_F(PolicyEngineLinkTest, ARelativePathIsReadInTheFolderTheCallRunsIn) {
+    const std::string sub = project + "/sub";
+    FileSystem::createDirectories(sub);
+    FileSystem::createDirectories(project + "/conf");
+    link(outside + "/etc", "work/app/sub/conf");
+    writeGlobal("allow:\n  - Read\n  - Edit(conf/*)\ndeny:\n  - Read(*/sub/secrets/*)\n  - Edit(" + outside + "/*)\n");
+    writeProject("deny:\n  - Read(" + sub + "/private/*)\n");
+    struct Row {
+        std::string name;
+        PermissionRequest request;
+        std::optional<std::string> workingFolder;
+        PolicyVerdict expected;
+    };
+    const std::vector<Row> rows = {
+        {"after cd sub", request("Read", "secrets/key"), sub, Deny{"Read(*/sub/secrets/*)"}},
+        {"by the project's file after cd sub", request("Read", "private/key"), sub,
+         Deny{"Read(" + sub + "/private/*)"}},
+        {"through a link in the folder the call runs in", request("Edit", "conf/app.ini"), sub,
+         Deny{"Edit(" + outside + "/*)"}},
+        {"in the project root", request("Read", "secrets/key"), project, Allow{"Read"}},
+        {"in the project root, no link on the way", request("Edit", "conf/app.ini"), project, Allow{"Edit(conf/*)"}},
+        {"a relative working folder", request("Read", "secrets/key"), "sub", Allow{"Read"}},
+        {"no working folder", request("Read", "secrets/key"), std::nullopt, Allow{"Read"}},
+        {"an absolute path anywhere", request("Read", sub + "/secrets/key"), folder.file("elsewhere"),
+         Deny{"Read(*/sub/secrets/*)"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const PolicyVerdict verdict = engine.plan(row.request, project, row.workingFolder).verdict;
+        EXPECT_EQ(verdict, row.expected) << describe(verdict);
+    }
 }
 
 TEST_F(PolicyEngineLinkTest, AHomePathIsFollowedFromTheHomeFolder) {

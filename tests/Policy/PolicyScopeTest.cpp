@@ -6,6 +6,7 @@
 #include "Foundation/FileSystem.h"
 #include "Policy/PolicyScope.h"
 #include "Policy/RulesListState.h"
+#include "Support/GitWorktree.h"
 #include "Support/TemporaryFolder.h"
 
 namespace corvane {
@@ -69,6 +70,18 @@ TEST_F(PolicyScopeTest, CandidatesKeepFirstAppearancesOfValidFolders) {
     EXPECT_EQ(PolicyScope::candidates(PolicyScope::everywhere(), std::nullopt, {lib, app}, globalFile),
               (std::vector<PolicyScope>{project(lib), project(app)}));
     EXPECT_TRUE(PolicyScope::candidates(PolicyScope::everywhere(), std::nullopt, {}, globalFile).empty());
+}
+
+// A session in a linked worktree of the project (Claude Code's "claude -w") offers the project:
+// its rules go to the main checkout's file, and it is offered once beside the main checkout's.
+TEST_F(PolicyScopeTest, ALinkedWorktreeIsOfferedAsItsMainCheckout) {
+    const std::string app = *FileSystem::realPath(folder.file("work/app"));
+    const testsupport::GitWorktree git =
+        testsupport::layOutGitWorktree(folder, app, folder.file("work/app/.claude/worktrees/feature"));
+    EXPECT_EQ(PolicyScope::project(git.worktree + "/", globalFile), project(app));
+    EXPECT_EQ(PolicyScope::project(git.worktree, globalFile)->label(), "app");
+    EXPECT_EQ(PolicyScope::candidates(PolicyScope::everywhere(), std::nullopt, {git.worktree, app}, globalFile),
+              std::vector<PolicyScope>{project(app)});
 }
 
 TEST(RulesListStateTest, ParseFailureWinsThenExistenceThenEmptiness) {

@@ -13,6 +13,7 @@
 #include "Policy/PolicyFile.h"
 #include "Policy/PolicyFolder.h"
 #include "Policy/PolicyStore.h"
+#include "Support/GitWorktree.h"
 #include "Support/TemporaryFolder.h"
 
 namespace corvane {
@@ -155,6 +156,65 @@ TEST_F(PolicyStoreTest, ProblemsComeInReadingOrder) {
                   projectFile + ": line 1: invalid value for `version`"}));
     EXPECT_EQ(store.loadFile(projectFile).problems,
               std::vector<std::string>{projectFile + ": line 1: invalid value for `version`"});
+}
+
+// A linked worktree of the project ("git worktree add", "claude -w") holds the project's own
+// file only as far as git carries it: not when the user keeps it out of git, an old one when a rule
+// came after the last commit. The main checkout's file counts there too, between the global
+// file and the worktree's own; a folder that only claims to be a worktree gets nothing of it.
+TEST_F(PolicyStoreTest, ALinkedWorktreeKeepsItsMainCheckoutsRulesBeforeItsOwn) {
+    const testsupport::GitWorktree git =
+        testsupport::layOutGitWorktree(folder, project, folder.file("work/app/.claude/worktrees/feature"));
+    folder.write("home/.corvane/policy.yaml", "version: 1\nask_timeout: 300\nallow:\n  - Read\ndeny:\n  - Bash(a)\n");
+    folder.write(projectFile, "ask_timeout: 20\nallow:\n  - Bash(x)\ndeny:\n  - Bash(b)\n");
+    EXPECT_EQ(store.load(git.worktree),
+              (PolicyStore::LoadResult{Policy{1, 20, rules({"Read", "Bash(x)"}), rules({"Bash(a)", "Bash(b)"})}, {}}));
+
+    folder.write(git.worktree + "/.corvane/policy.yaml", "version: 2\nallow:\n  - Bash(y)\ndeny:\n  - Bash(c)\n");
+    EXPECT_EQ(store.load(git.worktree),
+              (PolicyStore::LoadResult{
+                  Policy{2, 20, rules({"Read", "Bash(x)", "Bash(y)"}), rules({"Bash(a)", "Bash(b)", "Bash(c)"})}, {}}));
+
+    // A ".git" naming the worktree's entry, which does not name it back.
+    const std::string forged = folder.file("work/forged");
+    folder.write(forged + "/.git", "gitdir: " + git.entry + "\n");
+    folder.write(forged + "/.corvane/policy.yaml", "deny:\n  - Bash(c)\n");
+    EXPECT_EQ(store.load(forged),
+              (PolicyStore::LoadResult{Policy{1, 300, rules({"Read"}), rules({"Bash(a)", "Bash(c)"})}, {}}));
+}
+
+TEST_F(PolicyStoreTest, EveryFileOfALinkedWorktreeIsCheckedAndReportedInReadingOrder) {
+    const testsupport::GitWorktree git =
+        testsupport::layOutGitWorktree(folder, project, folder.file("work/app/.claude/worktrees/feature"));
+    const std::string mainFile = *FileSystem::realPath(project) + "/.corvane/policy.yaml";
+    const std::string ownFile = git.worktree + "/.corvane/policy.yaml";
+    folder.write("home/.corvane/policy.yaml", "allow:\n  - Read\n");
+    folder.write(projectFile, "allow:\n  - Bash(*)\n");
+    ::chmod(projectFile.c_str(), 0666);
+    folder.write(ownFile, "allow:\n\t- Grep\n");
+
+    const PolicyStore::LoadResult result = store.load(git.worktree);
+    EXPECT_EQ(result.policy.allow, rules({"Read"}));
+    EXPECT_EQ(result.problems,
+              (std::vector<std::string>{mainFile + ": other users can change it (mode 0666): its rules are not used",
+                                        ownFile + ": line 2: tabs are not allowed, indent with spaces"}));
+}
+
+// A rule written for a worktree of the project (a suggestion taken, an "always allow") goes where
+// it judges every worktree and the main checkout alike: to the main checkout's file.
+TEST_F(PolicyStoreTest, EditsForALinkedWorktreeGoToItsMainCheckoutsFile) {
+    const testsupport::GitWorktree git =
+        testsupport::layOutGitWorktree(folder, project, folder.file("work/app/.claude/worktrees/feature"));
+    const std::string own = folder.write(git.worktree + "/.corvane/policy.yaml", "allow:\n  - Bash(y)\n");
+
+    EXPECT_TRUE(store.writeTemplateIfMissing(git.worktree));
+    EXPECT_EQ(folder.read(projectFile), PolicyStore::projectTemplate);
+    EXPECT_TRUE(store.add("Bash(deploy *)", Kind::deny, git.worktree));
+    EXPECT_EQ(folder.read(projectFile), std::string(PolicyStore::projectTemplate) + "\ndeny:\n  - Bash(deploy *)\n");
+    EXPECT_TRUE(store.remove("Bash(deploy *)", Kind::deny, git.worktree));
+    EXPECT_FALSE(store.remove("Bash(y)", Kind::allow, git.worktree));
+    EXPECT_EQ(folder.read(own), "allow:\n  - Bash(y)\n");
+    EXPECT_FALSE(folder.exists("home"));
 }
 
 TEST_F(PolicyStoreTest, AFolderInPlaceOfTheFileIsAProblem) {

@@ -1,0 +1,34 @@
+// Which checkout of a git repository a project folder is. "git worktree add" (and so Claude
+// Code's "claude -w", which starts its session in "<project>/.claude/worktrees/<name>") makes a
+// linked worktree: another folder checked out from the project's repository, whose ".git" is a
+// file naming its entry among the main checkout's worktrees. Such a folder stays the main
+// checkout's project: that checkout's policy file counts there too, the rules written for it go
+// to that file, and its sessions are that project's. Only what git writes is recognised, from a
+// few small files read in one pass; a folder where anything does not fit is a project of its own.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvane::ProjectCheckout {
+
+// The most bytes of ".git", "commondir" or "gitdir" that are read; a longer file names nothing.
+inline constexpr std::size_t maxPathFileSize = 4096;
+// The most bytes of the repository's "config" that are read; a longer one is not looked through.
+inline constexpr std::size_t maxConfigSize = 1 << 16;
+
+// The main checkout (a real path, every link resolved) of the repository whose linked worktree
+// `root` is; nothing unless every step fits: `root` is absolute, its ".git" is a regular file
+// "gitdir: <entry>", the entry is a folder "worktrees/<name>" of a git folder, the entry's
+// "commondir" leads to that same git folder, its "gitdir" names `root`'s ".git" back, and the git
+// folder is the ".git" folder of another folder and not bare. Relative paths in these files are
+// read as git reads them (".git"'s in `root`, the entry's in the entry). Never throws.
+std::optional<std::string> mainCheckout(std::string_view root);
+
+// The folder whose project `root` is: its main checkout when it is a linked worktree, else
+// `root` as it is.
+std::string project(std::string_view root);
+
+}  // namespace corvane::ProjectCheckout
