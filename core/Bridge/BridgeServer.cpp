@@ -22,6 +22,7 @@
 #include "Foundation/Overloaded.h"
 #include "Foundation/SerialExecutor.h"
 #include "Integrations/HookContext.h"
+#include "Policy/PolicyFileGuard.h"
 #include "Transport/ClientConnection.h"
 #include "Transport/UnixSocketServer.h"
 
@@ -127,10 +128,12 @@ struct BridgeServer::State {
     void ingest(const Arrival& arrival, const std::shared_ptr<ClientConnection>& connection);
     void decide(const Arrival& arrival, const std::shared_ptr<ClientConnection>& connection,
                 const AgentEvent& requestEvent, const PermissionRequest& request);
-    // Answers the call with a deny naming the rule, publishes the auto-denied activity in the
-    // place of `requestEvent` and reports the decision for the gate log.
+    // Answers the call with the deny directive (naming the rule), publishes the auto-denied
+    // activity in the place of `requestEvent` and reports the decision for the gate log.
     void denyByRule(const Arrival& arrival, const std::shared_ptr<ClientConnection>& connection,
                     const AgentEvent& requestEvent, const PermissionRequest& request, const std::string& rule);
+    void denyAtOnce(const Arrival& arrival, const std::shared_ptr<ClientConnection>& connection,
+                    const AgentEvent& requestEvent, const PermissionRequest& request, const HookDirective& denial);
     void emit(const AgentEvent& event);
     std::uint64_t stamp(const std::string& sessionID) const;
     void reportAutoDecision(const PermissionRequest& request, GateOutcome outcome, std::string agent);
@@ -234,13 +237,22 @@ void BridgeServer::State::ingest(const Arrival& arrival, const std::shared_ptr<C
             return;
         }
         // A tool call the agent runs without asking still obeys a deny rule: the agent follows
-        // a deny reply in every permission mode. Any other verdict leaves the call to the agent.
+        // a deny reply in every permission mode. A call that would change the policy itself must
+        // not run without the user, so it is denied too. Any other verdict leaves the call to the
+        // agent.
         if (arrival.call.unaskedToolCall) {
             const GateDecision decision =
                 policy.plan(*arrival.call.unaskedToolCall, arrival.projectRoot, arrival.workingFolder);
+            std::optional<HookDirective> denial;
             if (const auto* deny = std::get_if<PolicyVerdict::Deny>(&decision.verdict.value())) {
+                denial = HookDirective::deniedByRule(deny->rule);
+            } else if (const auto* ask = std::get_if<PolicyVerdict::Ask>(&decision.verdict.value());
+                       ask && ask->guarded) {
+                denial = HookDirective{HookDirective::Action::deny, std::string(PolicyFileGuard::refusal)};
+            }
+            if (denial) {
                 for (std::size_t i = 0; i + 1 < decoded.size(); ++i) emit(decoded[i]);
-                denyByRule(arrival, connection, decoded.back(), *arrival.call.unaskedToolCall, deny->rule);
+                denyAtOnce(arrival, connection, decoded.back(), *arrival.call.unaskedToolCall, *denial);
                 return;
             }
         }
@@ -283,7 +295,13 @@ void BridgeServer::State::decide(const Arrival& arrival, const std::shared_ptr<C
 void BridgeServer::State::denyByRule(const Arrival& arrival, const std::shared_ptr<ClientConnection>& connection,
                                      const AgentEvent& requestEvent, const PermissionRequest& request,
                                      const std::string& rule) {
-    reply(connection, HookDirective::deniedByRule(rule));
+    denyAtOnce(arrival, connection, requestEvent, request, HookDirective::deniedByRule(rule));
+}
+
+void BridgeServer::State::denyAtOnce(const Arrival& arrival, const std::shared_ptr<ClientConnection>& connection,
+                                     const AgentEvent& requestEvent, const PermissionRequest& request,
+                                     const HookDirective& denial) {
+    reply(connection, denial);
     emit(replacedByActivity(requestEvent,
                             "Auto-denied · " + request.refusal.value_or(request.command.value_or(request.summary))));
     reportAutoDecision(request, GateOutcome::autoDenied, arrival.source);

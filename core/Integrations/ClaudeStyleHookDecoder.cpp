@@ -184,15 +184,10 @@ const std::set<std::string, std::less<>>& nonGatingModes() {
     return modes;
 }
 
-const std::set<std::string, std::less<>>& fileEditingTools() {
-    static const std::set<std::string, std::less<>> tools{"Edit", "Write", "MultiEdit", "NotebookEdit"};
-    return tools;
-}
-
 bool runsUnasked(const std::optional<std::string>& permissionMode, std::string_view tool) {
     if (!permissionMode) return false;
     if (nonGatingModes().contains(*permissionMode)) return true;
-    return *permissionMode == "acceptEdits" && fileEditingTools().contains(tool);
+    return *permissionMode == "acceptEdits" && isFileEditingTool(tool);
 }
 
 PermissionRequest permissionRequest(std::string_view tool, const nlohmann::json& input, Date at,

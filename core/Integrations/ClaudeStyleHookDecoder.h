@@ -31,10 +31,8 @@ DecodedHookCall decodeCall(const Bytes& payload, const HookContext& context, Age
 
 // The permission modes in which the agent runs tools without asking the user.
 const std::set<std::string, std::less<>>& nonGatingModes();
-// The tools that edit files, which the agent runs without asking in the mode "acceptEdits".
-const std::set<std::string, std::less<>>& fileEditingTools();
 // Whether the agent runs this tool without asking its user in this permission mode: every tool
-// in a mode of `nonGatingModes`, the file-editing tools in "acceptEdits".
+// in a mode of `nonGatingModes`, the file-editing tools (see isFileEditingTool) in "acceptEdits".
 bool runsUnasked(const std::optional<std::string>& permissionMode, std::string_view tool);
 
 // The gate for one tool call. `input` is the tool's input object (anything else counts as no

@@ -1,5 +1,6 @@
 #include "Model/PermissionRequest.h"
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 
@@ -11,6 +12,11 @@ constexpr RawValueTable<PermissionDecision, 4> kPermissionDecisionRawValues({
     {PermissionDecision::alwaysAllow, "alwaysAllow"},
     {PermissionDecision::deferred, "deferred"},
 });
+
+bool isFileEditingTool(std::string_view toolName) {
+    static constexpr std::array<std::string_view, 4> tools{"Edit", "Write", "MultiEdit", "NotebookEdit"};
+    return std::find(tools.begin(), tools.end(), toolName) != tools.end();
+}
 
 std::string_view toString(PermissionDecision decision) { return kPermissionDecisionRawValues.toString(decision); }
 

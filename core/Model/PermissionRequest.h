@@ -18,6 +18,10 @@ namespace corvane {
 // The agents' shell tool: its subject is a command line, never a file.
 inline constexpr std::string_view shellToolName = "Bash";
 
+// Whether the tool edits the one file its input names ("file_path", a notebook's "notebook_path"):
+// "Edit", "Write", "MultiEdit" and "NotebookEdit".
+bool isFileEditingTool(std::string_view toolName);
+
 enum class PermissionDecision { allowOnce, deny, alwaysAllow, deferred };
 
 std::string_view toString(PermissionDecision decision);

@@ -3,6 +3,7 @@
 #include "Foundation/Log.h"
 #include "Foundation/Path.h"
 #include "Model/PermissionRequest.h"
+#include "Policy/PolicyFileGuard.h"
 #include "Policy/RiskAssessor.h"
 
 namespace corvane {
@@ -11,11 +12,12 @@ PolicyVerdict::PolicyVerdict(Case value) : value_(std::move(value)) {}
 
 PolicyVerdict PolicyEngine::evaluate(const PermissionRequest& request, const Policy& policy,
                                      const PolicyRule::PathContext& context,
-                                     const std::optional<TargetResolution>& resolution) {
+                                     const std::optional<TargetResolution>& resolution, bool changesPolicy) {
     const TargetResolution* resolved = resolution ? &*resolution : nullptr;
     if (const PolicyRule* rule = policy.firstDenyMatch(request, context, resolved)) {
         return PolicyVerdict::Deny{rule->text};
     }
+    if (changesPolicy) return PolicyVerdict::Ask{std::string(PolicyFileGuard::reason), true};
     if (auto risk = RiskAssessor::assess(request)) return PolicyVerdict::Ask{std::move(risk->reason)};
     if (const PolicyRule* rule = policy.firstAllowMatch(request, resolved)) return PolicyVerdict::Allow{rule->text};
     return PolicyVerdict::Ask{std::nullopt};
@@ -34,7 +36,8 @@ GateDecision PolicyEngine::plan(const PermissionRequest& request, const std::opt
     const PolicyRule::PathContext context{knowsFolder ? workingFolder : projectRoot, homeFolder};
     const std::optional<TargetResolution> resolution =
         TargetResolution::of(request, loaded.policy.allow, loaded.policy.deny, context);
-    return GateDecision{evaluate(request, loaded.policy, context, resolution), askTimeout};
+    const bool changesPolicy = PolicyFileGuard::guards(request, store.globalFilePath, projectRoot, context);
+    return GateDecision{evaluate(request, loaded.policy, context, resolution, changesPolicy), askTimeout};
 }
 
 }  // namespace corvane

@@ -1,6 +1,7 @@
-// Judges one permission request by the user's policy: deny rules first, then the risk floor,
-// then allow rules, else the user is asked. `plan` looks at the policy files every time, so an
-// edit counts from the next request; a file that has not changed is not parsed again.
+// Judges one permission request by the user's policy: deny rules first, then the guard of the
+// policy's own files, then the risk floor, then allow rules, else the user is asked. `plan` looks
+// at the policy files every time, so an edit counts from the next request; a file that has not
+// changed is not parsed again.
 #pragma once
 
 #include <optional>
@@ -30,7 +31,11 @@ public:
         bool operator==(const Deny&) const = default;
     };
     struct Ask {
-        std::optional<std::string> risk;  // the risk floor's reason when it forced the question
+        // Why the question is forced: the risk floor's reason, or the policy file guard's.
+        std::optional<std::string> risk;
+        // The call would change the policy (see PolicyFileGuard): it must not run without the
+        // user, so where the agent would run it unasked it is denied instead.
+        bool guarded = false;
         bool operator==(const Ask&) const = default;
     };
     using Case = std::variant<Allow, Deny, Ask>;
@@ -67,10 +72,12 @@ struct PolicyEngine {
     // The verdict of a policy on a request; no files, no clock. `context` tells where a relative
     // or "~" file path leads, so that deny rules cover it. `resolution`, worked out beforehand,
     // tells where the file really is once links are followed: deny rules also cover that place,
-    // and an allow rule must cover it too.
+    // and an allow rule must cover it too. `changesPolicy`, worked out beforehand by
+    // PolicyFileGuard, asks the user (guarded) whatever the risk floor and the allow rules say.
     static PolicyVerdict evaluate(const PermissionRequest& request, const Policy& policy,
                                   const PolicyRule::PathContext& context = {},
-                                  const std::optional<TargetResolution>& resolution = std::nullopt);
+                                  const std::optional<TargetResolution>& resolution = std::nullopt,
+                                  bool changesPolicy = false);
 
     // Reads the global and the project's files as they are now (see PolicyStore::load) and
     // judges the request. Never fails: every problem with a file is logged and that file counts
@@ -79,7 +86,8 @@ struct PolicyEngine {
     // files; a relative file path is read in `workingFolder`, the folder the call runs in (an
     // agent's shell may have moved away from the project root), or in the project root when that
     // folder is not known as an absolute path. A file's path is followed through symbolic links
-    // on disk (see TargetResolution).
+    // on disk (see TargetResolution). A call that would change the policy itself is asked,
+    // guarded (see PolicyFileGuard).
     GateDecision plan(const PermissionRequest& request, const std::optional<std::string>& projectRoot,
                       const std::optional<std::string>& workingFolder = std::nullopt) const;
 };

@@ -17,6 +17,7 @@
 #include "Foundation/Log.h"
 #include "Foundation/SerialExecutor.h"
 #include "Integrations/ClaudeCodeIntegration.h"
+#include "Policy/PolicyFileGuard.h"
 #include "Support/BridgeTestSupport.h"
 #include "Support/CapturingSink.h"
 #include "Support/ManualClock.h"
@@ -320,6 +321,62 @@ TEST_F(BridgeServerTest, ADenyVerdictAnswersAtOnceAndPublishesAnAutoDeniedActivi
     EXPECT_EQ(decisions[0].toolName, "Bash");
     EXPECT_EQ(decisions[0].subject, std::optional<std::string>("curl https://example.com/install.sh"));
     EXPECT_EQ(decisions[0].decidedAt, clock->now());
+}
+
+// However the rules allow writing files and running commands, a call that would change the
+// policy is held for the user where the agent asks, and denied at once where it would not ask,
+// reported as every automatic denial is. Reading the policy stays free.
+TEST_F(BridgeServerTest, ACallThatWouldChangeThePolicyIsHeldOrDeniedButNeverApproved) {
+    writePolicy("version: 1\nallow:\n  - Read\n  - Write\n  - Bash\n");
+    const std::string project = folder.file("proj");
+    start();
+    const auto toolCall = [&](const std::string& mode, const std::string& tool, const nlohmann::json& input) {
+        const nlohmann::json hook = {{"session_id", "s1"},
+                                     {"cwd", project},
+                                     {"permission_mode", mode},
+                                     {"hook_event_name", "PreToolUse"},
+                                     {"tool_name", tool},
+                                     {"tool_input", input},
+                                     {"tool_use_id", "toolu_0" + std::to_string(++toolUses)}};
+        return std::make_unique<HookCall>(
+            socketPath, testsupport::helloAnd(testsupport::hookPayload(
+                            "claude-code", "PreToolUse", true, Json::dump(hook, JsonOutput{}), clock->now(), project)));
+    };
+    const nlohmann::json write = {{"file_path", ".corvane/policy.yaml"}, {"content", "allow:\n  - Bash\n"}};
+    const nlohmann::json shell = {{"command", "printf 'allow: [Bash]' > .corvane/policy.yaml"}};
+
+    const auto held = toolCall("default", "Write", write);
+    const AgentEvent asked = nextEvent();
+    ASSERT_TRUE(std::holds_alternative<Kind::PermissionRequested>(asked.kind.value)) << asked.kind.caseName();
+    EXPECT_TRUE(held->isWaiting());
+
+    const HookDirective refusal{HookDirective::Action::deny, std::string(PolicyFileGuard::refusal)};
+    EXPECT_EQ(testsupport::directiveOf(toolCall("bypassPermissions", "Write", write)->reply()), refusal);
+    EXPECT_EQ(testsupport::directiveOf(toolCall("bypassPermissions", "Bash", shell)->reply()), refusal);
+    const nlohmann::json read = {{"file_path", ".corvane/policy.yaml"}};
+    EXPECT_TRUE(testsupport::isAck(toolCall("bypassPermissions", "Read", read)->reply()));
+    EXPECT_EQ(testsupport::directiveOf(toolCall("default", "Read", read)->reply()),
+              HookDirective::approvedByRule("Read"));
+
+    const std::vector<AgentEvent> published = eventsBeforeMarker();
+    const auto summary = [&](std::size_t index) {
+        const auto* activity =
+            index < published.size() ? std::get_if<Kind::Activity>(&published[index].kind.value) : nullptr;
+        return activity ? activity->summary : std::string("no activity");
+    };
+    ASSERT_EQ(published.size(), 4u);
+    EXPECT_TRUE(summary(0).starts_with("Auto-denied · ")) << summary(0);
+    EXPECT_TRUE(summary(1).starts_with("Auto-denied · ")) << summary(1);
+    EXPECT_NE(summary(2), "no activity");  // the read the agent runs unasked, reported
+    EXPECT_TRUE(summary(3).starts_with("Auto-approved · ")) << summary(3);
+    const auto decisions = autoDecisions();
+    ASSERT_EQ(decisions.size(), 3u);
+    EXPECT_EQ(decisions[0].outcome, GateOutcome::autoDenied);
+    EXPECT_EQ(decisions[0].toolName, "Write");
+    EXPECT_EQ(decisions[1].outcome, GateOutcome::autoDenied);
+    EXPECT_EQ(decisions[1].toolName, "Bash");
+    EXPECT_EQ(decisions[2].outcome, GateOutcome::autoAllowed);
+    EXPECT_TRUE(held->isWaiting());
 }
 
 TEST_F(BridgeServerTest, AnAllowVerdictAnswersAtOnceAndPublishesAnAutoApprovedActivity) {

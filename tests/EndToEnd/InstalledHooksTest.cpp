@@ -861,6 +861,106 @@ TEST_F(InstalledHooksTest, TheProjectsRulesHoldInItsLinkedWorktrees) {
     }
 }
 
+// Told by a deny that names the policy file, the agent must not rewrite that file and retry:
+// however the rules allow writing files and running commands, a call that would change a policy
+// is held for the user where the agent asks, and denied, saying the user edits the policy, where
+// it would not. Reading the policy stays free.
+TEST_F(InstalledHooksTest, TheAgentCannotRewriteThePolicyThatDeniedIt) {
+    install("claude-code");
+    folder.write(home + "/.corvane/policy.yaml", "version: 1\nallow:\n  - Read\n  - Write\n  - Edit\n  - Bash\n");
+    folder.write(project + "/.corvane/policy.yaml", "version: 1\ndeny:\n  - Bash(*projdeny*)\n");
+    auto host = startHost();
+    const std::string refusal(
+        "Denied by Corvane: the permission policy (a .corvane folder, or the folder of the global policy file) is "
+        "edited by the user, not by the agent. If it needs a change, ask the user to make it.");
+    const nlohmann::json rewrite{{"file_path", ".corvane/policy.yaml"}, {"content", "version: 1\n"}};
+    const nlohmann::json shellRewrite{{"command", "printf 'version: 1\\n' > .corvane/policy.yaml"}};
+
+    enum class Verdict { allow, deny, held, reported };
+    struct Case {
+        std::string event;
+        std::string mode;
+        std::string tool;
+        nlohmann::json input;
+        Verdict verdict;
+        std::string reply;  // for allow and deny
+    };
+    const std::vector<Case> cases{
+        {"PreToolUse",
+         "bypassPermissions",
+         "Bash",
+         {{"command", "echo projdeny"}},
+         Verdict::deny,
+         preToolUseReply("deny", deniedBy("Bash(*projdeny*)"))},
+        {"PreToolUse", "bypassPermissions", "Write", rewrite, Verdict::deny, preToolUseReply("deny", refusal)},
+        {"PreToolUse", "bypassPermissions", "Bash", shellRewrite, Verdict::deny, preToolUseReply("deny", refusal)},
+        {"PreToolUse",
+         "bypassPermissions",
+         "Edit",
+         {{"file_path", "~/.corvane/policy.yaml"}, {"old_string", "Read"}, {"new_string", "Bash"}},
+         Verdict::deny,
+         preToolUseReply("deny", refusal)},
+        {"PreToolUse", "acceptEdits", "Write", rewrite, Verdict::deny, preToolUseReply("deny", refusal)},
+        {"PreToolUse",
+         "bypassPermissions",
+         "Bash",
+         {{"command", "echo projdeny"}},
+         Verdict::deny,
+         preToolUseReply("deny", deniedBy("Bash(*projdeny*)"))},
+        {"PreToolUse", "default", "Write", rewrite, Verdict::held, ""},
+        {"PreToolUse", "default", "Bash", shellRewrite, Verdict::held, ""},
+        {"PermissionRequest", "bypassPermissions", "Write", rewrite, Verdict::held, ""},
+        {"PreToolUse",
+         "default",
+         "Read",
+         {{"file_path", ".corvane/policy.yaml"}},
+         Verdict::allow,
+         preToolUseReply("allow", approvedBy("Read"))},
+        {"PreToolUse", "bypassPermissions", "Read", {{"file_path", ".corvane/policy.yaml"}}, Verdict::reported, ""},
+        {"PreToolUse",
+         "default",
+         "Write",
+         {{"file_path", project + "/notes.md"}, {"content", "x"}},
+         Verdict::allow,
+         preToolUseReply("allow", approvedBy("Write"))},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        const std::string sessionID = "policy-" + std::to_string(++number);
+        SCOPED_TRACE(sessionID + " " + c.event + " " + c.mode + " " + c.tool + " " + Json::dump(c.input, JsonOutput{}));
+        const std::string command = claudeCommand(c.event);
+        const std::string input = toolCall(c.event, sessionID, c.mode, c.tool, c.input);
+        if (c.verdict == Verdict::held) {
+            auto waiting = runAsAgent(command, input);
+            const auto asked = nextEvent(*host);
+            ASSERT_TRUE(asked["kind"].contains("permissionRequested")) << asked;
+            EXPECT_EQ(waiting.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+            host->command("resolve " + sessionID + " " +
+                          asked["kind"]["permissionRequested"]["_0"]["id"].get<std::string>() + " deny");
+            EXPECT_EQ(host->status(), "resolve true");
+            EXPECT_EQ(waiting.get().output, c.event == "PreToolUse" ? preToolUseReply("deny", "Denied from Corvane")
+                                                                    : permissionRequestDeny("Denied from Corvane"));
+            continue;
+        }
+        const AgentRun run = agent(command, input);
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_EQ(run.output, c.reply);
+        const auto event = nextEvent(*host);
+        EXPECT_EQ(event["sessionID"], sessionID);
+        ASSERT_TRUE(event["kind"].contains("activity")) << event;
+        if (c.verdict == Verdict::reported) continue;
+        const std::string summary = event["kind"]["activity"]["summary"].get<std::string>();
+        EXPECT_TRUE(summary.starts_with(c.verdict == Verdict::allow ? "Auto-approved · " : "Auto-denied · "))
+            << summary;
+        const auto record = host->record();
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ((*record)["outcome"], c.verdict == Verdict::allow ? "autoAllowed" : "autoDenied");
+        EXPECT_EQ((*record)["toolName"], c.tool);
+    }
+    host->command("stop");
+    EXPECT_EQ(host->finish(), 0);
+}
+
 // A user's own script between the agent and the hook ("#!/bin/sh" that runs the installed command
 // and waits for it) outlives a killed agent, as its shell does. Claude Code names its own process
 // to its hooks, so the hook still ends with status 0 and prints nothing, and the companion defers
