@@ -211,6 +211,8 @@ int uninstall(const AgentIntegration& agent, HookInstaller& installer, const Age
     try {
         // "Removed" is said only of what was there and is gone.
         const bool claude = agent.kind() == AgentKind::claudeCode;
+        // A file another program emptied moments ago to write it would read as holding nothing.
+        ConfigFileWriter::waitWhileBeingWritten(installer.configPath());
         const ClaudeStatusLineInstaller statusLine(std::nullopt, *services.environment);
         const bool hadStatusLine = claude && statusLine.isInstalled();
         const bool hadEntries = !installer.status().isNotInstalled() || hadStatusLine;
