@@ -275,47 +275,53 @@ CommandLine read(const std::vector<std::string>& arguments) {
     if (reading.words.empty()) return line;
     line.command = reading.words.front();
     if (std::find(kCommands.begin(), kCommands.end(), *line.command) == kCommands.end())
-        throw Arguments::ArgumentError("Unknown command '" + *line.command +
-                                       "'. Known: " + Text::joined(kCommands, ", ", ", "));
-    if (reading.words.size() > 1) throw Arguments::ArgumentError("Unexpected argument '" + reading.words[1] + "'");
+        throw Arguments::ArgumentError("Unknown command " + Text::quotedForMessage(*line.command) +
+                                       ". Known: " + Text::joined(kCommands, ", ", ", "));
+    if (reading.words.size() > 1)
+        throw Arguments::ArgumentError("Unexpected argument " + Text::quotedForMessage(reading.words[1]));
     if (line.hookPath && line.command != "install")
         throw Arguments::ArgumentError("Option '" + std::string(kHookPathOption) + "' goes with install only");
     return line;
 }
 
-std::string usage(std::string_view agent) {
-    const std::string a(agent);
+std::string usage(const AgentRegistry& registry) {
+    std::vector<std::string> sources;
+    for (const auto& integration : registry.all()) sources.emplace_back(integration->source());
+    const std::string agents = "[" + std::string(kAgentOption) + " " + Text::joined(sources, "|") + "]";
     return "corvane-setup — wire a coding agent's hooks to the notch\n"
            "\n"
            "USAGE:\n"
-           "  corvane-setup install     [--agent " +
-           a +
-           "] [--hook-path PATH]\n"
-           "  corvane-setup status      [--agent " +
-           a +
-           "]\n"
-           "  corvane-setup uninstall   [--agent " +
-           a +
-           "]\n"
-           "  corvane-setup init-policy   write a starter ~/.corvane/policy.yaml\n";
+           "  corvane-setup install     " +
+           agents +
+           " [--hook-path PATH]\n"
+           "  corvane-setup status      " +
+           agents +
+           "\n"
+           "  corvane-setup uninstall   " +
+           agents +
+           "\n"
+           "  corvane-setup init-policy   write a starter ~/.corvane/policy.yaml\n"
+           "\n"
+           "The agent is " +
+           std::string(kDefaultAgent) + " unless --agent names another.\n";
 }
 
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, const Services& services) {
     const AgentRegistry& registry = services.registry ? *services.registry : AgentRegistry::shared();
     // Nothing is done for a line not understood: a word mistyped could name another agent or
     // command than the one meant.
-    const auto notUnderstood = [&err](const std::string& problem, std::string_view agent) {
-        err << problem << "\n\n" << usage(agent);
+    const auto notUnderstood = [&err, &registry](const std::string& problem) {
+        err << problem << "\n\n" << usage(registry);
         return kUsageErrorStatus;
     };
     CommandLine line;
     try {
         line = read(arguments);
     } catch (const Arguments::ArgumentError& error) {
-        return notUnderstood(error.what(), kDefaultAgent);
+        return notUnderstood(error.what());
     }
     if (line.help) {
-        out << usage(line.agent && registry.find(*line.agent) ? *line.agent : kDefaultAgent);
+        out << usage(registry);
         return 0;
     }
     if (line.command == "init-policy") return initPolicy(out, err, services);
@@ -323,9 +329,10 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     const std::string agentSource = line.agent.value_or(std::string(kDefaultAgent));
     const auto agent = registry.find(agentSource);
     if (!agent)
-        return notUnderstood("Unknown agent '" + agentSource + "'. Known: " + knownSources(registry), kDefaultAgent);
+        return notUnderstood("Unknown agent " + Text::quotedForMessage(agentSource) +
+                             ". Known: " + knownSources(registry));
     if (!line.command || line.command == "help") {
-        out << usage(agentSource);
+        out << usage(registry);
         return 0;
     }
     const std::string& word = *line.command;

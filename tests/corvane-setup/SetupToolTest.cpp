@@ -470,7 +470,7 @@ TEST_F(SetupToolTest, UsageAndUnknownAgents) {
     EXPECT_EQ(usage.status, 0);
     EXPECT_TRUE(usage.out.starts_with("corvane-setup — wire a coding agent's hooks to the notch\n\nUSAGE:\n"))
         << usage.out;
-    EXPECT_NE(usage.out.find("  corvane-setup install     [--agent claude-code] [--hook-path PATH]\n"),
+    EXPECT_NE(usage.out.find("  corvane-setup install     [--agent claude-code|codex] [--hook-path PATH]\n"),
               std::string::npos);
     EXPECT_EQ(setup({"--help"}).out, usage.out);
     EXPECT_EQ(setup({"help"}).out, usage.out);
@@ -500,6 +500,16 @@ TEST_F(SetupToolTest, ACommandLineNotUnderstoodChangesNothing) {
         {{"install", "--hook-path"}, "Option '--hook-path' needs a value"},
         {{"uninstall", "--hook-path", CORVANE_HOOK_PROGRAM}, "Option '--hook-path' goes with install only"},
         {{"init-policy", "--force"}, "Unknown option '--force'"},
+        // Words are shown quoted, their control characters escaped, and a long one cut.
+        {{"ins\x1b]0;owned\x07tall"},
+         "Unknown command 'ins\\x1B]0;owned\\x07tall'. Known: install, status, "
+         "uninstall, init-policy, help"},
+        {{"install", "--agent", "codex\nInstalled Codex hooks"},
+         "Unknown agent 'codex\\nInstalled Codex hooks'. Known: claude-code, codex"},
+        {{"install", "it's\\here"}, "Unexpected argument 'it\\'s\\\\here'"},
+        {{"status", "\xE2\x80\xAEtxt.exe"}, "Unexpected argument '\\u202Etxt.exe'"},
+        {{"status", "caf\xE9"}, "Unexpected argument 'caf\\xE9'"},
+        {{"--" + std::string(128 * 1024 - 3, 'x')}, "Unknown option '--" + std::string(62, 'x') + "…'"},
     };
     for (const std::string agent : {"claude-code", "codex"}) ASSERT_EQ(setup({"install", "--agent", agent}).status, 0);
     const std::vector<std::string> files = {".claude/settings.json", ".codex/config.toml", ".corvane/bin/corvane-hook"};
