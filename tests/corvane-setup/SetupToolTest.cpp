@@ -716,6 +716,27 @@ TEST_F(SetupToolTest, ARelativeHomeFolderIsRefusedAndNothingIsWrittenWhereThePro
     EXPECT_TRUE(FileSystem::listFolder(home.path("work")).empty());
 }
 
+// A hook tool that cannot be read is found out before anything is made in the home folder.
+TEST_F(SetupToolTest, AHookPathThatCannotBeReadLeavesNothingBehind) {
+    home.folder.write("tools/unreadable", "#!/bin/sh\n");
+    ASSERT_EQ(::chmod(home.path("tools/unreadable").c_str(), 0), 0);
+    FileSystem::createDirectories(home.path("tools/folder"));
+    std::vector<std::string> paths = {home.path("tools/missing"), home.path("tools/folder")};
+    if (::geteuid() != 0) paths.push_back(home.path("tools/unreadable"));  // the superuser reads it
+    for (const std::string agent : {"claude-code", "codex"}) {
+        for (const std::string& path : paths) {
+            SCOPED_TRACE(agent + " " + path);
+            const Finished run = setup({"install", "--agent", agent, "--hook-path", path});
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.out, "");
+            EXPECT_TRUE(run.err.starts_with("Install failed: ")) << run.err;
+            EXPECT_FALSE(home.folder.exists(".corvane"));
+            EXPECT_FALSE(home.folder.exists(".claude"));
+            EXPECT_FALSE(home.folder.exists(".codex"));
+        }
+    }
+}
+
 // Claude Code runs no hook, and shows no status line, while its settings turn hooks off: install
 // and status say so rather than "installed" alone.
 TEST_F(SetupToolTest, ClaudeCodeWithHooksTurnedOffIsReportedSo) {
