@@ -2,8 +2,9 @@
 // installer on a real file. A file that is no JSON object is refused and left as it is. On any
 // other: an upgrade only adds managed groups; installing twice writes what installing once wrote,
 // and installing from another place replaces the entries; an installed file needs no upgrade;
-// every written file reads back as written; and installing then uninstalling gives back the
-// user's own hook groups, status-line command and every other setting.
+// every written file reads back as written, in the file's own line ending and with its final
+// line break; and installing then uninstalling gives back the user's own hook groups, status-line
+// command and every other setting, and the user's bytes when the settings are as they were.
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -41,7 +42,22 @@ std::optional<json> settingsOf(const std::string& path) {
 void requireWrittenWell(const std::string& path) {
     const std::optional<json> settings = settingsOf(path);
     require(settings.has_value(), "a written settings file reads back");
-    require(ClaudeSettingsFile::serialized(*settings) == contentsOf(path), "a written settings file is as serialized");
+    const std::string contents = contentsOf(path);
+    require(ClaudeSettingsFile::serialized(*settings, contents) == contents,
+            "a written settings file is as serialized");
+}
+
+// Whether the first line break of a text ends a line with CR LF.
+bool endsLinesWithCrLf(std::string_view text) {
+    const std::size_t lineFeed = text.find('\n');
+    return lineFeed != std::string_view::npos && lineFeed > 0 && text[lineFeed - 1] == '\r';
+}
+
+// A file an installer rewrote keeps the line ending and the final line break of the one it read.
+void requireLinesKept(const std::string& path, std::string_view before) {
+    const std::string contents = contentsOf(path);
+    require(contents.ends_with('\n') == before.ends_with('\n'), "a rewritten file keeps its final line break");
+    require(endsLinesWithCrLf(contents) == endsLinesWithCrLf(before), "a rewritten file keeps its line ending");
 }
 
 bool isArrayOfObjects(const json& value) {
@@ -247,6 +263,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FileSystem::writeFileAtomically(path, contents, 0600);
     hooks.install(hookPath);
     requireWrittenWell(path);
+    requireLinesKept(path, contents);
     const std::string installed = contentsOf(path);
     hooks.install(hookPath);
     require(contentsOf(path) == installed, "installing the hooks twice writes what installing once wrote");
@@ -271,8 +288,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A file that held nothing but our entries, and no backup of the user's beside it, is one
     // install created: once they are out it is taken away.
     const bool removed = !FileSystem::fileExists(path);
-    if (removed) require(!FileSystem::fileExists(ConfigFileWriter::backupPath(path)), "a file with a backup stays");
-    if (!removed) requireWrittenWell(path);
+    const std::string backup = ConfigFileWriter::backupPath(path);
+    if (removed) require(!FileSystem::fileExists(backup), "a file with a backup stays");
+    // Settings left as the backup holds them, in meaning, are its very bytes.
+    const bool givenBack = !removed && FileSystem::fileExists(backup) && settingsOf(backup) == settingsOf(path);
+    if (givenBack) require(contentsOf(path) == contentsOf(backup), "settings as the backup holds them are its bytes");
+    if (!removed && !givenBack) requireWrittenWell(path);
     if (ownStatusLine(*before)) require(!statusLine.isInstalled(), "a given-back status line is not ours");
 
     const json after = removed ? json::object() : *settingsOf(path);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "Foundation/TextUtf8.h"
+
 namespace corvane::Arguments {
 
 std::optional<std::string> value(const std::vector<std::string>& arguments, std::string_view option) {
@@ -29,10 +31,10 @@ Reading read(const std::vector<std::string>& arguments, std::initializer_list<st
             continue;
         }
         if (std::find(options.begin(), options.end(), item) == options.end())
-            throw ArgumentError("Unknown option '" + item + "'");
-        if (i + 1 == arguments.size()) throw ArgumentError("Option '" + item + "' needs a value");
+            throw ArgumentError("Unknown option " + Text::quotedForMessage(item));
+        if (i + 1 == arguments.size()) throw ArgumentError("Option " + Text::quotedForMessage(item) + " needs a value");
         if (!reading.values.emplace(item, arguments[i + 1]).second)
-            throw ArgumentError("Option '" + item + "' is given twice");
+            throw ArgumentError("Option " + Text::quotedForMessage(item) + " is given twice");
         ++i;
     }
     return reading;

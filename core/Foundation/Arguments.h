@@ -20,7 +20,8 @@ std::optional<std::string> value(const std::vector<std::string>& arguments, std:
 // Whether any item, the program's name included, equals `item`.
 bool contains(const std::vector<std::string>& arguments, std::string_view item);
 
-// An item of a command line that is not understood; its text names the item.
+// An item of a command line that is not understood; its text names the item, quoted as
+// Text::quotedForMessage shows a word from outside.
 class ArgumentError : public std::runtime_error {
 public:
     explicit ArgumentError(const std::string& description) : std::runtime_error(description) {}

@@ -48,6 +48,10 @@ std::optional<FileVersion> RealFileInterface::fileVersion(const std::string& pat
     return FileSystem::fileVersion(path);
 }
 
+std::optional<Date> RealFileInterface::changeTime(const std::string& path) const {
+    return FileSystem::changeTime(path);
+}
+
 std::string RealFileInterface::readSymbolicLink(const std::string& path) const {
     return FileSystem::readSymbolicLink(path);
 }

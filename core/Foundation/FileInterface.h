@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Foundation/Date.h"
 #include "Foundation/FileSystem.h"
 
 namespace corvane {
@@ -52,6 +53,9 @@ public:
     // Which file is there and which state of its bytes, links followed; nothing when it cannot be
     // examined. A writer compares two to tell whether another program changed the file meanwhile.
     virtual std::optional<FileVersion> fileVersion(const std::string& path) const = 0;
+    // When the file last changed in any way (its status change time), links followed; nothing
+    // when it cannot be examined. A writer tells by it a file another program is writing now.
+    virtual std::optional<Date> changeTime(const std::string& path) const = 0;
     // The destination text of a symbolic link, as stored.
     virtual std::string readSymbolicLink(const std::string& path) const = 0;
     // The canonical absolute path with every link resolved; nothing when it cannot be resolved.
@@ -99,6 +103,7 @@ public:
     std::optional<mode_t> fileMode(const std::string& path) const override;
     std::optional<uid_t> fileOwner(const std::string& path) const override;
     std::optional<FileVersion> fileVersion(const std::string& path) const override;
+    std::optional<Date> changeTime(const std::string& path) const override;
     std::string readSymbolicLink(const std::string& path) const override;
     std::optional<std::string> realPath(const std::string& path) const override;
     std::vector<std::string> listFolder(const std::string& path) const override;

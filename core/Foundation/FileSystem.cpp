@@ -196,6 +196,13 @@ std::optional<FileVersion> fileVersion(const std::string& path) {
     };
 }
 
+std::optional<Date> changeTime(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+    return Date{static_cast<double>(status.st_ctim.tv_sec) * 1000.0 +
+                static_cast<double>(status.st_ctim.tv_nsec) / 1e6};
+}
+
 void createDirectories(const std::string& path, mode_t mode) {
     if (path.empty() || isDirectory(path)) return;
     std::size_t position = 0;

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Foundation/Date.h"
 #include "Foundation/SystemError.h"
 
 namespace corvane {
@@ -61,6 +62,9 @@ std::optional<EntryKind> entryKind(const std::string& path);
 
 // The file's version (links followed); nothing when it cannot be examined.
 std::optional<FileVersion> fileVersion(const std::string& path);
+// When the file last changed in any way, its bytes or its name, mode or owner (its status change
+// time, which no program can set back), links followed; nothing when it cannot be examined.
+std::optional<Date> changeTime(const std::string& path);
 
 // --- Changes
 // Creates the folder and every missing folder above it, each with exactly `mode`; folders

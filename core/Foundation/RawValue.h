@@ -21,18 +21,31 @@ struct RawValueCase {
 
 // Every case of an enumeration whose cases count 0, 1, 2, ... with its raw value, in declaration
 // order. A table that skips, repeats or reorders a case, leaves out the last ones, or gives two
-// cases one raw value, does not compile.
+// cases one raw value, does not compile. Telling that the table leaves out the last cases reads
+// a function's name as g++ and clang++ write it; under any other compiler no table compiles
+// (with the message that says so) until that check is taught its spelling.
 namespace rawvalues {
 
-// Whether `value` is one of its enumeration's named cases. g++ and clang++ both spell a value that
-// no case holds as a cast, "(E)4", in a function's pretty name; a compiler that spells it some
-// other way is taken to name every value, so nothing is checked there.
+// Whether `value` is one of its enumeration's named cases. g++ and clang++ both name the value in
+// a function's pretty name: a named case by its qualified name ("E::red", "<unnamed>::E::red",
+// "(anonymous namespace)::E::red"), any other value as a cast ending in its number ("(E)4",
+// "((anonymous namespace)::E)4"). A name is a cast when what follows its last ")" is a number.
 template <auto value>
 consteval bool isNamedCase() {
     const std::string_view name = __PRETTY_FUNCTION__;
     const std::string_view marker = "value = ";
     const std::size_t at = name.find(marker);
-    return at == std::string_view::npos || at + marker.size() >= name.size() || name[at + marker.size()] != '(';
+    if (at == std::string_view::npos) throw "this compiler's function names cannot be read to check the last case";
+    std::string_view spelled = name.substr(at + marker.size());
+    spelled = spelled.substr(0, spelled.find_first_of(";]"));
+    const std::size_t close = spelled.rfind(')');
+    if (close == std::string_view::npos) return true;
+    std::string_view number = spelled.substr(close + 1);
+    if (number.starts_with('-')) number.remove_prefix(1);
+    if (number.empty()) return true;
+    for (const char c : number)
+        if (c < '0' || c > '9') return true;
+    return false;
 }
 
 }  // namespace rawvalues

@@ -174,4 +174,55 @@ std::string lowercasedAscii(std::string_view text) {
     return lowered;
 }
 
+namespace {
+
+// Characters that would move or hide the rest of a line on a terminal.
+bool isShownAsEscape(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+void appendHex(std::string& out, std::string_view prefix, std::uint32_t value, int digits) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    out += prefix;
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xF];
+}
+
+}  // namespace
+
+std::string quotedForMessage(std::string_view word, std::size_t limit) {
+    std::string out = "'";
+    std::size_t shown = 0;
+    for (std::size_t index = 0; index < word.size(); ++shown) {
+        if (shown == limit) {
+            out += "\xE2\x80\xA6";  // …
+            break;
+        }
+        const ScalarAt at = scalarAt(word, index);
+        if (!at.valid) {
+            for (std::size_t byte = 0; byte < at.length; ++byte)
+                appendHex(out, "\\x", static_cast<std::uint8_t>(word[index + byte]), 2);
+        } else if (at.scalar == '\'' || at.scalar == '\\') {
+            out += '\\';
+            out += static_cast<char>(at.scalar);
+        } else if (at.scalar == '\n') {
+            out += "\\n";
+        } else if (at.scalar == '\t') {
+            out += "\\t";
+        } else if (at.scalar == '\r') {
+            out += "\\r";
+        } else if (isShownAsEscape(at.scalar)) {
+            if (at.scalar < 0x80)
+                appendHex(out, "\\x", at.scalar, 2);
+            else
+                appendHex(out, "\\u", at.scalar, 4);
+        } else {
+            out += word.substr(index, at.length);
+        }
+        index += at.length;
+    }
+    out += '\'';
+    return out;
+}
+
 }  // namespace corvane::Text

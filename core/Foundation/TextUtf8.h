@@ -38,6 +38,16 @@ ScalarAt scalarAt(std::string_view text, std::size_t index);
 // The byte offset where the scalar that ends at `end` starts, in valid UTF-8 (0 < end <= size).
 std::size_t previousScalarStart(std::string_view validText, std::size_t end);
 
+// --- Words from outside, shown in messages
+// How many characters of such a word a message shows.
+inline constexpr std::size_t kShownWordLength = 64;
+// A word from outside (an item of a command line, a variable's value) as a message shows it: in
+// single quotes; a quote or backslash in it after a backslash; every control character (C0, DEL,
+// C1), line or paragraph separator and bidirectional formatting character as an escape ("\n",
+// "\t", "\r", "\x1B", "\u202E"); a byte that is no part of valid UTF-8 as "\xFF"; and a word of
+// more than `limit` characters (Unicode scalars) cut after `limit` of them, with "…".
+std::string quotedForMessage(std::string_view word, std::size_t limit = kShownWordLength);
+
 // --- Line breaks
 bool isLineBreak(char32_t c);  // U+000A-U+000D, U+0085, U+2028, U+2029
 // The lines of the text, split at every line break (CR LF counts as one break). n breaks give

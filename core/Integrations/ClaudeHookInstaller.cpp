@@ -151,6 +151,16 @@ HookInstallStatus ClaudeHookInstaller::status() const {
     return HookInstallStatus::NotInstalled{};
 }
 
+HookTrust ClaudeHookInstaller::trust() const {
+    try {
+        if (std::optional<std::string> setting =
+                ClaudeSettingsFile::hooksTurnedOff(ClaudeSettingsFile::read(configPath_, *files_)))
+            return HookTrust::TurnedOff{std::move(*setting)};
+    } catch (const std::exception&) {
+    }
+    return HookTrust::NotNeeded{};
+}
+
 void ClaudeHookInstaller::uninstall() {
     const auto uninstall = [](nlohmann::json& settings) {
         auto found = settings.find("hooks");

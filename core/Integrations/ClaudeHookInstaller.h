@@ -41,6 +41,8 @@ public:
     HookInstallStatus status() const override;
     void uninstall() override;
     std::vector<std::string> upgrade() override;
+    // Claude Code runs the hooks as written unless its settings turn every hook off.
+    HookTrust trust() const override;
 
     // The managed matcher group of one event.
     static nlohmann::json entry(std::string_view event, std::string_view invocation);

@@ -6,6 +6,7 @@
 #include "Foundation/Json.h"
 #include "Foundation/Locations.h"
 #include "Foundation/Path.h"
+#include "Foundation/Text.h"
 #include "Integrations/ConfigFileWriter.h"
 #include "Integrations/HookCommand.h"
 
@@ -65,6 +66,22 @@ bool holdsCorvaneEntries(const nlohmann::json& settings) {
     return false;
 }
 
+namespace {
+
+// The backup's bytes when they read as exactly these settings, else nothing.
+std::optional<std::string> backupHolding(const std::string& path, const nlohmann::json& settings,
+                                         const FileInterface& files) {
+    try {
+        const std::string backup = ConfigFileWriter::backupPath(path);
+        std::optional<std::string> bytes = files.readFile(backup);
+        if (bytes && parse(backup, bytes) == settings) return bytes;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 void edit(const std::string& path, const std::function<bool(nlohmann::json& settings)>& change, FileInterface& files,
           const ConfigFileWriter::Pause& pause) {
     // The backup keeps the settings from before the system wrote into them, never a state of
@@ -76,24 +93,62 @@ void edit(const std::string& path, const std::function<bool(nlohmann::json& sett
             return true;
         }
     };
-    bool emptied = false;
+    std::optional<std::string> emptied;
     ConfigFileWriter::update(
         path,
         [&](const std::optional<std::string>& contents) -> std::optional<std::string> {
             nlohmann::json settings = parse(path, contents);
             const bool held = holdsCorvaneEntries(settings);
+            emptied.reset();
             if (!change(settings)) return std::nullopt;
-            emptied = held && settings.empty();
-            return serialized(settings);
+            if (held && !holdsCorvaneEntries(settings))
+                if (std::optional<std::string> original = backupHolding(path, settings, files)) return original;
+            std::string text = serialized(settings, contents.value_or(""));
+            if (held && settings.empty()) emptied = text;
+            return text;
         },
         files, pause, isUsersOwn);
     // Settings that held only the system's entries are no settings of the user's: a file the
     // system created for them goes with them.
-    if (emptied) ConfigFileWriter::removeIfCreatedEmpty(path, serialized(nlohmann::json::object()), files);
+    if (emptied) ConfigFileWriter::removeIfCreatedEmpty(path, *emptied, files);
 }
 
 std::string serialized(const nlohmann::json& settings) {
     return Json::dump(settings, {.style = JsonStyle::prettySorted, .escapeSlashes = false});
+}
+
+std::string serialized(const nlohmann::json& settings, std::string_view file) {
+    std::string text = serialized(settings);
+    const std::size_t firstBreak = file.find('\n');
+    const bool crlf = firstBreak != std::string_view::npos && firstBreak > 0 && file[firstBreak - 1] == '\r';
+    if (file.ends_with('\n')) text += '\n';
+    if (!crlf) return text;
+    // JSON writes a line break inside a string as an escape, so every one here ends a line.
+    std::string withCrlf;
+    withCrlf.reserve(text.size() + text.size() / 8);
+    for (const char c : text) {
+        if (c == '\n') withCrlf += '\r';
+        withCrlf += c;
+    }
+    return withCrlf;
+}
+
+std::optional<std::string> unusedFolderVariable(const Environment& environment) {
+    const std::optional<std::string> folder = environment.get(kFolderVariable);
+    if (!folder || folder->empty() || Path::isAbsolute(*folder)) return std::nullopt;
+    const std::string named = std::string(kFolderVariable) + " (" + Text::quotedForMessage(*folder) + ")";
+    if (folder->starts_with('~'))
+        return named + " is not used: no shell expanded its \"~\", so Claude Code takes it as a folder named \"~\" " +
+               "inside whatever folder it is started in.";
+    return named + " is not used: it is not an absolute path, so Claude Code takes it relative to whatever folder " +
+           "it is started in.";
+}
+
+std::optional<std::string> hooksTurnedOff(const nlohmann::json& settings) {
+    if (!settings.is_object()) return std::nullopt;
+    const auto found = settings.find("disableAllHooks");
+    if (found == settings.end() || *found != true) return std::nullopt;
+    return std::string("\"disableAllHooks\": true in its settings");
 }
 
 }  // namespace corvane::ClaudeSettingsFile

@@ -41,13 +41,27 @@ bool holdsCorvaneEntries(const nlohmann::json& settings);
 // Reads the settings, lets `change` edit them (true when it changed them) and writes them back
 // through the configuration writer when it did. Should another program rewrite the file
 // meanwhile, the settings are read again and `change` runs afresh on them. Only settings that
-// hold no entry of the system's go into the backup. Throws like read and the writer; what
-// `change` throws leaves the file as it is.
+// hold no entry of the system's go into the backup. Settings left holding no entry of the
+// system's and the same values as the backup are written as the backup's bytes, so the user's
+// file comes back byte for byte. Throws like read and the writer; what `change` throws leaves
+// the file as it is.
 void edit(const std::string& path, const std::function<bool(nlohmann::json& settings)>& change,
           FileInterface& files = FileInterface::real(),
           const ConfigFileWriter::Pause& pause = ConfigFileWriter::pauseAMoment);
 
 // The settings as they are written back: pretty-printed with sorted keys, "/" unescaped.
 std::string serialized(const nlohmann::json& settings);
+// The same, as written into a file that holds `file`: with its line ending (CR LF when its first
+// line ends with one) and a line break at the end when it ends with one.
+std::string serialized(const nlohmann::json& settings, std::string_view file);
+
+// Why CLAUDE_CONFIG_DIR, when it is set, is not used for the settings' place, or nothing when it
+// is used or not set: a relative folder, or one whose "~" no shell expanded, is one Claude Code
+// takes relative to the folder it is started in, so no one file holds its settings.
+std::optional<std::string> unusedFolderVariable(const Environment& environment = Environment::process());
+
+// The setting in which the user turns every hook (and the status line) of Claude Code off, as
+// the file writes it when it does; nothing when the settings do not.
+std::optional<std::string> hooksTurnedOff(const nlohmann::json& settings);
 
 }  // namespace corvane::ClaudeSettingsFile

@@ -425,7 +425,7 @@ HookTrust CodexHooksFile::trust(const std::vector<std::string>& fileNames) const
         return HookTrust::Unknown{};
     for (const TomlLines::Line& line : toml.read)
         if (line.kind == Kind::other || line.broken) return HookTrust::Unknown{};
-    if (hooksFeature == false) return HookTrust::TurnedOff{};
+    if (hooksFeature == false) return HookTrust::TurnedOff{"hooks = false under [features]"};
 
     std::vector<std::string> names;
     for (const std::string& name : fileNames) names.push_back(Path::standardized(name));

@@ -40,9 +40,15 @@ bool isUnchanged(const Reading& read, const std::string& path, const FileInterfa
     }
 }
 
-// Keeps the contents from before the first rewrite: an existing backup is never replaced.
-// A backup is a courtesy, so no failure here stops the rewrite. True when it was made here.
-bool backUpOnce(std::string_view contents, const std::string& backup, FileInterface& files) {
+// What a rewrite did to the backup, so that a rewrite that does not happen can undo it.
+struct BackupChange {
+    bool made = false;                      // this rewrite wrote the backup
+    std::optional<std::string> previous{};  // what it held before, when one was there
+};
+
+// Writes `contents` to the backup: where none is, and, when `refresh`, over one that holds other
+// bytes (never with no bytes). A backup is a courtesy, so no failure here stops the rewrite.
+BackupChange backUp(std::string_view contents, const std::string& backup, bool refresh, FileInterface& files) {
     // A link planted at the backup's place must not lead the write elsewhere.
     if (files.isSymbolicLink(backup)) {
         try {
@@ -51,11 +57,30 @@ bool backUpOnce(std::string_view contents, const std::string& backup, FileInterf
         }
     }
     try {
-        // Exclusive creation fails on anything already there, link or not.
-        createPrivateFile(backup, contents, files);
-        return true;
+        if (!files.entryKind(backup)) {
+            // Exclusive creation fails on anything put there meanwhile, link or not.
+            createPrivateFile(backup, contents, files);
+            return {true, std::nullopt};
+        }
+        if (!refresh || contents.empty() || files.entryKind(backup) != FileInterface::EntryKind::regularFile) return {};
+        std::optional<std::string> previous = files.readFile(backup);
+        if (!previous || *previous == contents) return {};
+        // Renamed over the old one: a backup cut short never stands in its place.
+        files.writeFileAtomically(backup, contents, 0600);
+        return {true, std::move(previous)};
     } catch (const SystemError&) {
-        return false;
+        return {};
+    }
+}
+
+void undoBackup(const BackupChange& change, const std::string& backup, FileInterface& files) {
+    if (!change.made) return;
+    try {
+        if (change.previous)
+            files.writeFileAtomically(backup, *change.previous, 0600);
+        else
+            files.removeFile(backup);
+    } catch (const SystemError&) {
     }
 }
 
@@ -67,9 +92,10 @@ void removeQuietly(const std::string& path, FileInterface& files) {
 }
 
 // Puts the contents in the real file's place, as long as the file is still as it was read;
-// false (and nothing left behind) when it is not.
+// false (and nothing left behind) when it is not. `mayBackUp` says whether what was read may go
+// into the backup at all.
 bool swapIn(const std::string& path, const std::string& real, std::string_view contents, const Reading& read,
-            FileInterface& files, bool unreadableIsNone, const IsUsersOwn& isUsersOwn) {
+            FileInterface& files, bool unreadableIsNone, bool mayBackUp, const IsUsersOwn& isUsersOwn) {
     const std::string folder = Path::parent(real);
     if (!folder.empty()) files.createDirectories(folder, 0700);
     const std::optional<mode_t> previousMode = files.fileMode(real);
@@ -87,11 +113,13 @@ bool swapIn(const std::string& path, const std::string& real, std::string_view c
     }
     // Backed up before the swap, so a second writer that reads our new file finds the backup
     // of the contents before it already there and never backs up our file instead.
-    const bool backedUp = read.contents && (!isUsersOwn || isUsersOwn(*read.contents)) &&
-                          backUpOnce(*read.contents, backupPath(path), files);
+    const std::string backup = backupPath(path);
+    BackupChange backedUp;
+    if (mayBackUp && read.contents && (!isUsersOwn || isUsersOwn(*read.contents)))
+        backedUp = backUp(*read.contents, backup, static_cast<bool>(isUsersOwn), files);
     const auto undo = [&] {
         removeQuietly(temporary, files);
-        if (backedUp) removeQuietly(backupPath(path), files);
+        undoBackup(backedUp, backup, files);
     };
     // The last look, as close to the swap as it can be: a program that rewrote the file since
     // it was read would otherwise lose its bytes to the swap (or to the file the swap unlinks).
@@ -119,18 +147,45 @@ bool swapIn(const std::string& path, const std::string& real, std::string_view c
     return true;
 }
 
+// Whether a reading is of an empty file that changed so lately that another program may have
+// emptied it to write it (a change time that cannot be read, or lies ahead, counts as lately).
+bool isLatelyEmptied(const Reading& read, const std::string& real, const FileInterface& files, const Clock& clock) {
+    if (!read.contents || !read.contents->empty()) return false;
+    const std::optional<Date> changed = files.changeTime(real);
+    if (!changed) return true;
+    return clock.now().secondsSince(*changed) * 1000.0 < static_cast<double>(kQuietTime.count());
+}
+
+// The file as read once it is not caught being written (see waitWhileBeingWritten).
+Reading settledReading(const std::string& path, const std::string& real, const FileInterface& files, const Pause& pause,
+                       const Clock& clock, bool unreadableIsNone) {
+    Reading read = readingOf(real, files, unreadableIsNone);
+    if (!isLatelyEmptied(read, real, files, clock)) return read;
+    int quiet = 0;
+    for (int pauses = 0; pauses < kMostPauses; ++pauses) {
+        pause();
+        Reading again = readingOf(real, files, unreadableIsNone);
+        if (!again.contents || !again.contents->empty()) return again;
+        if (again == read) {
+            if (++quiet >= kQuietPauses) return again;
+        } else {
+            read = std::move(again);
+            quiet = 0;
+        }
+    }
+    throw ConfigurationError(path + ": another program emptied it moments ago and kept changing it without " +
+                             "writing anything into it, so it is left as it is");
+}
+
 void rewrite(const std::string& path, const Edit& edit, FileInterface& files, const Pause& pause, bool unreadableIsNone,
-             const IsUsersOwn& isUsersOwn) {
+             const IsUsersOwn& isUsersOwn, const Clock& clock) {
     const std::string real = realFile(path, files);
+    // Whether the file was seen holding bytes in this rewrite.
+    bool heldBytes = false;
     for (int attempt = 1;; ++attempt) {
         if (attempt > 1) pause();
-        Reading read = readingOf(real, files, unreadableIsNone);
-        // A program that rewrites the file by truncating it and then writing leaves it empty
-        // for a moment: a file is taken for empty only when it still is a moment later.
-        if (read.contents && read.contents->empty()) {
-            pause();
-            read = readingOf(real, files, unreadableIsNone);
-        }
+        const Reading read = settledReading(path, real, files, pause, clock, unreadableIsNone);
+        heldBytes = heldBytes || (read.contents && !read.contents->empty());
         const bool last = attempt == kMaxAttempts;
         std::optional<std::string> contents;
         try {
@@ -141,7 +196,9 @@ void rewrite(const std::string& path, const Edit& edit, FileInterface& files, co
             throw;
         }
         if (!contents) return;
-        if (swapIn(path, real, *contents, read, files, unreadableIsNone, isUsersOwn)) return;
+        // A file seen holding bytes and emptied since is no file to back up as empty.
+        const bool mayBackUp = !(read.contents && read.contents->empty() && heldBytes);
+        if (swapIn(path, real, *contents, read, files, unreadableIsNone, mayBackUp, isUsersOwn)) return;
         if (last)
             throw ConfigurationError(path + ": another program kept changing it while it was being rewritten, so " +
                                      "it is left as it is");
@@ -153,15 +210,39 @@ void rewrite(const std::string& path, const Edit& edit, FileInterface& files, co
 void pauseAMoment() { std::this_thread::sleep_for(kSettleTime); }
 
 bool removeIfCreatedEmpty(const std::string& path, std::string_view leftEmpty, FileInterface& files) {
+    std::optional<FileVersion> version;
     try {
         if (files.entryKind(backupPath(path))) return false;
         if (files.entryKind(path) != FileInterface::EntryKind::regularFile) return false;
-        if (files.readFile(path) != std::optional<std::string>(leftEmpty)) return false;
-        files.removeFile(path);
-        return true;
+        version = files.fileVersion(path);
+        if (!version || files.readFile(path) != std::optional<std::string>(leftEmpty)) return false;
     } catch (const SystemError&) {
         return false;
     }
+    // Another program may write the file between the look above and its removal. Moved aside
+    // first, the file is looked at again where nobody else writes it by name: a write made
+    // before the move is seen there, and the file goes back; one made after it makes a new file.
+    const std::string aside = Path::join(
+        Path::parent(path), Path::lastComponent(path) + ".corvane-" + Uuid::random().uuidString() + ".aside");
+    try {
+        files.renameFile(path, aside);
+    } catch (const SystemError&) {
+        return false;
+    }
+    try {
+        if (files.fileVersion(aside) == version && files.readFile(aside) == std::optional<std::string>(leftEmpty)) {
+            files.removeFile(aside);
+            return true;
+        }
+    } catch (const SystemError&) {
+    }
+    // Back in its place, unless another program made a new file there meanwhile: then that one
+    // stays, and the file moved aside stays beside it under the name it has now.
+    try {
+        if (!files.entryKind(path)) files.renameFile(aside, path);
+    } catch (const SystemError&) {
+    }
+    return false;
 }
 
 std::string backupPath(const std::string& path) { return path + "." + std::string(kBackupExtension); }
@@ -187,14 +268,24 @@ void createPrivateFile(const std::string& path, std::string_view contents, FileI
 }
 
 void update(const std::string& path, const Edit& edit, FileInterface& files, const Pause& pause,
-            const IsUsersOwn& isUsersOwn) {
-    rewrite(path, edit, files, pause, false, isUsersOwn);
+            const IsUsersOwn& isUsersOwn, const Clock& clock) {
+    rewrite(path, edit, files, pause, false, isUsersOwn, clock);
 }
 
 void replace(const std::string& path, std::string_view contents, FileInterface& files, const Pause& pause,
-             const IsUsersOwn& isUsersOwn) {
+             const IsUsersOwn& isUsersOwn, const Clock& clock) {
     rewrite(
-        path, [&](const std::optional<std::string>&) { return std::string(contents); }, files, pause, true, isUsersOwn);
+        path, [&](const std::optional<std::string>&) { return std::string(contents); }, files, pause, true, isUsersOwn,
+        clock);
+}
+
+void waitWhileBeingWritten(const std::string& path, const FileInterface& files, const Pause& pause,
+                           const Clock& clock) {
+    try {
+        settledReading(path, realFile(path, files), files, pause, clock, true);
+    } catch (const SystemError&) {
+        // A file that cannot be looked at is no file being written; its readers say why.
+    }
 }
 
 }  // namespace corvane::ConfigFileWriter

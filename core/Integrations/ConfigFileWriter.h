@@ -1,9 +1,9 @@
 // The one way an agent's configuration file is rewritten: the agent never sees a half-written
 // file, a link standing for the file stays a link, the file keeps its permission bits, and the
-// contents from before the first rewrite stay in a backup beside it. Another program may be
+// user's own contents from before install stay in a backup beside it. Another program may be
 // rewriting the file at the same time (the agent, an editor, a shell's `>`): the new file takes
 // the old one's place only while it is still the file and the bytes that were read, and a file
-// read with no bytes is looked at again a moment later, for it may be one truncated to be written.
+// found empty moments after it changed is taken for one truncated to be written, and waited for.
 #pragma once
 
 #include <chrono>
@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "Foundation/Date.h"
 #include "Foundation/FileInterface.h"
 
 namespace corvane {
@@ -28,45 +29,69 @@ namespace ConfigFileWriter {
 
 // The chain of links that is followed before giving up with ELOOP.
 inline constexpr int kMaxLinkSteps = 32;
-// Appended to the configured path to name the one-time backup.
+// Appended to the configured path to name the backup of the user's file.
 inline constexpr std::string_view kBackupExtension = "corvane.bak";
 
 // How many times the file is read and the edit made before a file that keeps changing is given up.
 inline constexpr int kMaxAttempts = 5;
-// How long another program is given to finish writing a file it was caught rewriting.
+// How long another program is given to finish writing a file it was caught rewriting: one pause.
 inline constexpr std::chrono::milliseconds kSettleTime{100};
+// An empty file that changed less than this long ago is one another program emptied to write it
+// (an editor, or a shell's `>`, truncates first and writes a moment later): it is taken for empty
+// only once it has stayed empty and as it was for this long, counted in pauses.
+inline constexpr std::chrono::milliseconds kQuietTime{1000};
+// The longest such a file is waited for while it keeps changing and stays empty; then it is left
+// as it is, and ConfigurationError says so.
+inline constexpr std::chrono::milliseconds kLongestWait{5000};
+inline constexpr int kQuietPauses = static_cast<int>(kQuietTime / kSettleTime);
+inline constexpr int kMostPauses = static_cast<int>(kLongestWait / kSettleTime);
 
 // What the new contents are, made from the file's current ones (nothing: no file is there);
 // nothing leaves the file as it is. It runs again on contents read afresh when another program
 // changed the file meanwhile; what it throws ends the rewrite with nothing written.
 using Edit = std::function<std::optional<std::string>(const std::optional<std::string>& current)>;
-// Waits a moment before the file is read again; tests make the other program's move here.
+// Waits a moment (kSettleTime) before the file is read again; tests make the other program's move here.
 using Pause = std::function<void()>;
 // The real pause: kSettleTime.
 void pauseAMoment();
 
-// Whether contents found in the file are the user's own, from before the system first wrote
-// into it: only those go into the backup, so that it never holds the system's own entries (and
-// a file the system created gets none). Unset: any contents are.
+// Whether contents found in the file are the user's own, with none of the system's entries in
+// them: only those go into the backup, so that it never holds the system's own entries (and a
+// file the system created gets none). The backup then holds the user's file as it was before
+// the latest install into it: user's own contents that differ from the backup replace it (empty
+// contents never replace one). Unset: any contents are, and a backup once made is kept.
 using IsUsersOwn = std::function<bool(std::string_view contents)>;
 
 // Reads the file, makes its new contents with `edit` and puts them in its place in one step,
 // unless the file changed since it was read: then it is read again and edited afresh, at most
-// kMaxAttempts times, after which ConfigurationError is thrown. Throws SystemError when the
-// file cannot be read or written, and what `edit` throws; the real file is then untouched.
+// kMaxAttempts times, after which ConfigurationError is thrown. An empty file that changed
+// within kQuietTime of `clock`'s now is waited for first (see waitWhileBeingWritten). Throws
+// SystemError when the file cannot be read or written, ConfigurationError, and what `edit`
+// throws; the real file is then untouched.
 void update(const std::string& path, const Edit& edit, FileInterface& files = FileInterface::real(),
-            const Pause& pause = pauseAMoment, const IsUsersOwn& isUsersOwn = {});
+            const Pause& pause = pauseAMoment, const IsUsersOwn& isUsersOwn = {},
+            const Clock& clock = *SystemClock::shared());
 
 // Replaces the file's contents in one step, whatever they were (a file that cannot be read is no
 // reason not to). Throws SystemError or ConfigurationError (the real file is then untouched).
 void replace(const std::string& path, std::string_view contents, FileInterface& files = FileInterface::real(),
-             const Pause& pause = pauseAMoment, const IsUsersOwn& isUsersOwn = {});
+             const Pause& pause = pauseAMoment, const IsUsersOwn& isUsersOwn = {},
+             const Clock& clock = *SystemClock::shared());
+
+// Returns once the file is not one another program is caught writing: at once unless it is
+// empty and changed within kQuietTime of `clock`'s now; such a file is read again after each
+// pause until it holds bytes, is gone, or has stayed empty and as it was for kQuietPauses
+// pauses. Throws ConfigurationError when it keeps changing and stays empty for kMostPauses.
+void waitWhileBeingWritten(const std::string& path, const FileInterface& files = FileInterface::real(),
+                           const Pause& pause = pauseAMoment, const Clock& clock = *SystemClock::shared());
 
 // Removes the file at the configured path when it holds exactly `leftEmpty` (what the system
 // leaves of a file once its own entries are out) and no backup stands beside it: a file the user
 // had was backed up when the system first wrote into it, so this one was created by the system
 // and holds nothing of the user's. A link, a file with other contents or one beside a backup
-// stays. True when it was removed; a failure to remove leaves the file and is no error.
+// stays. The file is moved aside first and looked at again there, so another program's write
+// just before the move is seen, and the file goes back in its place. True when it was removed;
+// a failure leaves the file and is no error.
 bool removeIfCreatedEmpty(const std::string& path, std::string_view leftEmpty,
                           FileInterface& files = FileInterface::real());
 

@@ -72,6 +72,10 @@ std::optional<std::string> locateSourceHook(const std::optional<std::string>& ex
 }
 
 std::string stage(const std::string& source, const std::string& destination, FileInterface& files) {
+    // Read before anything is made: a tool that cannot be read leaves no folder behind.
+    const bool sameFile = isSameFile(source, destination, files);
+    const std::optional<std::string> tool = sameFile ? std::nullopt : files.readFile(source);
+    if (!sameFile && !tool) throwSystemError(ENOENT, "open", source);
     const std::string folder = Path::parent(destination);
     if (!folder.empty()) {
         files.createDirectories(folder, kFolderMode);
@@ -79,13 +83,11 @@ std::string stage(const std::string& source, const std::string& destination, Fil
     }
     // Copying a file onto itself would first destroy it; it still has to be one the agents can
     // run. One they can run is left alone: it may be a link to a read-only installed tool.
-    if (isSameFile(source, destination, files)) {
+    if (sameFile) {
         if ((files.fileMode(destination).value_or(0) & 0111) == 0) files.setFileMode(destination, kToolMode);
         return destination;
     }
 
-    const std::optional<std::string> tool = files.readFile(source);
-    if (!tool) throwSystemError(ENOENT, "open", source);
     const std::string temporary =
         Path::join(folder, Path::lastComponent(destination) + ".corvane-" + Uuid::random().uuidString() + ".tmp");
     try {

@@ -27,7 +27,8 @@ std::optional<std::string> locateSourceHook(const std::optional<std::string>& ex
 // made beside the destination and renamed over it, so a staged tool is always whole; when both
 // name the same file nothing is copied, and the file gets that mode only when it cannot be run.
 // The destination's folder is created with 0700, and an existing one that others could write to
-// is made private first. Throws SystemError or ConfigurationError; the previous staged copy then stays.
+// is made private first. Throws SystemError or ConfigurationError; the previous staged copy then
+// stays, and a source that cannot be read is found out before any folder is made.
 std::string stage(const std::string& source, const std::string& destination,
                   FileInterface& files = FileInterface::real());
 

@@ -1,10 +1,11 @@
 // Whether an agent runs the managed hook entries an installer wrote. Claude Code runs them as
-// soon as they are written; Codex runs a hook only once the user has trusted it in its hooks
-// review, and keeps that trust per hook together with a hash of what the hook runs, so a hook
-// whose command changed is asked about again.
+// soon as they are written, unless its settings turn every hook off; Codex runs a hook only once
+// the user has trusted it in its hooks review, and keeps that trust per hook together with a hash
+// of what the hook runs, so a hook whose command changed is asked about again.
 #pragma once
 
 #include <concepts>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -25,6 +26,7 @@ struct HookTrust {
 
     // The agent's configuration turns every hook off: it runs none of them, trusted or not.
     struct TurnedOff {
+        std::string setting{};  // the setting that does, as the configuration writes it
         bool operator==(const TurnedOff&) const = default;
     };
 
@@ -57,6 +59,11 @@ struct HookTrust {
     bool isNeeded() const { return !std::holds_alternative<NotNeeded>(value); }
     bool isUnknown() const { return std::holds_alternative<Unknown>(value); }
     bool isTurnedOff() const { return std::holds_alternative<TurnedOff>(value); }
+    // The setting that turns every hook off; none unless they are.
+    std::optional<std::string> turnedOffBy() const {
+        if (const auto* off = std::get_if<TurnedOff>(&value)) return off->setting;
+        return std::nullopt;
+    }
     // The events of the managed hooks in a state, in order; none unless the trust is recorded.
     std::vector<std::string> events(State state) const {
         std::vector<std::string> found;

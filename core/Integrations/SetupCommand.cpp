@@ -58,9 +58,9 @@ std::string changedLine(std::string_view agent, const std::vector<std::string>& 
            " asks again before it runs " + (events.size() == 1 ? "it" : "them") + ").";
 }
 
-std::string turnedOffLine(std::string_view agent) {
-    return std::string(agent) +
-           " has hooks turned off (hooks = false under [features]), so it runs none of these hooks.";
+// The agent's configuration turns every hook off, by the setting named.
+std::string turnedOffLine(std::string_view agent, const std::string& setting) {
+    return std::string(agent) + " has hooks turned off (" + setting + "), so it runs none of these hooks.";
 }
 
 // What an agent that runs hooks only once the user trusted them tells of the managed ones: one
@@ -69,7 +69,7 @@ std::vector<std::string> trustLines(std::string_view agent, const HookTrust& tru
     const std::string name(agent);
     if (!trust.isNeeded()) return {};
     if (trust.isUnknown()) return {"Whether " + name + " trusts these hooks cannot be told from its configuration."};
-    if (trust.isTurnedOff()) return {turnedOffLine(name)};
+    if (const std::optional<std::string> setting = trust.turnedOffBy()) return {turnedOffLine(name, *setting)};
     const std::vector<std::string> trusted = trust.events(HookTrust::State::trusted);
     const std::vector<std::string> changed = trust.events(HookTrust::State::changed);
     const std::vector<std::string> notTrusted = trust.events(HookTrust::State::notTrusted);
@@ -87,6 +87,12 @@ std::vector<std::string> trustLines(std::string_view agent, const HookTrust& tru
                         (notTrusted.size() == 1 ? "it only once it is" : "them only once they are") +
                         " trusted in its hooks review).");
     return lines;
+}
+
+// Claude Code's own folder variable, when it names no one folder, is not used: says so and why.
+void printUnusedFolderVariable(std::ostream& out, const Services& services) {
+    if (const std::optional<std::string> why = ClaudeSettingsFile::unusedFolderVariable(*services.environment))
+        out << *why << '\n';
 }
 
 std::string workingFolder() {
@@ -128,20 +134,22 @@ int install(const CommandLine& line, const AgentIntegration& agent, HookInstalle
         installer.install(staged);
         const std::string name(displayName(agent.kind()));
         out << "Installed " << name << " hooks → " << installer.configPath() << '\n';
+        if (agent.kind() == AgentKind::claudeCode) printUnusedFolderVariable(out, services);
         out << "Hook binary → " << staged << '\n';
         // Where the agent trusts hooks one by one: which of them it asks about again, because
         // the command it trusted is no longer the one written, and whether any still waits.
         const HookTrust trust = installer.trust();
         if (const std::vector<std::string> changed = trust.events(HookTrust::State::changed); !changed.empty())
             out << changedLine(name, changed) << '\n';
-        if (trust.isTurnedOff())
-            out << turnedOffLine(name) << '\n';
+        if (const std::optional<std::string> setting = trust.turnedOffBy())
+            out << turnedOffLine(name, *setting) << '\n';
         else if (trust.isUnknown() || !trust.events(HookTrust::State::notTrusted).empty())
             out << name << " runs these hooks only once they are trusted in its hooks review.\n";
         if (agent.kind() == AgentKind::claudeCode) {
             const bool chained = ClaudeStatusLineInstaller(std::nullopt, *services.environment).install(staged);
             out << (chained ? "Status-line bridge installed (existing status line chained, display unchanged)\n"
                             : "Status-line bridge installed (there was no status line, so none is shown)\n");
+            if (trust.isTurnedOff()) out << name << " shows no status line either while its hooks are turned off.\n";
         }
         return 0;
     } catch (const std::exception& error) {
@@ -151,7 +159,7 @@ int install(const CommandLine& line, const AgentIntegration& agent, HookInstalle
     }
 }
 
-int status(const AgentIntegration& agent, const HookInstaller& installer, std::ostream& out) {
+int status(const AgentIntegration& agent, const HookInstaller& installer, std::ostream& out, const Services& services) {
     const HookInstallStatus status = installer.status();
     const std::string_view name = displayName(agent.kind());
     out << name;
@@ -163,6 +171,7 @@ int status(const AgentIntegration& agent, const HookInstaller& installer, std::o
         out << ": not installed";
     out << '\n';
     out << "Configuration: " << installer.configPath() << '\n';
+    if (agent.kind() == AgentKind::claudeCode) printUnusedFolderVariable(out, services);
     if (status.isInstalled())
         for (const std::string& line : trustLines(name, installer.trust())) out << line << '\n';
     return 0;
@@ -211,6 +220,8 @@ int uninstall(const AgentIntegration& agent, HookInstaller& installer, const Age
     try {
         // "Removed" is said only of what was there and is gone.
         const bool claude = agent.kind() == AgentKind::claudeCode;
+        // A file another program emptied moments ago to write it would read as holding nothing.
+        ConfigFileWriter::waitWhileBeingWritten(installer.configPath());
         const ClaudeStatusLineInstaller statusLine(std::nullopt, *services.environment);
         const bool hadStatusLine = claude && statusLine.isInstalled();
         const bool hadEntries = !installer.status().isNotInstalled() || hadStatusLine;
@@ -224,9 +235,11 @@ int uninstall(const AgentIntegration& agent, HookInstaller& installer, const Age
         if (!hadEntries) {
             out << "Nothing to remove: no " << name << " managed hooks in " << installer.configPath()
                 << (FileInterface::real().entryKind(installer.configPath()) ? "" : " (there is no such file)") << '\n';
+            if (claude) printUnusedFolderVariable(out, services);
             return 0;
         }
         out << "Removed " << name << " managed hooks from " << installer.configPath() << '\n';
+        if (claude) printUnusedFolderVariable(out, services);
         if (hadStatusLine)
             out << (restored ? "Status-line bridge removed (previous status line given back)\n"
                              : "Status-line bridge removed (there was no status line before, so none is set)\n");
@@ -273,47 +286,53 @@ CommandLine read(const std::vector<std::string>& arguments) {
     if (reading.words.empty()) return line;
     line.command = reading.words.front();
     if (std::find(kCommands.begin(), kCommands.end(), *line.command) == kCommands.end())
-        throw Arguments::ArgumentError("Unknown command '" + *line.command +
-                                       "'. Known: " + Text::joined(kCommands, ", ", ", "));
-    if (reading.words.size() > 1) throw Arguments::ArgumentError("Unexpected argument '" + reading.words[1] + "'");
+        throw Arguments::ArgumentError("Unknown command " + Text::quotedForMessage(*line.command) +
+                                       ". Known: " + Text::joined(kCommands, ", ", ", "));
+    if (reading.words.size() > 1)
+        throw Arguments::ArgumentError("Unexpected argument " + Text::quotedForMessage(reading.words[1]));
     if (line.hookPath && line.command != "install")
         throw Arguments::ArgumentError("Option '" + std::string(kHookPathOption) + "' goes with install only");
     return line;
 }
 
-std::string usage(std::string_view agent) {
-    const std::string a(agent);
+std::string usage(const AgentRegistry& registry) {
+    std::vector<std::string> sources;
+    for (const auto& integration : registry.all()) sources.emplace_back(integration->source());
+    const std::string agents = "[" + std::string(kAgentOption) + " " + Text::joined(sources, "|") + "]";
     return "corvane-setup — wire a coding agent's hooks to the notch\n"
            "\n"
            "USAGE:\n"
-           "  corvane-setup install     [--agent " +
-           a +
-           "] [--hook-path PATH]\n"
-           "  corvane-setup status      [--agent " +
-           a +
-           "]\n"
-           "  corvane-setup uninstall   [--agent " +
-           a +
-           "]\n"
-           "  corvane-setup init-policy   write a starter ~/.corvane/policy.yaml\n";
+           "  corvane-setup install     " +
+           agents +
+           " [--hook-path PATH]\n"
+           "  corvane-setup status      " +
+           agents +
+           "\n"
+           "  corvane-setup uninstall   " +
+           agents +
+           "\n"
+           "  corvane-setup init-policy   write a starter ~/.corvane/policy.yaml\n"
+           "\n"
+           "The agent is " +
+           std::string(kDefaultAgent) + " unless --agent names another.\n";
 }
 
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, const Services& services) {
     const AgentRegistry& registry = services.registry ? *services.registry : AgentRegistry::shared();
     // Nothing is done for a line not understood: a word mistyped could name another agent or
     // command than the one meant.
-    const auto notUnderstood = [&err](const std::string& problem, std::string_view agent) {
-        err << problem << "\n\n" << usage(agent);
+    const auto notUnderstood = [&err, &registry](const std::string& problem) {
+        err << problem << "\n\n" << usage(registry);
         return kUsageErrorStatus;
     };
     CommandLine line;
     try {
         line = read(arguments);
     } catch (const Arguments::ArgumentError& error) {
-        return notUnderstood(error.what(), kDefaultAgent);
+        return notUnderstood(error.what());
     }
     if (line.help) {
-        out << usage(line.agent && registry.find(*line.agent) ? *line.agent : kDefaultAgent);
+        out << usage(registry);
         return 0;
     }
     if (line.command == "init-policy") return initPolicy(out, err, services);
@@ -321,9 +340,10 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     const std::string agentSource = line.agent.value_or(std::string(kDefaultAgent));
     const auto agent = registry.find(agentSource);
     if (!agent)
-        return notUnderstood("Unknown agent '" + agentSource + "'. Known: " + knownSources(registry), kDefaultAgent);
+        return notUnderstood("Unknown agent " + Text::quotedForMessage(agentSource) +
+                             ". Known: " + knownSources(registry));
     if (!line.command || line.command == "help") {
-        out << usage(agentSource);
+        out << usage(registry);
         return 0;
     }
     const std::string& word = *line.command;
@@ -340,7 +360,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     std::unique_ptr<HookInstaller> installer =
         services.installerFor ? services.installerFor(*agent) : agent->installer();
     if (word == "install") return install(line, *agent, *installer, out, err, services);
-    if (word == "status") return status(*agent, *installer, out);
+    if (word == "status") return status(*agent, *installer, out, services);
     return uninstall(*agent, *installer, registry, out, err, services);
 }
 

@@ -71,8 +71,8 @@ struct CommandLine {
 // given twice, a word after the command, an option the command does not take.
 CommandLine read(const std::vector<std::string>& arguments);
 
-// The usage text for an agent, every line ended by a line feed.
-std::string usage(std::string_view agent);
+// The usage text, naming every agent of the registry, every line ended by a line feed.
+std::string usage(const AgentRegistry& registry = AgentRegistry::shared());
 
 }  // namespace SetupCommand
 }  // namespace corvane

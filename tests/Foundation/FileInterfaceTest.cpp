@@ -246,6 +246,18 @@ TEST_P(FileInterfaceContractTest, AVersionTellsAnotherFileOrOtherBytesFromTheSam
     EXPECT_EQ(files().fileVersion(at("file/below")), std::nullopt);
 }
 
+TEST_P(FileInterfaceContractTest, AChangeTimeIsTheFilesLinksFollowed) {
+    if (inMemory()) memory.setTime(Date::fromSeconds(1'700'000'000));
+    write("file", "bytes");
+    link("file", "link");
+    const std::optional<Date> changed = files().changeTime(at("file"));
+    ASSERT_TRUE(changed.has_value());
+    EXPECT_GT(changed->secondsSince1970(), 1'600'000'000);
+    EXPECT_EQ(files().changeTime(at("link")), changed);
+    EXPECT_EQ(files().changeTime(at("missing")), std::nullopt);
+    EXPECT_EQ(files().changeTime(at("file/below")), std::nullopt);
+}
+
 // What only the double does: fail on demand.
 
 TEST(MemoryFileInterfaceTest, AFailureAtAPathHitsThatPathAndOperationOnly) {

@@ -260,5 +260,35 @@ TEST(TextAscii, LowercasingATextLeavesEveryOtherByte) {
     EXPECT_EQ(lowercasedAscii(""), "");
 }
 
+// --- Words from outside, shown in messages
+
+TEST(TextQuoted, AWordIsShownQuotedWithWhatWouldMoveTheLineEscaped) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"install", "'install'"},
+        {"", "''"},
+        {"gr\u00FCn \U0001F600", "'gr\u00FCn \U0001F600'"},
+        {"it's", "'it\\'s'"},
+        {"C:\\dir", "'C:\\\\dir'"},
+        {"a\nb\tc\rd", "'a\\nb\\tc\\rd'"},
+        {"\x1b[31mred\x07\x7f", "'\\x1B[31mred\\x07\\x7F'"},
+        {std::string("nul\0byte", 8), "'nul\\x00byte'"},
+        {"\u0085next\u2028line\u2029", "'\\u0085next\\u2028line\\u2029'"},
+        {"\u202Eevil\u2066x\u2069\u200F\u061C", "'\\u202Eevil\\u2066x\\u2069\\u200F\\u061C'"},
+        {"caf\xE9 \xF0\x9F\x98", "'caf\\xE9 \\xF0\\x9F\\x98'"},
+    };
+    for (const auto& [word, shown] : cases) {
+        SCOPED_TRACE(shown);
+        EXPECT_EQ(quotedForMessage(word), shown);
+    }
+}
+
+TEST(TextQuoted, ALongWordIsCutAfterItsFirstCharacters) {
+    EXPECT_EQ(quotedForMessage(std::string(64, 'x')), "'" + std::string(64, 'x') + "'");
+    EXPECT_EQ(quotedForMessage(std::string(128 * 1024, 'x')), "'" + std::string(64, 'x') + "\u2026'");
+    EXPECT_EQ(quotedForMessage("\u00FC\u00FC\u00FC", 2), "'\u00FC\u00FC\u2026'");  // characters, not bytes
+    EXPECT_EQ(quotedForMessage("a\nbc", 2), "'a\\n\u2026'");
+    EXPECT_EQ(quotedForMessage("abc", 0), "'\u2026'");
+}
+
 }  // namespace
 }  // namespace corvane::Text

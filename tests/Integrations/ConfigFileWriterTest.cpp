@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "Integrations/ClaudeStatusLineInstaller.h"
 #include "Integrations/ConfigFileWriter.h"
 #include "Integrations/ConfigFiles.h"
+#include "Support/ManualClock.h"
 #include "Support/MemoryFileInterface.h"
 #include "Support/ObservedFileInterface.h"
 #include "Support/TemporaryFolder.h"
@@ -39,8 +41,9 @@ using Operation = MemoryFileInterface::Operation;
 // let another writer go meanwhile: races are shown in one fixed order, not by timing.
 class HeldProgram {
 public:
+    // `output`, when named, is the file its standard output goes to.
     HeldProgram(const std::string& program, const std::vector<std::string>& arguments,
-                const std::vector<std::string>& environment) {
+                const std::vector<std::string>& environment, const std::string& output = "") {
         // Everything the child needs is made before fork: after it, only exec-safe calls.
         std::vector<std::string> words = {program};
         words.insert(words.end(), arguments.begin(), arguments.end());
@@ -51,10 +54,11 @@ public:
         for (auto& variable : variables) envp.push_back(variable.data());
         envp.push_back(nullptr);
         const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        const int out = output.empty() ? quiet : ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 
         pid_ = ::fork();
         if (pid_ == 0) {
-            ::dup2(quiet, STDOUT_FILENO);
+            ::dup2(out, STDOUT_FILENO);
             ::dup2(quiet, STDERR_FILENO);
             if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(125);
             ::raise(SIGSTOP);
@@ -62,6 +66,7 @@ public:
             ::_exit(126);
         }
         ::close(quiet);
+        if (out != quiet) ::close(out);
         int status = 0;
         if (pid_ < 0 || ::waitpid(pid_, &status, 0) != pid_ || !WIFSTOPPED(status)) {
             pid_ = -1;  // tracing is not permitted here
@@ -80,6 +85,14 @@ public:
     HeldProgram& operator=(const HeldProgram&) = delete;
 
     bool started() const { return started_; }
+
+    // Whether it is held at a call that sleeps: it pauses.
+    bool isPausing() const {
+        const std::optional<std::string> call = FileSystem::readFile("/proc/" + std::to_string(pid_) + "/syscall");
+        if (!call) return false;
+        const std::string number = call->substr(0, call->find(' '));
+        return number == std::to_string(SYS_nanosleep) || number == std::to_string(SYS_clock_nanosleep);
+    }
 
     // Lets the program go one system call at a time until `reached` holds, and holds it there;
     // false when it ended first.
@@ -163,14 +176,23 @@ TEST(ConfigFileWriterTest, TheBackupKeepsTheContentsFromBeforeTheFirstRewrite) {
     EXPECT_EQ(folder.read("config.toml.corvane.bak"), "first\n");
 }
 
+// A clock that reads `seconds` after the file last changed.
+ManualClock secondsAfterChange(const std::string& path, double seconds) {
+    const std::optional<Date> changed = FileInterface::real().changeTime(path);
+    EXPECT_TRUE(changed.has_value()) << path;
+    return ManualClock(changed.value_or(Date{}).addingSeconds(seconds));
+}
+
 TEST(ConfigFileWriterTest, AnEmptyFileIsBackedUpAsAnEmptyFile) {
     TemporaryFolder folder;
     const std::string path = folder.write("config.toml", "");
     int pauses = 0;
 
-    ConfigFileWriter::replace(path, "model = \"o3\"\n", FileInterface::real(), [&] { ++pauses; });
+    // Empty for longer than a writer pauses between emptying a file and writing it.
+    ConfigFileWriter::replace(
+        path, "model = \"o3\"\n", FileInterface::real(), [&] { ++pauses; }, {}, secondsAfterChange(path, 2));
 
-    EXPECT_EQ(pauses, 1);  // it is empty once it still is a moment later
+    EXPECT_EQ(pauses, 0);
     ASSERT_TRUE(folder.exists("config.toml.corvane.bak"));
     EXPECT_EQ(folder.read("config.toml.corvane.bak"), "");
 }
@@ -459,16 +481,20 @@ TEST(ConfigFileWriterTest, AFileWithNoBytesIsReadAgainAMomentLater) {
     for (const bool writtenMeanwhile : {true, false}) {
         SCOPED_TRACE(writtenMeanwhile ? "written meanwhile" : "still empty");
         MemoryFileInterface files;
+        files.setTime(Date::fromSeconds(1000));
         files.addFile(kSettings, "", 0644);
         AppendingEdit edit;
         int pauses = 0;
 
-        ConfigFileWriter::update(kSettings, std::ref(edit), files, [&] {
-            ++pauses;
-            if (writtenMeanwhile) files.addFile(kSettings, "theirs", 0644);
-        });
+        ConfigFileWriter::update(
+            kSettings, std::ref(edit), files,
+            [&] {
+                ++pauses;
+                if (writtenMeanwhile) files.addFile(kSettings, "theirs", 0644);
+            },
+            {}, ManualClock(Date::fromSeconds(1000.5)));
 
-        EXPECT_EQ(pauses, 1);
+        EXPECT_EQ(pauses, writtenMeanwhile ? 1 : ConfigFileWriter::kQuietPauses);
         EXPECT_EQ(edit.runs, 1);
         EXPECT_EQ(files.readFile(kSettings), writtenMeanwhile ? "theirs+ours" : "+ours");
         EXPECT_EQ(files.readFile(std::string(kSettings) + ".corvane.bak"), writtenMeanwhile ? "theirs" : "");
@@ -704,6 +730,209 @@ TEST(ConfigFileWriterTest, InstallAndUninstallDuringAnotherProgramsRewriteKeepWh
             EXPECT_TRUE(temporaryFilesIn(folder.file(".claude")).empty());
         }
     }
+}
+
+// Another program empties the file, pauses, and writes it (an editor, a shell's `>`): the file
+// read while it is empty is waited for as long as it stays as it is for less than a second, and
+// never taken for the user's own empty file, nor backed up with no bytes, when it held some.
+TEST(ConfigFileWriterTest, AFileAnotherProgramEmptiedIsWaitedForUntilItIsWritten) {
+    struct Case {
+        const char* name;
+        double changedSecondsAgo;  // when the update starts, by the writer's clock
+        int writtenAtPause;        // the pause at which the other program's bytes land; 0: never
+        bool emptiedAfterRead;     // emptied only once the update read the user's bytes
+        int expectedPauses;
+        std::string expected;               // the file afterwards
+        std::optional<std::string> backup;  // the backup afterwards
+    };
+    const int quiet = ConfigFileWriter::kQuietPauses;
+    const std::vector<Case> cases = {
+        {"written 400 ms after it was emptied", 0.05, 4, false, 4, "theirs+ours", "theirs"},
+        {"written just before it would have been taken for empty", 0.05, quiet, false, quiet, "theirs+ours", "theirs"},
+        {"left empty", 0.05, 0, false, quiet, "+ours", ""},
+        {"empty for longer than a second", 2, 0, false, 0, "+ours", ""},
+        {"emptied after it was read, and left empty", -1, 0, true, 1 + quiet, "+ours", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        const std::string path = folder.write("settings.json", "user");
+        TruncatingRewrite other(path, "theirs");
+        if (!c.emptiedAfterRead) other.truncate();
+        // Read at the start, the clock stands where the case says, whenever the file is emptied.
+        ManualClock clock = secondsAfterChange(path, c.changedSecondsAgo < 0 ? -5 : c.changedSecondsAgo);
+        testsupport::ObservedFileInterface files(
+            FileInterface::real(), [&](std::string_view operation, const std::string& on) {
+                if (c.emptiedAfterRead && !other.isWriting() && operation == "createFileExclusively" &&
+                    on.find(".corvane-") != std::string::npos && folder.read(path) == "user")
+                    other.truncate();
+            });
+        AppendingEdit edit;
+        int pauses = 0;
+
+        ConfigFileWriter::update(
+            path, std::ref(edit), files,
+            [&] {
+                if (++pauses == c.writtenAtPause) other.finish();
+            },
+            {}, clock);
+
+        EXPECT_EQ(pauses, c.expectedPauses);
+        EXPECT_EQ(folder.read(path), c.expected);
+        if (c.backup)
+            EXPECT_EQ(folder.read(path + ".corvane.bak"), *c.backup);
+        else
+            EXPECT_FALSE(folder.exists(path + ".corvane.bak"));
+        EXPECT_TRUE(temporaryFilesIn(folder.path()).empty());
+    }
+}
+
+// One that keeps the file empty, changing it again and again, is waited for only so long: the
+// file is left as it is, and the error says why.
+TEST(ConfigFileWriterTest, AFileKeptEmptyAndChangingIsLeftAsItIs) {
+    TemporaryFolder folder;
+    const std::string path = folder.write("config.toml", "");
+    ManualClock clock = secondsAfterChange(path, 0.05);
+    AppendingEdit edit;
+    int pauses = 0;
+    const auto emptyAgain = [&] {
+        ++pauses;
+        FileSystem::writeFileAtomically(path, "", 0644);  // another empty file every time
+    };
+
+    try {
+        ConfigFileWriter::update(path, std::ref(edit), FileInterface::real(), emptyAgain, {}, clock);
+        ADD_FAILURE() << "the rewrite did not give up";
+    } catch (const ConfigurationError& error) {
+        EXPECT_EQ(std::string(error.what()), path +
+                                                 ": another program emptied it moments ago and kept changing it "
+                                                 "without writing anything into it, so it is left as it is");
+    }
+    EXPECT_EQ(pauses, ConfigFileWriter::kMostPauses);
+    EXPECT_EQ(edit.runs, 0);
+    EXPECT_EQ(folder.read(path), "");
+    EXPECT_EQ(FileSystem::listFolder(folder.path()), std::vector<std::string>{"config.toml"});
+
+    // Waiting alone, as uninstall does before it looks what is there, gives up the same way.
+    EXPECT_THROW(ConfigFileWriter::waitWhileBeingWritten(path, FileInterface::real(), emptyAgain, clock),
+                 ConfigurationError);
+}
+
+// The backup holds the user's file as it was before the latest install into it: user's own
+// contents (none of the system's entries in them) that differ from it replace it, the system's
+// own never do, nor do no bytes; a rewrite that does not happen gives the backup back.
+TEST(ConfigFileWriterTest, TheBackupHoldsTheUsersFileFromBeforeTheLatestInstall) {
+    MemoryFileInterface files;
+    const std::string backup = std::string(kSettings) + ".corvane.bak";
+    const auto isUsersOwn = [](std::string_view contents) { return contents.find("ours") == std::string_view::npos; };
+    const auto install = [&] {
+        ConfigFileWriter::update(
+            kSettings, [](const std::optional<std::string>& current) { return current.value_or("") + "+ours"; }, files,
+            [] {}, isUsersOwn);
+    };
+
+    files.addFile(kSettings, "first", 0644);
+    install();
+    EXPECT_EQ(files.readFile(backup), "first");
+    install();  // over its own entries: the backup stays
+    EXPECT_EQ(files.readFile(backup), "first");
+
+    files.addFile(kSettings, "edited", 0644);  // uninstalled, then edited by the user
+    install();
+    EXPECT_EQ(files.readFile(kSettings), "edited+ours");
+    EXPECT_EQ(files.readFile(backup), "edited");
+
+    files.addFile(kSettings, "", 0644);  // emptied long ago
+    install();
+    EXPECT_EQ(files.readFile(backup), "edited");
+
+    files.addFile(kSettings, "again", 0644);
+    const auto before = files.readFile(backup);
+    files.failAt(Operation::rename, kSettings, EIO);
+    EXPECT_THROW(install(), SystemError);
+    EXPECT_EQ(files.readFile(backup), before);
+    EXPECT_EQ(files.readFile(kSettings), "again");
+
+    // Without a way to tell the user's own contents, a backup once made is kept.
+    files.clearFailures();
+    ConfigFileWriter::replace(kSettings, "other", files, [] {});
+    EXPECT_EQ(files.readFile(backup), before);
+}
+
+// Another program writes the file the moment after the removal read it: the write is kept.
+TEST(ConfigFileWriterTest, AFileWrittenJustBeforeItsRemovalStays) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> write;  // none: nothing is written
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        {"nothing written", nullptr, true},
+        {"written in place",
+         [](const std::string& path) {
+             TruncatingRewrite other(path, "{\"model\": \"theirs\"}");
+             other.truncate();
+             other.finish();
+         },
+         false},
+        {"replaced by a new file",
+         [](const std::string& path) { FileSystem::writeFileAtomically(path, "{\"model\": \"theirs\"}", 0600); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        const std::string path = folder.write("settings.json", "{}");
+        bool read = false, written = false;
+        testsupport::ObservedFileInterface files(FileInterface::real(),
+                                                 [&](std::string_view operation, const std::string& on) {
+                                                     if (read && !written && c.write) {
+                                                         written = true;
+                                                         c.write(path);
+                                                     }
+                                                     read = read || (operation == "readFile" && on == path);
+                                                 });
+
+        EXPECT_EQ(ConfigFileWriter::removeIfCreatedEmpty(path, "{}", files), c.removed);
+
+        if (c.removed) {
+            EXPECT_FALSE(folder.exists(path));
+        } else {
+            EXPECT_TRUE(written);
+            EXPECT_EQ(folder.read(path), "{\"model\": \"theirs\"}");
+        }
+        std::vector<std::string> expected;
+        if (!c.removed) expected.push_back("settings.json");
+        EXPECT_EQ(FileSystem::listFolder(folder.path()), expected) << "nothing is left aside";
+    }
+}
+
+// Uninstall while another program has emptied Claude Code's settings to write them again: it
+// waits for the write and takes the hooks out of it, rather than find nothing to remove.
+TEST(ConfigFileWriterTest, UninstallWaitsForSettingsAnotherProgramIsWriting) {
+    TemporaryHome home;
+    const std::string settings = home.folder.write(".claude/settings.json", "{\"model\": \"opus\"}");
+    {
+        HeldProgram install(CORVANE_SETUP_PROGRAM, {"install"}, setupEnvironment(home));
+        if (!install.started()) GTEST_SKIP() << "programs cannot be traced here";
+        ASSERT_EQ(install.finish(), 0);
+    }
+    const std::string installed = home.folder.read(settings);
+    const mode_t mode = modeOf(settings);
+    TruncatingRewrite other(settings, installed);
+    other.truncate();
+    const std::string output = home.path("uninstall.txt");
+    HeldProgram uninstall(CORVANE_SETUP_PROGRAM, {"uninstall"}, setupEnvironment(home), output);
+    ASSERT_TRUE(uninstall.started());
+
+    // Until it pauses, the file changed a moment before each of its steps, however slowly it starts.
+    ASSERT_TRUE(uninstall.runUntil([&] { return uninstall.isPausing() || ::chmod(settings.c_str(), mode) != 0; }));
+    other.finish();
+    EXPECT_EQ(uninstall.finish(), 0);
+
+    const std::string said = home.folder.read(output);
+    EXPECT_TRUE(said.starts_with("Removed Claude Code managed hooks from " + settings + "\n")) << said;
+    EXPECT_EQ(Json::parse(home.folder.read(settings)), nlohmann::json({{"model", "opus"}}));
 }
 
 }  // namespace

@@ -115,26 +115,27 @@ TEST(SetupCommandArguments, AWordNotUnderstoodIsNamed) {
     }
 }
 
-TEST_F(SetupCommandTest, NoCommandPrintsTheUsageForTheAgent) {
+// The usage names every agent, whichever one the command line names.
+TEST_F(SetupCommandTest, NoCommandPrintsTheUsageNamingEveryAgent) {
     const std::string usage =
         "corvane-setup — wire a coding agent's hooks to the notch\n"
         "\n"
         "USAGE:\n"
-        "  corvane-setup install     [--agent claude-code] [--hook-path PATH]\n"
-        "  corvane-setup status      [--agent claude-code]\n"
-        "  corvane-setup uninstall   [--agent claude-code]\n"
-        "  corvane-setup init-policy   write a starter ~/.corvane/policy.yaml\n";
-    for (const auto& arguments : std::vector<std::vector<std::string>>{{}, {"help"}, {"--help"}, {"status", "-h"}}) {
+        "  corvane-setup install     [--agent claude-code|codex] [--hook-path PATH]\n"
+        "  corvane-setup status      [--agent claude-code|codex]\n"
+        "  corvane-setup uninstall   [--agent claude-code|codex]\n"
+        "  corvane-setup init-policy   write a starter ~/.corvane/policy.yaml\n"
+        "\n"
+        "The agent is claude-code unless --agent names another.\n";
+    EXPECT_EQ(SetupCommand::usage(), usage);
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {}, {"help"}, {"--help"}, {"status", "-h"}, {"--agent", "codex"}, {"--agent", "codex", "--help"}}) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
         const Outcome outcome = run(arguments);
         EXPECT_EQ(outcome.status, 0);
         EXPECT_EQ(outcome.out, usage);
         EXPECT_EQ(outcome.err, "");
     }
-
-    const Outcome codex = run({"--agent", "codex"});
-    EXPECT_EQ(codex.status, 0);
-    EXPECT_EQ(codex.out, SetupCommand::usage("codex"));
-    EXPECT_NE(codex.out.find("  corvane-setup status      [--agent codex]\n"), std::string::npos);
 }
 
 TEST_F(SetupCommandTest, AnAgentWithoutAnAdapterFailsBeforeTheCommandIsLookedAt) {
@@ -143,8 +144,7 @@ TEST_F(SetupCommandTest, AnAgentWithoutAnAdapterFailsBeforeTheCommandIsLookedAt)
         const Outcome outcome = run(arguments);
         EXPECT_EQ(outcome.status, 2);
         EXPECT_EQ(outcome.out, "");
-        EXPECT_EQ(outcome.err,
-                  "Unknown agent 'cursor'. Known: claude-code, codex\n\n" + SetupCommand::usage("claude-code"));
+        EXPECT_EQ(outcome.err, "Unknown agent 'cursor'. Known: claude-code, codex\n\n" + SetupCommand::usage());
     }
 }
 
@@ -207,7 +207,7 @@ TEST_F(SetupCommandTest, AHookPathWithoutAValueIsNotUnderstood) {
     const Outcome outcome = run({"install", "--agent", "codex", "--hook-path"});
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err, "Option '--hook-path' needs a value\n\n" + SetupCommand::usage("claude-code"));
+    EXPECT_EQ(outcome.err, "Option '--hook-path' needs a value\n\n" + SetupCommand::usage());
     EXPECT_FALSE(home.folder.exists(".corvane"));
     EXPECT_FALSE(home.folder.exists(".codex"));
 }

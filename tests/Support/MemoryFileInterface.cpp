@@ -55,6 +55,7 @@ void MemoryFileInterface::put(const std::string& path, Entry entry) {
     const std::string folder = Path::parent(where);
     if (folder != "/" && (entries_.find(folder) == entries_.end() || entries_[folder].kind != Kind::folder))
         addFolder(folder);
+    entry.changed = time_;
     entries_[where] = std::move(entry);
 }
 
@@ -232,6 +233,12 @@ std::optional<FileVersion> MemoryFileInterface::fileVersion(const std::string& p
                        .modifiedNanosecondsSince1970 = static_cast<std::int64_t>(entry->serial)};
 }
 
+std::optional<Date> MemoryFileInterface::changeTime(const std::string& path) const {
+    const Entry* entry = find(path, true);
+    if (entry == nullptr) return std::nullopt;
+    return entry->changed;
+}
+
 std::string MemoryFileInterface::readSymbolicLink(const std::string& path) const {
     throwOnFailure(Operation::readLink, "readlink", path);
     const Resolved resolved = resolve(path, false);
@@ -273,7 +280,7 @@ void MemoryFileInterface::createDirectories(const std::string& path, mode_t mode
         throwOnFailure(Operation::createFolder, "mkdir", prefix);
         const Resolved resolved = resolve(prefix, false);
         if (resolved.error != 0) throwSystemError(resolved.error, "mkdir", prefix);
-        entries_[resolved.path] = Entry{Kind::folder, "", mode & 07777};
+        entries_[resolved.path] = Entry{Kind::folder, "", mode & 07777, 0, time_};
     }
 }
 
@@ -284,7 +291,7 @@ void MemoryFileInterface::createNewFile(const std::string& path, std::string_vie
     if (resolved.error != 0) throwSystemError(resolved.error, "open", path);
     if (resolved.path == "/" || entries_.count(resolved.path) != 0) throwSystemError(EEXIST, "open", path);
     Entry& entry = entries_[resolved.path];
-    entry = Entry{Kind::file, "", mode ? (*mode & 07777) : kDefaultFileMode, ++serials_};
+    entry = Entry{Kind::file, "", mode ? (*mode & 07777) : kDefaultFileMode, ++serials_, time_};
     if (const Failure* failure = failureFor(Operation::write, path, target)) {
         // What a full disk lets through lands first; the file is then removed, as promised.
         if (failure->afterBytes) entry.data = contents.substr(0, std::min(*failure->afterBytes, contents.size()));
@@ -349,6 +356,7 @@ void MemoryFileInterface::rename(const std::string& from, const std::string& to)
     std::map<std::string, Entry> moved;
     for (auto entry = entries_.begin(); entry != entries_.end();) {
         if (entry->first == source.path || entry->first.starts_with(inSource)) {
+            if (entry->first == source.path) entry->second.changed = time_;
             moved[destination.path + entry->first.substr(source.path.size())] = std::move(entry->second);
             entry = entries_.erase(entry);
         } else {
@@ -398,6 +406,7 @@ void MemoryFileInterface::setFileMode(const std::string& path, mode_t mode) {
     const auto found = entries_.find(resolved.path);
     if (found == entries_.end()) throwSystemError(ENOENT, "chmod", path);
     found->second.mode = mode & 07777;
+    found->second.changed = time_;
 }
 
 bool MemoryFileInterface::copyFileIfAbsent(const std::string& from, const std::string& to) {

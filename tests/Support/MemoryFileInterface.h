@@ -42,6 +42,8 @@ public:
         // A file's bytes as they came to be: every file made or replaced gets the next number,
         // which stands for both its inode and its modification time in its version.
         std::uint64_t serial = 0;
+        // When it last changed in any way: the files' time (see setTime) at that change.
+        Date changed{};
 
         bool operator==(const Entry&) const = default;
         // Shown by GoogleTest as the kind, the mode and the bytes.
@@ -68,6 +70,10 @@ public:
     void makeReadOnly(const std::string& folder, int error);
     void clearFailures();
 
+    // --- Time: every entry made or changed from now on has `now` as its change time (each has
+    // the start of 1970 until this is called).
+    void setTime(Date now) { time_ = now; }
+
     // --- Looking: every entry by its path, "/" left out.
     const std::map<std::string, Entry>& entries() const { return entries_; }
 
@@ -83,6 +89,7 @@ public:
     // Every entry belongs to the user running the test.
     std::optional<uid_t> fileOwner(const std::string& path) const override;
     std::optional<FileVersion> fileVersion(const std::string& path) const override;
+    std::optional<Date> changeTime(const std::string& path) const override;
     std::string readSymbolicLink(const std::string& path) const override;
     std::optional<std::string> realPath(const std::string& path) const override;
     std::vector<std::string> listFolder(const std::string& path) const override;
@@ -127,6 +134,7 @@ private:
     std::vector<Failure> failures_;
     unsigned temporaryFiles_ = 0;
     std::uint64_t serials_ = 0;
+    Date time_{};
 };
 
 }  // namespace corvane::testsupport

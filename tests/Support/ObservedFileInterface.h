@@ -60,6 +60,10 @@ public:
         observe("fileVersion", path);
         return files_.fileVersion(path);
     }
+    std::optional<Date> changeTime(const std::string& path) const override {
+        observe("changeTime", path);
+        return files_.changeTime(path);
+    }
     std::string readSymbolicLink(const std::string& path) const override {
         observe("readSymbolicLink", path);
         return files_.readSymbolicLink(path);

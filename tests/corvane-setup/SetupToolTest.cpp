@@ -470,7 +470,7 @@ TEST_F(SetupToolTest, UsageAndUnknownAgents) {
     EXPECT_EQ(usage.status, 0);
     EXPECT_TRUE(usage.out.starts_with("corvane-setup — wire a coding agent's hooks to the notch\n\nUSAGE:\n"))
         << usage.out;
-    EXPECT_NE(usage.out.find("  corvane-setup install     [--agent claude-code] [--hook-path PATH]\n"),
+    EXPECT_NE(usage.out.find("  corvane-setup install     [--agent claude-code|codex] [--hook-path PATH]\n"),
               std::string::npos);
     EXPECT_EQ(setup({"--help"}).out, usage.out);
     EXPECT_EQ(setup({"help"}).out, usage.out);
@@ -500,6 +500,16 @@ TEST_F(SetupToolTest, ACommandLineNotUnderstoodChangesNothing) {
         {{"install", "--hook-path"}, "Option '--hook-path' needs a value"},
         {{"uninstall", "--hook-path", CORVANE_HOOK_PROGRAM}, "Option '--hook-path' goes with install only"},
         {{"init-policy", "--force"}, "Unknown option '--force'"},
+        // Words are shown quoted, their control characters escaped, and a long one cut.
+        {{"ins\x1b]0;owned\x07tall"},
+         "Unknown command 'ins\\x1B]0;owned\\x07tall'. Known: install, status, "
+         "uninstall, init-policy, help"},
+        {{"install", "--agent", "codex\nInstalled Codex hooks"},
+         "Unknown agent 'codex\\nInstalled Codex hooks'. Known: claude-code, codex"},
+        {{"install", "it's\\here"}, "Unexpected argument 'it\\'s\\\\here'"},
+        {{"status", "\xE2\x80\xAEtxt.exe"}, "Unexpected argument '\\u202Etxt.exe'"},
+        {{"status", "caf\xE9"}, "Unexpected argument 'caf\\xE9'"},
+        {{"--" + std::string(128 * 1024 - 3, 'x')}, "Unknown option '--" + std::string(62, 'x') + "…'"},
     };
     for (const std::string agent : {"claude-code", "codex"}) ASSERT_EQ(setup({"install", "--agent", agent}).status, 0);
     const std::vector<std::string> files = {".claude/settings.json", ".codex/config.toml", ".corvane/bin/corvane-hook"};
@@ -704,6 +714,157 @@ TEST_F(SetupToolTest, ARelativeHomeFolderIsRefusedAndNothingIsWrittenWhereThePro
     EXPECT_EQ(named.status, 0) << named.err;
     EXPECT_TRUE(home.folder.exists("policy/policy.yaml"));
     EXPECT_TRUE(FileSystem::listFolder(home.path("work")).empty());
+}
+
+// A hook tool that cannot be read is found out before anything is made in the home folder.
+TEST_F(SetupToolTest, AHookPathThatCannotBeReadLeavesNothingBehind) {
+    home.folder.write("tools/unreadable", "#!/bin/sh\n");
+    ASSERT_EQ(::chmod(home.path("tools/unreadable").c_str(), 0), 0);
+    FileSystem::createDirectories(home.path("tools/folder"));
+    std::vector<std::string> paths = {home.path("tools/missing"), home.path("tools/folder")};
+    if (::geteuid() != 0) paths.push_back(home.path("tools/unreadable"));  // the superuser reads it
+    for (const std::string agent : {"claude-code", "codex"}) {
+        for (const std::string& path : paths) {
+            SCOPED_TRACE(agent + " " + path);
+            const Finished run = setup({"install", "--agent", agent, "--hook-path", path});
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.out, "");
+            EXPECT_TRUE(run.err.starts_with("Install failed: ")) << run.err;
+            EXPECT_FALSE(home.folder.exists(".corvane"));
+            EXPECT_FALSE(home.folder.exists(".claude"));
+            EXPECT_FALSE(home.folder.exists(".codex"));
+        }
+    }
+}
+
+// Claude Code runs no hook, and shows no status line, while its settings turn hooks off: install
+// and status say so rather than "installed" alone.
+TEST_F(SetupToolTest, ClaudeCodeWithHooksTurnedOffIsReportedSo) {
+    const std::string off =
+        "Claude Code has hooks turned off (\"disableAllHooks\": true in its settings), so it runs none of these "
+        "hooks.\n";
+    home.folder.write(".claude/settings.json", R"({"disableAllHooks": true, "model": "opus"})");
+
+    const Finished install = setup({"install"});
+    EXPECT_EQ(install.status, 0) << install.err;
+    EXPECT_EQ(install.out, "Installed Claude Code hooks → " + home.settingsPath() + "\nHook binary → " +
+                               home.stagedPath() + "\n" + off +
+                               "Status-line bridge installed (there was no status line, so none is shown)\n"
+                               "Claude Code shows no status line either while its hooks are turned off.\n");
+    EXPECT_EQ(settings()["disableAllHooks"], true) << "the user's choice stays";
+
+    const Finished status = setup({"status"});
+    EXPECT_EQ(status.out, "Claude Code: installed\nConfiguration: " + home.settingsPath() + "\n" + off);
+
+    // Only true turns them off.
+    for (const std::string value : {"false", "\"true\"", "1"}) {
+        SCOPED_TRACE(value);
+        json edited = settings();
+        edited["disableAllHooks"] = Json::parse(value);
+        home.folder.write(".claude/settings.json", edited.dump());
+        EXPECT_EQ(setup({"status"}).out, "Claude Code: installed\nConfiguration: " + home.settingsPath() + "\n");
+    }
+}
+
+// CLAUDE_CONFIG_DIR that names no one folder (Claude Code takes a relative one, or one whose "~"
+// no shell expanded, from the folder it is started in) is not used, and install, status and
+// uninstall say so and why.
+TEST_F(SetupToolTest, AClaudeFolderVariableThatNamesNoOneFolderIsNotUsedAndSaidSo) {
+    struct Case {
+        std::string value;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"claude",
+         "CLAUDE_CONFIG_DIR ('claude') is not used: it is not an absolute path, so Claude Code takes it "
+         "relative to whatever folder it is started in.\n"},
+        {"~/.claude-work",
+         "CLAUDE_CONFIG_DIR ('~/.claude-work') is not used: no shell expanded its \"~\", so Claude "
+         "Code takes it as a folder named \"~\" inside whatever folder it is started in.\n"},
+    };
+    FileSystem::createDirectories(home.path("work"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const Launch launch{.folder = home.path("work"), .environment = {"CLAUDE_CONFIG_DIR=" + c.value}};
+
+        const Finished install = setup({"install"}, launch);
+        EXPECT_EQ(install.status, 0) << install.err;
+        EXPECT_TRUE(install.out.starts_with("Installed Claude Code hooks → " + home.settingsPath() + "\n" + c.said))
+            << install.out;
+        const Finished status = setup({"status"}, launch);
+        EXPECT_EQ(status.out, "Claude Code: installed\nConfiguration: " + home.settingsPath() + "\n" + c.said);
+        const Finished uninstall = setup({"uninstall"}, launch);
+        EXPECT_TRUE(
+            uninstall.out.starts_with("Removed Claude Code managed hooks from " + home.settingsPath() + "\n" + c.said))
+            << uninstall.out;
+        EXPECT_TRUE(FileSystem::listFolder(home.path("work")).empty());
+    }
+    // Codex has its own folder variable: this one is not named for it.
+    const Finished codex = setup({"status", "--agent", "codex"}, {.environment = {"CLAUDE_CONFIG_DIR=claude"}});
+    EXPECT_EQ(codex.out.find("CLAUDE_CONFIG_DIR"), std::string::npos);
+}
+
+// Rewritten, the settings keep their own line ending and final line break; uninstall that leaves
+// what the backup holds gives back its bytes, so the user's file comes back byte for byte.
+TEST_F(SetupToolTest, ClaudeCodeSettingsComeBackByteForByte) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"line feeds, a final one", "{\n    \"model\": \"opus\",\n    \"env\": {\"B\": \"2\", \"A\": \"1\"}\n}\n"},
+        {"line feeds, none at the end", "{\n  \"model\": \"opus\",\n  \"alwaysThinkingEnabled\": true\n}"},
+        {"carriage returns and line feeds, a final one",
+         "{\r\n\t\"permissions\": {\"allow\": [\"Bash(ls)\"]},\r\n\t\"model\": \"opus\"\r\n}\r\n"},
+        {"carriage returns and line feeds, none at the end", "{\"model\": \"opus\",\r\n \"cleanupPeriodDays\": 30}"},
+        {"one line with a status line",
+         R"({"statusLine": {"type": "command", "command": "starship prompt", "padding": 0}, "model": "opus"})"},
+    };
+    for (const auto& [name, original] : cases) {
+        SCOPED_TRACE(name);
+        startAfresh({name, "claude-code", ".claude/settings.json", original});
+        const bool crlf = original.find("\r\n") != std::string::npos;
+        const bool finalBreak = original.ends_with("\n");
+
+        ASSERT_EQ(setup({"install"}).status, 0);
+        const std::string installed = home.folder.read(home.settingsPath());
+        EXPECT_EQ(installed.ends_with("\n"), finalBreak) << installed;
+        EXPECT_EQ(installed.find("\r\n") != std::string::npos, crlf) << installed;
+        if (crlf) {
+            EXPECT_EQ(std::count(installed.begin(), installed.end(), '\n'),
+                      std::count(installed.begin(), installed.end(), '\r'));
+        }
+        const json parsed = Json::parse(installed);
+        EXPECT_TRUE(parsed["hooks"].is_object());
+
+        ASSERT_EQ(setup({"uninstall"}).status, 0);
+        EXPECT_EQ(home.folder.read(home.settingsPath()), original);
+    }
+}
+
+// After install, uninstall, an edit and install again, the backup holds the file as it was
+// before that install, as uninstall says.
+TEST_F(SetupToolTest, TheBackupHoldsTheFileAsItWasBeforeTheLatestInstall) {
+    const std::vector<AgentFile> cases = {
+        {"Claude Code settings", "claude-code", ".claude/settings.json", R"({"model": "opus"})"},
+        {"a Codex configuration", "codex", ".codex/config.toml", "model = \"o3\"\n"},
+    };
+    const std::vector<std::string> edited = {R"({"model": "sonnet"})", "model = \"o4-mini\"\n"};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const AgentFile& c = cases[i];
+        SCOPED_TRACE(c.name);
+        startAfresh(c);
+        const std::string backup = c.file + ".corvane.bak";
+        ASSERT_EQ(setup({"install", "--agent", c.agent}).status, 0);
+        ASSERT_EQ(setup({"uninstall", "--agent", c.agent}).status, 0);
+        EXPECT_EQ(home.folder.read(c.file), *c.original);
+        home.folder.write(c.file, edited[i]);
+
+        ASSERT_EQ(setup({"install", "--agent", c.agent}).status, 0);
+        EXPECT_EQ(home.folder.read(backup), edited[i]);
+        const Finished uninstall = setup({"uninstall", "--agent", c.agent});
+        EXPECT_NE(uninstall.out.find("Backup of the file as it was before install kept → " + home.path(backup)),
+                  std::string::npos)
+            << uninstall.out;
+        EXPECT_EQ(home.folder.read(c.file), edited[i]);
+        EXPECT_EQ(home.folder.read(backup), edited[i]);
+    }
 }
 
 }  // namespace
