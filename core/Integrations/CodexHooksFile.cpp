@@ -325,7 +325,17 @@ void readToml(CodexHooksFile& file, std::string_view text) {
     std::variant<toml::table, CodexHooksFile::TomlProblem> parsed = parsedToml(text, file.toml);
     if (auto* problem = std::get_if<CodexHooksFile::TomlProblem>(&parsed)) {
         file.tomlProblem = std::move(*problem);
-        return;
+        if (!file.damagedFrom) return;
+        // A block cut short at the very end is all that may be wrong with a text whose block is
+        // written anew: the text ahead of it must be TOML, and is read as the file's; else the
+        // text is one Codex cannot read, with nothing to repair.
+        const auto ahead = static_cast<std::size_t>(file.toml.lines[*file.damagedFrom].data() - text.data());
+        parsed = parsedToml(text.substr(0, ahead), file.toml);
+        if (auto* before = std::get_if<CodexHooksFile::TomlProblem>(&parsed)) {
+            file.tomlProblem = std::move(*before);
+            file.damagedFrom.reset();
+            return;
+        }
     }
     const toml::table& root = std::get<toml::table>(parsed);
     const auto disagree = [&file](std::size_t line) {

@@ -88,7 +88,8 @@ struct CodexHooksFile {
     bool hasLegacyMarker = false;        // a marker of the former name is among them
     // From this line to the end, the text is what is left of a managed block cut short at the
     // very end of the text: the header of the group it stopped in, whole or not, and as much of
-    // that group's "hooks" line as was written, with nothing but blank lines after it.
+    // that group's "hooks" line as was written, with nothing but blank lines after it; the text
+    // ahead of it is TOML, and is what the parser's reading is taken from.
     std::optional<std::size_t> damagedFrom{};
     // "hooks" or "hooks.<Event>" of a managed event set in another form than a list of tables,
     // which TOML lets no "[[hooks.<Event>]]" join, and the line where it is.

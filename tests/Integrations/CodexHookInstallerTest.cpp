@@ -825,6 +825,11 @@ TEST_F(CodexHookInstallerTest, ADamagedLineInTheBlockLeavesTheFileAsItIs) {
         {"a header cut short, then the rest of the block and a table", user + cutHeader + tables, 8},
         {"a handler line cut short, then a comment",
          user + kBlock.substr(0, kBlock.find("--event Stop")) + "\n# the rest of the file\n", 9},
+        // Cut short at the very end, but damaged further up too: nothing is repaired.
+        {"a control character in a group, the block cut short at the end",
+         user + replacingAll(kBlock.substr(0, kBlock.find("--event Stop")), "--event UserPromptSubmit",
+                             "--event User\x01PromptSubmit"),
+         7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
