@@ -148,21 +148,23 @@ def other_records(root, path):
 
 
 def only_a_block_cut_short(text):
-    """Whether all that follows the text's last begin marker is the start of a block's lines, the
-    last of them cut short anywhere, with nothing but blank lines after: a block cut short at the
-    very end of the file, which may be written anew."""
+    """Whether the text is TOML but for a block's last group cut short at the very end: after its
+    last begin marker, a line that begins a group's header, whole or cut short, then at most the
+    start of a "hooks" line, with nothing but blank lines after; and the text ahead of that
+    header TOML. Such a block may be written anew."""
     lines = text.removeprefix("\ufeff").split("\n")
+    bare = [line.removesuffix("\r").strip(" \t") for line in lines]
     begins = [index for index, line in enumerate(lines) if line.startswith(BEGIN_MARKERS)]
     if not begins:
         return False
-    for line in lines[begins[-1] + 1:]:
-        line = line.removesuffix("\r").strip(" \t")
-        if not line:
-            continue
-        if not (any(header.startswith(line) for header in GROUP_HEADERS) or HANDLER_START.startswith(line)
-                or line.startswith(HANDLER_START)):
-            return False
-    return True
+    headers = [index for index in range(begins[-1] + 1, len(lines))
+               if bare[index] and any(header.startswith(bare[index]) for header in GROUP_HEADERS)]
+    if not headers:
+        return False
+    rest = [line for line in bare[headers[-1] + 1:] if line]
+    if len(rest) > 1 or (rest and not (HANDLER_START.startswith(rest[0]) or rest[0].startswith(HANDLER_START))):
+        return False
+    return parsed("\n".join(lines[:headers[-1]])) is not None
 
 
 def broken_lines(original, result, uninstalled):
