@@ -1,5 +1,6 @@
 // The hook path's per-call costs: decoding a large hook payload, reading the process table,
-// and finding the title of a long transcript; and a Codex install over a file full of blocks.
+// and finding the title of a long transcript; and a Codex install over a file full of blocks, or
+// of groups of the tool's and Codex's records of them.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -151,5 +152,46 @@ void InstallOverAFileOfMarkers(benchmark::State& state) {
     }
 }
 BENCHMARK(InstallOverAFileOfMarkers)->Unit(benchmark::kMillisecond);
+
+// A Codex configuration of `bytes` bytes (at least) at `path`: the block, then Stop groups that
+// each run the tool from a folder of their own, with Codex's trust record of each. Install keeps
+// the block's group and takes out every other, with its record; uninstall takes out all.
+std::string fileOfGroupsAndRecords(const std::string& path, std::size_t bytes) {
+    std::string groups = CodexHookInstaller::managedBlock(kStagedHook);
+    std::string records = "\n[hooks.state]\n";
+    for (std::size_t index = 1; groups.size() + records.size() < bytes; ++index) {
+        const std::string tool = "/home/dev/old-" + std::to_string(index) + "/corvane-hook";
+        groups += "[[hooks.Stop]]\nhooks = [{ type = \"command\", command = \"'" + tool +
+                  "' --source codex --event Stop\" }]\n";
+        records += "[hooks.state.\"" + path + ":stop:" + std::to_string(index) +
+                   ":0\"]\ntrusted_hash = \"sha256:" + std::string(64, 'a') + "\"\n";
+    }
+    return groups + records;
+}
+
+// The whole install and uninstall over such a file: each record is looked up once, each command
+// hashed once.
+void InstallAndUninstallOverGroupsAndRecords(benchmark::State& state) {
+    const ScratchFolder folder;
+    const std::string path = folder.path() + "/config.toml";
+    const std::string text = fileOfGroupsAndRecords(path, static_cast<std::size_t>(state.range(0)));
+    CodexHookInstaller installer(path);
+    for (auto _ : state) {
+        state.PauseTiming();
+        FileSystem::writeFileAtomically(path, text, 0600);
+        state.ResumeTiming();
+        installer.install(kStagedHook);
+        state.PauseTiming();
+        FileSystem::writeFileAtomically(path, text, 0600);
+        state.ResumeTiming();
+        installer.uninstall();
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(InstallAndUninstallOverGroupsAndRecords)
+    ->RangeMultiplier(2)
+    ->Range(64 << 10, 512 << 10)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 }  // namespace

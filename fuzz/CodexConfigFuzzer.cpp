@@ -1,15 +1,24 @@
-// Codex's config.toml, as any bytes, through the hook installer on a real file, its results read
-// by a TOML parser as Codex reads them. Reading its status and trust never fails. Install either
-// refuses and leaves the file as it was, or leaves a file that parses and runs exactly one group
-// of ours per event, which a second install leaves byte for byte as it is and an install from
-// another place (and back) rewrites to run the tool there. Uninstall then leaves a file that
-// parses with no hook running the tool. Whatever the installer writes keeps every value outside
-// the managed events' hooks and Codex's records as the file had it.
+// Codex's config.toml, as any bytes, through the hook installer on a real file. Reading its status
+// and trust never fails. Install either refuses and leaves the file as it was, or leaves a file
+// that runs exactly one group of ours per event, which a second install leaves byte for byte as
+// it is and an install from another place (and back) rewrites to run the tool there. Uninstall
+// then leaves a file with no hook running the tool, and uninstalling again writes nothing.
+//
+// What is written is read by another TOML reader than the installer's own (toml++): Python's
+// tomllib, in fuzz/CodexConfigCheck.py, run once as a child process. It checks that each file
+// written is TOML, runs the tool exactly as it must, and keeps every value outside the managed
+// events' hooks and Codex's records as the file had it, and Codex's records of other files.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "Foundation/FileSystem.h"
 #include "Foundation/Text.h"
@@ -17,8 +26,8 @@
 #include "Integrations/CodexHookInstaller.h"
 #include "Integrations/CodexHooksFile.h"
 #include "Integrations/ConfigFileWriter.h"
-#include "Integrations/HookCommand.h"
-#include "Integrations/TomlParser.h"
+
+extern char** environ;
 
 namespace corvane::fuzz {
 namespace {
@@ -29,63 +38,77 @@ constexpr std::string_view kMovedHookPath = "/home/Jo O'Neil/.corvane/bin/corvan
 
 std::string contentsOf(const std::string& path) { return FileSystem::readFile(path).value_or(""); }
 
-// The text as Codex reads it; none when it is not TOML.
-std::optional<toml::table> parsed(std::string_view text) {
-    if (!Text::isValidUtf8(text)) return std::nullopt;  // the parser takes UTF-8 only, as Codex does
-    try {
-        return toml::parse(text);
-    } catch (const toml::parse_error&) {
-        return std::nullopt;
+// fuzz/CodexConfigCheck.py, started once and kept for every input: one check a line of JSON to
+// its standard input, one verdict a line back.
+class IndependentReader {
+public:
+    static IndependentReader& shared() {
+        static IndependentReader reader;
+        return reader;
     }
-}
 
-// The commands of an event's handlers Codex runs as commands that name the hook tool, in order.
-std::vector<std::string> toolCommands(const toml::table& root, std::string_view event) {
-    std::vector<std::string> found;
-    const toml::array* groups = root.at_path("hooks").as_table() ? root.at_path("hooks")[event].as_array() : nullptr;
-    if (!groups) return found;
-    for (const toml::node& group : *groups) {
-        const toml::table* table = group.as_table();
-        const toml::array* handlers = table ? table->get_as<toml::array>("hooks") : nullptr;
-        if (!handlers) continue;
-        for (const toml::node& handler : *handlers)
-            if (const toml::table* entry = handler.as_table())
-                if (const auto* command = entry->get_as<std::string>("command"))
-                    if (const auto* type = entry->get_as<std::string>("type");
-                        type && type->get() == "command" && HookCommand::toolName(command->get()))
-                        found.push_back(command->get());
+    // Breaks the property the reader names, if any.
+    void check(const nlohmann::json& request) {
+        const std::string line = request.dump() + "\n";
+        for (std::size_t written = 0; written < line.size();) {
+            const ssize_t count = ::write(toReader_, line.data() + written, line.size() - written);
+            if (count <= 0) broken("the independent TOML reader takes the check");
+            written += static_cast<std::size_t>(count);
+        }
+        std::string verdict;
+        for (int c = std::fgetc(fromReader_); c != '\n'; c = std::fgetc(fromReader_)) {
+            if (c == EOF) broken("the independent TOML reader gives its verdict");
+            verdict += static_cast<char>(c);
+        }
+        if (verdict != "ok") broken(verdict);
     }
-    return found;
-}
 
-// Everything but the managed events' hooks and Codex's records.
-toml::table othersOf(toml::table root) {
-    if (toml::table* hooks = root.get_as<toml::table>("hooks")) {
-        for (std::string_view event : CodexHooksFile::events) hooks->erase(event);
-        hooks->erase("state");
-        if (hooks->empty()) root.erase("hooks");
+private:
+    IndependentReader() {
+        // A reader that is gone is named, rather than ending the process with SIGPIPE.
+        ::signal(SIGPIPE, SIG_IGN);
+        int in[2];
+        int out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) broken("pipes to the reader can be made");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        std::string script = std::string(CORVANE_FUZZ_DIR) + "/CodexConfigCheck.py";
+        std::string python = "python3";
+        std::string isolated = "-I";
+        char* arguments[] = {python.data(), isolated.data(), script.data(), nullptr};
+        pid_t child = 0;
+        if (::posix_spawnp(&child, "python3", &actions, nullptr, arguments, environ) != 0)
+            broken("python3 runs fuzz/CodexConfigCheck.py");
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        toReader_ = in[1];
+        fromReader_ = ::fdopen(out[0], "r");
+        if (fromReader_ == nullptr) broken("the reader's verdicts can be read");
     }
-    return root;
+
+    int toReader_ = -1;
+    std::FILE* fromReader_ = nullptr;
+};
+
+// Checks the file as written against its text before, for install from `hookPath`, or uninstall.
+void requireWritten(const std::string& path, const std::string& original, std::optional<std::string_view> hookPath) {
+    nlohmann::json request = {{"path", path}, {"result", contentsOf(path)}, {"commands", nullptr}};
+    request["original"] = Text::isValidUtf8(original) ? nlohmann::json(original) : nlohmann::json(nullptr);
+    if (hookPath) {
+        request["commands"] = nlohmann::json::object();
+        for (std::string_view event : CodexHooksFile::events)
+            request["commands"][std::string(event)] = CodexHooksFile::managedCommand(*hookPath, event);
+    }
+    IndependentReader::shared().check(request);
 }
 
-// NaN is never equal to itself: such a value is compared as its text.
-bool sameOthers(const toml::table& a, const toml::table& b) {
-    std::ostringstream first;
-    std::ostringstream second;
-    first << othersOf(a);
-    second << othersOf(b);
-    return first.str() == second.str();
-}
-
-// The file parses and runs exactly one group of ours per event, each the managed command of
-// the tool at `hookPath`, and the rest is what `original` held.
-void requireInstalled(const std::string& path, std::string_view hookPath, const std::optional<toml::table>& original) {
-    const std::optional<toml::table> root = parsed(contentsOf(path));
-    require(root.has_value(), "an installed file is TOML");
-    for (std::string_view event : CodexHooksFile::events)
-        require(toolCommands(*root, event) == std::vector<std::string>{CodexHooksFile::managedCommand(hookPath, event)},
-                "an installed file runs the tool once per event, as installed");
-    if (original) require(sameOthers(*original, *root), "install keeps everything else");
+// The file runs exactly one group of ours per event, from `hookPath`, and the rest is what
+// `original` held; its status says so.
+void requireInstalled(const std::string& path, std::string_view hookPath, const std::string& original) {
+    requireWritten(path, original, hookPath);
     CodexHookInstaller installer(path);
     require(installer.status().isInstalled(), "installed hooks are reported");
 }
@@ -112,18 +135,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scratch.clear();
     const std::string contents(textOf(data, size));
     const std::string path = scratch.write("config.toml", contents);
-    const std::optional<toml::table> original = parsed(contents);
 
     CodexHookInstaller installer(path);
     (void)installer.status();
     (void)installer.trust();
     try {
         installer.uninstall();
-        if (original && contentsOf(path) != contents) {
-            const std::optional<toml::table> after = parsed(contentsOf(path));
-            require(after.has_value(), "uninstall leaves a file that is TOML");
-            require(sameOthers(*original, *after), "uninstall keeps everything else");
-        }
+        if (contentsOf(path) != contents && FileSystem::fileExists(path)) requireWritten(path, contents, std::nullopt);
     } catch (const ConfigurationError&) {
         // What it could not remove is named.
     }
@@ -131,24 +149,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FileSystem::writeFileAtomically(path, contents, 0600);
     if (!installed(installer, path, kHookPath)) return 0;
-    requireInstalled(path, kHookPath, original);
+    requireInstalled(path, kHookPath, contents);
     (void)installer.trust();
     const std::string once = contentsOf(path);
     require(installed(installer, path, kHookPath), "an installed file can be installed again");
     require(contentsOf(path) == once, "installing twice leaves the file as installing once wrote it");
 
     require(installed(installer, path, kMovedHookPath), "an installed file can be installed from another place");
-    requireInstalled(path, kMovedHookPath, original);
+    requireInstalled(path, kMovedHookPath, contents);
     require(installed(installer, path, kHookPath), "an installed file can be installed back from the first place");
-    requireInstalled(path, kHookPath, original);
+    requireInstalled(path, kHookPath, contents);
 
     installer.uninstall();
     const std::string uninstalled = contentsOf(path);
-    const std::optional<toml::table> root = parsed(uninstalled);
-    require(root.has_value(), "uninstall leaves a file that is TOML");
-    for (std::string_view event : CodexHooksFile::events)
-        require(toolCommands(*root, event).empty(), "uninstall leaves no hook running the tool");
-    if (original) require(sameOthers(*original, *root), "uninstall keeps everything else");
+    if (FileSystem::fileExists(path)) requireWritten(path, contents, std::nullopt);
     require(!installer.status().isInstalled(), "nothing is reported installed after uninstall");
     installer.uninstall();
     require(contentsOf(path) == uninstalled, "uninstalling again writes nothing");

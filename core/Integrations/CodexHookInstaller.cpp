@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "Foundation/Locations.h"
@@ -36,6 +37,31 @@ struct LineEdits {
     std::vector<bool> removed;
     std::map<std::size_t, std::string> replaced{};
     std::map<std::size_t, std::vector<std::string>> insertedBefore{};
+};
+
+// How a text breaks its lines, for the lines written into it: a carriage return and a line feed
+// where its first line break is those, else a line feed; and whether its last line has a break.
+// The edits are made on the text with its last line broken (`ended`), and the break that was not
+// there is taken off again (`restored`), so that a file keeps its own last line as it was.
+struct LineBreaks {
+    bool crlf = false;
+    bool atEnd = true;  // the last line is broken, or there is no line
+
+    static LineBreaks of(std::string_view text) {
+        const std::size_t feed = text.find('\n');
+        return {feed != std::string_view::npos && feed > 0 && text[feed - 1] == '\r',
+                text.empty() || text.ends_with('\n')};
+    }
+    std::string_view text() const { return crlf ? "\r\n" : "\n"; }
+    // A new line as the list of a text's lines holds it: with the carriage return of its break.
+    std::string line(std::string_view line) const { return std::string(line) + (crlf ? "\r" : ""); }
+    std::string ended(std::string_view text) const {
+        return std::string(text) + (atEnd ? "" : std::string(this->text()));
+    }
+    std::string restored(std::string text) const {
+        if (!atEnd && text.ends_with(this->text())) text.resize(text.size() - this->text().size());
+        return text;
+    }
 };
 
 // The lines with the edits made. Where lines were taken out no blank lines are left behind: of
@@ -122,6 +148,17 @@ std::optional<std::pair<std::size_t, std::size_t>> firstBlock(const std::vector<
     return std::pair{begin, last};
 }
 
+// The managed block's lines, without their line breaks.
+std::vector<std::string> blockLines(std::string_view hookBinaryPath) {
+    std::vector<std::string> lines = {std::string(CodexHookInstaller::beginMarker)};
+    for (std::string_view event : CodexHookInstaller::events) {
+        lines.push_back("[[hooks." + std::string(event) + "]]");
+        lines.push_back(CodexHooksFile::handlerLine(CodexHooksFile::managedCommand(hookBinaryPath, event)));
+    }
+    lines.emplace_back(CodexHookInstaller::endMarker);
+    return lines;
+}
+
 // "the Stop hook group on line 4 and the SessionStart hook group on line 9", with the verb's
 // form for one or several.
 std::string describedGroups(const std::vector<std::pair<std::string, std::size_t>>& groups, std::string_view one,
@@ -142,16 +179,27 @@ std::vector<const Group*> extendedGroups(const CodexHooksFile& file) {
     return found;
 }
 
+// Why a text Codex cannot read is so: it ends inside a value begun on its last line (or, where
+// the parser finds nothing wrong before that line, inside one begun further up), or the line
+// where the parser stopped.
+std::string unreadable(const CodexHooksFile& file) {
+    const std::vector<std::string_view>& lines = file.toml.lines;
+    std::size_t last = lines.size();
+    while (last > 1 && TomlLines::isBlank(lines[last - 1])) --last;
+    if (file.toml.unfinishedFrom && (!file.tomlProblem || file.tomlProblem->line >= last))
+        return "what begins on line " + std::to_string(*file.toml.unfinishedFrom + 1) +
+               " is not finished by the end of the file";
+    return file.tomlProblem->told();
+}
+
 // Why the managed hooks cannot be placed in the file, or nothing when they can.
 std::optional<std::string> refusal(const CodexHooksFile& file) {
     // TOML lets no "[[hooks.Stop]]" follow a "hooks.Stop" set in another form: Codex would not start.
     if (file.hooksInAnotherForm)
         return "\"" + *file.hooksInAnotherForm + "\" is already set on line " +
                std::to_string(file.hooksInAnotherFormLine + 1) + " in a form the managed block cannot add to";
-    // A text Codex cannot read, other than one cut short (told apart below).
-    if (file.tomlProblem && !file.toml.unfinishedFrom && !file.damagedFrom)
-        return "line " + std::to_string(file.tomlProblem->line) + " is not TOML Codex can read (" +
-               file.tomlProblem->description + ")";
+    // A text Codex cannot read, other than a block of ours cut short at its end.
+    if (file.tomlProblem && !file.damagedFrom) return unreadable(file);
     if (file.disagreesFrom)
         return "the hooks on line " + std::to_string(*file.disagreesFrom) + " are written in a form not edited here";
     // A group of ours the user added to: rewriting it would change what they added, and adding
@@ -191,21 +239,26 @@ void moveRecords(const CodexHooksFile& file, const std::vector<const Group*>& re
     for (const Group& group : file.groups)
         if (!file.damagedFrom || group.header < *file.damagedFrom)
             ++events[CodexHooksFile::snakeCase(group.event)].left;
-    // How the tool was run: the hash of a record of ours left behind for a group that is gone.
-    std::vector<std::string> invocations;
+    // How the tool was run: the hash of a record of ours left behind for a group that is gone,
+    // for any of the events. Each way the tool was run is hashed once per event.
+    std::set<std::string, std::less<>> invocations;
     for (const Group* group : removed) {
         Event& event = events[CodexHooksFile::snakeCase(group->event)];
         event.gone.push_back(group->index);
         --event.left;
         const std::string arguments = CodexHooksFile::managedArguments(group->event);
         if (group->command.ends_with(arguments))
-            invocations.push_back(group->command.substr(0, group->command.size() - arguments.size()));
+            invocations.insert(group->command.substr(0, group->command.size() - arguments.size()));
+    }
+    std::map<std::string, std::set<std::string, std::less<>>, std::less<>> oursHashes;  // by the event's name
+    for (auto& [snakeCase, event] : events) {
+        std::sort(event.gone.begin(), event.gone.end());
+        for (const std::string& invocation : invocations)
+            oursHashes[event.name].insert(
+                CodexHooksFile::trustedHash(event.name, invocation + CodexHooksFile::managedArguments(event.name)));
     }
     const auto isOurs = [&](const std::string& event, const std::optional<std::string>& hash) {
-        return hash && std::any_of(invocations.begin(), invocations.end(), [&](const std::string& invocation) {
-                   return *hash ==
-                          CodexHooksFile::trustedHash(event, invocation + CodexHooksFile::managedArguments(event));
-               });
+        return hash && oursHashes[event].contains(*hash);
     };
     const std::string path = Path::standardized(configPath);
     for (const auto& [key, record] : file.records) {
@@ -213,13 +266,13 @@ void moveRecords(const CodexHooksFile& file, const std::vector<const Group*>& re
         if (!parsed || Path::standardized(parsed->path) != path) continue;
         const auto found = events.find(parsed->event);
         if (found == events.end()) continue;
-        const std::vector<std::size_t>& indices = found->second.gone;
-        const auto below = static_cast<std::size_t>(
-            std::count_if(indices.begin(), indices.end(), [&](std::size_t index) { return index < parsed->group; }));
+        const std::vector<std::size_t>& indices = found->second.gone;  // sorted
+        const auto below =
+            static_cast<std::size_t>(std::lower_bound(indices.begin(), indices.end(), parsed->group) - indices.begin());
         // A record of a group taken out, or one of ours for no group at all (where a group the
         // user adds later would stand), goes.
         const bool stale = parsed->group - below >= found->second.left && isOurs(found->second.name, record.hash);
-        if (std::find(indices.begin(), indices.end(), parsed->group) != indices.end() || stale) {
+        if (std::binary_search(indices.begin(), indices.end(), parsed->group) || stale) {
             for (std::size_t line = record.header; line < record.end; ++line) edits.removed[line] = true;
             rewrite.droppedRecords.push_back(key);
             continue;
@@ -252,7 +305,7 @@ void requireMovableRecords(const CodexHooksFile& file, const std::vector<const G
 // configuration Codex can read, and lines added after that value's first line would only join
 // it, again at every install: then nothing is placed and `refused` says why.
 std::string placed(std::string_view text, const CodexHooksFile& file, std::string_view hookBinaryPath,
-                   const std::string& configPath, CodexHooksFile::Rewrite& rewrite,
+                   const std::string& configPath, const LineBreaks& breaks, CodexHooksFile::Rewrite& rewrite,
                    std::optional<std::string>& refused) {
     const std::optional<std::size_t> unfinished = file.damagedFrom ? std::nullopt : file.toml.unfinishedFrom;
     const auto refuse = [&]() -> std::string {
@@ -291,7 +344,9 @@ std::string placed(std::string_view text, const CodexHooksFile& file, std::strin
         kept.push_back(ours.front());
         const std::string command = CodexHooksFile::managedCommand(hookBinaryPath, event);
         if (ours.front()->command != command) {
-            edits.replaced[ours.front()->handlerLine] = CodexHooksFile::handlerLine(command);
+            const std::string_view line = lines[ours.front()->handlerLine];
+            edits.replaced[ours.front()->handlerLine] =
+                CodexHooksFile::handlerLine(command) + (line.ends_with('\r') ? "\r" : "");
             changes = true;
         }
         for (std::size_t i = 1; i < ours.size(); ++i) {
@@ -310,10 +365,11 @@ std::string placed(std::string_view text, const CodexHooksFile& file, std::strin
         if (unfinished) return refuse();
         std::string base = applied(lines, edits);
         if (!base.empty()) {
-            if (base.back() != '\n') base += '\n';
-            base += '\n';
+            if (base.back() != '\n') base += breaks.text();
+            base += breaks.text();
         }
-        return base + CodexHookInstaller::managedBlock(hookBinaryPath);
+        for (const std::string& line : blockLines(hookBinaryPath)) base += breaks.line(line) + '\n';
+        return base;
     }
 
     std::size_t first = kept.front()->header;
@@ -329,7 +385,7 @@ std::string placed(std::string_view text, const CodexHooksFile& file, std::strin
         return std::find(CodexHookInstaller::events.begin(), CodexHookInstaller::events.end(), event) -
                CodexHookInstaller::events.begin();
     };
-    edits.insertedBefore[first].emplace_back(CodexHookInstaller::beginMarker);
+    edits.insertedBefore[first].push_back(breaks.line(CodexHookInstaller::beginMarker));
     std::vector<std::string> afterLast;
     std::vector<std::string> atEnd;
     for (std::string_view event : missing) {
@@ -345,38 +401,21 @@ std::string placed(std::string_view text, const CodexHooksFile& file, std::strin
         std::vector<std::string>& place = before && !followed(*before) ? edits.insertedBefore[*before]
                                           : !followed(last + 1)        ? afterLast
                                                                        : atEnd;
-        place.push_back("[[hooks." + std::string(event) + "]]");
-        place.push_back(CodexHooksFile::handlerLine(CodexHooksFile::managedCommand(hookBinaryPath, event)));
+        place.push_back(breaks.line("[[hooks." + std::string(event) + "]]"));
+        place.push_back(
+            breaks.line(CodexHooksFile::handlerLine(CodexHooksFile::managedCommand(hookBinaryPath, event))));
     }
-    (atEnd.empty() ? afterLast : atEnd).emplace_back(CodexHookInstaller::endMarker);
+    (atEnd.empty() ? afterLast : atEnd).push_back(breaks.line(CodexHookInstaller::endMarker));
     auto& afterLastPlace = edits.insertedBefore[last + 1];
     afterLastPlace.insert(afterLastPlace.end(), afterLast.begin(), afterLast.end());
     if (unfinished && (!atEnd.empty() || edits.insertedBefore.rbegin()->first > *unfinished)) return refuse();
 
     std::string result = applied(lines, edits);
     if (!atEnd.empty()) {
-        if (!result.empty() && result.back() != '\n') result += '\n';
+        if (!result.empty() && result.back() != '\n') result += breaks.text();
         for (const std::string& line : atEnd) result += line + '\n';
     }
     return result;
-}
-
-// The file's text; a missing file is the empty text, a file that is not UTF-8 has none.
-// A file that cannot be read throws SystemError.
-std::optional<std::string> readText(const FileInterface& files, const std::string& path) {
-    std::optional<std::string> contents = files.readFile(path);
-    if (!contents) return std::string();
-    if (!Text::isValidUtf8(*contents)) return std::nullopt;
-    return contents;
-}
-
-// The text, or nothing when the file cannot be read as UTF-8 text.
-std::optional<std::string> readTextQuietly(const FileInterface& files, const std::string& path) {
-    try {
-        return readText(files, path);
-    } catch (const SystemError&) {
-        return std::nullopt;
-    }
 }
 
 // The lines of the groups of the system's (ours or stray) and of the extended ones, from 1.
@@ -400,26 +439,43 @@ std::string joinedLines(const std::vector<std::size_t>& lines) {
     return (lines.size() == 1 ? "line " : "lines ") + Text::joined(numbers, ", ", " and ");
 }
 
-// The text as install writes it (without the byte-order mark, which the caller keeps).
-std::string placedText(std::string_view body, std::string_view hookBinaryPath, const std::string& configPath,
-                       const std::string& describedAs) {
+// A file's UTF-8 text as it is edited: the byte-order mark it may start with, kept as it is, and
+// the rest, its last line broken as the text breaks its lines (see LineBreaks).
+struct EditedText {
+    explicit EditedText(std::string_view text)
+        : mark(text.substr(0, text.size() - CodexHooksFile::withoutByteOrderMark(text).size())),
+          breaks(LineBreaks::of(CodexHooksFile::withoutByteOrderMark(text))),
+          body(breaks.ended(CodexHooksFile::withoutByteOrderMark(text))) {}
+
+    // The file's text for an edited body; a body of nothing is the empty file. The last line
+    // keeps the break it had, unless it was what is left of a block cut short, now gone.
+    std::string text(std::string edited, bool cutShortTaken) const {
+        if (edited.empty()) return edited;
+        return mark + (cutShortTaken ? edited : breaks.restored(std::move(edited)));
+    }
+
+    std::string mark;
+    LineBreaks breaks;
+    std::string body;
+};
+
+// The body as install writes it. `repaired` tells whether a block cut short at its end was taken out.
+std::string placedText(const EditedText& edited, std::string_view hookBinaryPath, const std::string& configPath,
+                       const std::string& describedAs, bool& repaired) {
+    const std::string& body = edited.body;
     const CodexHooksFile file = CodexHooksFile::read(body);
+    repaired = file.damagedFrom.has_value();
     if (const std::optional<std::string> reason = refusal(file))
         throw ConfigurationError(describedAs + *reason + ", so it is left as it is");
     std::optional<std::string> refused;
     CodexHooksFile::Rewrite rewrite;
     std::string contents;
     try {
-        contents = placed(body, file, hookBinaryPath, configPath, rewrite, refused);
+        contents = placed(body, file, hookBinaryPath, configPath, edited.breaks, rewrite, refused);
     } catch (const ConfigurationError& error) {
         throw ConfigurationError(describedAs + error.what() + ", so it is left as it is");
     }
     if (refused) throw ConfigurationError(describedAs + *refused + ", so it is left as it is");
-    // Hooks in a file Codex cannot read run nowhere, even where nothing is to change.
-    if (contents == body && file.tomlProblem)
-        throw ConfigurationError(describedAs + "line " + std::to_string(file.tomlProblem->line) +
-                                 " is not TOML Codex can read (" + file.tomlProblem->description +
-                                 "), so it is left as it is");
     if (contents == body) return contents;
     // Lines written into a text that ends inside a value (other than a block of ours cut short)
     // would leave a file Codex cannot read either.
@@ -431,11 +487,36 @@ std::string placedText(std::string_view body, std::string_view hookBinaryPath, c
     return contents;
 }
 
+// Takes out the markers that no longer mark anything once the groups are taken out: a block's
+// begin marker and its end marker stay only around a group that stays, so that it is still seen
+// as the block's, and an end marker that closes no block goes. A block runs from its begin
+// marker to the next marker, or to the end.
+void removeMarkers(const CodexHooksFile& file, LineEdits& edits) {
+    const std::vector<std::size_t>& markers = file.markers;
+    const std::vector<std::string_view>& lines = file.toml.lines;
+    std::vector<std::size_t> staying;  // the headers of the groups that stay, in order
+    for (const Group& group : file.groups)
+        if (!edits.removed[group.header]) staying.push_back(group.header);
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        if (!CodexHooksFile::isBeginMarker(lines[markers[i]])) {
+            if (i == 0 || !CodexHooksFile::isBeginMarker(lines[markers[i - 1]])) edits.removed[markers[i]] = true;
+            continue;
+        }
+        const std::size_t next = i + 1 < markers.size() ? markers[i + 1] : lines.size();
+        const auto group = std::upper_bound(staying.begin(), staying.end(), markers[i]);
+        if (group != staying.end() && *group < next) continue;
+        edits.removed[markers[i]] = true;
+        if (i + 1 < markers.size() && !CodexHooksFile::isBeginMarker(lines[next])) edits.removed[next] = true;
+    }
+}
+
 }  // namespace
 
 CodexHookInstaller::CodexHookInstaller(std::optional<std::string> configPath, const Environment& environment,
-                                       FileInterface& files)
-    : configPath_(configPath ? std::move(*configPath) : defaultConfigPath(environment)), files_(&files) {}
+                                       FileInterface& files, ConfigFileWriter::Pause pause)
+    : configPath_(configPath ? std::move(*configPath) : defaultConfigPath(environment)),
+      files_(&files),
+      pause_(std::move(pause)) {}
 
 std::string CodexHookInstaller::defaultConfigPath(const Environment& environment) {
     if (std::optional<std::string> folder = environment.get(homeVariable); folder && Path::isAbsolute(*folder))
@@ -444,12 +525,8 @@ std::string CodexHookInstaller::defaultConfigPath(const Environment& environment
 }
 
 std::string CodexHookInstaller::managedBlock(std::string_view hookBinaryPath) {
-    std::string block = std::string(beginMarker) + "\n";
-    for (std::string_view event : events) {
-        block += "[[hooks." + std::string(event) + "]]\n";
-        block += CodexHooksFile::handlerLine(CodexHooksFile::managedCommand(hookBinaryPath, event)) + "\n";
-    }
-    block += std::string(endMarker) + "\n";
+    std::string block;
+    for (const std::string& line : blockLines(hookBinaryPath)) block += line + "\n";
     return block;
 }
 
@@ -465,23 +542,29 @@ std::string CodexHookInstaller::removingManagedBlock(std::string_view text) {
 }
 
 std::string CodexHookInstaller::placingManagedBlock(std::string_view text, std::string_view hookBinaryPath) {
-    const std::string_view body = CodexHooksFile::withoutByteOrderMark(text);
-    const std::string mark(text.substr(0, text.size() - body.size()));
-    return mark + placedText(body, hookBinaryPath, "", "");
+    const EditedText edited(text);
+    bool repaired = false;
+    return edited.text(placedText(edited, hookBinaryPath, "", "", repaired), repaired);
 }
 
 void CodexHookInstaller::install(const std::string& hookBinaryPath) {
     HookCommand::requireTextPath(hookBinaryPath, configPath_);
-    // Only a missing file starts from nothing: anything else that cannot be read as text is
-    // the user's configuration, which must not be replaced by the block alone.
-    const std::optional<std::string> text = readText(*files_, configPath_);
-    if (!text) throw ConfigurationError(configPath_ + ": not UTF-8 text, so it is left as it is");
-    const std::string_view body = CodexHooksFile::withoutByteOrderMark(*text);
-    const std::string mark(std::string_view(*text).substr(0, text->size() - body.size()));
-    const std::string contents = mark + placedText(body, hookBinaryPath, configPath_, configPath_ + ": ");
-    // A file that already holds exactly this is left alone, so Codex's trust in it stays too.
-    if (contents == *text) return;
-    ConfigFileWriter::replace(configPath_, contents, *files_, ConfigFileWriter::pauseAMoment, isUsersOwn);
+    // Made afresh from what is in the file at the moment it is replaced, so that what Codex or
+    // an editor writes meanwhile (a key, Codex's trust in a hook) stays.
+    const auto edit = [&](const std::optional<std::string>& current) -> std::optional<std::string> {
+        // Only a missing file starts from nothing: anything else that cannot be read as text is
+        // the user's configuration, which must not be replaced by the block alone.
+        const std::string text = current.value_or("");
+        if (!Text::isValidUtf8(text))
+            throw ConfigurationError(configPath_ + ": not UTF-8 text, so it is left as it is");
+        const EditedText edited(text);
+        bool repaired = false;
+        std::string body = placedText(edited, hookBinaryPath, configPath_, configPath_ + ": ", repaired);
+        // A file that already holds exactly this is left alone, so Codex's trust in it stays too.
+        if (body == edited.body) return std::nullopt;
+        return edited.text(std::move(body), repaired);
+    };
+    ConfigFileWriter::update(configPath_, edit, *files_, pause_, isUsersOwn);
 }
 
 HookInstallStatus CodexHookInstaller::status() const {
@@ -502,9 +585,7 @@ HookInstallStatus CodexHookInstaller::status() const {
     const CodexHooksFile file = CodexHooksFile::read(body);
     const std::vector<std::size_t> lines = linesOfTheSystems(file);
     if (lines.empty()) return HookInstallStatus::NotInstalled{};
-    if (file.tomlProblem)
-        return HookInstallStatus::Conflict{"line " + std::to_string(file.tomlProblem->line) + " of " + configPath_ +
-                                           " is not TOML Codex can read (" + file.tomlProblem->description + ")"};
+    if (file.tomlProblem) return HookInstallStatus::Conflict{file.tomlProblem->told(configPath_)};
     // Each event has its one group of ours, and every other group that runs the tool is the user's.
     bool installed = !file.disagreesFrom && !file.hooksInAnotherForm;
     for (std::string_view event : events) installed = installed && file.groupsOf(event, Group::Kind::ours).size() == 1;
@@ -515,82 +596,83 @@ HookInstallStatus CodexHookInstaller::status() const {
 }
 
 void CodexHookInstaller::uninstall() {
-    std::optional<std::string> text = readTextQuietly(*files_, configPath_);
-    if (!text) {
-        // Not UTF-8: what of ours it holds is named, and left there.
-        std::optional<std::string> bytes;
-        try {
-            bytes = files_->readFile(configPath_);
-        } catch (const SystemError&) {
-            return;
-        }
-        if (!bytes) return;
-        const std::vector<std::size_t> lines =
-            linesOfTheSystems(CodexHooksFile::read(CodexHooksFile::withoutByteOrderMark(*bytes)));
-        if (lines.empty()) return;
-        throw ConfigurationError(configPath_ + " is not UTF-8 text, so the hooks of Corvane on " + joinedLines(lines) +
-                                 " were left in place");
+    // A file that is not there, or cannot be read, holds nothing to take out.
+    try {
+        if (!files_->readFile(configPath_)) return;
+    } catch (const SystemError&) {
+        return;
     }
-    const std::string_view body = CodexHooksFile::withoutByteOrderMark(*text);
-    const std::string mark(std::string_view(*text).substr(0, text->size() - body.size()));
-    const CodexHooksFile file = CodexHooksFile::read(body);
-    const std::vector<std::string_view>& lines = file.toml.lines;
-
-    LineEdits edits(lines.size());
-    CodexHooksFile::Rewrite rewrite;
-    std::vector<const Group*> removed;
-    bool leftInBlock = false;
-    for (const Group& group : file.groups) {
-        if (file.damagedFrom && group.header >= *file.damagedFrom) continue;
-        if (!group.isTheSystems()) {
-            leftInBlock = leftInBlock || group.inBlock;
-            continue;
-        }
-        edits.removed[group.header] = true;
-        edits.removed[group.handlerLine] = true;
-        removed.push_back(&group);
-        rewrite.systemsGroups[group.event].push_back(group.index);
-    }
-    // Markers stay around a group that stays, so that it is still seen as the block's.
-    if (!leftInBlock)
-        for (std::size_t marker : file.markers) edits.removed[marker] = true;
-    if (file.damagedFrom)
-        for (std::size_t i = *file.damagedFrom; i < lines.size(); ++i) edits.removed[i] = true;
-    const auto notRemoved = [&](const std::string& why) {
-        return ConfigurationError(configPath_ + ": " + why + ", so the hooks of Corvane on " +
-                                  joinedLines(linesOfTheSystems(file)) + " were left in place");
-    };
-    if (!removed.empty() || file.damagedFrom) {
-        if (file.tomlProblem && !file.damagedFrom)
-            throw notRemoved("line " + std::to_string(file.tomlProblem->line) + " is not TOML Codex can read (" +
-                             file.tomlProblem->description + ")");
-        if (file.disagreesFrom)
-            throw notRemoved("the hooks on line " + std::to_string(*file.disagreesFrom) +
-                             " are written in a form not edited here");
-        try {
-            requireMovableRecords(file, removed);
-        } catch (const ConfigurationError& error) {
-            throw notRemoved(error.what());
-        }
-        moveRecords(file, removed, configPath_, edits, rewrite);
-    }
-
-    std::vector<std::size_t> newLine;
-    const std::string stripped = applied(lines, edits, &newLine);
-    if (stripped != body) {
-        if (const std::optional<std::string> wrong = CodexHooksFile::verifiedRewrite(body, stripped, rewrite))
-            throw notRemoved(*wrong);
-        ConfigFileWriter::replace(configPath_, stripped.empty() ? stripped : mark + stripped, *files_,
-                                  ConfigFileWriter::pauseAMoment, isUsersOwn);
-        // A file that held only the system's lines is no configuration of the user's: the one
-        // install created goes with them.
-        if (stripped.empty()) ConfigFileWriter::removeIfCreatedEmpty(configPath_, "", *files_);
-    }
-
-    // A group of ours the user added to stays, with what they added: named, so they can take
-    // the hook tool out of it themselves.
+    // What the last edit found: the groups of ours the user added to, by the line each is on
+    // once the rest is out, and whether nothing was left in the file.
     std::vector<std::pair<std::string, std::size_t>> left;
-    for (const Group* group : extendedGroups(file)) left.emplace_back(group->event, newLine[group->header] + 1);
+    bool emptied = false;
+    const auto edit = [&](const std::optional<std::string>& current) -> std::optional<std::string> {
+        left.clear();
+        emptied = false;
+        if (!current) return std::nullopt;
+        if (!Text::isValidUtf8(*current)) {
+            // Not UTF-8: what of ours it holds is named, and left there.
+            const std::vector<std::size_t> lines =
+                linesOfTheSystems(CodexHooksFile::read(CodexHooksFile::withoutByteOrderMark(*current)));
+            if (lines.empty()) return std::nullopt;
+            throw ConfigurationError(configPath_ + " is not UTF-8 text, so the hooks of Corvane on " +
+                                     joinedLines(lines) + " were left in place");
+        }
+        const EditedText edited(*current);
+        const CodexHooksFile file = CodexHooksFile::read(edited.body);
+        const std::vector<std::size_t> ours = linesOfTheSystems(file);
+        if (ours.empty() && file.markers.empty()) return std::nullopt;
+        const auto notRemoved = [&](const std::string& why) {
+            if (ours.empty()) return ConfigurationError(configPath_ + ": " + why + ", so it is left as it is");
+            return ConfigurationError(configPath_ + ": " + why + ", so the hooks of Corvane on " + joinedLines(ours) +
+                                      " were left in place");
+        };
+        // A file Codex cannot read is left as it is, whatever is damaged in it: only a block of
+        // ours cut short at its very end is taken out.
+        if (file.tomlProblem && !file.damagedFrom) throw notRemoved(unreadable(file));
+        const std::vector<std::string_view>& lines = file.toml.lines;
+
+        LineEdits edits(lines.size());
+        CodexHooksFile::Rewrite rewrite;
+        std::vector<const Group*> removed;
+        for (const Group& group : file.groups) {
+            if (!group.isTheSystems() || (file.damagedFrom && group.header >= *file.damagedFrom)) continue;
+            edits.removed[group.header] = true;
+            edits.removed[group.handlerLine] = true;
+            removed.push_back(&group);
+            rewrite.systemsGroups[group.event].push_back(group.index);
+        }
+        if (file.damagedFrom)
+            for (std::size_t i = *file.damagedFrom; i < lines.size(); ++i) edits.removed[i] = true;
+        removeMarkers(file, edits);
+        if (!removed.empty() || file.damagedFrom) {
+            if (file.disagreesFrom)
+                throw notRemoved("the hooks on line " + std::to_string(*file.disagreesFrom) +
+                                 " are written in a form not edited here");
+            try {
+                requireMovableRecords(file, removed);
+            } catch (const ConfigurationError& error) {
+                throw notRemoved(error.what());
+            }
+            moveRecords(file, removed, configPath_, edits, rewrite);
+        }
+
+        std::vector<std::size_t> newLine;
+        const std::string stripped = applied(lines, edits, &newLine);
+        // A group of ours the user added to stays, with what they added.
+        for (const Group* group : extendedGroups(file)) left.emplace_back(group->event, newLine[group->header] + 1);
+        if (stripped == edited.body) return std::nullopt;
+        if (const std::optional<std::string> wrong = CodexHooksFile::verifiedRewrite(edited.body, stripped, rewrite))
+            throw notRemoved(*wrong);
+        emptied = stripped.empty();
+        return edited.text(stripped, file.damagedFrom.has_value());
+    };
+    ConfigFileWriter::update(configPath_, edit, *files_, pause_, isUsersOwn);
+    // A file that held only the system's lines is no configuration of the user's: the one
+    // install created goes with them.
+    if (emptied) ConfigFileWriter::removeIfCreatedEmpty(configPath_, "", *files_);
+
+    // A group of ours the user added to is named, so they can take the hook tool out of it themselves.
     if (!left.empty())
         throw ConfigurationError(configPath_ + ": " +
                                  describedGroups(left, "runs the hook tool beside settings of its own",
@@ -601,8 +683,14 @@ void CodexHookInstaller::uninstall() {
 }
 
 HookTrust CodexHookInstaller::trust() const {
-    const std::optional<std::string> text = readTextQuietly(*files_, configPath_);
-    if (!text) return HookTrust::Unknown{};
+    std::optional<std::string> text;
+    try {
+        text = files_->readFile(configPath_);
+    } catch (const SystemError&) {
+        return HookTrust::Unknown{};
+    }
+    if (!text) text.emplace();
+    if (!Text::isValidUtf8(*text)) return HookTrust::Unknown{};
     // Codex names the file as it was configured, normalised only lexically.
     return CodexHooksFile::read(CodexHooksFile::withoutByteOrderMark(*text)).trust({configPath_});
 }

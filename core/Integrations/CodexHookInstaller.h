@@ -13,6 +13,7 @@
 #include "Foundation/Environment.h"
 #include "Foundation/FileInterface.h"
 #include "Integrations/CodexHooksFile.h"
+#include "Integrations/ConfigFileWriter.h"
 #include "Integrations/HookInstaller.h"
 
 namespace corvane {
@@ -27,10 +28,12 @@ public:
     // Codex's own folder, when set to an absolute path; else ".codex" in the home folder.
     static constexpr std::string_view homeVariable = "CODEX_HOME";
 
-    // The configuration file; none means `defaultConfigPath`. `files` must outlive the installer.
+    // The configuration file; none means `defaultConfigPath`. `files` must outlive the installer;
+    // `pause` is the writer's wait before it reads a file another program is writing again.
     explicit CodexHookInstaller(std::optional<std::string> configPath = std::nullopt,
                                 const Environment& environment = Environment::process(),
-                                FileInterface& files = FileInterface::real());
+                                FileInterface& files = FileInterface::real(),
+                                ConfigFileWriter::Pause pause = ConfigFileWriter::pauseAMoment);
 
     // "config.toml" in the folder Codex reads: "CODEX_HOME" when it is an absolute path, else
     // ".codex" in the environment's home folder.
@@ -39,23 +42,29 @@ public:
     std::string configPath() const override { return configPath_; }
     // Makes the file hold exactly one group of ours per event, running the tool at
     // `hookBinaryPath`, each kept at its index among the event's groups (Codex's trust in it
-    // goes by that index), and leaves a file that already holds them untouched. Throws when the
-    // file exists but cannot be read as UTF-8 TOML, holds the events' hooks in another form or a
-    // group of ours the user added to, would not read back as it must, or cannot be written;
-    // the file is then unchanged.
+    // goes by that index), and leaves a file that already holds them untouched. New lines break
+    // as the file's first line does, and a last line without a break keeps none. The edit is
+    // made on what the file holds when it is replaced, so that another program's change made
+    // meanwhile stays. Throws when the file exists but cannot be read as UTF-8 TOML (naming the
+    // line; only a block of ours cut short at the very end of the file is taken for what is left
+    // of one and written anew), holds the events' hooks in another form or a group of ours the
+    // user added to, would not read back as it must, or cannot be written; the file is then
+    // unchanged.
     void install(const std::string& hookBinaryPath) override;
     // From what Codex reads: installed when each event has its one group of ours, whatever
     // markers stand around them; a conflict when the tool is run otherwise; nothing is counted
     // from strings or comments.
     HookInstallStatus status() const override;
-    // Removes every group of ours and the markers (those around a group it leaves stay), and
-    // Codex's records of the groups removed, moving the records of the event's later groups
-    // down with them. A file without anything of ours is left alone. Throws, naming it, what it
-    // could not remove: a group of ours the user added to (the rest is written), a file that is
-    // not UTF-8 TOML.
+    // Removes every group of ours and the markers (a block's markers around a group it leaves
+    // stay), and Codex's records of the groups removed, moving the records of the event's later
+    // groups down with them, on what the file holds when it is replaced. A file without anything
+    // of ours is left alone. Throws, naming it, what it could not remove: a group of ours the
+    // user added to (the rest is written), a file that is not UTF-8 TOML (left as it is, but for
+    // a block of ours cut short at its very end).
     void uninstall() override;
     // What Codex's trust records say of each of the three hooks: trusted for the command now
-    // in the file, trusted for another command, or not trusted; or hooks turned off.
+    // in the file, trusted for another command, not trusted, or turned off in its hooks review;
+    // or hooks turned off in its features, or a file Codex does not start with.
     HookTrust trust() const override;
 
     // The block's lines, each ended by a line feed.
@@ -68,6 +77,7 @@ public:
 private:
     std::string configPath_;
     FileInterface* files_;
+    ConfigFileWriter::Pause pause_;
 };
 
 }  // namespace corvane

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
+#include <variant>
 
 #include "Foundation/Json.h"
 #include "Foundation/Path.h"
@@ -116,33 +118,48 @@ void findMarkers(CodexHooksFile& file) {
     }
 }
 
-// A text cut short inside a managed block (a begin marker without an end marker after it):
-// from the header of the managed table it stopped in, or from the marker when none began,
-// to the end.
+// Whether a line is one the installer writes inside a block, whole: a managed event's table header.
+bool isManagedHeader(std::string_view line) {
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    for (std::string_view event : CodexHooksFile::events)
+        if (line == "[[hooks." + std::string(event) + "]]") return true;
+    return false;
+}
+
+// Whether a line is the start of a group's "hooks" line as the installer writes it, however far
+// it got.
+bool beginsHandlerLine(std::string_view line) {
+    const std::string start = "hooks = " + std::string(kHandlerPrefix) + "\"";
+    return line.starts_with(start) || std::string_view(start).starts_with(line);
+}
+
+// A managed block cut short at the very end of the text (a begin marker without an end marker
+// after it, the text ending inside the block's last group): from that group's header to the end.
+// Only what the installer writes counts, as far as it got, with nothing but blank lines after
+// it; a damaged line with anything else after it is no block cut short, and the text is one
+// Codex cannot read, never repaired.
 void findDamage(CodexHooksFile& file) {
     if (!file.toml.unfinishedFrom) return;
     const std::size_t unfinished = *file.toml.unfinishedFrom;
+    const std::vector<std::string_view>& lines = file.toml.lines;
+    std::size_t last = lines.size() - 1;
+    while (last > 0 && TomlLines::isBlank(lines[last])) --last;
+    if (unfinished != last) return;
     std::optional<std::size_t> begin;
     for (std::size_t marker : file.markers) {
         if (marker > unfinished) break;
-        const std::string_view line = file.toml.lines[marker];
-        if (CodexHooksFile::isBeginMarker(line))
+        if (CodexHooksFile::isBeginMarker(lines[marker]))
             begin = marker;
         else
             begin.reset();
     }
-    if (!begin) return;
-    std::optional<std::size_t> header;
-    for (std::size_t index = unfinished; index > *begin; --index) {
-        if (file.toml.read[index].kind == Kind::header) {
-            header = index;
-            break;
-        }
-    }
-    if (!header) {
-        file.damagedFrom = *begin + 1;
-    } else if (beginsManagedGroup(file.toml.lines[*header])) {
-        file.damagedFrom = *header;
+    if (!begin || unfinished == *begin) return;
+    // Cut in a group's header, or in the "hooks" line right after a whole one.
+    if (file.toml.read[unfinished].kind == Kind::header) {
+        if (beginsManagedGroup(lines[unfinished])) file.damagedFrom = unfinished;
+    } else if (unfinished - 1 > *begin && isManagedHeader(lines[unfinished - 1]) &&
+               beginsHandlerLine(Text::trimHorizontalWhiteSpace(lines[unfinished]))) {
+        file.damagedFrom = unfinished - 1;
     }
 }
 
@@ -250,6 +267,8 @@ void findTablesAndRecords(CodexHooksFile& file) {
             if (line.key == std::vector<std::string>{"trusted_hash"})
                 if (std::optional<std::string> hash = TomlLines::stringValue(line.value); hash && !hash->empty())
                     record->hash = std::move(*hash);
+            if (line.key == std::vector<std::string>{"enabled"} && (line.value == "true" || line.value == "false"))
+                record->enabled = line.value == "true";
             continue;
         }
         std::vector<std::string> path = table;
@@ -266,6 +285,25 @@ void findTablesAndRecords(CodexHooksFile& file) {
 }
 
 // --- The reading of the TOML parser
+
+// The UTF-8 text as the TOML parser reads it, or why it does not: the parser's error, or values
+// nested deeper than the parser's stack allows for, which never reach it. `lines` is the text
+// read a line at a time.
+std::variant<toml::table, CodexHooksFile::TomlProblem> parsedToml(std::string_view text,
+                                                                  const TomlLines::Document& lines) {
+    if (lines.nesting > CodexHooksFile::maxNesting) {
+        std::size_t line = 0;
+        while (lines.read[line].nesting <= CodexHooksFile::maxNesting) ++line;
+        return CodexHooksFile::TomlProblem{line + 1, "", true};
+    }
+    try {
+        return toml::parse(text);
+    } catch (const toml::parse_error& error) {
+        return CodexHooksFile::TomlProblem{
+            static_cast<std::size_t>(std::max<toml::source_index>(error.source().begin.line, 1)),
+            std::string(error.description())};
+    }
+}
 
 std::size_t lineOf(const toml::node& node) {
     return node.source().begin.line > 0 ? static_cast<std::size_t>(node.source().begin.line) : 1;
@@ -284,21 +322,32 @@ void readToml(CodexHooksFile& file, std::string_view text) {
         file.tomlProblem = CodexHooksFile::TomlProblem{line, "not UTF-8 text"};
         return;
     }
-    toml::table root;
-    try {
-        root = toml::parse(text);
-    } catch (const toml::parse_error& error) {
-        file.tomlProblem = CodexHooksFile::TomlProblem{
-            static_cast<std::size_t>(std::max<toml::source_index>(error.source().begin.line, 1)),
-            std::string(error.description())};
-        return;
+    std::variant<toml::table, CodexHooksFile::TomlProblem> parsed = parsedToml(text, file.toml);
+    if (auto* problem = std::get_if<CodexHooksFile::TomlProblem>(&parsed)) {
+        file.tomlProblem = std::move(*problem);
+        if (!file.damagedFrom) return;
+        // A block cut short at the very end is all that may be wrong with a text whose block is
+        // written anew: the text ahead of it must be TOML, and is read as the file's; else the
+        // text is one Codex cannot read, with nothing to repair.
+        const auto ahead = static_cast<std::size_t>(file.toml.lines[*file.damagedFrom].data() - text.data());
+        parsed = parsedToml(text.substr(0, ahead), file.toml);
+        if (auto* before = std::get_if<CodexHooksFile::TomlProblem>(&parsed)) {
+            file.tomlProblem = std::move(*before);
+            file.damagedFrom.reset();
+            return;
+        }
     }
+    const toml::table& root = std::get<toml::table>(parsed);
     const auto disagree = [&file](std::size_t line) {
         if (!file.disagreesFrom || line < *file.disagreesFrom) file.disagreesFrom = line;
     };
-    if (const toml::node* features = root.get("features"); features && features->is_table())
+    if (const toml::node* features = root.get("features"); features && features->is_table()) {
         if (const toml::node* hooks = features->as_table()->get("hooks"); hooks && hooks->is_boolean())
             file.hooksFeature = hooks->as_boolean()->get();
+        if (const toml::node* hooks = features->as_table()->get("codex_hooks"); hooks && hooks->is_boolean())
+            file.formerHooksFeature = hooks->as_boolean()->get();
+    }
+    if (const toml::node* profile = root.get("profile")) file.profileLine = lineOf(*profile);
 
     const toml::node* hooksNode = root.get("hooks");
     if (hooksNode && !hooksNode->is_table()) {
@@ -354,7 +403,10 @@ void readToml(CodexHooksFile& file, std::string_view text) {
         std::optional<std::string> hash;
         if (const toml::node* trusted = record->get("trusted_hash"); trusted && trusted->is_string())
             if (!trusted->as_string()->get().empty()) hash = trusted->as_string()->get();
-        if (hash != found->second.hash) file.recordsInAnotherForm = true;
+        std::optional<bool> enabled;
+        if (const toml::node* turnedOn = record->get("enabled"); turnedOn && turnedOn->is_boolean())
+            enabled = turnedOn->as_boolean()->get();
+        if (hash != found->second.hash || enabled != found->second.enabled) file.recordsInAnotherForm = true;
     }
 }
 
@@ -381,6 +433,15 @@ bool CodexHooksFile::isBeginMarker(std::string_view line) {
 
 bool CodexHooksFile::isEndMarker(std::string_view line) {
     return line.starts_with(endMarker) || line.starts_with(legacyEndMarker);
+}
+
+std::string CodexHooksFile::TomlProblem::told(std::string_view path) const {
+    std::string text = "line " + std::to_string(line);
+    if (!path.empty()) text += " of " + std::string(path);
+    if (tooDeep)
+        return text + " nests tables or values more than " + std::to_string(maxNesting) +
+               " levels deep, deeper than is read here";
+    return text + " is not TOML Codex can read (" + description + ")";
 }
 
 std::string CodexHooksFile::RecordKey::text() const {
@@ -425,7 +486,12 @@ HookTrust CodexHooksFile::trust(const std::vector<std::string>& fileNames) const
         return HookTrust::Unknown{};
     for (const TomlLines::Line& line : toml.read)
         if (line.kind == Kind::other || line.broken) return HookTrust::Unknown{};
+    // Codex 0.172 and later no longer start with a profile chosen in the file.
+    if (profileLine) return HookTrust::StartRefused{"profile", *profileLine};
+    // "hooks" decides where it is set; its former name only where it is not.
     if (hooksFeature == false) return HookTrust::TurnedOff{"hooks = false under [features]"};
+    if (!hooksFeature && formerHooksFeature == false)
+        return HookTrust::TurnedOff{"codex_hooks = false under [features]"};
 
     std::vector<std::string> names;
     for (const std::string& name : fileNames) names.push_back(Path::standardized(name));
@@ -443,7 +509,10 @@ HookTrust CodexHooksFile::trust(const std::vector<std::string>& fileNames) const
             if (!parsed || parsed->event != snakeCase(event) || parsed->group != group.index || parsed->handler != 0)
                 continue;
             if (std::find(names.begin(), names.end(), Path::standardized(parsed->path)) == names.end()) continue;
-            if (record.hash)
+            // A hook turned off in Codex's hooks review is not run, whatever it was trusted for.
+            if (record.enabled == false)
+                state = HookTrust::State::turnedOff;
+            else if (record.hash)
                 state = *record.hash == trustedHash(event, group.command) ? HookTrust::State::trusted
                                                                           : HookTrust::State::changed;
             break;
@@ -565,13 +634,15 @@ std::string printed(const toml::table& table) {
 std::optional<std::string> CodexHooksFile::verifiedRewrite(std::string_view before, std::string_view after,
                                                            const Rewrite& rewrite) {
     if (!Text::isValidUtf8(after)) return "the result would not be UTF-8 text";
-    toml::table written;
-    try {
-        written = toml::parse(after);
-    } catch (const toml::parse_error& error) {
-        return "the result would not be TOML (line " + std::to_string(error.source().begin.line) + ": " +
-               std::string(error.description()) + ")";
+    std::variant<toml::table, TomlProblem> parsedAfter = parsedToml(after, TomlLines::read(after));
+    if (const auto* problem = std::get_if<TomlProblem>(&parsedAfter)) {
+        if (problem->tooDeep)
+            return "the result would nest tables or values more than " + std::to_string(maxNesting) +
+                   " levels deep (line " + std::to_string(problem->line) + ")";
+        return "the result would not be TOML (line " + std::to_string(problem->line) + ": " + problem->description +
+               ")";
     }
+    toml::table& written = std::get<toml::table>(parsedAfter);
     // The groups of the system's in the result: exactly those asked for.
     std::map<std::string, std::vector<std::size_t>, std::less<>> writtenGroups;
     const toml::table* hooks = written.get_as<toml::table>("hooks");
@@ -596,20 +667,15 @@ std::optional<std::string> CodexHooksFile::verifiedRewrite(std::string_view befo
     }
     // The records: those before, renamed or taken out as the rewrite says.
     toml::table expectedRecords;
-    toml::table original;
-    bool originalRead = Text::isValidUtf8(before);
-    if (originalRead) try {
-            original = toml::parse(before);
-        } catch (const toml::parse_error&) {
-            originalRead = false;
-        }
-    if (!originalRead) return std::nullopt;
+    if (!Text::isValidUtf8(before)) return std::nullopt;
+    std::variant<toml::table, TomlProblem> parsedBefore = parsedToml(before, TomlLines::read(before));
+    if (!std::holds_alternative<toml::table>(parsedBefore)) return std::nullopt;
+    toml::table& original = std::get<toml::table>(parsedBefore);
+    const std::set<std::string_view> dropped(rewrite.droppedRecords.begin(), rewrite.droppedRecords.end());
     if (const toml::table* state = original.at_path("hooks.state").as_table()) {
         for (const auto& [key, value] : *state) {
             const std::string name(key.str());
-            if (std::find(rewrite.droppedRecords.begin(), rewrite.droppedRecords.end(), name) !=
-                rewrite.droppedRecords.end())
-                continue;
+            if (dropped.contains(name)) continue;
             const auto renamed = rewrite.renamedRecords.find(name);
             expectedRecords.insert_or_assign(renamed == rewrite.renamedRecords.end() ? name : renamed->second, value);
         }

@@ -61,9 +61,12 @@ struct CodexHooksFile {
         bool isTheSystems() const { return kind == Kind::ours || kind == Kind::stray; }
     };
 
-    // One trust record "[hooks.state."<key>"]": its trusted hash when it has one, and its lines.
+    // One trust record "[hooks.state."<key>"]": its trusted hash when it has one, whether the
+    // hook is turned on ("enabled", which Codex's hooks review sets to false for a hook turned
+    // off there), and its lines.
     struct Record {
         std::optional<std::string> hash{};
+        std::optional<bool> enabled{};
         std::size_t header = 0;  // the header's line
         std::size_t end = 0;     // one past its last line that sets or goes on with a value
         bool operator==(const Record&) const = default;
@@ -83,7 +86,10 @@ struct CodexHooksFile {
     std::vector<std::size_t> markers{};  // lines of begin and end markers, of either name
     bool hasBeginMarker = false;         // the current name's begin marker is among them
     bool hasLegacyMarker = false;        // a marker of the former name is among them
-    // From this line to the end, the text is what is left of a managed block cut short.
+    // From this line to the end, the text is what is left of a managed block cut short at the
+    // very end of the text: the header of the group it stopped in, whole or not, and as much of
+    // that group's "hooks" line as was written, with nothing but blank lines after it; the text
+    // ahead of it is TOML, and is what the parser's reading is taken from.
     std::optional<std::size_t> damagedFrom{};
     // "hooks" or "hooks.<Event>" of a managed event set in another form than a list of tables,
     // which TOML lets no "[[hooks.<Event>]]" join, and the line where it is.
@@ -93,18 +99,30 @@ struct CodexHooksFile {
     std::map<std::string, Record, std::less<>> records{};
     bool recordsInAnotherForm = false;  // records kept other than as one table each
 
-    // What the TOML parser read. Where the text is not TOML: the line and the parser's reason.
+    // Keys or values nested deeper than this are not handed to the TOML parser, which would
+    // run out of stack on them; such a text is refused like one Codex cannot read.
+    static constexpr std::size_t maxNesting = 256;
+
+    // What the TOML parser read. Where the text is not TOML: the line and the parser's reason;
+    // or where it nests deeper than `maxNesting`, the line where it does.
     struct TomlProblem {
         std::size_t line = 0;  // from 1
         std::string description;
+        bool tooDeep = false;
         bool operator==(const TomlProblem&) const = default;
+        // "line 4 is not TOML Codex can read (…)", with " of <path>" after the line when given.
+        std::string told(std::string_view path = {}) const;
     };
     std::optional<TomlProblem> tomlProblem{};
     // The first line where the parser and the line reading disagree about the hook groups or the
     // records (a form the lines are not read in); nothing is told or written from such a file.
     std::optional<std::size_t> disagreesFrom{};
-    // "[features] hooks": false turns every hook off.
+    // "[features] hooks", and "[features] codex_hooks", its former name, which Codex still
+    // reads: false turns every hook off.
     std::optional<bool> hooksFeature{};
+    std::optional<bool> formerHooksFeature{};
+    // The line (from 1) of a top-level "profile" key, which Codex refuses to start with.
+    std::optional<std::size_t> profileLine{};
 
     // Reads the text, which must outlive the value (the lines point into it). A leading
     // byte-order mark must be taken off first (`withoutByteOrderMark`).
@@ -118,7 +136,9 @@ struct CodexHooksFile {
     // What Codex's records say of each managed hook, for a file Codex knows under any of
     // `fileNames`: a record counts when its path is one of them once both are normalised
     // lexically ("//", "/./", "/../"), never through links, as Codex spells the path. Unknown
-    // where the file does not tell; turned off where "[features] hooks" is false.
+    // where the file does not tell; turned off where "[features] hooks" is false (or, where it is
+    // not set, "codex_hooks"); a start refused where a top-level "profile" is set; a hook whose
+    // record says "enabled = false" is turned off, whatever it was trusted for.
     HookTrust trust(const std::vector<std::string>& fileNames) const;
 
     // What a rewrite of a configuration may change, for `verifiedRewrite`.

@@ -5,7 +5,7 @@
 #pragma once
 
 #include <concepts>
-#include <optional>
+#include <cstddef>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -25,15 +25,24 @@ struct HookTrust {
     };
 
     // The agent's configuration turns every hook off: it runs none of them, trusted or not.
+    // `setting` is what does it, as the file has it: "hooks = false under [features]".
     struct TurnedOff {
-        std::string setting{};  // the setting that does, as the configuration writes it
+        std::string setting{};
         bool operator==(const TurnedOff&) const = default;
+    };
+    // The agent refuses to start with its configuration as it is, for the key `key` set on line
+    // `line` (from 1): it runs no hook at all.
+    struct StartRefused {
+        std::string key{};
+        std::size_t line = 0;
+        bool operator==(const StartRefused&) const = default;
     };
 
     enum class State {
         trusted,     // trusted for the command now written
         changed,     // trusted for another command: the agent asks again before it runs it
         notTrusted,  // never trusted: the agent runs it only once it is
+        turnedOff,   // turned off in the agent's hooks review: it runs it only once it is turned on again
     };
     struct Hook {
         std::string event;
@@ -46,7 +55,7 @@ struct HookTrust {
         bool operator==(const Recorded&) const = default;
     };
 
-    using Value = std::variant<NotNeeded, Unknown, TurnedOff, Recorded>;
+    using Value = std::variant<NotNeeded, Unknown, TurnedOff, StartRefused, Recorded>;
     Value value{NotNeeded{}};
 
     HookTrust() = default;
@@ -59,11 +68,7 @@ struct HookTrust {
     bool isNeeded() const { return !std::holds_alternative<NotNeeded>(value); }
     bool isUnknown() const { return std::holds_alternative<Unknown>(value); }
     bool isTurnedOff() const { return std::holds_alternative<TurnedOff>(value); }
-    // The setting that turns every hook off; none unless they are.
-    std::optional<std::string> turnedOffBy() const {
-        if (const auto* off = std::get_if<TurnedOff>(&value)) return off->setting;
-        return std::nullopt;
-    }
+    bool isStartRefused() const { return std::holds_alternative<StartRefused>(value); }
     // The events of the managed hooks in a state, in order; none unless the trust is recorded.
     std::vector<std::string> events(State state) const {
         std::vector<std::string> found;

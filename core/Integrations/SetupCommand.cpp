@@ -6,8 +6,10 @@
 #include <array>
 #include <cerrno>
 #include <exception>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "Foundation/Arguments.h"
@@ -58,9 +60,21 @@ std::string changedLine(std::string_view agent, const std::vector<std::string>& 
            " asks again before it runs " + (events.size() == 1 ? "it" : "them") + ").";
 }
 
-// The agent's configuration turns every hook off, by the setting named.
-std::string turnedOffLine(std::string_view agent, const std::string& setting) {
-    return std::string(agent) + " has hooks turned off (" + setting + "), so it runs none of these hooks.";
+// Where the agent's configuration keeps it from running any hook: hooks turned off, or a key it
+// refuses to start with. None where it does not.
+std::optional<std::string> runsNoneLine(std::string_view agent, const HookTrust& trust) {
+    if (const auto* off = std::get_if<HookTrust::TurnedOff>(&trust.value))
+        return std::string(agent) + " has hooks turned off (" + off->setting + "), so it runs none of these hooks.";
+    if (const auto* refused = std::get_if<HookTrust::StartRefused>(&trust.value))
+        return std::string(agent) + " refuses to start with the top-level key " + refused->key + " on line " +
+               std::to_string(refused->line) + ", so it runs none of these hooks.";
+    return std::nullopt;
+}
+
+// The hooks turned off in the agent's hooks review, by name.
+std::string turnedOffHooksLine(std::string_view agent, const std::vector<std::string>& events) {
+    return "Turned off: " + Text::joined(events, ", ") + " (" + std::string(agent) + " does not run " +
+           (events.size() == 1 ? "it until it is" : "them until they are") + " turned on again in its hooks review).";
 }
 
 // What an agent that runs hooks only once the user trusted them tells of the managed ones: one
@@ -69,14 +83,19 @@ std::vector<std::string> trustLines(std::string_view agent, const HookTrust& tru
     const std::string name(agent);
     if (!trust.isNeeded()) return {};
     if (trust.isUnknown()) return {"Whether " + name + " trusts these hooks cannot be told from its configuration."};
-    if (const std::optional<std::string> setting = trust.turnedOffBy()) return {turnedOffLine(name, *setting)};
+    if (std::optional<std::string> none = runsNoneLine(name, trust)) return {*none};
     const std::vector<std::string> trusted = trust.events(HookTrust::State::trusted);
     const std::vector<std::string> changed = trust.events(HookTrust::State::changed);
     const std::vector<std::string> notTrusted = trust.events(HookTrust::State::notTrusted);
-    const std::size_t states = !trusted.empty() + !changed.empty() + !notTrusted.empty();
+    const std::vector<std::string> turnedOff = trust.events(HookTrust::State::turnedOff);
+    const std::size_t states = !trusted.empty() + !changed.empty() + !notTrusted.empty() + !turnedOff.empty();
     if (states == 1) {
         if (!trusted.empty()) return {"Trusted: " + name + " runs these hooks."};
         if (!changed.empty()) return {"Changed since trusted: " + name + " asks again before it runs these hooks."};
+        if (!turnedOff.empty())
+            return {"Turned off: " + name +
+                    " runs none of these hooks until they are turned on again in its hooks "
+                    "review."};
         return {"Not trusted yet: " + name + " runs these hooks only once they are trusted in its hooks review."};
     }
     std::vector<std::string> lines;
@@ -86,6 +105,7 @@ std::vector<std::string> trustLines(std::string_view agent, const HookTrust& tru
         lines.push_back("Not trusted yet: " + Text::joined(notTrusted, ", ") + " (" + name + " runs " +
                         (notTrusted.size() == 1 ? "it only once it is" : "them only once they are") +
                         " trusted in its hooks review).");
+    if (!turnedOff.empty()) lines.push_back(turnedOffHooksLine(name, turnedOff));
     return lines;
 }
 
@@ -141,8 +161,10 @@ int install(const CommandLine& line, const AgentIntegration& agent, HookInstalle
         const HookTrust trust = installer.trust();
         if (const std::vector<std::string> changed = trust.events(HookTrust::State::changed); !changed.empty())
             out << changedLine(name, changed) << '\n';
-        if (const std::optional<std::string> setting = trust.turnedOffBy())
-            out << turnedOffLine(name, *setting) << '\n';
+        if (const std::vector<std::string> off = trust.events(HookTrust::State::turnedOff); !off.empty())
+            out << turnedOffHooksLine(name, off) << '\n';
+        if (std::optional<std::string> none = runsNoneLine(name, trust))
+            out << *none << '\n';
         else if (trust.isUnknown() || !trust.events(HookTrust::State::notTrusted).empty())
             out << name << " runs these hooks only once they are trusted in its hooks review.\n";
         if (agent.kind() == AgentKind::claudeCode) {

@@ -1,5 +1,7 @@
 #include "Integrations/TomlLines.h"
 
+#include <algorithm>
+
 #include "Foundation/Text.h"
 
 namespace corvane::TomlLines {
@@ -74,15 +76,31 @@ std::vector<std::string> readKey(std::string_view text, std::size_t& at, std::st
 
 enum class Open { nothing, multiLineBasic, multiLineLiteral };
 
+// An array or inline table open in a value, for the depth values nest to.
+struct Level {
+    bool table = false;        // an inline table, whose entries begin with keys
+    bool inKey = false;        // an inline table's key is being read
+    std::size_t keyParts = 0;  // the parts of the key read so far, past its first
+};
+
 // What is still open at the end of a line: a multi-line string, and arrays or inline tables.
 struct ValueState {
     Open string = Open::nothing;
-    std::size_t depth = 0;
+    std::vector<Level> levels{};
+    std::size_t base = 0;         // the nesting of the value itself: its table's and its key's
+    std::size_t keyParts = 0;     // the sum of the levels' key parts
     std::size_t firstLine = 0;    // where the value began
     std::size_t stringLine = 0;   // where the open multi-line string began
     std::size_t stringIndex = 0;  // and which of that line's strings it is
-    bool isOpen() const { return string != Open::nothing || depth > 0; }
+    bool isOpen() const { return string != Open::nothing || !levels.empty(); }
+    std::size_t nesting() const { return base + levels.size() + keyParts; }
 };
+
+void reached(Document& document, std::size_t nesting, std::size_t lineIndex) {
+    Line& line = document.read[lineIndex];
+    line.nesting = std::max(line.nesting, nesting);
+    document.nesting = std::max(document.nesting, nesting);
+}
 
 // Reads a single-line string whose opening quote is at `at - 1`: its contents, and `at` left
 // after the closing quote; false when the line ends first.
@@ -161,8 +179,28 @@ std::size_t scanValue(std::string_view text, std::size_t at, std::size_t lineInd
             }
             continue;
         }
-        if (c == '[' || c == '{') ++state.depth;
-        if ((c == ']' || c == '}') && state.depth > 0) --state.depth;
+        Level* level = state.levels.empty() ? nullptr : &state.levels.back();
+        if (c == '[' || c == '{') {
+            if (level) level->inKey = false;
+            state.levels.push_back({c == '{', c == '{', 0});
+            reached(document, state.nesting(), lineIndex);
+        } else if ((c == ']' || c == '}') && level) {
+            state.keyParts -= level->keyParts;
+            state.levels.pop_back();
+        } else if (level && level->table) {
+            // An inline table's entry: its key's parts nest the value set under it.
+            if (c == ',') {
+                state.keyParts -= level->keyParts;
+                level->keyParts = 0;
+                level->inKey = true;
+            } else if (c == '=') {
+                level->inKey = false;
+            } else if (c == '.' && level->inKey) {
+                ++level->keyParts;
+                ++state.keyParts;
+                reached(document, state.nesting(), lineIndex);
+            }
+        }
         ++at;
     }
     return at;
@@ -207,6 +245,7 @@ Document read(std::string_view text) {
     document.read.resize(document.lines.size());
 
     ValueState state;
+    std::size_t tableNesting = 0;            // of the table the keys are set in
     std::optional<std::size_t> lastContent;  // the last line that is neither blank nor a comment
     std::size_t lastContentFirst = 0;        // where the value or header of that line began
     for (std::size_t index = 0; index < document.lines.size(); ++index) {
@@ -231,6 +270,8 @@ Document read(std::string_view text) {
         lastContentFirst = index;
         if (trimmed.starts_with('[')) {
             readHeader(trimmed, line);
+            tableNesting = 2 * line.key.size();
+            reached(document, tableNesting, index);
             continue;
         }
         std::size_t equals = 0;
@@ -242,6 +283,8 @@ Document read(std::string_view text) {
         line.kind = Kind::key;
         line.key = std::move(key);
         state.firstLine = index;
+        state.base = tableNesting + line.key.size();
+        reached(document, state.base, index);
         const std::size_t end = scanValue(trimmed, equals + 1, index, state, document);
         line.value = Text::trimHorizontalWhiteSpace(std::string_view(trimmed).substr(equals + 1, end - equals - 1));
     }

@@ -34,6 +34,11 @@ struct Line {
     std::vector<std::string> strings{};
     // The line cannot be what it starts as: a header or a string that is not closed on it.
     bool broken = false;
+    // How deep the tables and values set on the line nest, counted so that a parser builds them
+    // no deeper: two for each part of a header (a table, and the array it may stand in), one for
+    // each part of a key, each array and inline table open, and each part of a key inside an
+    // inline table.
+    std::size_t nesting = 0;
 };
 
 struct Document {
@@ -44,6 +49,8 @@ struct Document {
     // Where the text ends inside a value, string or header that is not closed (the text was cut
     // short): the first line of that value.
     std::optional<std::size_t> unfinishedFrom{};
+    // How deep the text's tables and values nest at most (the deepest of its lines').
+    std::size_t nesting = 0;
 };
 
 // Whether a line holds nothing but spaces and tabs (before a carriage return that belongs to

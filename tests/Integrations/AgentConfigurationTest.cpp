@@ -133,6 +133,48 @@ TEST_F(AgentConfigurationTest, HooksTurnedOffAreNeverTrusted) {
     EXPECT_NE(status.out.find("Codex has hooks turned off"), std::string::npos) << status.out;
 }
 
+// Status says what Codex runs: a hook turned off in its hooks review (which writes
+// "enabled = false" into the hook's record), hooks turned off under the feature's former name,
+// which Codex reads where "hooks" is not set, and a top-level profile, which Codex no longer
+// starts with, are never "Trusted".
+TEST_F(AgentConfigurationTest, StatusSaysWhatCodexRuns) {
+    const std::string trusted = capture("t4-trusted.toml");
+    const auto turnedOff = [&](std::string text, const std::vector<std::string>& events) {
+        for (const std::string& event : events) {
+            const std::size_t record = text.find("[hooks.state.\"" + home.codexPath() + ":" + event + ":0:0\"]\n");
+            EXPECT_NE(record, std::string::npos) << event;
+            const std::size_t end = text.find('\n', text.find("trusted_hash", record));
+            text.insert(end + 1, "enabled = false\n");
+        }
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string told;  // what status says after the configuration's path
+    };
+    const std::vector<Case> cases = {
+        {"the Stop hook turned off in Codex's hooks review", turnedOff(trusted, {"stop"}),
+         "Trusted: SessionStart, UserPromptSubmit.\n"
+         "Turned off: Stop (Codex does not run it until it is turned on again in its hooks review).\n"},
+        {"every hook turned off there", turnedOff(trusted, {"session_start", "user_prompt_submit", "stop"}),
+         "Turned off: Codex runs none of these hooks until they are turned on again in its hooks review.\n"},
+        {"hooks turned off under the feature's former name", trusted + "\n[features]\ncodex_hooks = false\n",
+         "Codex has hooks turned off (codex_hooks = false under [features]), so it runs none of these hooks.\n"},
+        {"the former name where hooks is set", trusted + "\n[features]\nhooks = true\ncodex_hooks = false\n",
+         "Trusted: Codex runs these hooks.\n"},
+        {"a profile chosen at the top level", "profile = \"work\"\n\n" + trusted,
+         "Codex refuses to start with the top-level key profile on line 1, so it runs none of these hooks.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(c.text);
+        ASSERT_EQ(tomlProblem(home.codexPath()), "");
+        const Outcome status = codex("status");
+        EXPECT_EQ(status.out, "Codex: installed\nConfiguration: " + home.codexPath() + "\n" + c.told);
+    }
+}
+
 // Status reads what Codex reads: hook groups by what they run, never text in strings or
 // comments.
 TEST_F(AgentConfigurationTest, StatusCountsHooksNotText) {

@@ -14,6 +14,7 @@
 #include "Integrations/ConfigFileWriter.h"
 #include "Integrations/ConfigFiles.h"
 #include "Support/MemoryFileInterface.h"
+#include "Support/ObservedFileInterface.h"
 #include "Support/SystemErrorCode.h"
 
 namespace corvane {
@@ -23,6 +24,7 @@ using testsupport::kCapturedCodexConfig;
 using testsupport::kCapturedHookTool;
 using testsupport::replacingAll;
 using testsupport::stampOf;
+using testsupport::temporaryFilesIn;
 using testsupport::TemporaryHome;
 using testsupport::tomlProblem;
 
@@ -39,6 +41,8 @@ const std::string kBlock =
     "[[hooks.Stop]]\n"
     "hooks = [{ type = \"command\", command = \"'/Users/a/.corvane/bin/corvane-hook' --source codex --event Stop\" }]\n"
     "# <<< corvane hooks\n";
+
+std::string withoutFinalBreak(const std::string& text) { return text.substr(0, text.size() - 1); }
 
 std::string legacyBlock(const std::string& tool) {
     return "# >>> quenfold hooks (managed block — do not edit)\n"
@@ -70,7 +74,7 @@ TEST_F(CodexHookInstallerTest, InstallWithoutAFileOrFolderWritesExactlyTheBlock)
 }
 
 TEST_F(CodexHookInstallerTest, ABlankLineSeparatesTheBlockFromTheUsersLines) {
-    write("model = \"o3\"");
+    write("model = \"o3\"\n");
     installer().install(kTool);
     EXPECT_EQ(contents(), "model = \"o3\"\n\n" + kBlock);
 }
@@ -795,6 +799,226 @@ TEST_F(CodexHookInstallerTest, AControlCharacterInThePathIsEscapedForToml) {
               "\"'/tmp/a\\tb\\x01/corvane-hook' --source codex --event SessionStart\"");
 }
 
+// The text with the Stop group's "hooks" line in the block missing its closing quote: a line
+// Codex cannot read inside the block, whatever follows it.
+std::string withStopLineDamaged(const std::string& text) {
+    return replacingAll(text, "--event Stop\" }]", "--event Stop }]");
+}
+
+// A damaged line inside the block is no block cut short: the file is one Codex cannot read, and
+// install and uninstall leave it byte for byte, naming the line, with the user's tables after it.
+TEST_F(CodexHookInstallerTest, ADamagedLineInTheBlockLeavesTheFileAsItIs) {
+    const std::string user = "model = \"gpt-5\"\n\n";
+    const std::string tables = "\n[user]\nimportant = \"keep me\"\n";
+    const std::string stopHeader = "[[hooks.Stop]]\n";
+    const std::string cutHeader = replacingAll(kBlock, stopHeader, "[[hooks.Sto\n");
+    struct Case {
+        const char* name;
+        std::string text;
+        int line;  // the line named
+    };
+    const std::vector<Case> cases = {
+        {"a handler line without its closing quote, then the end marker and a table",
+         user + withStopLineDamaged(kBlock) + tables, 9},
+        {"the same without the end marker", user + withStopLineDamaged(kBlock.substr(0, kBlock.find("# <<<"))) + tables,
+         9},
+        {"a header cut short, then the rest of the block and a table", user + cutHeader + tables, 8},
+        {"a handler line cut short, then a comment",
+         user + kBlock.substr(0, kBlock.find("--event Stop")) + "\n# the rest of the file\n", 9},
+        // Cut short at the very end, but damaged further up too: nothing is repaired.
+        {"a control character in a group, the block cut short at the end",
+         user + replacingAll(kBlock.substr(0, kBlock.find("--event Stop")), "--event UserPromptSubmit",
+                             "--event User\x01PromptSubmit"),
+         7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(c.text);
+        const auto before = stampOf(home.codexPath());
+        for (const bool install : {true, false}) {
+            try {
+                if (install)
+                    installer().install(kTool);
+                else
+                    installer().uninstall();
+                ADD_FAILURE() << (install ? "install" : "uninstall") << " did not refuse";
+            } catch (const ConfigurationError& error) {
+                EXPECT_TRUE(std::string(error.what())
+                                .starts_with(home.codexPath() + ": line " + std::to_string(c.line) +
+                                             " is not TOML Codex can read ("))
+                    << error.what();
+                EXPECT_TRUE(
+                    std::string(error.what()).ends_with(install ? ", so it is left as it is" : " were left in place"))
+                    << error.what();
+            }
+            EXPECT_EQ(contents(), c.text);
+            EXPECT_EQ(stampOf(home.codexPath()), before);
+            EXPECT_FALSE(home.folder.exists(".codex/config.toml.corvane.bak"));
+        }
+        EXPECT_TRUE(installer().status().conflict().has_value());
+    }
+
+    // Cut short at the very end, with nothing but blank lines after it, it is what is left of a
+    // block of ours: written anew by install, taken out by uninstall.
+    const std::string cut = user + kBlock.substr(0, kBlock.find("--event Stop")) + "\n\n";
+    write(cut);
+    installer().install(kTool);
+    EXPECT_EQ(contents(), user + kBlock);
+    write(cut);
+    installer().uninstall();
+    EXPECT_EQ(contents(), "model = \"gpt-5\"\n");
+}
+
+// Another program (Codex trusting a hook, an editor saving) rewrites the file just before the
+// installer's new file would take its place: the edit is made again on what it wrote, so that
+// nothing it wrote is lost, whether the hooks go in or come out.
+TEST_F(CodexHookInstallerTest, WhatAnotherProgramWritesBeforeTheSwapStays) {
+    const std::string path = home.codexPath();
+    const std::string userStop = "[[hooks.Stop]]\nhooks = [{ type = \"command\", command = \"say done\" }]\n";
+    const std::string usersHash = CodexHooksFile::trustedHash("Stop", "say done");
+    const auto record = [&](int group) { return trustRecord(path, "Stop", group, usersHash); };
+    struct Case {
+        const char* name;
+        std::string before;
+        bool install;
+        std::string theirs;  // what the other program writes
+        std::string after;   // what the file then holds
+    };
+    const std::string editorsKey = "approval_policy = \"never\"\n";
+    const std::vector<Case> cases = {
+        {"an editor adds a key during install", "model = \"o3\"\n", true, editorsKey + "model = \"o3\"\n",
+         editorsKey + "model = \"o3\"\n\n" + kBlock},
+        // The user's Stop group stays the event's first, so Codex's record of it stays as it is.
+        {"Codex trusts the user's hook during install", userStop, true, userStop + record(0),
+         userStop + record(0) + "\n" + kBlock},
+        {"an editor adds a key during uninstall", "model = \"o3\"\n\n" + kBlock, false,
+         editorsKey + "model = \"o3\"\n\n" + kBlock, editorsKey + "model = \"o3\"\n"},
+        // Ours goes, so the user's Stop group becomes the event's first: Codex's record of it,
+        // written meanwhile, moves with it.
+        {"Codex trusts the user's hook during uninstall", kBlock + "\n" + userStop, false,
+         kBlock + "\n" + userStop + record(1), userStop + record(0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(c.before);
+        bool written = false;
+        testsupport::ObservedFileInterface files(
+            FileInterface::real(), [&](std::string_view operation, const std::string& on) {
+                // The new file is made once the edit is done, just before the last look and the swap.
+                if (!written && operation == "createFileExclusively" && on.find(".corvane-") != std::string::npos) {
+                    FileSystem::writeFileAtomically(path, c.theirs, 0600);
+                    written = true;
+                }
+            });
+        CodexHookInstaller codex(std::nullopt, home.environment, files, [] {});
+
+        if (c.install)
+            codex.install(kTool);
+        else
+            codex.uninstall();
+
+        EXPECT_TRUE(written);
+        EXPECT_EQ(contents(), c.after);
+        EXPECT_EQ(tomlProblem(path), "");
+        EXPECT_TRUE(temporaryFilesIn(home.path(".codex")).empty());
+    }
+}
+
+// Values nested deeper than the TOML parser's stack allows never reach it: a file of them is
+// read, refused and reported without a crash, and left as it is.
+TEST_F(CodexHookInstallerTest, KeysNestedTooDeepAreRefusedWithoutACrash) {
+    const auto parts = [](std::size_t count) {
+        std::string key = "a";
+        for (std::size_t i = 1; i < count; ++i) key += ".a";
+        return key;
+    };
+    const std::string deepest = "nests tables or values more than 256 levels deep, deeper than is read here";
+    struct Case {
+        const char* name;
+        std::string text;
+        int line;
+    };
+    const std::vector<Case> cases = {
+        {"a header of 262,144 parts", "model = \"o3\"\n[" + parts(262144) + "]\nx = 1\n", 2},
+        {"a dotted key of 262,144 parts", "model = \"o3\"\n" + parts(262144) + " = 1\n", 2},
+        {"a dotted key inside an inline table", "x = { " + parts(300) + " = 1 }\n", 1},
+        {"inline tables inside arrays over lines",
+         "x = [\n" + std::string(40, '[') + "{ " + parts(240) + " = 1 }" + std::string(40, ']') + "\n]\n", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = c.text + "\n" + kBlock;
+        write(text);
+        const std::string line = "line " + std::to_string(c.line);
+        EXPECT_EQ(installer().status().conflict(), line + " of " + home.codexPath() + " " + deepest);
+        EXPECT_TRUE(installer().trust().isUnknown());
+        try {
+            installer().install(kTool);
+            ADD_FAILURE() << "install did not refuse";
+        } catch (const ConfigurationError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      home.codexPath() + ": " + line + " " + deepest + ", so it is left as it is");
+        }
+        EXPECT_THROW(installer().uninstall(), ConfigurationError);
+        EXPECT_EQ(contents(), text);
+    }
+    // Nested as deep as configurations are, a file is read as ever.
+    write("[" + parts(40) + "]\nx = { " + parts(20) + " = [[1.5, 2.5]] }\n");
+    installer().install(kTool);
+    EXPECT_EQ(tomlProblem(home.codexPath()), "");
+    EXPECT_TRUE(installer().status().isInstalled());
+}
+
+// Uninstall takes out a block's markers with its groups, even where a block of the former name
+// after it holds a group of the user's, which stays with its own markers.
+TEST_F(CodexHookInstallerTest, UninstallLeavesNoEmptyBlockBesideAFormerBlockOfTheUsers) {
+    const std::string usersBlock =
+        "# >>> quenfold hooks (managed block — do not edit)\n"
+        "[[hooks.Stop]]\nhooks = [{ type = \"command\", command = \"say done\" }]\n"
+        "# <<< quenfold hooks\n";
+    write("model = \"o3\"\n\n" + kBlock + "\n" + usersBlock);
+
+    installer().uninstall();
+
+    EXPECT_EQ(contents(), "model = \"o3\"\n\n" + usersBlock);
+    EXPECT_TRUE(installer().status().isNotInstalled());
+}
+
+// New lines take the file's own line break, and a last line without one keeps none, through
+// install and uninstall.
+TEST_F(CodexHookInstallerTest, NewLinesBreakAsTheFilesOwn) {
+    const auto crlf = [](const std::string& text) { return replacingAll(text, "\n", "\r\n"); };
+    const std::string stop =
+        kBlock.substr(kBlock.find("[[hooks.Stop]]"), kBlock.find("# <<<") - kBlock.find("[[hooks.Stop]]"));
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string installed;
+        std::string uninstalled;
+    };
+    const std::vector<Case> cases = {
+        {"CR LF", crlf("model = \"o3\"\n"), crlf("model = \"o3\"\n\n" + kBlock), crlf("model = \"o3\"\n")},
+        {"CR LF without a final line break", crlf("model = \"o3\"\n[tui]\nx = 1"),
+         crlf("model = \"o3\"\n[tui]\nx = 1\n\n" + withoutFinalBreak(kBlock)), crlf("model = \"o3\"\n[tui]\nx = 1")},
+        {"LF without a final line break", "model = \"o3\"", "model = \"o3\"\n\n" + withoutFinalBreak(kBlock),
+         "model = \"o3\""},
+        {"CR LF, a group of ours rewritten where it stands",
+         crlf("model = \"o3\"\n\n" + CodexHookInstaller::managedBlock("/old/place/corvane-hook") + kUserStopGroup),
+         crlf("model = \"o3\"\n\n" + kBlock + kUserStopGroup), crlf("model = \"o3\"\n" + kUserStopGroup)},
+        {"CR LF, a missing group added", crlf("model = \"o3\"\n\n" + replacingAll(kBlock, stop, "")),
+         crlf("model = \"o3\"\n\n" + kBlock), crlf("model = \"o3\"\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(c.text);
+        installer().install(kTool);
+        EXPECT_EQ(contents(), c.installed);
+        EXPECT_EQ(tomlProblem(home.codexPath()), "");
+        installer().uninstall();
+        EXPECT_EQ(contents(), c.uninstalled);
+    }
+}
+
 TEST(CodexHookInstallerBlock, RemovingManagedBlock) {
     struct Case {
         std::string text;
@@ -837,11 +1061,12 @@ TEST(CodexHookInstallerBlock, PlacingKeepsTheFirstGroupOfOursPerEventWhereItStan
     };
     const std::vector<Case> cases = {
         {"an empty file", "", kBlock},
-        {"no block: after a blank line", "model = \"o3\"", "model = \"o3\"\n\n" + kBlock},
+        // A file whose last line has no line break keeps it so: the block's last line has none.
+        {"no block: after a blank line", "model = \"o3\"", "model = \"o3\"\n\n" + withoutFinalBreak(kBlock)},
         {"the same block stays as it is", user + kBlock + "\n" + group, user + kBlock + "\n" + group},
         {"blank lines at the end stay too", user + kBlock + "\n\n", user + kBlock + "\n\n"},
         {"another path: rewritten in place", user + old + "\n" + group, user + kBlock + "\n" + group},
-        {"at the end without a final line feed", user + old.substr(0, old.size() - 1), user + kBlock},
+        {"at the end without a final line feed", user + withoutFinalBreak(old), user + withoutFinalBreak(kBlock)},
         {"a later block goes with the blank lines before it",
          user + kBlock + "\n" + group + "\n" + legacyBlock("quenfold-hook") + "\n[tui]\nx = 1\n",
          user + kBlock + "\n" + group + "\n[tui]\nx = 1\n"},

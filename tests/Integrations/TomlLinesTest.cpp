@@ -86,6 +86,18 @@ TEST(TomlLines, ATextCutShortIsToldWhereItsLastValueBegan) {
     }
 }
 
+// How deep a parser may build the tables and values of each line: two for each part of a
+// header, one for each part of a key, each array and inline table, and each part of a key in an
+// inline table, where floats and values after "=" count nothing.
+TEST(TomlLines, TheNestingOfALineBoundsWhatAParserBuilds) {
+    const TomlLines::Document document =
+        TomlLines::read("[a.b]\nx.y = { c.d = [1.5, { e = 2.5 }], f.g = 1 }\nz = [\n  [[1.5]],\n]\n# a.b.c\n");
+    std::vector<std::size_t> nesting;
+    for (const TomlLines::Line& line : document.read) nesting.push_back(line.nesting);
+    EXPECT_EQ(nesting, (std::vector<std::size_t>{4, 10, 6, 8, 0, 0, 0}));
+    EXPECT_EQ(document.nesting, 10u);
+}
+
 TEST(TomlLines, AValueThatIsOneString) {
     EXPECT_EQ(TomlLines::stringValue("\"a \\\"b\\\" \\\\ c\""), "a \"b\" \\ c");
     EXPECT_EQ(TomlLines::stringValue("'C:\\path'"), "C:\\path");

@@ -42,6 +42,14 @@ file(GLOB_RECURSE sources RELATIVE ${prefix} ${prefix}/*.cpp)
 if(sources)
   message(FATAL_ERROR "the install holds sources: ${sources}")
 endif()
+# toml++ is the core's own: no installed header reaches it, and its mend is not installed.
+file(GLOB_RECURSE headers RELATIVE ${prefix} ${prefix}/${INCLUDEDIR}/*.h)
+foreach(header IN LISTS headers)
+  file(STRINGS ${prefix}/${header} tomlIncludes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](toml\\+\\+/|Integrations/TomlParser\\.h)")
+  if(tomlIncludes OR header MATCHES "/TomlParser\\.h$")
+    message(FATAL_ERROR "the install holds ${header}, which reaches toml++: it is no API")
+  endif()
+endforeach()
 
 set(options -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_PREFIX_PATH=${prefix}
             -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF)

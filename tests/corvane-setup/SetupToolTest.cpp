@@ -307,10 +307,13 @@ TEST_F(SetupToolTest, CodexInstallStatusAndUninstallOnARealConfiguration) {
     home.folder.write(".codex/config.toml", original);
     ASSERT_EQ(::chmod(home.codexPath().c_str(), 0640), 0);
 
+    // The configuration chooses a profile with a top-level key, which Codex no longer starts with.
+    const std::string refused =
+        "Codex refuses to start with the top-level key profile on line 6, so it runs none of these hooks.\n";
     const Finished install = setup({"--agent", "codex", "install"});
     EXPECT_EQ(install.status, 0) << install.err;
-    EXPECT_EQ(install.out, "Installed Codex hooks → " + home.codexPath() + "\nHook binary → " + home.stagedPath() +
-                               "\nCodex runs these hooks only once they are trusted in its hooks review.\n");
+    EXPECT_EQ(install.out,
+              "Installed Codex hooks → " + home.codexPath() + "\nHook binary → " + home.stagedPath() + "\n" + refused);
     EXPECT_EQ(install.err, "");
     EXPECT_EQ(tomlProblem(home.codexPath()), "");
     EXPECT_EQ(testsupport::tomlValue(home.codexPath(), "d['hooks']['UserPromptSubmit'][0]['hooks'][0]['command']"),
@@ -324,9 +327,14 @@ TEST_F(SetupToolTest, CodexInstallStatusAndUninstallOnARealConfiguration) {
     EXPECT_EQ(stampOf(home.codexPath()), stamp) << "a file that holds the block is not rewritten";
 
     EXPECT_EQ(setup({"status", "--agent", "codex"}).out,
+              "Codex: installed\nConfiguration: " + home.codexPath() + "\n" + refused);
+    // Without it, Codex starts and asks about the hooks.
+    home.folder.write(".codex/config.toml", testsupport::replacingAll(once, "profile = \"work\"\n", ""));
+    EXPECT_EQ(setup({"status", "--agent", "codex"}).out,
               "Codex: installed\nConfiguration: " + home.codexPath() +
                   "\n"
                   "Not trusted yet: Codex runs these hooks only once they are trusted in its hooks review.\n");
+    home.folder.write(".codex/config.toml", once);
 
     const Finished uninstall = setup({"uninstall", "--agent", "codex"});
     EXPECT_EQ(uninstall.status, 0) << uninstall.err;
@@ -594,6 +602,49 @@ TEST_F(SetupToolTest, SettingsThatCannotBeReadFailWithOneLineAndStayAsTheyWere) 
         EXPECT_EQ(setup({"status"}).out, "Claude Code: not installed\nConfiguration: " + home.settingsPath() + "\n");
         EXPECT_EQ(home.folder.read(home.settingsPath()), text);
         EXPECT_EQ(stampOf(home.settingsPath()), before);
+    }
+}
+
+// A Codex file with a damaged line in the block, or keys nested deeper than is read, is left
+// byte for byte by install and uninstall, which name the line; status reads it without a crash.
+TEST_F(SetupToolTest, ACodexFileCodexCannotReadIsLeftAsItIsAndNamed) {
+    ASSERT_EQ(setup({"install", "--agent", "codex"}).status, 0);
+    const std::string block = home.folder.read(home.codexPath());
+    std::string deepHeader = "a";
+    for (int i = 1; i < 262144; ++i) deepHeader += ".a";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string line;     // the line named
+        std::string problem;  // what is said of it
+    };
+    const std::vector<Case> cases = {
+        {"a handler line without its closing quote inside the block, then the user's table",
+         "model = \"gpt-5\"\n\n" + testsupport::replacingAll(block, "--event Stop\" }]", "--event Stop }]") +
+             "\n[user]\nimportant = \"keep me\"\n",
+         "line 9", "is not TOML Codex can read ("},
+        {"a header of 262,144 parts", "[" + deepHeader + "]\nx = 1\n\n" + block, "line 1",
+         "nests tables or values more than 256 levels deep, deeper than is read here"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        home.folder.write(".codex/config.toml", c.text);
+        const auto before = stampOf(home.codexPath());
+
+        const Finished status = setup({"status", "--agent", "codex"});
+        EXPECT_EQ(status.status, 0) << status.err;
+        EXPECT_TRUE(status.out.starts_with("Codex: conflict — " + c.line + " of " + home.codexPath() + " " + c.problem))
+            << status.out;
+        for (const std::string command : {"install", "uninstall"}) {
+            const Finished run = setup({command, "--agent", "codex"});
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.out, "");
+            EXPECT_TRUE(run.err.starts_with(std::string(command == "install" ? "Install" : "Uninstall") +
+                                            " failed: " + home.codexPath() + ": " + c.line + " " + c.problem))
+                << run.err;
+        }
+        EXPECT_TRUE(home.folder.read(home.codexPath()) == c.text);
+        EXPECT_EQ(stampOf(home.codexPath()), before);
     }
 }
 
