@@ -11,8 +11,8 @@
 #include <string>
 
 #include "Foundation/FileSystem.h"
+#include "Installers/CodexHookInstaller.h"
 #include "Integrations/ClaudeStyleHookDecoder.h"
-#include "Integrations/CodexHookInstaller.h"
 #include "ScratchFolder.h"
 #include "Sessions/ProcessSnapshot.h"
 #include "Sessions/TranscriptTitles.h"

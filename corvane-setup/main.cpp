@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Integrations/SetupCommand.h"
+#include "Setup/SetupCommand.h"
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);

@@ -13,11 +13,11 @@
 
 #include "Foundation/FileSystem.h"
 #include "FuzzTarget.h"
-#include "Integrations/ClaudeHookInstaller.h"
-#include "Integrations/ClaudeSettingsFile.h"
-#include "Integrations/ClaudeStatusLineInstaller.h"
-#include "Integrations/ConfigFileWriter.h"
-#include "Integrations/HookCommand.h"
+#include "Installers/ClaudeHookInstaller.h"
+#include "Installers/ClaudeSettingsFile.h"
+#include "Installers/ClaudeStatusLineInstaller.h"
+#include "Installers/ConfigFileWriter.h"
+#include "Installers/HookCommand.h"
 
 namespace corvane::fuzz {
 namespace {

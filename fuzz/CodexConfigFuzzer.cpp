@@ -23,9 +23,9 @@
 #include "Foundation/FileSystem.h"
 #include "Foundation/Text.h"
 #include "FuzzTarget.h"
-#include "Integrations/CodexHookInstaller.h"
-#include "Integrations/CodexHooksFile.h"
-#include "Integrations/ConfigFileWriter.h"
+#include "Installers/CodexHookInstaller.h"
+#include "Installers/CodexHooksFile.h"
+#include "Installers/ConfigFileWriter.h"
 
 extern char** environ;
 

@@ -16,10 +16,10 @@
 #include "Foundation/Date.h"
 #include "Foundation/Environment.h"
 #include "Foundation/ProcessRunner.h"
-#include "Integrations/AgentRegistry.h"
-#include "Integrations/AgentRelay.h"
 #include "Model/AgentKind.h"
 #include "Model/TerminalInfo.h"
+#include "Relay/AgentRegistry.h"
+#include "Relay/AgentRelay.h"
 #include "Sessions/ProcessSnapshot.h"
 
 namespace corvane::HookTool {

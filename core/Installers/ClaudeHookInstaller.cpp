@@ -1,11 +1,11 @@
-#include "Integrations/ClaudeHookInstaller.h"
+#include "Installers/ClaudeHookInstaller.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "Integrations/ClaudeCodeRelay.h"
-#include "Integrations/ClaudeSettingsFile.h"
-#include "Integrations/HookCommand.h"
+#include "Installers/ClaudeSettingsFile.h"
+#include "Installers/HookCommand.h"
+#include "Relay/ClaudeCodeRelay.h"
 
 namespace corvane {
 

@@ -12,8 +12,8 @@
 
 #include "Foundation/Environment.h"
 #include "Foundation/FileInterface.h"
-#include "Integrations/ConfigFileWriter.h"
-#include "Integrations/HookInstaller.h"
+#include "Installers/ConfigFileWriter.h"
+#include "Installers/HookInstaller.h"
 
 namespace corvane {
 

@@ -1,4 +1,4 @@
-#include "Integrations/ClaudeSettingsFile.h"
+#include "Installers/ClaudeSettingsFile.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -7,8 +7,8 @@
 #include "Foundation/Locations.h"
 #include "Foundation/Path.h"
 #include "Foundation/Text.h"
-#include "Integrations/ConfigFileWriter.h"
-#include "Integrations/HookCommand.h"
+#include "Installers/ConfigFileWriter.h"
+#include "Installers/HookCommand.h"
 
 namespace corvane::ClaudeSettingsFile {
 

@@ -10,7 +10,7 @@
 
 #include "Foundation/Environment.h"
 #include "Foundation/FileInterface.h"
-#include "Integrations/ConfigFileWriter.h"
+#include "Installers/ConfigFileWriter.h"
 
 namespace corvane::ClaudeSettingsFile {
 

@@ -1,11 +1,11 @@
-#include "Integrations/ClaudeStatusLineInstaller.h"
+#include "Installers/ClaudeStatusLineInstaller.h"
 
 #include <nlohmann/json.hpp>
 
 #include "Foundation/Bytes.h"
 #include "Foundation/Text.h"
-#include "Integrations/ClaudeSettingsFile.h"
-#include "Integrations/HookCommand.h"
+#include "Installers/ClaudeSettingsFile.h"
+#include "Installers/HookCommand.h"
 
 namespace corvane {
 

@@ -9,7 +9,7 @@
 
 #include "Foundation/Environment.h"
 #include "Foundation/FileInterface.h"
-#include "Integrations/ConfigFileWriter.h"
+#include "Installers/ConfigFileWriter.h"
 
 namespace corvane {
 

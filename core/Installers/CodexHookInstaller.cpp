@@ -1,4 +1,4 @@
-#include "Integrations/CodexHookInstaller.h"
+#include "Installers/CodexHookInstaller.h"
 
 #include <algorithm>
 #include <map>
@@ -9,10 +9,10 @@
 #include "Foundation/Path.h"
 #include "Foundation/SystemError.h"
 #include "Foundation/Text.h"
-#include "Integrations/CodexHooksFile.h"
-#include "Integrations/ConfigFileWriter.h"
-#include "Integrations/HookCommand.h"
-#include "Integrations/TomlLines.h"
+#include "Installers/CodexHooksFile.h"
+#include "Installers/ConfigFileWriter.h"
+#include "Installers/HookCommand.h"
+#include "Installers/TomlLines.h"
 
 namespace corvane {
 

@@ -12,9 +12,9 @@
 
 #include "Foundation/Environment.h"
 #include "Foundation/FileInterface.h"
-#include "Integrations/CodexHooksFile.h"
-#include "Integrations/ConfigFileWriter.h"
-#include "Integrations/HookInstaller.h"
+#include "Installers/CodexHooksFile.h"
+#include "Installers/ConfigFileWriter.h"
+#include "Installers/HookInstaller.h"
 
 namespace corvane {
 

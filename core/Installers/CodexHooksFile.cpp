@@ -1,4 +1,4 @@
-#include "Integrations/CodexHooksFile.h"
+#include "Installers/CodexHooksFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,8 +11,8 @@
 #include "Foundation/Path.h"
 #include "Foundation/Sha256.h"
 #include "Foundation/Text.h"
-#include "Integrations/HookCommand.h"
-#include "Integrations/TomlParser.h"
+#include "Installers/HookCommand.h"
+#include "Installers/TomlParser.h"
 #include "Model/AgentKind.h"
 
 namespace corvane {

@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Integrations/HookTrust.h"
-#include "Integrations/TomlLines.h"
+#include "Installers/HookTrust.h"
+#include "Installers/TomlLines.h"
 
 namespace corvane {
 

@@ -1,4 +1,4 @@
-#include "Integrations/ConfigFileWriter.h"
+#include "Installers/ConfigFileWriter.h"
 
 #include <cerrno>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "Integrations/HookCommand.h"
+#include "Installers/HookCommand.h"
 
 #include "Foundation/Path.h"
 #include "Foundation/Text.h"
-#include "Integrations/ConfigFileWriter.h"
+#include "Installers/ConfigFileWriter.h"
 
 namespace corvane::HookCommand {
 

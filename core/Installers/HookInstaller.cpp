@@ -1,4 +1,4 @@
-#include "Integrations/HookInstaller.h"
+#include "Installers/HookInstaller.h"
 
 namespace corvane {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Integrations/HookTrust.h"
+#include "Installers/HookTrust.h"
 #include "Model/HookInstallStatus.h"
 
 namespace corvane {

@@ -1,8 +1,8 @@
-#include "Integrations/HookUpgrade.h"
+#include "Installers/HookUpgrade.h"
 
 #include <exception>
 
-#include "Integrations/HookInstaller.h"
+#include "Installers/HookInstaller.h"
 
 namespace corvane::HookUpgrade {
 

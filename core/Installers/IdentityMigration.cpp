@@ -1,4 +1,4 @@
-#include "Integrations/IdentityMigration.h"
+#include "Installers/IdentityMigration.h"
 
 #include <cerrno>
 #include <exception>

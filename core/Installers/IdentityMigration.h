@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Foundation/FileInterface.h"
-#include "Integrations/HookCommand.h"
-#include "Integrations/UserDefaultsStore.h"
+#include "Installers/HookCommand.h"
+#include "Installers/UserDefaultsStore.h"
 
 namespace corvane::IdentityMigration {
 

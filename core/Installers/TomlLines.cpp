@@ -1,4 +1,4 @@
-#include "Integrations/TomlLines.h"
+#include "Installers/TomlLines.h"
 
 #include <algorithm>
 

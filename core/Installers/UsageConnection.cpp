@@ -1,4 +1,4 @@
-#include "Integrations/UsageConnection.h"
+#include "Installers/UsageConnection.h"
 
 #include <exception>
 

@@ -9,8 +9,8 @@
 
 #include "Foundation/Environment.h"
 #include "Foundation/FileInterface.h"
-#include "Integrations/ClaudeHookInstaller.h"
-#include "Integrations/ClaudeStatusLineInstaller.h"
+#include "Installers/ClaudeHookInstaller.h"
+#include "Installers/ClaudeStatusLineInstaller.h"
 
 namespace corvane {
 

@@ -1,4 +1,4 @@
-#include "Integrations/UserDefaultsStore.h"
+#include "Installers/UserDefaultsStore.h"
 
 #include <map>
 #include <nlohmann/json.hpp>

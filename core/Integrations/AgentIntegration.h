@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "Foundation/Bytes.h"
-#include "Integrations/AgentRelay.h"
 #include "Integrations/HookContext.h"
 #include "Model/AgentEvent.h"
 #include "Model/PermissionRequest.h"
+#include "Relay/AgentRelay.h"
 
 namespace corvane {
 

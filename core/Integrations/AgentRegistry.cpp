@@ -1,4 +1,4 @@
-#include "Integrations/AgentRegistry.h"
+#include "Relay/AgentRegistry.h"
 
 #include "Integrations/AgentIntegration.h"
 #include "Integrations/ClaudeCodeIntegration.h"

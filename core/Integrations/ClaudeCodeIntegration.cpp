@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "Integrations/ClaudeHookInstaller.h"
+#include "Installers/ClaudeHookInstaller.h"
+#include "Installers/HookInstaller.h"
 #include "Integrations/ClaudeStyleHookDecoder.h"
-#include "Integrations/HookInstaller.h"
 
 namespace corvane {
 

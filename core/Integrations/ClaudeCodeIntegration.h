@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Integrations/AgentIntegration.h"
-#include "Integrations/ClaudeCodeRelay.h"
+#include "Relay/ClaudeCodeRelay.h"
 
 namespace corvane {
 

@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "Installers/CodexHookInstaller.h"
+#include "Installers/HookInstaller.h"
 #include "Integrations/ClaudeStyleHookDecoder.h"
-#include "Integrations/CodexHookInstaller.h"
-#include "Integrations/HookInstaller.h"
 
 namespace corvane {
 

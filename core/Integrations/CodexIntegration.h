@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Integrations/AgentIntegration.h"
-#include "Integrations/CodexRelay.h"
+#include "Relay/CodexRelay.h"
 
 namespace corvane {
 

@@ -1,6 +1,8 @@
 // The agents the system knows, Claude Code and Codex, by the source name their hook commands
 // carry: their adapters for the companion, and their relays for the hook tool, which holds only
 // those, so that it carries none of the decoding and set-up behind the rest of an adapter.
+// The relays' shared registry is made beside this (AgentRelayRegistry.cpp); the adapters' one in
+// Integrations/AgentRegistry.cpp, which the hook tool does not link.
 //
 // Safe to read from several threads at once (the bridge server looks adapters up on its decoding
 // threads); a registry that threads share is not changed.

@@ -1,4 +1,4 @@
-#include "Integrations/AgentRelay.h"
+#include "Relay/AgentRelay.h"
 
 #include "Foundation/TextUtf8.h"
 

@@ -1,6 +1,6 @@
-#include "Integrations/AgentRegistry.h"
-#include "Integrations/ClaudeCodeRelay.h"
-#include "Integrations/CodexRelay.h"
+#include "Relay/AgentRegistry.h"
+#include "Relay/ClaudeCodeRelay.h"
+#include "Relay/CodexRelay.h"
 
 namespace corvane {
 

@@ -1,4 +1,4 @@
-#include "Integrations/ClaudeCodeRelay.h"
+#include "Relay/ClaudeCodeRelay.h"
 
 #include <limits>
 #include <nlohmann/json.hpp>

@@ -3,7 +3,7 @@
 // process to every hook in the environment.
 #pragma once
 
-#include "Integrations/AgentRelay.h"
+#include "Relay/AgentRelay.h"
 
 namespace corvane {
 

@@ -1,4 +1,4 @@
-#include "Integrations/CodexRelay.h"
+#include "Relay/CodexRelay.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // the relay's defaults: it never waits and never replies.
 #pragma once
 
-#include "Integrations/AgentRelay.h"
+#include "Relay/AgentRelay.h"
 
 namespace corvane {
 

@@ -1,4 +1,4 @@
-#include "Integrations/HookBinaryStager.h"
+#include "Setup/HookBinaryStager.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include "Foundation/Path.h"
 #include "Foundation/SystemError.h"
 #include "Foundation/Uuid.h"
-#include "Integrations/ConfigFileWriter.h"
+#include "Installers/ConfigFileWriter.h"
 
 namespace corvane::HookBinaryStager {
 

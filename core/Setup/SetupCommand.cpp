@@ -1,4 +1,4 @@
-#include "Integrations/SetupCommand.h"
+#include "Setup/SetupCommand.h"
 
 #include <unistd.h>
 
@@ -18,15 +18,15 @@
 #include "Foundation/Locations.h"
 #include "Foundation/Path.h"
 #include "Foundation/Text.h"
+#include "Installers/ClaudeSettingsFile.h"
+#include "Installers/ClaudeStatusLineInstaller.h"
+#include "Installers/ConfigFileWriter.h"
+#include "Installers/HookInstaller.h"
 #include "Integrations/AgentIntegration.h"
-#include "Integrations/AgentRegistry.h"
-#include "Integrations/ClaudeSettingsFile.h"
-#include "Integrations/ClaudeStatusLineInstaller.h"
-#include "Integrations/ConfigFileWriter.h"
-#include "Integrations/HookBinaryStager.h"
-#include "Integrations/HookInstaller.h"
 #include "Model/AgentKind.h"
 #include "Policy/PolicyStore.h"
+#include "Relay/AgentRegistry.h"
+#include "Setup/HookBinaryStager.h"
 
 namespace corvane::SetupCommand {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "Foundation/Json.h"
-#include "Integrations/ClaudeHookInstaller.h"
-#include "Integrations/ClaudeSettingsFile.h"
-#include "Integrations/ConfigFiles.h"
+#include "Installers/ClaudeHookInstaller.h"
+#include "Installers/ClaudeSettingsFile.h"
+#include "Installers/ConfigFiles.h"
 
 namespace corvane {
 namespace {

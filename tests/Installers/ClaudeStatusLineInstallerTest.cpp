@@ -7,10 +7,10 @@
 #include "Foundation/Bytes.h"
 #include "Foundation/Json.h"
 #include "Foundation/SystemError.h"
-#include "Integrations/ClaudeSettingsFile.h"
-#include "Integrations/ClaudeStatusLineInstaller.h"
-#include "Integrations/ConfigFileWriter.h"
-#include "Integrations/ConfigFiles.h"
+#include "Installers/ClaudeSettingsFile.h"
+#include "Installers/ClaudeStatusLineInstaller.h"
+#include "Installers/ConfigFileWriter.h"
+#include "Installers/ConfigFiles.h"
 
 namespace corvane {
 namespace {

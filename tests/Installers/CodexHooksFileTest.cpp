@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "Foundation/Sha256.h"
-#include "Integrations/CodexHooksFile.h"
-#include "Integrations/ConfigFiles.h"
+#include "Installers/CodexHooksFile.h"
+#include "Installers/ConfigFiles.h"
 
 namespace corvane {
 namespace {

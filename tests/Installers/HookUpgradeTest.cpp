@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "Foundation/FileSystem.h"
-#include "Integrations/HookInstaller.h"
-#include "Integrations/HookUpgrade.h"
+#include "Installers/HookInstaller.h"
+#include "Installers/HookUpgrade.h"
 #include "Model/HookInstallStatus.h"
 #include "Support/TemporaryFolder.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Integrations/TomlLines.h"
+#include "Installers/TomlLines.h"
 
 namespace corvane {
 namespace {

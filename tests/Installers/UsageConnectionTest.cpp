@@ -6,8 +6,8 @@
 
 #include "Foundation/Bytes.h"
 #include "Foundation/Json.h"
-#include "Integrations/ConfigFiles.h"
-#include "Integrations/UsageConnection.h"
+#include "Installers/ConfigFiles.h"
+#include "Installers/UsageConnection.h"
 #include "Support/MemoryFileInterface.h"
 
 namespace corvane {

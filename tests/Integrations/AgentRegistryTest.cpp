@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "Installers/HookInstaller.h"
 #include "Integrations/AgentIntegration.h"
-#include "Integrations/AgentRegistry.h"
 #include "Integrations/ClaudeCodeIntegration.h"
 #include "Integrations/CodexIntegration.h"
-#include "Integrations/HookInstaller.h"
+#include "Relay/AgentRegistry.h"
 
 namespace corvane {
 namespace {

@@ -45,7 +45,7 @@ endif()
 # toml++ is the core's own: no installed header reaches it, and its mend is not installed.
 file(GLOB_RECURSE headers RELATIVE ${prefix} ${prefix}/${INCLUDEDIR}/*.h)
 foreach(header IN LISTS headers)
-  file(STRINGS ${prefix}/${header} tomlIncludes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](toml\\+\\+/|Integrations/TomlParser\\.h)")
+  file(STRINGS ${prefix}/${header} tomlIncludes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](toml\\+\\+/|Installers/TomlParser\\.h)")
   if(tomlIncludes OR header MATCHES "/TomlParser\\.h$")
     message(FATAL_ERROR "the install holds ${header}, which reaches toml++: it is no API")
   endif()

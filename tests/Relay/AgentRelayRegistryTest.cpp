@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "Integrations/AgentIntegration.h"
-#include "Integrations/AgentRegistry.h"
-#include "Integrations/AgentRelay.h"
-#include "Integrations/CodexRelay.h"
+#include "Relay/AgentRegistry.h"
+#include "Relay/AgentRelay.h"
+#include "Relay/CodexRelay.h"
 
 namespace corvane {
 namespace {

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "Installers/ClaudeHookInstaller.h"
+#include "Installers/CodexHookInstaller.h"
+#include "Installers/ConfigFileWriter.h"
+#include "Installers/ConfigFiles.h"
 #include "Integrations/AgentIntegration.h"
-#include "Integrations/ClaudeHookInstaller.h"
-#include "Integrations/CodexHookInstaller.h"
-#include "Integrations/ConfigFileWriter.h"
-#include "Integrations/ConfigFiles.h"
-#include "Integrations/SetupCommand.h"
-#include "Integrations/SetupRun.h"
 #include "Model/AgentKind.h"
+#include "Setup/SetupCommand.h"
+#include "Setup/SetupRun.h"
 
 namespace corvane {
 namespace {

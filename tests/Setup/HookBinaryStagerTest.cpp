@@ -7,9 +7,9 @@
 
 #include "Foundation/FileSystem.h"
 #include "Foundation/SystemError.h"
-#include "Integrations/ConfigFileWriter.h"
-#include "Integrations/ConfigFiles.h"
-#include "Integrations/HookBinaryStager.h"
+#include "Installers/ConfigFileWriter.h"
+#include "Installers/ConfigFiles.h"
+#include "Setup/HookBinaryStager.h"
 #include "Support/MemoryFileInterface.h"
 #include "Support/SystemErrorCode.h"
 

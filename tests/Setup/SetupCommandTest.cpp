@@ -11,15 +11,15 @@
 #include "Foundation/Json.h"
 #include "Foundation/Locations.h"
 #include "Foundation/Path.h"
+#include "Installers/ClaudeHookInstaller.h"
+#include "Installers/CodexHookInstaller.h"
+#include "Installers/CodexHooksFile.h"
+#include "Installers/ConfigFiles.h"
 #include "Integrations/AgentIntegration.h"
-#include "Integrations/AgentRegistry.h"
-#include "Integrations/ClaudeHookInstaller.h"
-#include "Integrations/CodexHookInstaller.h"
-#include "Integrations/CodexHooksFile.h"
-#include "Integrations/ConfigFiles.h"
-#include "Integrations/SetupCommand.h"
-#include "Integrations/SetupRun.h"
 #include "Policy/PolicyStore.h"
+#include "Relay/AgentRegistry.h"
+#include "Setup/SetupCommand.h"
+#include "Setup/SetupRun.h"
 
 namespace corvane {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Integrations/SetupCommand.h"
+#include "Setup/SetupCommand.h"
 
 namespace corvane::testsupport {
 

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "Foundation/Json.h"
+#include "Installers/HookInstaller.h"
 #include "Integrations/AgentIntegration.h"
-#include "Integrations/HookInstaller.h"
 #include "Model/AgentEvent.h"
 #include "Model/BridgeCodec.h"
 #include "Model/BridgeEnvelope.h"

@@ -12,7 +12,7 @@
 #include "Foundation/FileSystem.h"
 #include "Foundation/Json.h"
 #include "Foundation/ProcessRunner.h"
-#include "Integrations/ConfigFiles.h"
+#include "Installers/ConfigFiles.h"
 #include "Policy/PolicyStore.h"
 #include "Support/TemporaryFolder.h"
 
