@@ -429,7 +429,7 @@ std::vector<std::size_t> linesOfTheSystems(const CodexHooksFile& file) {
 // Whether a file's contents hold nothing of the system's (no group running the tool, no marker):
 // only such contents are the user's own, for the backup.
 bool isUsersOwn(std::string_view contents) {
-    const CodexHooksFile file = CodexHooksFile::read(CodexHooksFile::withoutByteOrderMark(contents));
+    const CodexHooksFile file = CodexHooksFile::read(contents);
     return linesOfTheSystems(file).empty() && file.markers.empty();
 }
 
@@ -442,10 +442,12 @@ std::string joinedLines(const std::vector<std::size_t>& lines) {
 // A file's UTF-8 text as it is edited: the byte-order mark it may start with, kept as it is, and
 // the rest, its last line broken as the text breaks its lines (see LineBreaks).
 struct EditedText {
-    explicit EditedText(std::string_view text)
-        : mark(text.substr(0, text.size() - CodexHooksFile::withoutByteOrderMark(text).size())),
-          breaks(LineBreaks::of(CodexHooksFile::withoutByteOrderMark(text))),
-          body(breaks.ended(CodexHooksFile::withoutByteOrderMark(text))) {}
+    explicit EditedText(std::string_view text) {
+        const std::string_view unmarked = Text::withoutByteOrderMark(text);
+        mark = text.substr(0, text.size() - unmarked.size());
+        breaks = LineBreaks::of(unmarked);
+        body = breaks.ended(unmarked);
+    }
 
     // The file's text for an edited body; a body of nothing is the empty file. The last line
     // keeps the break it had, unless it was what is left of a block cut short, now gone.
@@ -575,16 +577,12 @@ HookInstallStatus CodexHookInstaller::status() const {
         return HookInstallStatus::NotInstalled{};
     }
     if (!text) return HookInstallStatus::NotInstalled{};
-    const std::string_view body = CodexHooksFile::withoutByteOrderMark(*text);
-    // Lines of ours in a file Codex cannot read run nowhere: told, so that they are not left there.
-    if (!Text::isValidUtf8(*text)) {
-        const CodexHooksFile file = CodexHooksFile::read(body);
-        if (linesOfTheSystems(file).empty()) return HookInstallStatus::NotInstalled{};
-        return HookInstallStatus::Conflict{configPath_ + " is not UTF-8 text, which Codex cannot read"};
-    }
-    const CodexHooksFile file = CodexHooksFile::read(body);
+    const CodexHooksFile file = CodexHooksFile::read(*text);
     const std::vector<std::size_t> lines = linesOfTheSystems(file);
     if (lines.empty()) return HookInstallStatus::NotInstalled{};
+    // Lines of ours in a file Codex cannot read run nowhere: told, so that they are not left there.
+    if (!Text::isValidUtf8(*text))
+        return HookInstallStatus::Conflict{configPath_ + " is not UTF-8 text, which Codex cannot read"};
     if (file.tomlProblem) return HookInstallStatus::Conflict{file.tomlProblem->told(configPath_)};
     // Each event has its one group of ours, and every other group that runs the tool is the user's.
     bool installed = !file.disagreesFrom && !file.hooksInAnotherForm;
@@ -612,8 +610,7 @@ void CodexHookInstaller::uninstall() {
         if (!current) return std::nullopt;
         if (!Text::isValidUtf8(*current)) {
             // Not UTF-8: what of ours it holds is named, and left there.
-            const std::vector<std::size_t> lines =
-                linesOfTheSystems(CodexHooksFile::read(CodexHooksFile::withoutByteOrderMark(*current)));
+            const std::vector<std::size_t> lines = linesOfTheSystems(CodexHooksFile::read(*current));
             if (lines.empty()) return std::nullopt;
             throw ConfigurationError(configPath_ + " is not UTF-8 text, so the hooks of Corvane on " +
                                      joinedLines(lines) + " were left in place");
@@ -692,7 +689,7 @@ HookTrust CodexHookInstaller::trust() const {
     if (!text) text.emplace();
     if (!Text::isValidUtf8(*text)) return HookTrust::Unknown{};
     // Codex names the file as it was configured, normalised only lexically.
-    return CodexHooksFile::read(CodexHooksFile::withoutByteOrderMark(*text)).trust({configPath_});
+    return CodexHooksFile::read(*text).trust({configPath_});
 }
 
 }  // namespace corvane

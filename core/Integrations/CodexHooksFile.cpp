@@ -413,6 +413,7 @@ void readToml(CodexHooksFile& file, std::string_view text) {
 }  // namespace
 
 CodexHooksFile CodexHooksFile::read(std::string_view text) {
+    text = Text::withoutByteOrderMark(text);
     CodexHooksFile file{TomlLines::read(text)};
     findMarkers(file);
     findDamage(file);
@@ -420,11 +421,6 @@ CodexHooksFile CodexHooksFile::read(std::string_view text) {
     findTablesAndRecords(file);
     readToml(file, text);
     return file;
-}
-
-std::string_view CodexHooksFile::withoutByteOrderMark(std::string_view text) {
-    if (text.starts_with(byteOrderMark)) text.remove_prefix(byteOrderMark.size());
-    return text;
 }
 
 bool CodexHooksFile::isBeginMarker(std::string_view line) {
