@@ -1019,6 +1019,41 @@ TEST_F(CodexHookInstallerTest, NewLinesBreakAsTheFilesOwn) {
     }
 }
 
+// A file that starts with a byte-order mark keeps it: the hooks are placed as in the file
+// without it, status and trust read the file as Codex does, and uninstall gives the file back
+// byte for byte.
+TEST_F(CodexHookInstallerTest, AByteOrderMarkStaysThroughInstallAndUninstall) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::string userStop = "[[hooks.Stop]]\nhooks = [{ type = \"command\", command = \"say done\" }]\n";
+    const std::string trusted =
+        userStop + "\n[hooks.state]\n" +
+        trustRecord(home.codexPath(), "Stop", 0, CodexHooksFile::trustedHash("Stop", "say done"));
+    const std::string crlf = replacingAll("model = \"o3\"\n[tui]\nx = 1", "\n", "\r\n");
+    struct Case {
+        const char* name;
+        std::string text;  // after the mark
+        std::string installed;
+    };
+    const std::vector<Case> cases = {
+        {"a key", "model = \"o3\"\n", "model = \"o3\"\n\n" + kBlock},
+        {"a group of the user's right after the mark", userStop, userStop + "\n" + kBlock},
+        {"the user's group with Codex's record of it", trusted, trusted + "\n" + kBlock},
+        {"CR LF without a final line break", crlf,
+         crlf + "\r\n\r\n" + replacingAll(withoutFinalBreak(kBlock), "\n", "\r\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(mark + c.text);
+        installer().install(kTool);
+        EXPECT_EQ(contents(), mark + c.installed);
+        EXPECT_TRUE(installer().status().isInstalled());
+        EXPECT_EQ(told(installer().trust()), "new new new");
+        installer().uninstall();
+        EXPECT_EQ(contents(), mark + c.text);
+        EXPECT_TRUE(installer().status().isNotInstalled());
+    }
+}
+
 TEST(CodexHookInstallerBlock, RemovingManagedBlock) {
     struct Case {
         std::string text;
