@@ -580,6 +580,27 @@ void removeMarkers(const CodexHooksFile& file, LineEdits& edits) {
     }
 }
 
+// Codex heads the trust records it writes with a bare "[hooks.state]". Once the records of the
+// groups taken out were the last ones, that header holds nothing any more, and goes with them, so
+// that a file comes back as it was before Codex recorded its trust in the hooks. A header that
+// sets keys of its own, or one left standing with no record taken out, stays.
+void removeEmptiedRecordsHeader(const CodexHooksFile& file, FileEdit& edit) {
+    if (edit.rewrite.droppedRecords.empty()) return;
+    for (const auto& [key, record] : file.records)
+        if (!edit.lines.removed[record.header]) return;
+    const std::vector<TomlLines::Line>& read = file.toml.read;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        if (read[i].kind != TomlLines::Kind::header || read[i].arrayTable ||
+            read[i].key != std::vector<std::string>{"hooks", "state"})
+            continue;
+        std::size_t next = i + 1;
+        while (next < read.size() &&
+               (read[next].kind == TomlLines::Kind::blank || read[next].kind == TomlLines::Kind::comment))
+            ++next;
+        if (next == read.size() || read[next].kind == TomlLines::Kind::header) edit.lines.removed[i] = true;
+    }
+}
+
 // The edit that takes out the groups of the system's, what is left of a block cut short at the
 // end, the markers left marking nothing, and Codex's records of the groups taken out. Throws
 // ConfigurationError, saying why, where they cannot be taken out.
@@ -596,6 +617,7 @@ FileEdit removal(const CodexHooksFile& file, const std::string& configPath) {
     if (file.disagreesFrom) throw ConfigurationError(formNotEdited(*file.disagreesFrom));
     requireMovableRecords(file, edit.removed);
     moveRecords(file, configPath, edit);
+    removeEmptiedRecordsHeader(file, edit);
     return edit;
 }
 
