@@ -31,7 +31,7 @@
 #include <utility>
 #include <vector>
 
-#include "Foundation/FileSystem.h"
+#include "Foundation/FileInterface.h"
 #include "Foundation/Log.h"
 #include "Foundation/Path.h"
 #include "Foundation/SystemError.h"
@@ -472,7 +472,7 @@ TransportEventStream& UnixSocketServer::events() { return shared_->events; }
 int UnixSocketServer::backlog() {
     std::optional<std::string> text;
     try {
-        text = FileSystem::readFile("/proc/sys/net/core/somaxconn");
+        text = FileInterface::real().readFile("/proc/sys/net/core/somaxconn");
     } catch (...) {
         // not readable: the compiled-in limit
     }
@@ -493,8 +493,12 @@ void UnixSocketServer::start() {
     }
     const std::string& path = shared.path;
     const std::string folder = Path::parent(path);
-    if (!folder.empty()) FileSystem::createDirectories(folder, 0700);
-    ::unlink(path.c_str());
+    FileInterface& files = FileInterface::real();
+    if (!folder.empty()) files.createDirectories(folder, 0700);
+    try {
+        files.removeFile(path);  // a stale socket; what cannot be removed makes bind fail
+    } catch (const SystemError&) {
+    }
 
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) throw SocketError(SocketError::Create{errno});
@@ -509,7 +513,11 @@ void UnixSocketServer::start() {
         const SocketPath::Address address = SocketPath::address(path);
         if (::bind(fd, reinterpret_cast<const sockaddr*>(&address.value), address.length) != 0)
             throw SocketError(SocketError::Bind{errno});
-        ::chmod(path.c_str(), 0600);
+        try {
+            files.setFileMode(path, 0600);
+        } catch (const SystemError&) {
+            // Only processes of the same user are accepted, whatever the mode.
+        }
         if (::listen(fd, backlog()) != 0) throw SocketError(SocketError::Listen{errno});
         pollFD = ::epoll_create1(EPOLL_CLOEXEC);
         if (pollFD < 0) throw SocketError(SocketError::Listen{errno});
