@@ -520,8 +520,7 @@ TEST(ConfigFileWriterTest, AFileChangedBeforeTheSwapIsReadAndEditedAgain) {
         int changes = 0;
         testsupport::ObservedFileInterface files(memory, [&](std::string_view operation, const std::string& path) {
             // The last look before the swap reads the file once the new file and the backup are made.
-            if (operation == "fileVersion" && path == kSettings && changes < c.changes &&
-                !temporaryNames(memory).empty())
+            if (operation == "status" && path == kSettings && changes < c.changes && !temporaryNames(memory).empty())
                 memory.addFile(kSettings, "theirs " + std::to_string(++changes), 0644);
         });
         AppendingEdit edit;
@@ -560,7 +559,7 @@ TEST(ConfigFileWriterTest, SettingsReadHalfWrittenAreReadAgainOnceTheyChanged) {
             memory.addFile(kSettings, "{\"model\": \"sonnet\"}", 0644);
             finished = true;
         }
-        read = read || (operation == "readFile" && path == kSettings);
+        read = read || (operation == "readFileRange" && path == kSettings);
     });
 
     ClaudeStatusLineInstaller(kSettings, MapEnvironment{}, files, [] {}).install("/home/ada/corvane-hook");
@@ -633,7 +632,7 @@ testsupport::ObservedFileInterface rewrittenMeanwhile(TruncatingRewrite& other, 
         [&other, path, staging, truncated = false](std::string_view operation, const std::string& on) mutable {
             const auto at = [&](Step step) {
                 switch (step) {
-                    case Step::reading: return operation == "readFile" && on == path;
+                    case Step::reading: return operation == "readFileRange" && on == path;
                     case Step::makingTheNewFile:
                         return operation == "createFileExclusively" && on.find(".corvane-") != std::string::npos;
                     case Step::next: return true;
@@ -890,7 +889,7 @@ TEST(ConfigFileWriterTest, AFileWrittenJustBeforeItsRemovalStays) {
                                                          written = true;
                                                          c.write(path);
                                                      }
-                                                     read = read || (operation == "readFile" && on == path);
+                                                     read = read || (operation == "readFileRange" && on == path);
                                                  });
 
         EXPECT_EQ(ConfigFileWriter::removeIfCreatedEmpty(path, "{}", files), c.removed);
