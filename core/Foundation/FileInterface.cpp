@@ -196,6 +196,8 @@ void FileInterface::writeFileAtomically(const std::string& path, std::string_vie
     syncFolder(Path::parent(path));
 }
 
+bool FileInterface::cannotExchange(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
+
 bool FileInterface::writeFileIfAbsent(const std::string& path, std::string_view contents, std::optional<mode_t> mode) {
     return linkIntoPlace(*this, writeTemporaryBeside(*this, path, contents, mode), path);
 }

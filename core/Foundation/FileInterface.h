@@ -87,6 +87,10 @@ public:
                                        std::optional<mode_t> mode) = 0;
     // Renames `from` over `to` in one step.
     virtual void renameFile(const std::string& from, const std::string& to) = 0;
+    // Swaps the entries at two existing paths in one step (neither followed), so the file taken
+    // out of a place can still be looked at under the other name. A file system that cannot
+    // fails with EINVAL, ENOSYS or EOPNOTSUPP and changes nothing (see cannotExchange).
+    virtual void exchangeFiles(const std::string& first, const std::string& second) = 0;
     // Gives the file `from` (not followed) the second name `to` where nothing (not even a link)
     // is yet; EEXIST otherwise.
     virtual void linkFile(const std::string& from, const std::string& to) = 0;
@@ -149,6 +153,9 @@ public:
     // then); the copy is finished and flushed under a temporary name beside `to` first and only
     // then named `to`, so one cut short, even by the process dying, never stands at `to`.
     bool copyFileIfAbsent(const std::string& from, const std::string& to);
+
+    // Whether an error of exchangeFiles says only that this file system cannot swap two names.
+    static bool cannotExchange(int error);
 
     // The real file system, shared by every writer not given another: each primitive is the
     // FileSystem function of the same name.

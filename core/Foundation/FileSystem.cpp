@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -211,6 +212,11 @@ void renameFile(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) throwSystemError(errno, "rename", to);
 }
 
+void exchangeFiles(const std::string& first, const std::string& second) {
+    if (::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) != 0)
+        throwSystemError(errno, "exchange", second);
+}
+
 void linkFile(const std::string& from, const std::string& to) {
     if (::link(from.c_str(), to.c_str()) != 0) throwSystemError(errno, "link", to);
 }
@@ -261,6 +267,9 @@ public:
         FileSystem::createFileExclusively(path, contents, mode);
     }
     void renameFile(const std::string& from, const std::string& to) override { FileSystem::renameFile(from, to); }
+    void exchangeFiles(const std::string& first, const std::string& second) override {
+        FileSystem::exchangeFiles(first, second);
+    }
     void linkFile(const std::string& from, const std::string& to) override { FileSystem::linkFile(from, to); }
     void removeFile(const std::string& path) override { FileSystem::removeFile(path); }
     void removeFolder(const std::string& path) override { FileSystem::removeFolder(path); }

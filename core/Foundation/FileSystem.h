@@ -55,6 +55,9 @@ void createDirectory(const std::string& path, mode_t mode);
 void createFileExclusively(const std::string& path, std::string_view contents, std::optional<mode_t> mode);
 // Renames `from` over `to` (replacing a file there) in one step.
 void renameFile(const std::string& from, const std::string& to);
+// Swaps the entries at two existing paths in one step (renameat2 with RENAME_EXCHANGE); fails
+// with EINVAL, ENOSYS or EOPNOTSUPP where the file system or the kernel cannot.
+void exchangeFiles(const std::string& first, const std::string& second);
 // Gives the file at `from` (not followed) the second name `to`, only where nothing (not even a
 // dangling link) is yet: EEXIST otherwise.
 void linkFile(const std::string& from, const std::string& to);

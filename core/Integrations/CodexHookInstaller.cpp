@@ -752,10 +752,12 @@ void CodexHookInstaller::uninstall() {
     } catch (const SystemError&) {
         return;
     }
-    Uninstalled last;  // what the last edit made of the file
+    Uninstalled last;  // what the last change written made of the file
     const auto edit = [&](const std::optional<std::string>& current) {
-        last = current ? uninstalled(*current, configPath_) : Uninstalled{};
-        return last.text;
+        Uninstalled made = current ? uninstalled(*current, configPath_) : Uninstalled{};
+        // A look that finds the change still there tells nothing new.
+        if (made.text || !last.text) last = made;
+        return made.text;
     };
     ConfigFileWriter::update(configPath_, edit, *files_, pause_, isUsersOwn);
     // A file that held only the system's lines is no configuration of the user's: the one

@@ -220,6 +220,33 @@ TEST_P(FileInterfaceContractTest, RenamingAndRemoving) {
     files().removeTree(at("tree"));
 }
 
+TEST_P(FileInterfaceContractTest, AnExchangeSwapsTwoFilesWithTheirVersionsAndModes) {
+    write("a", "A");
+    write("b", "BB");
+    files().setFileMode(at("b"), 0644);
+    link(at("a"), "link");
+    const std::optional<FileVersion> a = files().fileVersion(at("a")), b = files().fileVersion(at("b"));
+    try {
+        files().exchangeFiles(at("a"), at("b"));
+    } catch (const SystemError& error) {
+        if (!FileInterface::cannotExchange(error.code)) throw;
+        EXPECT_EQ(files().readFile(at("a")), "A");
+        GTEST_SKIP() << "this file system cannot swap two names";
+    }
+    EXPECT_EQ(files().readFile(at("a")), "BB");
+    EXPECT_EQ(files().fileMode(at("a")), mode_t{0644});
+    EXPECT_EQ(files().fileVersion(at("a")), b);
+    EXPECT_EQ(files().readFile(at("b")), "A");
+    EXPECT_EQ(files().fileVersion(at("b")), a);
+    // A link is swapped itself, never what it leads to.
+    files().exchangeFiles(at("link"), at("b"));
+    EXPECT_TRUE(files().isSymbolicLink(at("b")));
+    EXPECT_EQ(files().readFile(at("link")), "A");
+    EXPECT_EQ(files().readFile(at("b")), "BB");
+    EXPECT_EQ(systemErrorCode([&] { files().exchangeFiles(at("a"), at("missing")); }), ENOENT);
+    EXPECT_EQ(files().readFile(at("a")), "BB");
+}
+
 TEST_P(FileInterfaceContractTest, RemovingATreeTakesALinkOrAFileAsOneEntry) {
     write("kept/inner", "x");
     link(at("kept"), "link");

@@ -1182,6 +1182,7 @@ TEST(CodexHookInstallerFiles, AFailedWriteLeavesTheConfigurationAsItWas) {
     ASSERT_EQ(installer.configPath(), path);
 
     files.failInside(MemoryFileInterface::Operation::rename, "/home/dev/.codex", EROFS);
+    files.failInside(MemoryFileInterface::Operation::exchange, "/home/dev/.codex", EROFS);
     EXPECT_EQ(testsupport::systemErrorCode([&] { installer.install(kTool); }), EROFS);
     EXPECT_EQ(files.readFile(path), "model = \"o3\"\n");
     EXPECT_TRUE(installer.status().isNotInstalled());
@@ -1190,6 +1191,7 @@ TEST(CodexHookInstallerFiles, AFailedWriteLeavesTheConfigurationAsItWas) {
     installer.install(kTool);
     EXPECT_EQ(files.readFile(path), "model = \"o3\"\n\n" + kBlock);
     files.failInside(MemoryFileInterface::Operation::rename, "/home/dev/.codex", EROFS);
+    files.failInside(MemoryFileInterface::Operation::exchange, "/home/dev/.codex", EROFS);
     EXPECT_EQ(testsupport::systemErrorCode([&] { installer.uninstall(); }), EROFS);
     EXPECT_TRUE(installer.status().isInstalled());
 }

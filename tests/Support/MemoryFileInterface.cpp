@@ -90,7 +90,8 @@ void MemoryFileInterface::cutWritesShortInside(const std::string& folder, std::s
 }
 
 void MemoryFileInterface::makeReadOnly(const std::string& folder, int error) {
-    for (Operation operation : {Operation::createFolder, Operation::create, Operation::rename, Operation::remove})
+    for (Operation operation :
+         {Operation::createFolder, Operation::create, Operation::rename, Operation::exchange, Operation::remove})
         failInside(operation, folder, error);
 }
 
@@ -293,6 +294,23 @@ void MemoryFileInterface::rename(const std::string& from, const std::string& to)
 void MemoryFileInterface::renameFile(const std::string& from, const std::string& to) {
     throwOnFailure(Operation::rename, "rename", to, from);
     rename(from, to);
+}
+
+void MemoryFileInterface::exchangeFiles(const std::string& first, const std::string& second) {
+    throwOnFailure(Operation::exchange, "exchange", second, first);
+    const Resolved one = resolve(first, false);
+    if (one.error != 0) throwSystemError(one.error, "exchange", second);
+    const Resolved other = resolve(second, false);
+    if (other.error != 0) throwSystemError(other.error, "exchange", second);
+    const auto a = entries_.find(one.path);
+    const auto b = entries_.find(other.path);
+    if (a == entries_.end() || b == entries_.end()) throwSystemError(ENOENT, "exchange", second);
+    if (a == b) return;
+    // Files only: the system's tests never swap folders.
+    if (a->second.kind == Kind::folder || b->second.kind == Kind::folder) throwSystemError(EINVAL, "exchange", second);
+    std::swap(a->second, b->second);
+    a->second.changed = time_;
+    b->second.changed = time_;
 }
 
 void MemoryFileInterface::removeFile(const std::string& path) {

@@ -34,6 +34,7 @@ public:
                        // and copyFileIfAbsent among them) and linkFile's
         write,         // the bytes of a new file
         rename,        // renameFile (from either path), writeFileAtomically's last step among them
+        exchange,      // exchangeFiles (at either path); EINVAL there stands for a file system that cannot
         remove,        // removeFile and removeFolder: each entry removeTree removes
         setMode,       // setFileMode
     };
@@ -95,6 +96,7 @@ public:
     void createDirectory(const std::string& path, mode_t mode) override;
     void createFileExclusively(const std::string& path, std::string_view contents, std::optional<mode_t> mode) override;
     void renameFile(const std::string& from, const std::string& to) override;
+    void exchangeFiles(const std::string& first, const std::string& second) override;
     void linkFile(const std::string& from, const std::string& to) override;
     void removeFile(const std::string& path) override;
     void removeFolder(const std::string& path) override;

@@ -56,6 +56,10 @@ public:
         observe("renameFile", from);
         files_.renameFile(from, to);
     }
+    void exchangeFiles(const std::string& first, const std::string& second) override {
+        observe("exchangeFiles", first);
+        files_.exchangeFiles(first, second);
+    }
     void linkFile(const std::string& from, const std::string& to) override {
         observe("linkFile", from);
         files_.linkFile(from, to);
