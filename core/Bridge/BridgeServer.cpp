@@ -63,6 +63,8 @@ struct BridgeServer::State {
         std::optional<SerialExecutor::TimerID> timeout;
         // Request ids may repeat within a session; a clock and a release always name this one.
         std::uint64_t serial = 0;
+        // It would change the policy (see PolicyFileGuard): unanswered, the agent must still ask.
+        bool guarded = false;
     };
     // A session's held gates, oldest first: the front is the head.
     using Queue = std::list<Gate>;
@@ -278,13 +280,13 @@ void BridgeServer::State::decide(const Arrival& arrival, const std::shared_ptr<C
                     "Auto-approved · " + request.activity.value_or(request.command.value_or(request.summary))));
                 reportAutoDecision(request, GateOutcome::autoAllowed, arrival.source);
             },
-            [&](const PolicyVerdict::Ask&) {
+            [&](const PolicyVerdict::Ask& ask) {
                 // Held before it is published, so its clock counts from when the call was
                 // taken, not from whenever a reader of the events moves on.
                 const std::uint64_t serial = nextSerial++;
                 hold(requestEvent.sessionID,
                      Gate{connection, request, requestEvent.agent, arrival.projectRoot, arrival.workingFolder, now(),
-                          decision.askTimeout, std::nullopt, serial});
+                          decision.askTimeout, std::nullopt, serial, ask.guarded});
                 startClock(requestEvent.sessionID, serial);
                 emit(requestEvent);
             },
@@ -419,7 +421,11 @@ std::optional<BridgeServer::State::Gate> BridgeServer::State::releaseRequest(con
 
 void BridgeServer::State::deferGate(Gate gate, const std::string& sessionID) {
     cancelClock(gate);
-    reply(gate.connection, HookDirective{HookDirective::Action::deferToAgent, std::nullopt});
+    // Handed back, an agent may run the call on rules or modes of its own; one that would change
+    // the policy must still be put to the user, so the agent is told to ask.
+    reply(gate.connection, gate.guarded
+                               ? HookDirective{HookDirective::Action::ask, std::string(PolicyFileGuard::unanswered)}
+                               : HookDirective{HookDirective::Action::deferToAgent, std::nullopt});
     emit(AgentEvent{sessionID, gate.agent, stamp(sessionID), now(),
                     Kind::PermissionResolved{gate.request.id, PermissionDecision::deferred}, std::nullopt});
 }

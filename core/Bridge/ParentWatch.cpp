@@ -19,13 +19,13 @@ class RealSystem final : public ParentWatch::System {
 public:
     std::int32_t parentID() const override { return static_cast<std::int32_t>(::getppid()); }
 
-    int openDescriptor(std::int32_t pid) const override {
+    Descriptor openDescriptor(std::int32_t pid) const override {
 #ifdef SYS_pidfd_open
-        return static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0u));
+        return Descriptor(static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0u)));
 #else
         (void)pid;
         errno = ENOSYS;
-        return -1;
+        return Descriptor();
 #endif
     }
 
@@ -96,13 +96,13 @@ void ParentWatch::followParents(std::optional<std::int32_t> parentsParent) {
 }
 
 void ParentWatch::followAgent(std::int32_t agent, bool wasAncestor) {
-    const int fd = system_.openDescriptor(agent);
+    Descriptor descriptor = system_.openDescriptor(agent);
     const int error = errno;
     // Opened before the look up the tree: an ancestor now was one before the tool began, so the
     // descriptor is the agent's and not a later holder's of the same id.
     if (isAncestor(agent)) {
-        if (fd >= 0) {
-            descriptors_.push_back(fd);
+        if (descriptor.isOpen()) {
+            descriptors_.push_back(std::move(descriptor));
         } else {
             agentByID_ = true;
         }
@@ -115,10 +115,9 @@ void ParentWatch::followAgent(std::int32_t agent, bool wasAncestor) {
     // whether or not a process has it: a stale one, one inherited from another session or of
     // another process namespace, or a process that has taken over the id of the agent's.
     bool ended = false;
-    if (fd >= 0) {
-        pollfd entry{fd, POLLIN, 0};
+    if (descriptor.isOpen()) {
+        pollfd entry{descriptor.get(), POLLIN, 0};
         ended = ::poll(&entry, 1, 0) == 1;
-        ::close(fd);
     } else {
         ended = error == ESRCH || !system_.parentOf(agent);  // by its id alone: no such process
     }
@@ -134,22 +133,17 @@ bool ParentWatch::isAncestor(std::int32_t pid) const {
     return false;
 }
 
-ParentWatch::~ParentWatch() {
-    for (const int fd : descriptors_) ::close(fd);
-}
-
 template <class StillMeant>
 ParentWatch::Outcome ParentWatch::follow(std::int32_t pid, StillMeant stillMeant, bool& byID) {
-    const int fd = system_.openDescriptor(pid);
+    Descriptor descriptor = system_.openDescriptor(pid);
     const int error = errno;
     const Outcome outcome = stillMeant();
     if (outcome != Outcome::watched) {
-        if (fd >= 0) ::close(fd);
         if (outcome == Outcome::gone) goneAtStart_ = true;
         return outcome;
     }
-    if (fd >= 0) {
-        descriptors_.push_back(fd);
+    if (descriptor.isOpen()) {
+        descriptors_.push_back(std::move(descriptor));
     } else if (error == ESRCH) {
         goneAtStart_ = true;
         return Outcome::gone;
@@ -161,7 +155,7 @@ ParentWatch::Outcome ParentWatch::follow(std::int32_t pid, StillMeant stillMeant
 
 UnixSocketClient::Watch ParentWatch::watch() const {
     UnixSocketClient::Watch result;
-    result.descriptors = descriptors_;
+    for (const Descriptor& descriptor : descriptors_) result.descriptors.push_back(descriptor.get());
     if (goneAtStart_ || parentByID_ || shellParentByID_ || agentByID_) result.happened = [this] { return gone(); };
     result.checkInterval = checkInterval;
     return result;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/SystemCall.h"
 #include "Sessions/ProcessSnapshot.h"
 #include "Transport/UnixSocketClient.h"
 
@@ -33,8 +34,8 @@ public:
         virtual ~System() = default;
         // This process's parent (getppid()).
         virtual std::int32_t parentID() const = 0;
-        // A process descriptor of `pid` (pidfd_open()), or -1 with errno set.
-        virtual int openDescriptor(std::int32_t pid) const = 0;
+        // A process descriptor of `pid` (pidfd_open()), or none with errno set.
+        virtual Descriptor openDescriptor(std::int32_t pid) const = 0;
         // The parent of another process; nothing when it cannot be told.
         virtual std::optional<std::int32_t> parentOf(std::int32_t pid) const = 0;
         // The arguments another process was started with; nothing when they cannot be read.
@@ -76,7 +77,6 @@ public:
     // ancestors, and was none as it began, tells nothing: neither watched nor gone, whatever has
     // that id.
     explicit ParentWatch(Start start, const System& system = System::real());
-    ~ParentWatch();
     ParentWatch(const ParentWatch&) = delete;
     ParentWatch& operator=(const ParentWatch&) = delete;
 
@@ -84,8 +84,8 @@ public:
     // has none. Valid while this watch lives.
     UnixSocketClient::Watch watch() const;
 
-    // The process descriptors held, one per process watched through one.
-    const std::vector<int>& descriptors() const { return descriptors_; }
+    // The process descriptors held, one per process watched through one; closed as the watch ends.
+    const std::vector<Descriptor>& descriptors() const { return descriptors_; }
 
     // Whether a watched process is known to have gone: it had gone before the watch began, or it
     // is watched by its id and its id now tells so.
@@ -110,7 +110,7 @@ private:
     std::int32_t parent_;
     std::optional<std::int32_t> shellParent_;  // above a parent that is a command shell
     std::optional<std::int32_t> agent_;        // the named agent, when watched apart from those two
-    std::vector<int> descriptors_;
+    std::vector<Descriptor> descriptors_;
     bool parentByID_ = false;
     bool shellParentByID_ = false;
     bool agentByID_ = false;

@@ -183,23 +183,26 @@ void ClaudeHookInstaller::uninstall() {
 }
 
 std::vector<std::string> ClaudeHookInstaller::upgrade() {
+    // The events of the last change written.
     std::vector<std::string> added;
     const auto upgrade = [&](nlohmann::json& settings) {
-        added.clear();
         auto found = settings.find("hooks");
         if (found == settings.end() || !found->is_object()) return false;
         nlohmann::json& hooks = *found;
         const auto command = installedInvocation(hooks);
         if (!command) return false;
 
-        for (std::string_view event : events) {
+        std::vector<std::string> events;
+        for (std::string_view event : ClaudeHookInstaller::events) {
             auto groups = groupsOf(hooks, event);
             if (!groups || holdsManaged(*groups)) continue;
             groups->push_back(entry(event, *command));
             hooks[std::string(event)] = std::move(*groups);
-            added.emplace_back(event);
+            events.emplace_back(event);
         }
-        return !added.empty();
+        if (events.empty()) return false;
+        added = std::move(events);
+        return true;
     };
     ClaudeSettingsFile::edit(configPath_, upgrade, *files_, pause_);
     return added;

@@ -93,14 +93,15 @@ void edit(const std::string& path, const std::function<bool(nlohmann::json& sett
             return true;
         }
     };
+    // What the last change written left of settings that held only the system's entries.
     std::optional<std::string> emptied;
     ConfigFileWriter::update(
         path,
         [&](const std::optional<std::string>& contents) -> std::optional<std::string> {
             nlohmann::json settings = parse(path, contents);
             const bool held = holdsCorvaneEntries(settings);
-            emptied.reset();
             if (!change(settings)) return std::nullopt;
+            emptied.reset();
             if (held && !holdsCorvaneEntries(settings))
                 if (std::optional<std::string> original = backupHolding(path, settings, files)) return original;
             std::string text = serialized(settings, contents.value_or(""));

@@ -69,9 +69,8 @@ bool ClaudeStatusLineInstaller::install(const std::string& bridgeBinaryPath) con
 }
 
 bool ClaudeStatusLineInstaller::uninstall() const {
-    bool restored = false;
+    bool restored = false;  // by the last change written
     const auto uninstall = [&restored](nlohmann::json& settings) {
-        restored = false;
         auto entry = settings.find(kKey);
         if (entry == settings.end() || !entry->is_object() || entry->empty()) return false;
         auto command = entry->find("command");
@@ -83,6 +82,7 @@ bool ClaudeStatusLineInstaller::uninstall() const {
             restored = true;
         } else {
             settings.erase(entry);
+            restored = false;
         }
         return true;
     };

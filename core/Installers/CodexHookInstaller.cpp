@@ -64,25 +64,36 @@ struct LineBreaks {
     }
 };
 
+// The lines of an edited text as its text: where lines were taken out, blank lines left at the
+// end go and the text ends with a line feed, unless no line is left; where lines were added at
+// the end, it ends with one too.
+std::string joinedText(std::vector<std::string_view> lines, bool removedAny, bool appended) {
+    if (removedAny) {
+        while (!lines.empty() && TomlLines::isBlank(lines.back())) lines.pop_back();
+        if (lines.empty()) return {};
+    }
+    if (removedAny || appended) lines.push_back("");
+    return Text::joined(lines, "\n", "\n");
+}
+
+// A text's lines with edits made, and where each line that stays went.
+struct Applied {
+    std::string text;
+    std::vector<std::size_t> newLine{};  // for each line kept, its index among the lines of `text`
+};
+
 // The lines with the edits made. Where lines were taken out no blank lines are left behind: of
 // the blank lines before and after them only the longer run stays (none at the top of the
 // file), and blank lines left at the end go. A file left without lines is the empty text; one
-// that keeps lines ends with a line feed when it did or when lines were taken out. `newLine`,
-// when given, receives for each line kept its index among the lines of the result.
-std::string applied(const std::vector<std::string_view>& lines, const LineEdits& edits,
-                    std::vector<std::size_t>* newLine = nullptr) {
+// that keeps lines ends with a line feed when it did or when lines were taken out.
+Applied applied(const std::vector<std::string_view>& lines, const LineEdits& edits) {
+    Applied result{{}, std::vector<std::size_t>(lines.size(), 0)};
     std::vector<std::string_view> out;
     out.reserve(lines.size());
-    if (newLine) newLine->assign(lines.size(), 0);
     std::size_t trailingBlanks = 0;
     const auto keep = [&out, &trailingBlanks](std::string_view line) {
         out.push_back(line);
         trailingBlanks = TomlLines::isBlank(line) ? trailingBlanks + 1 : 0;
-    };
-    const auto keepLine = [&](std::size_t index) {
-        const auto replacement = edits.replaced.find(index);
-        keep(replacement == edits.replaced.end() ? lines[index] : std::string_view(replacement->second));
-        if (newLine) (*newLine)[index] = out.size() - 1;
     };
     const auto insertAhead = [&](std::size_t index) {
         if (const auto inserted = edits.insertedBefore.find(index); inserted != edits.insertedBefore.end())
@@ -96,7 +107,9 @@ std::string applied(const std::vector<std::string_view>& lines, const LineEdits&
         insertAhead(i);
         if (dropped[i]) continue;
         if (!edits.removed[i]) {
-            keepLine(i);
+            const auto replacement = edits.replaced.find(i);
+            keep(replacement == edits.replaced.end() ? lines[i] : std::string_view(replacement->second));
+            result.newLine[i] = out.size() - 1;
             continue;
         }
         removedAny = true;
@@ -109,24 +122,20 @@ std::string applied(const std::vector<std::string_view>& lines, const LineEdits&
     }
     const bool appended = edits.insertedBefore.contains(lines.size());
     insertAhead(lines.size());
-    if (removedAny) {
-        while (!out.empty() && TomlLines::isBlank(out.back())) out.pop_back();
-        if (out.empty()) return {};
-    }
-    if (removedAny || appended) out.push_back("");
-    std::string result;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        if (i > 0) result += '\n';
-        result += out[i];
-    }
+    result.text = joinedText(std::move(out), removedAny, appended);
     return result;
 }
 
 // The first managed block: from its begin marker through its end marker, or, when the marker is
 // lost, through its own last line and the blank lines after it (it ends before any other table
 // header or the next block), and then the end marker left further down.
-std::optional<std::pair<std::size_t, std::size_t>> firstBlock(const std::vector<std::string_view>& lines,
-                                                              std::optional<std::size_t>& strayEnd) {
+struct Block {
+    std::size_t begin = 0;
+    std::size_t last = 0;
+    std::optional<std::size_t> strayEnd{};  // the end marker left further down
+};
+
+std::optional<Block> firstBlock(const std::vector<std::string_view>& lines) {
     std::size_t begin = 0;
     while (begin < lines.size() && !CodexHooksFile::isBeginMarker(lines[begin])) ++begin;
     if (begin == lines.size()) return std::nullopt;
@@ -134,41 +143,41 @@ std::optional<std::pair<std::size_t, std::size_t>> firstBlock(const std::vector<
     std::size_t next = begin + 1;
     for (; next < lines.size(); ++next) {
         const std::string_view line = lines[next];
-        if (CodexHooksFile::isEndMarker(line)) return std::pair{begin, next};
+        if (CodexHooksFile::isEndMarker(line)) return Block{begin, next};
         if (CodexHooksFile::isBeginMarker(line) || isForeignTableHeader(line)) break;
         if (!TomlLines::isBlank(line) && !isComment(line)) last = next;
     }
     while (last + 1 < next && TomlLines::isBlank(lines[last + 1])) ++last;
-    for (std::size_t later = next; later < lines.size() && !CodexHooksFile::isBeginMarker(lines[later]); ++later) {
-        if (CodexHooksFile::isEndMarker(lines[later])) {
-            strayEnd = later;
-            break;
-        }
-    }
-    return std::pair{begin, last};
+    for (std::size_t later = next; later < lines.size() && !CodexHooksFile::isBeginMarker(lines[later]); ++later)
+        if (CodexHooksFile::isEndMarker(lines[later])) return Block{begin, last, later};
+    return Block{begin, last};
+}
+
+// A managed group's lines for an event, without their line breaks.
+std::array<std::string, 2> groupLines(std::string_view event, std::string_view hookBinaryPath) {
+    return {"[[hooks." + std::string(event) + "]]",
+            CodexHooksFile::handlerLine(CodexHooksFile::managedCommand(hookBinaryPath, event))};
 }
 
 // The managed block's lines, without their line breaks.
 std::vector<std::string> blockLines(std::string_view hookBinaryPath) {
     std::vector<std::string> lines = {std::string(CodexHookInstaller::beginMarker)};
-    for (std::string_view event : CodexHookInstaller::events) {
-        lines.push_back("[[hooks." + std::string(event) + "]]");
-        lines.push_back(CodexHooksFile::handlerLine(CodexHooksFile::managedCommand(hookBinaryPath, event)));
-    }
+    for (std::string_view event : CodexHookInstaller::events)
+        for (std::string& line : groupLines(event, hookBinaryPath)) lines.push_back(std::move(line));
     lines.emplace_back(CodexHookInstaller::endMarker);
     return lines;
 }
 
-// "the Stop hook group on line 4 and the SessionStart hook group on line 9", with the verb's
-// form for one or several.
-std::string describedGroups(const std::vector<std::pair<std::string, std::size_t>>& groups, std::string_view one,
-                            std::string_view several) {
+// Groups of ours the user added to, by event and line: "the Stop hook group on line 4 and the
+// SessionStart hook group on line 9 run the hook tool beside settings of their own".
+std::string addedTo(const std::vector<std::pair<std::string, std::size_t>>& groups) {
     std::string text;
     for (std::size_t i = 0; i < groups.size(); ++i) {
         if (i > 0) text += i + 1 == groups.size() ? " and " : ", ";
         text += "the " + groups[i].first + " hook group on line " + std::to_string(groups[i].second);
     }
-    return text + " " + std::string(groups.size() == 1 ? one : several);
+    return text + (groups.size() == 1 ? " runs the hook tool beside settings of its own"
+                                      : " run the hook tool beside settings of their own");
 }
 
 std::vector<const Group*> extendedGroups(const CodexHooksFile& file) {
@@ -179,6 +188,16 @@ std::vector<const Group*> extendedGroups(const CodexHooksFile& file) {
     return found;
 }
 
+// Why nothing is written into a text that ends inside a value begun on `line` (from 0).
+std::string unfinishedValue(std::size_t line) {
+    return "what begins on line " + std::to_string(line + 1) + " is not finished by the end of the file";
+}
+
+// Why the hooks are not edited where the parser and the line reading disagree from `line` (from 1).
+std::string formNotEdited(std::size_t line) {
+    return "the hooks on line " + std::to_string(line) + " are written in a form not edited here";
+}
+
 // Why a text Codex cannot read is so: it ends inside a value begun on its last line (or, where
 // the parser finds nothing wrong before that line, inside one begun further up), or the line
 // where the parser stopped.
@@ -187,8 +206,7 @@ std::string unreadable(const CodexHooksFile& file) {
     std::size_t last = lines.size();
     while (last > 1 && TomlLines::isBlank(lines[last - 1])) --last;
     if (file.toml.unfinishedFrom && (!file.tomlProblem || file.tomlProblem->line >= last))
-        return "what begins on line " + std::to_string(*file.toml.unfinishedFrom + 1) +
-               " is not finished by the end of the file";
+        return unfinishedValue(*file.toml.unfinishedFrom);
     return file.tomlProblem->told();
 }
 
@@ -200,17 +218,36 @@ std::optional<std::string> refusal(const CodexHooksFile& file) {
                std::to_string(file.hooksInAnotherFormLine + 1) + " in a form the managed block cannot add to";
     // A text Codex cannot read, other than a block of ours cut short at its end.
     if (file.tomlProblem && !file.damagedFrom) return unreadable(file);
-    if (file.disagreesFrom)
-        return "the hooks on line " + std::to_string(*file.disagreesFrom) + " are written in a form not edited here";
+    if (file.disagreesFrom) return formNotEdited(*file.disagreesFrom);
     // A group of ours the user added to: rewriting it would change what they added, and adding
     // another would run the tool twice.
     std::vector<std::pair<std::string, std::size_t>> extended;
     for (const Group* group : extendedGroups(file)) extended.emplace_back(group->event, group->header + 1);
-    if (!extended.empty())
-        return describedGroups(extended, "runs the hook tool beside settings of its own",
-                               "run the hook tool beside settings of their own");
+    if (!extended.empty()) return addedTo(extended);
     return std::nullopt;
 }
+
+// An edit of a file's lines, with what it changes of the groups and records for
+// `CodexHooksFile::verifiedRewrite`.
+struct FileEdit {
+    explicit FileEdit(std::size_t lineCount) : lines(lineCount) {}
+
+    // Takes out a group of the system's: its header and its "hooks" line.
+    void takeOut(const Group& group) {
+        lines.removed[group.header] = true;
+        lines.removed[group.handlerLine] = true;
+        removed.push_back(&group);
+    }
+    // Takes out what is left of a block cut short at the very end of the file.
+    void takeOutDamagedEnd(const CodexHooksFile& file) {
+        if (!file.damagedFrom) return;
+        for (std::size_t i = *file.damagedFrom; i < lines.removed.size(); ++i) lines.removed[i] = true;
+    }
+
+    LineEdits lines;
+    CodexHooksFile::Rewrite rewrite{};
+    std::vector<const Group*> removed{};  // the groups taken out, in the order they were
+};
 
 // A record's header with its key renamed, written as it was where the key stands in it plainly.
 std::string renamedHeader(std::string_view line, const std::string& from, const std::string& to) {
@@ -222,43 +259,58 @@ std::string renamedHeader(std::string_view line, const std::string& from, const 
     return CodexHooksFile::recordHeader(to) + (line.ends_with('\r') ? "\r" : "");
 }
 
-// Codex's records follow the groups taken out: a removed group's records go with it, and the
-// records of its event's later groups move down by as many places, so that each still names the
-// group it was written for. Only records of this file, under any spelling Codex reads as its
-// path, are touched; no other record is dropped or rewritten.
-void moveRecords(const CodexHooksFile& file, const std::vector<const Group*>& removed, const std::string& configPath,
-                 LineEdits& edits, CodexHooksFile::Rewrite& rewrite) {
-    if (removed.empty() || configPath.empty()) return;
-    struct Event {
-        std::string name;
-        std::vector<std::size_t> gone;  // the indices of the groups taken out
-        std::size_t left = 0;           // the groups that stay
-    };
-    std::map<std::string, Event, std::less<>> events;  // by the event's snake_case
+// A managed event's groups once some are taken out.
+struct EventAfterRemoval {
+    std::string name;
+    std::vector<std::size_t> gone{};  // the indices of the groups taken out, in order
+    std::size_t left = 0;             // the groups that stay
+};
+using EventsAfterRemoval = std::map<std::string, EventAfterRemoval, std::less<>>;  // by the event's snake_case
+
+EventsAfterRemoval eventsAfterRemoval(const CodexHooksFile& file, const std::vector<const Group*>& removed) {
+    EventsAfterRemoval events;
     for (std::string_view event : CodexHookInstaller::events) events[CodexHooksFile::snakeCase(event)].name = event;
     for (const Group& group : file.groups)
         if (!file.damagedFrom || group.header < *file.damagedFrom)
             ++events[CodexHooksFile::snakeCase(group.event)].left;
-    // How the tool was run: the hash of a record of ours left behind for a group that is gone,
-    // for any of the events. Each way the tool was run is hashed once per event.
-    std::set<std::string, std::less<>> invocations;
     for (const Group* group : removed) {
-        Event& event = events[CodexHooksFile::snakeCase(group->event)];
+        EventAfterRemoval& event = events[CodexHooksFile::snakeCase(group->event)];
         event.gone.push_back(group->index);
         --event.left;
+    }
+    for (auto& [snakeCase, event] : events) std::sort(event.gone.begin(), event.gone.end());
+    return events;
+}
+
+// The hashes a record of ours left behind for a group that is gone may hold, by the event's
+// name: each way the removed groups ran the tool, for any of the events, hashed once per event.
+std::map<std::string, std::set<std::string, std::less<>>, std::less<>> hashesOfOurs(
+    const EventsAfterRemoval& events, const std::vector<const Group*>& removed) {
+    std::set<std::string, std::less<>> invocations;
+    for (const Group* group : removed) {
         const std::string arguments = CodexHooksFile::managedArguments(group->event);
         if (group->command.ends_with(arguments))
             invocations.insert(group->command.substr(0, group->command.size() - arguments.size()));
     }
-    std::map<std::string, std::set<std::string, std::less<>>, std::less<>> oursHashes;  // by the event's name
-    for (auto& [snakeCase, event] : events) {
-        std::sort(event.gone.begin(), event.gone.end());
+    std::map<std::string, std::set<std::string, std::less<>>, std::less<>> hashes;
+    for (const auto& [snakeCase, event] : events)
         for (const std::string& invocation : invocations)
-            oursHashes[event.name].insert(
+            hashes[event.name].insert(
                 CodexHooksFile::trustedHash(event.name, invocation + CodexHooksFile::managedArguments(event.name)));
-    }
-    const auto isOurs = [&](const std::string& event, const std::optional<std::string>& hash) {
-        return hash && oursHashes[event].contains(*hash);
+    return hashes;
+}
+
+// Codex's records follow the groups taken out: a removed group's records go with it, and the
+// records of its event's later groups move down by as many places, so that each still names the
+// group it was written for. Only records of this file, under any spelling Codex reads as its
+// path, are touched; no other record is dropped or rewritten.
+void moveRecords(const CodexHooksFile& file, const std::string& configPath, FileEdit& edit) {
+    if (edit.removed.empty() || configPath.empty()) return;
+    const EventsAfterRemoval events = eventsAfterRemoval(file, edit.removed);
+    const auto hashes = hashesOfOurs(events, edit.removed);
+    const auto isOurs = [&hashes](const std::string& event, const std::optional<std::string>& hash) {
+        const auto found = hashes.find(event);
+        return hash && found != hashes.end() && found->second.contains(*hash);
     };
     const std::string path = Path::standardized(configPath);
     for (const auto& [key, record] : file.records) {
@@ -273,15 +325,15 @@ void moveRecords(const CodexHooksFile& file, const std::vector<const Group*>& re
         // user adds later would stand), goes.
         const bool stale = parsed->group - below >= found->second.left && isOurs(found->second.name, record.hash);
         if (std::binary_search(indices.begin(), indices.end(), parsed->group) || stale) {
-            for (std::size_t line = record.header; line < record.end; ++line) edits.removed[line] = true;
-            rewrite.droppedRecords.push_back(key);
+            for (std::size_t line = record.header; line < record.end; ++line) edit.lines.removed[line] = true;
+            edit.rewrite.droppedRecords.push_back(key);
             continue;
         }
         if (below == 0) continue;
         CodexHooksFile::RecordKey moved = *parsed;
         moved.group -= below;
-        edits.replaced[record.header] = renamedHeader(file.toml.lines[record.header], key, moved.text());
-        rewrite.renamedRecords[key] = moved.text();
+        edit.lines.replaced[record.header] = renamedHeader(file.toml.lines[record.header], key, moved.text());
+        edit.rewrite.renamedRecords[key] = moved.text();
     }
 }
 
@@ -294,128 +346,147 @@ void requireMovableRecords(const CodexHooksFile& file, const std::vector<const G
         std::to_string(removed.front()->header + 1) + " would move the hooks they name");
 }
 
-// The file's text with the managed hooks for the tool placed in it: each event's first group of
-// ours keeps its place (and so its index among the event's groups, which Codex's trust records
-// go by) with its command rewritten where it differs, later groups of ours are taken out, and a
-// missing one is added where no group of its event follows. The markers then enclose the
-// groups of ours. A text that holds exactly the groups of ours
-// with the tool's commands, under a begin marker, is given back as it is.
-//
-// A text that ends inside a value (other than what is left of a block of ours cut short) is no
-// configuration Codex can read, and lines added after that value's first line would only join
-// it, again at every install: then nothing is placed and `refused` says why.
-std::string placed(std::string_view text, const CodexHooksFile& file, std::string_view hookBinaryPath,
-                   const std::string& configPath, const LineBreaks& breaks, CodexHooksFile::Rewrite& rewrite,
-                   std::optional<std::string>& refused) {
-    const std::optional<std::size_t> unfinished = file.damagedFrom ? std::nullopt : file.toml.unfinishedFrom;
-    const auto refuse = [&]() -> std::string {
-        refused = "what begins on line " + std::to_string(*unfinished + 1) + " is not finished by the end of the file";
-        return std::string(text);
-    };
-    const std::vector<std::string_view>& lines = file.toml.lines;
-    LineEdits edits(lines.size());
-    bool changes = file.hasLegacyMarker || !file.hasBeginMarker;
-    if (file.damagedFrom) {
-        for (std::size_t i = *file.damagedFrom; i < lines.size(); ++i) edits.removed[i] = true;
-        changes = true;
-    }
-    std::vector<const Group*> kept;
-    std::vector<const Group*> removed;
-    std::vector<std::string_view> missing;
-    rewrite.commands.emplace();
+// What placing the managed hooks does to the groups in the file (see `placed`): each event's
+// first group of ours is kept, its command rewritten where it differs; the event's other groups
+// of the system's are taken out, and an event without a group of ours is missing one.
+struct GroupsPlaced {
+    FileEdit edit;
+    std::vector<const Group*> kept{};
+    std::vector<std::string_view> missing{};
+    bool changes = false;  // anything to write: groups, markers or a block cut short
+};
+
+GroupsPlaced groupsPlaced(const CodexHooksFile& file, std::string_view hookBinaryPath) {
+    GroupsPlaced placing{FileEdit(file.toml.lines.size())};
+    FileEdit& edit = placing.edit;
+    edit.takeOutDamagedEnd(file);
+    edit.rewrite.commands.emplace();
     for (std::string_view event : CodexHookInstaller::events) {
-        (*rewrite.commands)[std::string(event)] = CodexHooksFile::managedCommand(hookBinaryPath, event);
+        const std::string command = CodexHooksFile::managedCommand(hookBinaryPath, event);
+        (*edit.rewrite.commands)[std::string(event)] = command;
         for (const Group& group : file.groups)
             if (group.event == event && group.isTheSystems() && (!file.damagedFrom || group.header < *file.damagedFrom))
-                rewrite.systemsGroups[std::string(event)].push_back(group.index);
+                edit.rewrite.systemsGroups[std::string(event)].push_back(group.index);
         // Taken out: a group that runs the tool otherwise, or stands in a block of ours.
-        for (const Group* stray : file.groupsOf(event, Group::Kind::stray)) {
-            edits.removed[stray->header] = true;
-            edits.removed[stray->handlerLine] = true;
-            removed.push_back(stray);
-            changes = true;
-        }
+        for (const Group* stray : file.groupsOf(event, Group::Kind::stray)) edit.takeOut(*stray);
         const std::vector<const Group*> ours = file.groupsOf(event, Group::Kind::ours);
         if (ours.empty()) {
-            missing.push_back(event);
-            changes = true;
+            placing.missing.push_back(event);
             continue;
         }
-        kept.push_back(ours.front());
-        const std::string command = CodexHooksFile::managedCommand(hookBinaryPath, event);
+        placing.kept.push_back(ours.front());
         if (ours.front()->command != command) {
-            const std::string_view line = lines[ours.front()->handlerLine];
-            edits.replaced[ours.front()->handlerLine] =
+            const std::string_view line = file.toml.lines[ours.front()->handlerLine];
+            edit.lines.replaced[ours.front()->handlerLine] =
                 CodexHooksFile::handlerLine(command) + (line.ends_with('\r') ? "\r" : "");
-            changes = true;
         }
-        for (std::size_t i = 1; i < ours.size(); ++i) {
-            edits.removed[ours[i]->header] = true;
-            edits.removed[ours[i]->handlerLine] = true;
-            removed.push_back(ours[i]);
-            changes = true;
-        }
+        for (std::size_t i = 1; i < ours.size(); ++i) edit.takeOut(*ours[i]);
     }
-    if (!changes) return std::string(text);
-    requireMovableRecords(file, removed);
-    moveRecords(file, removed, configPath, edits, rewrite);
-    for (std::size_t marker : file.markers) edits.removed[marker] = true;
+    placing.changes = file.hasLegacyMarker || !file.hasBeginMarker || file.damagedFrom || !edit.removed.empty() ||
+                      !placing.missing.empty() || !edit.lines.replaced.empty();
+    return placing;
+}
 
-    if (kept.empty()) {
-        if (unfinished) return refuse();
-        std::string base = applied(lines, edits);
-        if (!base.empty()) {
-            if (base.back() != '\n') base += breaks.text();
-            base += breaks.text();
-        }
-        for (const std::string& line : blockLines(hookBinaryPath)) base += breaks.line(line) + '\n';
-        return base;
+// Where no group of ours is kept: the text with the whole block after its last line.
+std::string withBlockAppended(const std::vector<std::string_view>& lines, const LineEdits& edits,
+                              std::string_view hookBinaryPath, const LineBreaks& breaks) {
+    std::string text = applied(lines, edits).text;
+    if (!text.empty()) {
+        if (text.back() != '\n') text += breaks.text();
+        text += breaks.text();
     }
+    for (const std::string& line : blockLines(hookBinaryPath)) text += breaks.line(line) + '\n';
+    return text;
+}
 
-    std::size_t first = kept.front()->header;
-    std::size_t last = kept.front()->handlerLine;
-    for (const Group* group : kept) {
-        first = std::min(first, group->header);
-        last = std::max(last, group->handlerLine);
-    }
-    // A missing group goes where no group of its event follows, so that no group's index
-    // changes: ahead of the first of ours of a later event, else after the last of ours, else
-    // at the end.
+// The line a missing group of `event` goes ahead of, so that no group's index changes: the
+// first of the groups of ours kept of a later event, else the line after the last line of ours,
+// `last`, wherever no group of the event follows; none where one follows both: then it goes at
+// the end.
+std::optional<std::size_t> placeOfMissing(const CodexHooksFile& file, const std::vector<const Group*>& kept,
+                                          std::string_view event, std::size_t last) {
     const auto order = [](std::string_view event) {
         return std::find(CodexHookInstaller::events.begin(), CodexHookInstaller::events.end(), event) -
                CodexHookInstaller::events.begin();
     };
+    const auto followed = [&](std::size_t line) {
+        return std::any_of(file.groups.begin(), file.groups.end(), [&](const Group& group) {
+            return group.event == event && group.header >= line &&
+                   (!file.damagedFrom || group.header < *file.damagedFrom);
+        });
+    };
+    std::optional<std::size_t> before;
+    for (const Group* group : kept)
+        if (order(group->event) > order(event) && (!before || group->header < *before)) before = group->header;
+    if (before && !followed(*before)) return before;
+    if (!followed(last + 1)) return last + 1;
+    return std::nullopt;
+}
+
+// Places the block's markers and the missing groups around the groups of ours kept: the begin
+// marker ahead of the first, each missing group at its place (`placeOfMissing`), and the end
+// marker after the last of them. Gives the lines that go at the end of the text.
+std::vector<std::string> placeAroundKept(const CodexHooksFile& file, GroupsPlaced& placing,
+                                         std::string_view hookBinaryPath, const LineBreaks& breaks) {
+    LineEdits& edits = placing.edit.lines;
+    std::size_t first = placing.kept.front()->header;
+    std::size_t last = placing.kept.front()->handlerLine;
+    for (const Group* group : placing.kept) {
+        first = std::min(first, group->header);
+        last = std::max(last, group->handlerLine);
+    }
     edits.insertedBefore[first].push_back(breaks.line(CodexHookInstaller::beginMarker));
-    std::vector<std::string> afterLast;
+    std::vector<std::string>& afterLast = edits.insertedBefore[last + 1];
     std::vector<std::string> atEnd;
-    for (std::string_view event : missing) {
-        const auto followed = [&](std::size_t line) {
-            return std::any_of(file.groups.begin(), file.groups.end(), [&](const Group& group) {
-                return group.event == event && group.header >= line &&
-                       (!file.damagedFrom || group.header < *file.damagedFrom);
-            });
-        };
-        std::optional<std::size_t> before;
-        for (const Group* group : kept)
-            if (order(group->event) > order(event) && (!before || group->header < *before)) before = group->header;
-        std::vector<std::string>& place = before && !followed(*before) ? edits.insertedBefore[*before]
-                                          : !followed(last + 1)        ? afterLast
-                                                                       : atEnd;
-        place.push_back(breaks.line("[[hooks." + std::string(event) + "]]"));
-        place.push_back(
-            breaks.line(CodexHooksFile::handlerLine(CodexHooksFile::managedCommand(hookBinaryPath, event))));
+    for (std::string_view event : placing.missing) {
+        const std::optional<std::size_t> ahead = placeOfMissing(file, placing.kept, event, last);
+        std::vector<std::string>& place = ahead ? edits.insertedBefore[*ahead] : atEnd;
+        for (const std::string& line : groupLines(event, hookBinaryPath)) place.push_back(breaks.line(line));
     }
     (atEnd.empty() ? afterLast : atEnd).push_back(breaks.line(CodexHookInstaller::endMarker));
-    auto& afterLastPlace = edits.insertedBefore[last + 1];
-    afterLastPlace.insert(afterLastPlace.end(), afterLast.begin(), afterLast.end());
-    if (unfinished && (!atEnd.empty() || edits.insertedBefore.rbegin()->first > *unfinished)) return refuse();
+    return atEnd;
+}
 
-    std::string result = applied(lines, edits);
+// The managed hooks placed in a text, and what that changes, for `verifiedRewrite`.
+struct Placement {
+    std::string text;
+    CodexHooksFile::Rewrite rewrite{};
+};
+
+// The file's text with the managed hooks for the tool placed in it: each event's first group of
+// ours keeps its place (and so its index among the event's groups, which Codex's trust records
+// go by) with its command rewritten where it differs, later groups of ours are taken out, and a
+// missing one is added where no group of its event follows. The markers then enclose the
+// groups of ours. A text that holds exactly the groups of ours with the tool's commands, under
+// a begin marker, is given back as it is.
+//
+// A text that ends inside a value (other than what is left of a block of ours cut short) is no
+// configuration Codex can read, and lines added after that value's first line would only join
+// it, again at every install: then nothing is placed and ConfigurationError says why, as it
+// does where records that must move cannot be.
+Placement placed(const CodexHooksFile& file, std::string_view text, std::string_view hookBinaryPath,
+                 const std::string& configPath, const LineBreaks& breaks) {
+    GroupsPlaced placing = groupsPlaced(file, hookBinaryPath);
+    FileEdit& edit = placing.edit;
+    if (!placing.changes) return {std::string(text), std::move(edit.rewrite)};
+    requireMovableRecords(file, edit.removed);
+    moveRecords(file, configPath, edit);
+    for (std::size_t marker : file.markers) edit.lines.removed[marker] = true;
+
+    const std::optional<std::size_t> unfinished = file.damagedFrom ? std::nullopt : file.toml.unfinishedFrom;
+    if (placing.kept.empty()) {
+        if (unfinished) throw ConfigurationError(unfinishedValue(*unfinished));
+        return {withBlockAppended(file.toml.lines, edit.lines, hookBinaryPath, breaks), std::move(edit.rewrite)};
+    }
+    const std::vector<std::string> atEnd = placeAroundKept(file, placing, hookBinaryPath, breaks);
+    if (unfinished && (!atEnd.empty() || edit.lines.insertedBefore.rbegin()->first > *unfinished))
+        throw ConfigurationError(unfinishedValue(*unfinished));
+    std::string result = applied(file.toml.lines, edit.lines).text;
     if (!atEnd.empty()) {
         if (!result.empty() && result.back() != '\n') result += breaks.text();
         for (const std::string& line : atEnd) result += line + '\n';
     }
-    return result;
+    return {std::move(result), std::move(edit.rewrite)};
 }
 
 // The lines of the groups of the system's (ours or stray) and of the extended ones, from 1.
@@ -429,7 +500,7 @@ std::vector<std::size_t> linesOfTheSystems(const CodexHooksFile& file) {
 // Whether a file's contents hold nothing of the system's (no group running the tool, no marker):
 // only such contents are the user's own, for the backup.
 bool isUsersOwn(std::string_view contents) {
-    const CodexHooksFile file = CodexHooksFile::read(CodexHooksFile::withoutByteOrderMark(contents));
+    const CodexHooksFile file = CodexHooksFile::read(contents);
     return linesOfTheSystems(file).empty() && file.markers.empty();
 }
 
@@ -442,10 +513,12 @@ std::string joinedLines(const std::vector<std::size_t>& lines) {
 // A file's UTF-8 text as it is edited: the byte-order mark it may start with, kept as it is, and
 // the rest, its last line broken as the text breaks its lines (see LineBreaks).
 struct EditedText {
-    explicit EditedText(std::string_view text)
-        : mark(text.substr(0, text.size() - CodexHooksFile::withoutByteOrderMark(text).size())),
-          breaks(LineBreaks::of(CodexHooksFile::withoutByteOrderMark(text))),
-          body(breaks.ended(CodexHooksFile::withoutByteOrderMark(text))) {}
+    explicit EditedText(std::string_view text) {
+        const std::string_view unmarked = Text::withoutByteOrderMark(text);
+        mark = text.substr(0, text.size() - unmarked.size());
+        breaks = LineBreaks::of(unmarked);
+        body = breaks.ended(unmarked);
+    }
 
     // The file's text for an edited body; a body of nothing is the empty file. The last line
     // keeps the break it had, unless it was what is left of a block cut short, now gone.
@@ -459,32 +532,29 @@ struct EditedText {
     std::string body;
 };
 
-// The body as install writes it. `repaired` tells whether a block cut short at its end was taken out.
-std::string placedText(const EditedText& edited, std::string_view hookBinaryPath, const std::string& configPath,
-                       const std::string& describedAs, bool& repaired) {
-    const std::string& body = edited.body;
-    const CodexHooksFile file = CodexHooksFile::read(body);
-    repaired = file.damagedFrom.has_value();
-    if (const std::optional<std::string> reason = refusal(file))
-        throw ConfigurationError(describedAs + *reason + ", so it is left as it is");
-    std::optional<std::string> refused;
-    CodexHooksFile::Rewrite rewrite;
-    std::string contents;
+// The file's text as install writes it, or none where it holds the hooks already as they would
+// be written. Throws ConfigurationError where install refuses, `describedAs` ahead of why.
+std::optional<std::string> placedText(std::string_view text, std::string_view hookBinaryPath,
+                                      const std::string& configPath, const std::string& describedAs) {
+    const auto refused = [&describedAs](const std::string& why) {
+        return ConfigurationError(describedAs + why + ", so it is left as it is");
+    };
+    const EditedText edited(text);
+    const CodexHooksFile file = CodexHooksFile::read(edited.body);
+    if (const std::optional<std::string> reason = refusal(file)) throw refused(*reason);
+    Placement placement;
     try {
-        contents = placed(body, file, hookBinaryPath, configPath, edited.breaks, rewrite, refused);
+        placement = placed(file, edited.body, hookBinaryPath, configPath, edited.breaks);
     } catch (const ConfigurationError& error) {
-        throw ConfigurationError(describedAs + error.what() + ", so it is left as it is");
+        throw refused(error.what());
     }
-    if (refused) throw ConfigurationError(describedAs + *refused + ", so it is left as it is");
-    if (contents == body) return contents;
+    if (placement.text == edited.body) return std::nullopt;
     // Lines written into a text that ends inside a value (other than a block of ours cut short)
     // would leave a file Codex cannot read either.
-    if (file.toml.unfinishedFrom && !file.damagedFrom)
-        throw ConfigurationError(describedAs + "what begins on line " + std::to_string(*file.toml.unfinishedFrom + 1) +
-                                 " is not finished by the end of the file, so it is left as it is");
-    if (const std::optional<std::string> wrong = CodexHooksFile::verifiedRewrite(body, contents, rewrite))
-        throw ConfigurationError(describedAs + "the hooks cannot be placed: " + *wrong + ", so it is left as it is");
-    return contents;
+    if (file.toml.unfinishedFrom && !file.damagedFrom) throw refused(unfinishedValue(*file.toml.unfinishedFrom));
+    if (const auto wrong = CodexHooksFile::verifiedRewrite(edited.body, placement.text, placement.rewrite))
+        throw refused("the hooks cannot be placed: " + *wrong);
+    return edited.text(std::move(placement.text), file.damagedFrom.has_value());
 }
 
 // Takes out the markers that no longer mark anything once the groups are taken out: a block's
@@ -510,6 +580,97 @@ void removeMarkers(const CodexHooksFile& file, LineEdits& edits) {
     }
 }
 
+// Codex heads the trust records it writes with a bare "[hooks.state]". Once the records of the
+// groups taken out were the last ones, that header holds nothing any more, and goes with them, so
+// that a file comes back as it was before Codex recorded its trust in the hooks. A header that
+// sets keys of its own, or one left standing with no record taken out, stays.
+void removeEmptiedRecordsHeader(const CodexHooksFile& file, FileEdit& edit) {
+    if (edit.rewrite.droppedRecords.empty()) return;
+    for (const auto& [key, record] : file.records)
+        if (!edit.lines.removed[record.header]) return;
+    const std::vector<TomlLines::Line>& read = file.toml.read;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        if (read[i].kind != TomlLines::Kind::header || read[i].arrayTable ||
+            read[i].key != std::vector<std::string>{"hooks", "state"})
+            continue;
+        std::size_t next = i + 1;
+        while (next < read.size() &&
+               (read[next].kind == TomlLines::Kind::blank || read[next].kind == TomlLines::Kind::comment))
+            ++next;
+        if (next == read.size() || read[next].kind == TomlLines::Kind::header) edit.lines.removed[i] = true;
+    }
+}
+
+// The edit that takes out the groups of the system's, what is left of a block cut short at the
+// end, the markers left marking nothing, and Codex's records of the groups taken out. Throws
+// ConfigurationError, saying why, where they cannot be taken out.
+FileEdit removal(const CodexHooksFile& file, const std::string& configPath) {
+    FileEdit edit(file.toml.lines.size());
+    for (const Group& group : file.groups) {
+        if (!group.isTheSystems() || (file.damagedFrom && group.header >= *file.damagedFrom)) continue;
+        edit.takeOut(group);
+        edit.rewrite.systemsGroups[group.event].push_back(group.index);
+    }
+    edit.takeOutDamagedEnd(file);
+    removeMarkers(file, edit.lines);
+    if (edit.removed.empty() && !file.damagedFrom) return edit;
+    if (file.disagreesFrom) throw ConfigurationError(formNotEdited(*file.disagreesFrom));
+    requireMovableRecords(file, edit.removed);
+    moveRecords(file, configPath, edit);
+    removeEmptiedRecordsHeader(file, edit);
+    return edit;
+}
+
+// What uninstall makes of a file's text: the text to write, none where the file is left as it
+// is, and the groups of ours the user added to, which stay, by the line each is on afterwards.
+struct Uninstalled {
+    std::optional<std::string> text{};
+    std::vector<std::pair<std::string, std::size_t>> left{};
+};
+
+// Uninstall's edit of a UTF-8 text that holds something of the system's. Throws
+// ConfigurationError, saying why, where it is left as it is.
+Uninstalled withTheSystemsTakenOut(const EditedText& edited, const CodexHooksFile& file,
+                                   const std::string& configPath) {
+    // A file Codex cannot read is left as it is, whatever is damaged in it: only a block of ours
+    // cut short at its very end is taken out.
+    if (file.tomlProblem && !file.damagedFrom) throw ConfigurationError(unreadable(file));
+    const FileEdit edit = removal(file, configPath);
+    const Applied stripped = applied(file.toml.lines, edit.lines);
+    Uninstalled result;
+    // A group of ours the user added to stays, with what they added.
+    for (const Group* group : extendedGroups(file))
+        result.left.emplace_back(group->event, stripped.newLine[group->header] + 1);
+    if (stripped.text == edited.body) return result;
+    if (const auto wrong = CodexHooksFile::verifiedRewrite(edited.body, stripped.text, edit.rewrite))
+        throw ConfigurationError(*wrong);
+    result.text = edited.text(stripped.text, file.damagedFrom.has_value());
+    return result;
+}
+
+// Uninstall's edit of the file's contents: what is of the system's is taken out, or named where
+// it is left in place.
+Uninstalled uninstalled(const std::string& contents, const std::string& configPath) {
+    if (!Text::isValidUtf8(contents)) {
+        // Not UTF-8: what of ours it holds is named, and left there.
+        const std::vector<std::size_t> lines = linesOfTheSystems(CodexHooksFile::read(contents));
+        if (lines.empty()) return {};
+        throw ConfigurationError(configPath + " is not UTF-8 text, so the hooks of Corvane on " + joinedLines(lines) +
+                                 " were left in place");
+    }
+    const EditedText edited(contents);
+    const CodexHooksFile file = CodexHooksFile::read(edited.body);
+    const std::vector<std::size_t> ours = linesOfTheSystems(file);
+    if (ours.empty() && file.markers.empty()) return {};
+    try {
+        return withTheSystemsTakenOut(edited, file, configPath);
+    } catch (const ConfigurationError& error) {
+        if (ours.empty()) throw ConfigurationError(configPath + ": " + error.what() + ", so it is left as it is");
+        throw ConfigurationError(configPath + ": " + error.what() + ", so the hooks of Corvane on " +
+                                 joinedLines(ours) + " were left in place");
+    }
+}
+
 }  // namespace
 
 CodexHookInstaller::CodexHookInstaller(std::optional<std::string> configPath, const Environment& environment,
@@ -532,19 +693,16 @@ std::string CodexHookInstaller::managedBlock(std::string_view hookBinaryPath) {
 
 std::string CodexHookInstaller::removingManagedBlock(std::string_view text) {
     const TomlLines::Document document = TomlLines::read(text);
-    std::optional<std::size_t> strayEnd;
-    const auto block = firstBlock(document.lines, strayEnd);
+    const std::optional<Block> block = firstBlock(document.lines);
     if (!block) return std::string(text);
     LineEdits edits(document.lines.size());
-    for (std::size_t i = block->first; i <= block->second; ++i) edits.removed[i] = true;
-    if (strayEnd) edits.removed[*strayEnd] = true;
-    return applied(document.lines, edits);
+    for (std::size_t i = block->begin; i <= block->last; ++i) edits.removed[i] = true;
+    if (block->strayEnd) edits.removed[*block->strayEnd] = true;
+    return applied(document.lines, edits).text;
 }
 
 std::string CodexHookInstaller::placingManagedBlock(std::string_view text, std::string_view hookBinaryPath) {
-    const EditedText edited(text);
-    bool repaired = false;
-    return edited.text(placedText(edited, hookBinaryPath, "", "", repaired), repaired);
+    return placedText(text, hookBinaryPath, "", "").value_or(std::string(text));
 }
 
 void CodexHookInstaller::install(const std::string& hookBinaryPath) {
@@ -557,12 +715,8 @@ void CodexHookInstaller::install(const std::string& hookBinaryPath) {
         const std::string text = current.value_or("");
         if (!Text::isValidUtf8(text))
             throw ConfigurationError(configPath_ + ": not UTF-8 text, so it is left as it is");
-        const EditedText edited(text);
-        bool repaired = false;
-        std::string body = placedText(edited, hookBinaryPath, configPath_, configPath_ + ": ", repaired);
         // A file that already holds exactly this is left alone, so Codex's trust in it stays too.
-        if (body == edited.body) return std::nullopt;
-        return edited.text(std::move(body), repaired);
+        return placedText(text, hookBinaryPath, configPath_, configPath_ + ": ");
     };
     ConfigFileWriter::update(configPath_, edit, *files_, pause_, isUsersOwn);
 }
@@ -575,16 +729,12 @@ HookInstallStatus CodexHookInstaller::status() const {
         return HookInstallStatus::NotInstalled{};
     }
     if (!text) return HookInstallStatus::NotInstalled{};
-    const std::string_view body = CodexHooksFile::withoutByteOrderMark(*text);
-    // Lines of ours in a file Codex cannot read run nowhere: told, so that they are not left there.
-    if (!Text::isValidUtf8(*text)) {
-        const CodexHooksFile file = CodexHooksFile::read(body);
-        if (linesOfTheSystems(file).empty()) return HookInstallStatus::NotInstalled{};
-        return HookInstallStatus::Conflict{configPath_ + " is not UTF-8 text, which Codex cannot read"};
-    }
-    const CodexHooksFile file = CodexHooksFile::read(body);
+    const CodexHooksFile file = CodexHooksFile::read(*text);
     const std::vector<std::size_t> lines = linesOfTheSystems(file);
     if (lines.empty()) return HookInstallStatus::NotInstalled{};
+    // Lines of ours in a file Codex cannot read run nowhere: told, so that they are not left there.
+    if (!Text::isValidUtf8(*text))
+        return HookInstallStatus::Conflict{configPath_ + " is not UTF-8 text, which Codex cannot read"};
     if (file.tomlProblem) return HookInstallStatus::Conflict{file.tomlProblem->told(configPath_)};
     // Each event has its one group of ours, and every other group that runs the tool is the user's.
     bool installed = !file.disagreesFrom && !file.hooksInAnotherForm;
@@ -602,82 +752,22 @@ void CodexHookInstaller::uninstall() {
     } catch (const SystemError&) {
         return;
     }
-    // What the last edit found: the groups of ours the user added to, by the line each is on
-    // once the rest is out, and whether nothing was left in the file.
-    std::vector<std::pair<std::string, std::size_t>> left;
-    bool emptied = false;
-    const auto edit = [&](const std::optional<std::string>& current) -> std::optional<std::string> {
-        left.clear();
-        emptied = false;
-        if (!current) return std::nullopt;
-        if (!Text::isValidUtf8(*current)) {
-            // Not UTF-8: what of ours it holds is named, and left there.
-            const std::vector<std::size_t> lines =
-                linesOfTheSystems(CodexHooksFile::read(CodexHooksFile::withoutByteOrderMark(*current)));
-            if (lines.empty()) return std::nullopt;
-            throw ConfigurationError(configPath_ + " is not UTF-8 text, so the hooks of Corvane on " +
-                                     joinedLines(lines) + " were left in place");
-        }
-        const EditedText edited(*current);
-        const CodexHooksFile file = CodexHooksFile::read(edited.body);
-        const std::vector<std::size_t> ours = linesOfTheSystems(file);
-        if (ours.empty() && file.markers.empty()) return std::nullopt;
-        const auto notRemoved = [&](const std::string& why) {
-            if (ours.empty()) return ConfigurationError(configPath_ + ": " + why + ", so it is left as it is");
-            return ConfigurationError(configPath_ + ": " + why + ", so the hooks of Corvane on " + joinedLines(ours) +
-                                      " were left in place");
-        };
-        // A file Codex cannot read is left as it is, whatever is damaged in it: only a block of
-        // ours cut short at its very end is taken out.
-        if (file.tomlProblem && !file.damagedFrom) throw notRemoved(unreadable(file));
-        const std::vector<std::string_view>& lines = file.toml.lines;
-
-        LineEdits edits(lines.size());
-        CodexHooksFile::Rewrite rewrite;
-        std::vector<const Group*> removed;
-        for (const Group& group : file.groups) {
-            if (!group.isTheSystems() || (file.damagedFrom && group.header >= *file.damagedFrom)) continue;
-            edits.removed[group.header] = true;
-            edits.removed[group.handlerLine] = true;
-            removed.push_back(&group);
-            rewrite.systemsGroups[group.event].push_back(group.index);
-        }
-        if (file.damagedFrom)
-            for (std::size_t i = *file.damagedFrom; i < lines.size(); ++i) edits.removed[i] = true;
-        removeMarkers(file, edits);
-        if (!removed.empty() || file.damagedFrom) {
-            if (file.disagreesFrom)
-                throw notRemoved("the hooks on line " + std::to_string(*file.disagreesFrom) +
-                                 " are written in a form not edited here");
-            try {
-                requireMovableRecords(file, removed);
-            } catch (const ConfigurationError& error) {
-                throw notRemoved(error.what());
-            }
-            moveRecords(file, removed, configPath_, edits, rewrite);
-        }
-
-        std::vector<std::size_t> newLine;
-        const std::string stripped = applied(lines, edits, &newLine);
-        // A group of ours the user added to stays, with what they added.
-        for (const Group* group : extendedGroups(file)) left.emplace_back(group->event, newLine[group->header] + 1);
-        if (stripped == edited.body) return std::nullopt;
-        if (const std::optional<std::string> wrong = CodexHooksFile::verifiedRewrite(edited.body, stripped, rewrite))
-            throw notRemoved(*wrong);
-        emptied = stripped.empty();
-        return edited.text(stripped, file.damagedFrom.has_value());
+    Uninstalled last;  // what the last change written made of the file
+    const auto edit = [&](const std::optional<std::string>& current) {
+        Uninstalled made = current ? uninstalled(*current, configPath_) : Uninstalled{};
+        // A look that finds the change still there tells nothing new.
+        if (made.text || !last.text) last = made;
+        return made.text;
     };
     ConfigFileWriter::update(configPath_, edit, *files_, pause_, isUsersOwn);
     // A file that held only the system's lines is no configuration of the user's: the one
     // install created goes with them.
-    if (emptied) ConfigFileWriter::removeIfCreatedEmpty(configPath_, "", *files_);
+    if (last.text && last.text->empty()) ConfigFileWriter::removeIfCreatedEmpty(configPath_, "", *files_);
 
     // A group of ours the user added to is named, so they can take the hook tool out of it themselves.
-    if (!left.empty())
-        throw ConfigurationError(configPath_ + ": " +
-                                 describedGroups(left, "runs the hook tool beside settings of its own",
-                                                 "run the hook tool beside settings of their own") +
-                                 (left.size() == 1
+    if (!last.left.empty())
+        throw ConfigurationError(configPath_ + ": " + addedTo(last.left) +
+                                 (last.left.size() == 1
                                       ? ", so it was left in place; take the hook tool out of it there"
                                       : ", so they were left in place; take the hook tool out of them there"));
 }
@@ -692,7 +782,7 @@ HookTrust CodexHookInstaller::trust() const {
     if (!text) text.emplace();
     if (!Text::isValidUtf8(*text)) return HookTrust::Unknown{};
     // Codex names the file as it was configured, normalised only lexically.
-    return CodexHooksFile::read(CodexHooksFile::withoutByteOrderMark(*text)).trust({configPath_});
+    return CodexHooksFile::read(*text).trust({configPath_});
 }
 
 }  // namespace corvane

@@ -230,6 +230,15 @@ void findGroups(CodexHooksFile& file) {
     if (open) close(read.size());
 }
 
+// A trust record's key line: its trusted hash, or whether the hook is turned on.
+void readRecordKey(CodexHooksFile::Record& record, const TomlLines::Line& line) {
+    if (line.key == std::vector<std::string>{"trusted_hash"})
+        if (std::optional<std::string> hash = TomlLines::stringValue(line.value); hash && !hash->empty())
+            record.hash = std::move(*hash);
+    if (line.key == std::vector<std::string>{"enabled"} && (line.value == "true" || line.value == "false"))
+        record.enabled = line.value == "true";
+}
+
 // Where "hooks" or "hooks.<Event>" is set as something other than a list of tables, and the
 // trust records.
 void findTablesAndRecords(CodexHooksFile& file) {
@@ -264,11 +273,7 @@ void findTablesAndRecords(CodexHooksFile& file) {
             record->end = index + 1;
         if (line.kind != Kind::key) continue;
         if (record) {
-            if (line.key == std::vector<std::string>{"trusted_hash"})
-                if (std::optional<std::string> hash = TomlLines::stringValue(line.value); hash && !hash->empty())
-                    record->hash = std::move(*hash);
-            if (line.key == std::vector<std::string>{"enabled"} && (line.value == "true" || line.value == "false"))
-                record->enabled = line.value == "true";
+            readRecordKey(*record, line);
             continue;
         }
         std::vector<std::string> path = table;
@@ -309,38 +314,42 @@ std::size_t lineOf(const toml::node& node) {
     return node.source().begin.line > 0 ? static_cast<std::size_t>(node.source().begin.line) : 1;
 }
 
-// Reads the text as Codex does and checks that the lines were read the same: the managed
-// events' groups, "hooks" and its events in other forms, and the records.
-void readToml(CodexHooksFile& file, std::string_view text) {
+// The line (from 1) of the first byte of a text that is not UTF-8.
+std::size_t lineOfFirstInvalidByte(std::string_view text) {
+    std::size_t line = 1;
+    for (std::size_t at = 0; at < text.size() && Text::scalarAt(text, at).valid; at += Text::scalarAt(text, at).length)
+        line += text[at] == '\n' ? 1 : 0;
+    return line;
+}
+
+// The text as the parser reads it, or none where Codex cannot read it (the file's `tomlProblem`
+// then says why). A block cut short at the very end is all that may be wrong with a text whose
+// block is written anew: the text ahead of it must be TOML, and is read as the file's; else the
+// text is one Codex cannot read, with nothing to repair.
+std::optional<toml::table> parsedFile(CodexHooksFile& file, std::string_view text) {
     // The parser takes UTF-8 only (it reaches undefined behaviour on other bytes); Codex reads
     // no other text either.
     if (!Text::isValidUtf8(text)) {
-        std::size_t line = 1;
-        for (std::size_t at = 0; at < text.size() && Text::scalarAt(text, at).valid;
-             at += Text::scalarAt(text, at).length)
-            line += text[at] == '\n' ? 1 : 0;
-        file.tomlProblem = CodexHooksFile::TomlProblem{line, "not UTF-8 text"};
-        return;
+        file.tomlProblem = CodexHooksFile::TomlProblem{lineOfFirstInvalidByte(text), "not UTF-8 text"};
+        return std::nullopt;
     }
     std::variant<toml::table, CodexHooksFile::TomlProblem> parsed = parsedToml(text, file.toml);
     if (auto* problem = std::get_if<CodexHooksFile::TomlProblem>(&parsed)) {
         file.tomlProblem = std::move(*problem);
-        if (!file.damagedFrom) return;
-        // A block cut short at the very end is all that may be wrong with a text whose block is
-        // written anew: the text ahead of it must be TOML, and is read as the file's; else the
-        // text is one Codex cannot read, with nothing to repair.
+        if (!file.damagedFrom) return std::nullopt;
         const auto ahead = static_cast<std::size_t>(file.toml.lines[*file.damagedFrom].data() - text.data());
         parsed = parsedToml(text.substr(0, ahead), file.toml);
         if (auto* before = std::get_if<CodexHooksFile::TomlProblem>(&parsed)) {
             file.tomlProblem = std::move(*before);
             file.damagedFrom.reset();
-            return;
+            return std::nullopt;
         }
     }
-    const toml::table& root = std::get<toml::table>(parsed);
-    const auto disagree = [&file](std::size_t line) {
-        if (!file.disagreesFrom || line < *file.disagreesFrom) file.disagreesFrom = line;
-    };
+    return std::move(std::get<toml::table>(parsed));
+}
+
+// "[features]" and the top-level "profile", as the parser reads them.
+void readSettings(CodexHooksFile& file, const toml::table& root) {
     if (const toml::node* features = root.get("features"); features && features->is_table()) {
         if (const toml::node* hooks = features->as_table()->get("hooks"); hooks && hooks->is_boolean())
             file.hooksFeature = hooks->as_boolean()->get();
@@ -348,16 +357,14 @@ void readToml(CodexHooksFile& file, std::string_view text) {
             file.formerHooksFeature = hooks->as_boolean()->get();
     }
     if (const toml::node* profile = root.get("profile")) file.profileLine = lineOf(*profile);
+}
 
-    const toml::node* hooksNode = root.get("hooks");
-    if (hooksNode && !hooksNode->is_table()) {
-        if (!file.hooksInAnotherForm) {
-            file.hooksInAnotherForm = "hooks";
-            file.hooksInAnotherFormLine = lineOf(*hooksNode) - 1;
-        }
-        return;
-    }
-    const toml::table* hooks = hooksNode ? hooksNode->as_table() : nullptr;
+// Checks that the parser finds each managed event's groups on the lines the line reading found
+// them on, and where "hooks.<Event>" is set in another form than a list of tables.
+void compareGroups(CodexHooksFile& file, const toml::table* hooks) {
+    const auto disagree = [&file](std::size_t line) {
+        if (!file.disagreesFrom || line < *file.disagreesFrom) file.disagreesFrom = line;
+    };
     for (std::string_view event : CodexHooksFile::events) {
         std::vector<const Group*> lineGroups;
         for (const Group& group : file.groups)
@@ -383,6 +390,11 @@ void readToml(CodexHooksFile& file, std::string_view text) {
             }
         }
     }
+}
+
+// Checks that the parser finds the records the line reading found, with the same hash and
+// "enabled"; where it does not, the records are kept in another form.
+void compareRecords(CodexHooksFile& file, const toml::table* hooks) {
     const toml::node* stateNode = hooks ? hooks->get("state") : nullptr;
     if (!stateNode) {
         if (!file.records.empty()) file.recordsInAnotherForm = true;
@@ -410,9 +422,29 @@ void readToml(CodexHooksFile& file, std::string_view text) {
     }
 }
 
+// Reads the text as Codex does and checks that the lines were read the same: the managed
+// events' groups, "hooks" and its events in other forms, and the records.
+void readToml(CodexHooksFile& file, std::string_view text) {
+    const std::optional<toml::table> root = parsedFile(file, text);
+    if (!root) return;
+    readSettings(file, *root);
+    const toml::node* hooksNode = root->get("hooks");
+    if (hooksNode && !hooksNode->is_table()) {
+        if (!file.hooksInAnotherForm) {
+            file.hooksInAnotherForm = "hooks";
+            file.hooksInAnotherFormLine = lineOf(*hooksNode) - 1;
+        }
+        return;
+    }
+    const toml::table* hooks = hooksNode ? hooksNode->as_table() : nullptr;
+    compareGroups(file, hooks);
+    compareRecords(file, hooks);
+}
+
 }  // namespace
 
 CodexHooksFile CodexHooksFile::read(std::string_view text) {
+    text = Text::withoutByteOrderMark(text);
     CodexHooksFile file{TomlLines::read(text)};
     findMarkers(file);
     findDamage(file);
@@ -420,11 +452,6 @@ CodexHooksFile CodexHooksFile::read(std::string_view text) {
     findTablesAndRecords(file);
     readToml(file, text);
     return file;
-}
-
-std::string_view CodexHooksFile::withoutByteOrderMark(std::string_view text) {
-    if (text.starts_with(byteOrderMark)) text.remove_prefix(byteOrderMark.size());
-    return text;
 }
 
 bool CodexHooksFile::isBeginMarker(std::string_view line) {
@@ -604,9 +631,11 @@ bool namesTheTool(const toml::table& group) {
     return false;
 }
 
+using GroupIndices = std::map<std::string, std::vector<std::size_t>, std::less<>>;  // by event
+
 // The document without the groups of the system's named by index (an event left without
 // groups loses its key) and without the records, which are compared apart.
-void keepTheUsers(toml::table& root, const std::map<std::string, std::vector<std::size_t>, std::less<>>& groups) {
+void keepTheUsers(toml::table& root, const GroupIndices& groups) {
     toml::table* hooks = root.get_as<toml::table>("hooks");
     if (!hooks) return;
     for (const auto& [event, indices] : groups) {
@@ -629,24 +658,26 @@ std::string printed(const toml::table& table) {
     return out.str();
 }
 
-}  // namespace
+// Why a rewritten text is not TOML.
+std::string whyNotToml(const CodexHooksFile::TomlProblem& problem) {
+    if (problem.tooDeep)
+        return "the result would nest tables or values more than " + std::to_string(CodexHooksFile::maxNesting) +
+               " levels deep (line " + std::to_string(problem.line) + ")";
+    return "the result would not be TOML (line " + std::to_string(problem.line) + ": " + problem.description + ")";
+}
 
-std::optional<std::string> CodexHooksFile::verifiedRewrite(std::string_view before, std::string_view after,
-                                                           const Rewrite& rewrite) {
-    if (!Text::isValidUtf8(after)) return "the result would not be UTF-8 text";
-    std::variant<toml::table, TomlProblem> parsedAfter = parsedToml(after, TomlLines::read(after));
-    if (const auto* problem = std::get_if<TomlProblem>(&parsedAfter)) {
-        if (problem->tooDeep)
-            return "the result would nest tables or values more than " + std::to_string(maxNesting) +
-                   " levels deep (line " + std::to_string(problem->line) + ")";
-        return "the result would not be TOML (line " + std::to_string(problem->line) + ": " + problem->description +
-               ")";
-    }
-    toml::table& written = std::get<toml::table>(parsedAfter);
-    // The groups of the system's in the result: exactly those asked for.
-    std::map<std::string, std::vector<std::size_t>, std::less<>> writtenGroups;
+// The groups of the system's in a rewritten document, by event, or why they are not the ones
+// the rewrite asks for: exactly one per event running its command (none where it asks for
+// none), and no other group running the tool.
+struct WrittenGroups {
+    GroupIndices indices{};
+    std::optional<std::string> wrong{};
+};
+
+WrittenGroups writtenGroups(const toml::table& written, const CodexHooksFile::Rewrite& rewrite) {
+    WrittenGroups found;
     const toml::table* hooks = written.get_as<toml::table>("hooks");
-    for (std::string_view event : events) {
+    for (std::string_view event : CodexHooksFile::events) {
         const toml::array* list = hooks ? hooks->get_as<toml::array>(event) : nullptr;
         std::size_t ours = 0;
         for (std::size_t index = 0; list && index < list->size(); ++index) {
@@ -657,35 +688,57 @@ std::optional<std::string> CodexHooksFile::verifiedRewrite(std::string_view befo
                                   rewrite.commands->find(event)->second == *command;
             if (expected) {
                 ++ours;
-                writtenGroups[std::string(event)].push_back(index);
+                found.indices[std::string(event)].push_back(index);
             } else if ((command && HookCommand::toolName(*command)) || (rewrite.commands && namesTheTool(*group))) {
-                return "a " + std::string(event) + " hook group running the hook tool would be left";
+                found.wrong = "a " + std::string(event) + " hook group running the hook tool would be left";
+                return found;
             }
         }
-        if (ours != (rewrite.commands ? 1u : 0u))
-            return "the result would hold " + std::to_string(ours) + " " + std::string(event) + " hook groups of ours";
+        if (ours != (rewrite.commands ? 1u : 0u)) {
+            found.wrong =
+                "the result would hold " + std::to_string(ours) + " " + std::string(event) + " hook groups of ours";
+            return found;
+        }
     }
-    // The records: those before, renamed or taken out as the rewrite says.
-    toml::table expectedRecords;
-    if (!Text::isValidUtf8(before)) return std::nullopt;
-    std::variant<toml::table, TomlProblem> parsedBefore = parsedToml(before, TomlLines::read(before));
-    if (!std::holds_alternative<toml::table>(parsedBefore)) return std::nullopt;
-    toml::table& original = std::get<toml::table>(parsedBefore);
+    return found;
+}
+
+// The records a rewrite of `original` must hold: those it held, renamed or taken out as the
+// rewrite says.
+toml::table expectedRecords(const toml::table& original, const CodexHooksFile::Rewrite& rewrite) {
+    toml::table expected;
     const std::set<std::string_view> dropped(rewrite.droppedRecords.begin(), rewrite.droppedRecords.end());
     if (const toml::table* state = original.at_path("hooks.state").as_table()) {
         for (const auto& [key, value] : *state) {
             const std::string name(key.str());
             if (dropped.contains(name)) continue;
             const auto renamed = rewrite.renamedRecords.find(name);
-            expectedRecords.insert_or_assign(renamed == rewrite.renamedRecords.end() ? name : renamed->second, value);
+            expected.insert_or_assign(renamed == rewrite.renamedRecords.end() ? name : renamed->second, value);
         }
     }
+    return expected;
+}
+
+}  // namespace
+
+std::optional<std::string> CodexHooksFile::verifiedRewrite(std::string_view before, std::string_view after,
+                                                           const Rewrite& rewrite) {
+    if (!Text::isValidUtf8(after)) return "the result would not be UTF-8 text";
+    std::variant<toml::table, TomlProblem> parsedAfter = parsedToml(after, TomlLines::read(after));
+    if (const auto* problem = std::get_if<TomlProblem>(&parsedAfter)) return whyNotToml(*problem);
+    toml::table& written = std::get<toml::table>(parsedAfter);
+    const WrittenGroups groups = writtenGroups(written, rewrite);
+    if (groups.wrong) return groups.wrong;
+    if (!Text::isValidUtf8(before)) return std::nullopt;
+    std::variant<toml::table, TomlProblem> parsedBefore = parsedToml(before, TomlLines::read(before));
+    if (!std::holds_alternative<toml::table>(parsedBefore)) return std::nullopt;
+    toml::table& original = std::get<toml::table>(parsedBefore);
     const toml::table* writtenRecords = written.at_path("hooks.state").as_table();
-    if (printed(writtenRecords ? *writtenRecords : toml::table{}) != printed(expectedRecords))
+    if (printed(writtenRecords ? *writtenRecords : toml::table{}) != printed(expectedRecords(original, rewrite)))
         return "the result would not keep Codex's trust records as they must be kept";
     // Everything else as it was.
     keepTheUsers(original, rewrite.systemsGroups);
-    keepTheUsers(written, writtenGroups);
+    keepTheUsers(written, groups.indices);
     if (printed(original) != printed(written)) return "the result would not keep everything else the file holds";
     return std::nullopt;
 }

@@ -35,8 +35,6 @@ struct CodexHooksFile {
     // The markers under the system's former name: recognised, never written.
     static constexpr std::string_view legacyBeginMarker = "# >>> quenfold hooks (managed block — do not edit)";
     static constexpr std::string_view legacyEndMarker = "# <<< quenfold hooks";
-    // Codex reads a file that starts with it as if it were not there.
-    static constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
     // One "[[hooks.<Event>]]" table of a managed event.
     struct Group {
@@ -124,10 +122,9 @@ struct CodexHooksFile {
     // The line (from 1) of a top-level "profile" key, which Codex refuses to start with.
     std::optional<std::size_t> profileLine{};
 
-    // Reads the text, which must outlive the value (the lines point into it). A leading
-    // byte-order mark must be taken off first (`withoutByteOrderMark`).
+    // Reads the text, which must outlive the value (the lines point into it, past a leading
+    // byte-order mark, which Codex reads as if it were not there).
     static CodexHooksFile read(std::string_view text);
-    static std::string_view withoutByteOrderMark(std::string_view text);
     static bool isBeginMarker(std::string_view line);
     static bool isEndMarker(std::string_view line);
 

@@ -91,6 +91,53 @@ void removeQuietly(const std::string& path, FileInterface& files) {
     }
 }
 
+// Puts the finished temporary file in the real file's place, as long as the file there is still
+// the one read; false when it is not, and the temporary file then stays where it is.
+//
+// Another program may write the file between the last look at it and the swap. Where the file
+// system can swap two names in one step, the file taken out then stands at the temporary name
+// and is looked at once more: when it is no longer what was read, the two names are swapped back,
+// so the other program's write stays in place. Where nothing was there, the new file takes the
+// name only while nothing is there yet.
+bool placed(const std::string& temporary, const std::string& real, const Reading& read, FileInterface& files,
+            bool unreadableIsNone) {
+    if (!read.version) {
+        try {
+            files.linkFile(temporary, real);
+        } catch (const SystemError& error) {
+            if (error.code == EEXIST) return false;
+            // A file system without second names: the rename is all there is.
+            files.renameFile(temporary, real);
+            return true;
+        }
+        removeQuietly(temporary, files);
+        return true;
+    }
+    // Anything but a file there (a folder) is no file to swap out: the rename says what it is.
+    if (files.entryKind(real) != FileInterface::EntryKind::regularFile) {
+        files.renameFile(temporary, real);
+        return true;
+    }
+    try {
+        files.exchangeFiles(temporary, real);
+    } catch (const SystemError& error) {
+        if (!FileInterface::cannotExchange(error.code)) throw;
+        files.renameFile(temporary, real);
+        return true;
+    }
+    if (isUnchanged(read, temporary, files, unreadableIsNone)) {
+        removeQuietly(temporary, files);
+        return true;
+    }
+    try {
+        files.exchangeFiles(temporary, real);
+    } catch (const SystemError&) {
+        // The other program's file cannot be swapped back: it goes back by name instead.
+        files.renameFile(temporary, real);
+    }
+    return false;
+}
+
 // Puts the contents in the real file's place, as long as the file is still as it was read;
 // false (and nothing left behind) when it is not. `mayBackUp` says whether what was read may go
 // into the backup at all.
@@ -128,11 +175,15 @@ bool swapIn(const std::string& path, const std::string& real, std::string_view c
         return false;
     }
     try {
-        files.renameFile(temporary, real);
+        if (!placed(temporary, real, read, files, unreadableIsNone)) {
+            undo();
+            return false;
+        }
     } catch (const SystemError&) {
         undo();
         throw;
     }
+    files.syncFolder(folder.empty() ? "." : folder);
 
     // Should the bits not have been set beforehand, the agent's file still gets them back.
     if (previousMode) {
@@ -177,13 +228,39 @@ Reading settledReading(const std::string& path, const std::string& real, const F
                              "writing anything into it, so it is left as it is");
 }
 
+// Whether the file, looked at again a moment after it was written, needs the edit once more:
+// another program that read it before the swap may write its own copy back over it a moment
+// later (an agent that is running does, when it records something in its file), and the edit
+// made on what it wrote then changes it.
+bool writtenOver(const std::string& real, const std::string& written, const Edit& edit, FileInterface& files,
+                 const Pause& pause) {
+    pause();
+    Reading now;
+    try {
+        now = readingOf(real, files, false);
+    } catch (const SystemError&) {
+        return false;
+    }
+    if (now.contents == written) return false;
+    try {
+        const std::optional<std::string> edited = edit(now.contents);
+        return edited && edited != now.contents;
+    } catch (...) {
+        // Bytes another program is in the middle of writing: read again in the next attempt.
+        return true;
+    }
+}
+
 void rewrite(const std::string& path, const Edit& edit, FileInterface& files, const Pause& pause, bool unreadableIsNone,
-             const IsUsersOwn& isUsersOwn, const Clock& clock) {
+             bool settle, const IsUsersOwn& isUsersOwn, const Clock& clock) {
     const std::string real = realFile(path, files);
     // Whether the file was seen holding bytes in this rewrite.
     bool heldBytes = false;
+    // Whether the next attempt waits a moment first (not when the file was just waited for).
+    bool pauseFirst = false;
     for (int attempt = 1;; ++attempt) {
-        if (attempt > 1) pause();
+        if (pauseFirst) pause();
+        pauseFirst = true;
         const Reading read = settledReading(path, real, files, pause, clock, unreadableIsNone);
         heldBytes = heldBytes || (read.contents && !read.contents->empty());
         const bool last = attempt == kMaxAttempts;
@@ -198,7 +275,14 @@ void rewrite(const std::string& path, const Edit& edit, FileInterface& files, co
         if (!contents) return;
         // A file seen holding bytes and emptied since is no file to back up as empty.
         const bool mayBackUp = !(read.contents && read.contents->empty() && heldBytes);
-        if (swapIn(path, real, *contents, read, files, unreadableIsNone, mayBackUp, isUsersOwn)) return;
+        if (swapIn(path, real, *contents, read, files, unreadableIsNone, mayBackUp, isUsersOwn)) {
+            if (!settle || !writtenOver(real, *contents, edit, files, pause)) return;
+            if (last)
+                throw ConfigurationError(path + ": another program kept writing its own copy of it back over the " +
+                                         "change (an agent that is running may do so); close it and run this again");
+            pauseFirst = false;
+            continue;
+        }
         if (last)
             throw ConfigurationError(path + ": another program kept changing it while it was being rewritten, so " +
                                      "it is left as it is");
@@ -269,14 +353,14 @@ void createPrivateFile(const std::string& path, std::string_view contents, FileI
 
 void update(const std::string& path, const Edit& edit, FileInterface& files, const Pause& pause,
             const IsUsersOwn& isUsersOwn, const Clock& clock) {
-    rewrite(path, edit, files, pause, false, isUsersOwn, clock);
+    rewrite(path, edit, files, pause, false, true, isUsersOwn, clock);
 }
 
 void replace(const std::string& path, std::string_view contents, FileInterface& files, const Pause& pause,
              const IsUsersOwn& isUsersOwn, const Clock& clock) {
     rewrite(
-        path, [&](const std::optional<std::string>&) { return std::string(contents); }, files, pause, true, isUsersOwn,
-        clock);
+        path, [&](const std::optional<std::string>&) { return std::string(contents); }, files, pause, true, false,
+        isUsersOwn, clock);
 }
 
 void waitWhileBeingWritten(const std::string& path, const FileInterface& files, const Pause& pause,

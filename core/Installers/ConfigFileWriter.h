@@ -2,8 +2,9 @@
 // file, a link standing for the file stays a link, the file keeps its permission bits, and the
 // user's own contents from before install stay in a backup beside it. Another program may be
 // rewriting the file at the same time (the agent, an editor, a shell's `>`): the new file takes
-// the old one's place only while it is still the file and the bytes that were read, and a file
-// found empty moments after it changed is taken for one truncated to be written, and waited for.
+// the old one's place only while it is still the file and the bytes that were read, a change
+// written over by another program's older copy a moment later is made again, and a file found
+// empty moments after it changed is taken for one truncated to be written, and waited for.
 #pragma once
 
 #include <chrono>
@@ -48,7 +49,9 @@ inline constexpr int kMostPauses = static_cast<int>(kLongestWait / kSettleTime);
 
 // What the new contents are, made from the file's current ones (nothing: no file is there);
 // nothing leaves the file as it is. It runs again on contents read afresh when another program
-// changed the file meanwhile; what it throws ends the rewrite with nothing written.
+// changed the file meanwhile; what it throws ends the rewrite with nothing written. It is also
+// run on the file as it stands a moment after the write, only to tell whether the change is still
+// there: a run that makes no change must then leave what an earlier one told its caller.
 using Edit = std::function<std::optional<std::string>(const std::optional<std::string>& current)>;
 // Waits a moment (kSettleTime) before the file is read again; tests make the other program's move here.
 using Pause = std::function<void()>;
@@ -64,7 +67,11 @@ using IsUsersOwn = std::function<bool(std::string_view contents)>;
 
 // Reads the file, makes its new contents with `edit` and puts them in its place in one step,
 // unless the file changed since it was read: then it is read again and edited afresh, at most
-// kMaxAttempts times, after which ConfigurationError is thrown. An empty file that changed
+// kMaxAttempts times, after which ConfigurationError is thrown. The file taken out by the swap is
+// looked at once more where the file system can swap two names, so a write landing just before
+// the swap is seen too. A pause after the write, the file is looked at again: another program
+// that read it before the swap may have written its own copy back over it, and when the edit
+// changes what it wrote, the attempt is made again (within the same kMaxAttempts). An empty file that changed
 // within kQuietTime of `clock`'s now is waited for first (see waitWhileBeingWritten). Throws
 // SystemError when the file cannot be read or written, ConfigurationError, and what `edit`
 // throws; the real file is then untouched.

@@ -145,6 +145,54 @@ bool readMultiLineString(std::string_view text, std::size_t& at, Open kind, std:
     return false;
 }
 
+// Takes out the string whose opening quote is at `at` into the line's strings, `at` left after
+// it. False where the line ends inside it: a multi-line string then stays open in `state`, and a
+// single-line one breaks the line.
+bool scanString(std::string_view text, std::size_t& at, std::size_t lineIndex, ValueState& state, Line& line) {
+    const char quote = text[at];
+    line.strings.emplace_back();
+    if (text.substr(at).starts_with(quote == '"' ? "\"\"\"" : "'''")) {
+        at += 3;
+        const Open kind = quote == '"' ? Open::multiLineBasic : Open::multiLineLiteral;
+        if (readMultiLineString(text, at, kind, line.strings.back())) return true;
+        state.string = kind;
+        state.stringLine = lineIndex;
+        state.stringIndex = line.strings.size() - 1;
+        return false;
+    }
+    ++at;
+    if (readString(text, at, quote, line.strings.back())) return true;
+    line.broken = true;
+    return false;
+}
+
+// Counts the arrays and inline tables a character of a value opens or closes, and the parts of
+// an inline table's keys, for the depth values nest to.
+void scanStructure(char c, std::size_t lineIndex, ValueState& state, Document& document) {
+    Level* level = state.levels.empty() ? nullptr : &state.levels.back();
+    if (c == '[' || c == '{') {
+        if (level) level->inKey = false;
+        state.levels.push_back({c == '{', c == '{', 0});
+        reached(document, state.nesting(), lineIndex);
+    } else if ((c == ']' || c == '}') && level) {
+        state.keyParts -= level->keyParts;
+        state.levels.pop_back();
+    } else if (level && level->table) {
+        // An inline table's entry: its key's parts nest the value set under it.
+        if (c == ',') {
+            state.keyParts -= level->keyParts;
+            level->keyParts = 0;
+            level->inKey = true;
+        } else if (c == '=') {
+            level->inKey = false;
+        } else if (c == '.' && level->inKey) {
+            ++level->keyParts;
+            ++state.keyParts;
+            reached(document, state.nesting(), lineIndex);
+        }
+    }
+}
+
 // Follows a value from `at` to the end of the line or a comment: strings are taken out into the
 // line, brackets counted. Gives where the value's text ends on this line.
 std::size_t scanValue(std::string_view text, std::size_t at, std::size_t lineIndex, ValueState& state,
@@ -159,48 +207,10 @@ std::size_t scanValue(std::string_view text, std::size_t at, std::size_t lineInd
         const char c = text[at];
         if (c == '#') return at;
         if (c == '"' || c == '\'') {
-            const std::string_view triple = c == '"' ? "\"\"\"" : "'''";
-            line.strings.emplace_back();
-            if (text.substr(at).starts_with(triple)) {
-                at += 3;
-                const Open kind = c == '"' ? Open::multiLineBasic : Open::multiLineLiteral;
-                if (!readMultiLineString(text, at, kind, line.strings.back())) {
-                    state.string = kind;
-                    state.stringLine = lineIndex;
-                    state.stringIndex = line.strings.size() - 1;
-                    return text.size();
-                }
-                continue;
-            }
-            ++at;
-            if (!readString(text, at, c, line.strings.back())) {
-                line.broken = true;
-                return text.size();
-            }
+            if (!scanString(text, at, lineIndex, state, line)) return text.size();
             continue;
         }
-        Level* level = state.levels.empty() ? nullptr : &state.levels.back();
-        if (c == '[' || c == '{') {
-            if (level) level->inKey = false;
-            state.levels.push_back({c == '{', c == '{', 0});
-            reached(document, state.nesting(), lineIndex);
-        } else if ((c == ']' || c == '}') && level) {
-            state.keyParts -= level->keyParts;
-            state.levels.pop_back();
-        } else if (level && level->table) {
-            // An inline table's entry: its key's parts nest the value set under it.
-            if (c == ',') {
-                state.keyParts -= level->keyParts;
-                level->keyParts = 0;
-                level->inKey = true;
-            } else if (c == '=') {
-                level->inKey = false;
-            } else if (c == '.' && level->inKey) {
-                ++level->keyParts;
-                ++state.keyParts;
-                reached(document, state.nesting(), lineIndex);
-            }
-        }
+        scanStructure(c, lineIndex, state, document);
         ++at;
     }
     return at;
@@ -224,6 +234,41 @@ void readHeader(std::string_view trimmed, Line& line) {
     if (!rest.empty() && !rest.starts_with('#')) line.broken = true;
 }
 
+// Reads line `index`, which is neither blank, a comment nor a header (`trimmed`: the line without
+// the blanks around it), as a key and as much of its value as stands on the line, or as a line
+// that is not TOML. The value is set in a table nested `tableNesting` deep.
+void readKeyLine(std::string_view trimmed, std::size_t index, std::size_t tableNesting, ValueState& state,
+                 Document& document) {
+    Line& line = document.read[index];
+    std::size_t equals = 0;
+    std::vector<std::string> key = readKey(trimmed, equals, "=");
+    if (equals == trimmed.size() || !startsKey(trimmed.front())) {
+        line.kind = Kind::other;
+        return;
+    }
+    line.kind = Kind::key;
+    line.key = std::move(key);
+    state.firstLine = index;
+    state.base = tableNesting + line.key.size();
+    reached(document, state.base, index);
+    const std::size_t end = scanValue(trimmed, equals + 1, index, state, document);
+    line.value = Text::trimHorizontalWhiteSpace(trimmed.substr(equals + 1, end - equals - 1));
+}
+
+// The text split at every line feed (a final line feed gives a last, empty line).
+std::vector<std::string_view> splitAtLineFeeds(std::string_view text) {
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0;;) {
+        const std::size_t feed = text.find('\n', start);
+        if (feed == std::string_view::npos) {
+            lines.push_back(text.substr(start));
+            return lines;
+        }
+        lines.push_back(text.substr(start, feed - start));
+        start = feed + 1;
+    }
+}
+
 }  // namespace
 
 bool isBlank(std::string_view line) {
@@ -233,15 +278,7 @@ bool isBlank(std::string_view line) {
 
 Document read(std::string_view text) {
     Document document;
-    for (std::size_t start = 0;;) {
-        const std::size_t feed = text.find('\n', start);
-        if (feed == std::string_view::npos) {
-            document.lines.push_back(text.substr(start));
-            break;
-        }
-        document.lines.push_back(text.substr(start, feed - start));
-        start = feed + 1;
-    }
+    document.lines = splitAtLineFeeds(text);
     document.read.resize(document.lines.size());
 
     ValueState state;
@@ -274,19 +311,7 @@ Document read(std::string_view text) {
             reached(document, tableNesting, index);
             continue;
         }
-        std::size_t equals = 0;
-        std::vector<std::string> key = readKey(trimmed, equals, "=");
-        if (equals == trimmed.size() || !startsKey(trimmed.front())) {
-            line.kind = Kind::other;
-            continue;
-        }
-        line.kind = Kind::key;
-        line.key = std::move(key);
-        state.firstLine = index;
-        state.base = tableNesting + line.key.size();
-        reached(document, state.base, index);
-        const std::size_t end = scanValue(trimmed, equals + 1, index, state, document);
-        line.value = Text::trimHorizontalWhiteSpace(std::string_view(trimmed).substr(equals + 1, end - equals - 1));
+        readKeyLine(trimmed, index, tableNesting, state, document);
     }
     if (state.isOpen())
         document.unfinishedFrom = state.firstLine;

@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "Foundation/FileSystem.h"
 #include "Foundation/JsonStore.h"
 #include "Foundation/Locations.h"
 
@@ -12,17 +11,17 @@ std::string GateLogStore::defaultFilePath(const Environment& environment) {
     return Locations::stateFile(environment, fileName);
 }
 
-GateLog GateLogStore::load() const {
-    return JsonStore::load<GateLog>(filePath, &Log::policy(), "gate log").value_or(GateLog{});
+GateLog GateLogStore::load(const FileInterface& files) const {
+    return JsonStore::load<GateLog>(filePath, &Log::policy(), "gate log", files).value_or(GateLog{});
 }
 
-void GateLogStore::save(const GateLog& log) const {
-    JsonStore::save(filePath, log, JsonOutput{JsonStyle::compactSorted, /*escapeSlashes=*/true});
+void GateLogStore::save(const GateLog& log, FileInterface& files) const {
+    JsonStore::save(filePath, log, JsonOutput{JsonStyle::compactSorted, /*escapeSlashes=*/true}, files);
 }
 
-void GateLogStore::deleteFile() const {
+void GateLogStore::deleteFile(FileInterface& files) const {
     try {
-        FileSystem::removeFile(filePath);
+        files.removeFile(filePath);
     } catch (const std::exception&) {
         // Nothing to report: a log that cannot be removed is simply kept.
     }

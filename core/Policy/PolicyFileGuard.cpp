@@ -1,5 +1,7 @@
 #include "Policy/PolicyFileGuard.h"
 
+#include <fnmatch.h>
+
 #include <algorithm>
 #include <initializer_list>
 #include <vector>
@@ -179,6 +181,35 @@ std::string withHomeAsTilde(std::string_view text) {
     return out;
 }
 
+bool hasGlob(std::string_view word) { return word.find_first_of("*?[") != std::string_view::npos; }
+
+// Whether a word the shell would expand as a pattern (".corv?ne", ".c*/policy.yaml") could name a
+// policy place: a step of it matches ".corvane", or the whole of it, or its folder, matches a
+// guarded place. A pattern's leading "*" or "?" matches no leading "." (as the shell's globbing).
+bool globReachesPolicy(std::string_view word, const Places& places, const PolicyRule::PathContext& context) {
+    const auto matches = [](const std::string& pattern, const std::string& name) {
+        return ::fnmatch(pattern.c_str(), name.c_str(), FNM_PATHNAME | FNM_PERIOD | FNM_CASEFOLD) == 0;
+    };
+    std::size_t start = 0;
+    while (start <= word.size()) {
+        std::size_t end = word.find('/', start);
+        if (end == std::string_view::npos) end = word.size();
+        const std::string step(word.substr(start, end - start));
+        if (hasGlob(step) && matches(step, std::string(kFolderName))) return true;
+        start = end + 1;
+    }
+    const std::optional<std::string> path = context.absolute(word);
+    if (!path) return false;
+    const std::string tidy = Path::standardized(*path);
+    for (const std::string& folder : places.folders) {
+        if (matches(tidy, folder) || matches(Path::parent(tidy), folder)) return true;
+    }
+    for (const std::string& file : places.files) {
+        if (matches(tidy, file)) return true;
+    }
+    return false;
+}
+
 bool namesPolicy(std::string_view command, const Places& places, const PolicyRule::PathContext& context) {
     const std::string unquoted = withoutQuoting(command);
     if (unquoted.find(PolicyStore::policyHomeVariable) != std::string::npos) return true;
@@ -189,8 +220,10 @@ bool namesPolicy(std::string_view command, const Places& places, const PolicyRul
     while (start != std::string::npos) {
         std::size_t end = text.find_first_of(kWordBreaks, start);
         if (end == std::string::npos) end = text.size();
-        const std::optional<std::string> path = context.absolute(std::string_view(text).substr(start, end - start));
+        const std::string_view word = std::string_view(text).substr(start, end - start);
+        const std::optional<std::string> path = context.absolute(word);
         if (path && places.guard(Path::standardized(*path))) return true;
+        if (hasGlob(word) && globReachesPolicy(word, places, context)) return true;
         start = text.find_first_not_of(kWordBreaks, end);
     }
     return false;

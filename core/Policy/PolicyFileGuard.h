@@ -22,6 +22,12 @@ inline constexpr std::string_view refusal =
     "Denied by Corvane: the permission policy (a .corvane folder, or the folder of the global policy file) is "
     "edited by the user, not by the agent. If it needs a change, ask the user to make it.";
 
+// What the agent is told when such a call was held for the user and no answer came (the time ran
+// out, or the companion stopped): the agent is to ask its user itself, never to go on unasked.
+inline constexpr std::string_view unanswered =
+    "No decision from Corvane — this call would change the permission policy, which only you edit, so it needs "
+    "your approval here";
+
 // Whether the request would change the policy. A path is guarded when:
 //  - one of its steps is ".corvane", in any letter case (as a file system that ignores case
 //    opens it): every project's policy folder, with everything in it;
@@ -41,7 +47,9 @@ inline constexpr std::string_view refusal =
 // name CORVANE_POLICY_HOME, or one of its words names a guarded path: the command is cut into
 // words at blanks and at ; & | < > ( ) ` { } , = :, and a word is read as a path, tidied: "~"
 // at its start, and "$HOME" or "${HOME}" anywhere, in the home folder; a relative one in the
-// working folder.
+// working folder. A word with a pattern the shell would expand ("*", "?", "[") is guarded when a
+// step of it matches ".corvane", or when it, or its folder, matches a guarded place (a leading
+// "*" or "?" matching no leading ".", as the shell's own expansion).
 // Every other tool, the reading ones included, is never guarded. Looks at the file system.
 bool guards(const PermissionRequest& request, const std::string& globalFilePath,
             const std::optional<std::string>& projectRoot, const PolicyRule::PathContext& context);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Foundation/FileSystem.h"
+#include "Foundation/FileInterface.h"
 #include "Foundation/Path.h"
 #include "Foundation/Text.h"
 #include "Policy/ProjectCheckout.h"
@@ -23,7 +23,7 @@ std::string PolicyScope::label() const {
 
 std::optional<PolicyScope> PolicyScope::project(std::string_view path, std::string_view globalFile) {
     const std::string trimmed = Text::trimSeparatorsAndLineBreaks(path);
-    if (trimmed.empty() || trimmed.front() != '/' || !FileSystem::isDirectory(trimmed)) return std::nullopt;
+    if (trimmed.empty() || trimmed.front() != '/' || !FileInterface::real().isDirectory(trimmed)) return std::nullopt;
     // A linked worktree's rules are its main checkout's (see PolicyStore::add).
     std::string root = ProjectCheckout::project(Path::standardized(trimmed));
     if (root == Path::standardized(Path::parent(globalFile))) return std::nullopt;

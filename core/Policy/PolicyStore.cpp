@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "Foundation/FileSystem.h"
+#include "Foundation/FileInterface.h"
 #include "Foundation/Locations.h"
 #include "Foundation/Path.h"
 #include "Foundation/SystemError.h"
@@ -26,7 +26,7 @@ namespace {
 mode_t sharedFileMode() {
     mode_t mask = 077;
     try {
-        const std::optional<std::string> status = FileSystem::readFile("/proc/self/status");
+        const std::optional<std::string> status = FileInterface::real().readFile("/proc/self/status");
         const std::size_t field = status ? status->find("\nUmask:") : std::string::npos;
         if (field != std::string::npos) {
             mask = static_cast<mode_t>(std::strtoul(status->c_str() + field + 7, nullptr, 8)) & 0777;

@@ -14,7 +14,6 @@
 
 #include "Foundation/Arguments.h"
 #include "Foundation/FileInterface.h"
-#include "Foundation/FileSystem.h"
 #include "Foundation/Locations.h"
 #include "Foundation/Path.h"
 #include "Foundation/Text.h"
@@ -279,7 +278,7 @@ Services Services::system() {
     Services services;
     services.environment = &Environment::process();
     services.registry = &AgentRegistry::shared();
-    services.executablePath = FileSystem::realPath("/proc/self/exe");
+    services.executablePath = FileInterface::real().realPath("/proc/self/exe");
     services.currentFolder = workingFolder();
     services.installerFor = [](const AgentIntegration& agent) { return agent.installer(); };
     services.writeStarterPolicy = [] {

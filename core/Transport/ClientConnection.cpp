@@ -1,7 +1,6 @@
 #include "Transport/ClientConnection.h"
 
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <optional>
@@ -10,11 +9,8 @@
 
 namespace corvane {
 
-ClientConnection::ClientConnection(std::size_t id, int fd) : id_(id), fd_(fd) {}
-
-ClientConnection::~ClientConnection() {
-    if (!released_ && fd_ >= 0) ::close(fd_);
-}
+ClientConnection::ClientConnection(std::size_t id, Descriptor descriptor)
+    : id_(id), descriptor_(std::move(descriptor)) {}
 
 void ClientConnection::send(const BridgeEnvelope& envelope) {
     std::optional<Bytes> line;
@@ -25,14 +21,14 @@ void ClientConnection::send(const BridgeEnvelope& envelope) {
     }
     std::lock_guard guard(writeLock_);
     if (closed_) return;
-    (void)writeAll(fd_, *line);
+    (void)writeAll(descriptor_.get(), *line);
 }
 
 void ClientConnection::close() {
     std::lock_guard guard(writeLock_);
     if (closed_) return;
     closed_ = true;
-    ::shutdown(fd_, SHUT_RDWR);
+    ::shutdown(descriptor_.get(), SHUT_RDWR);
 }
 
 bool ClientConnection::isClosed() const {
@@ -42,13 +38,12 @@ bool ClientConnection::isClosed() const {
 
 void ClientConnection::releaseDescriptor() {
     std::lock_guard guard(writeLock_);
-    if (released_) return;
+    if (!descriptor_.isOpen()) return;
     if (!closed_) {
         closed_ = true;
-        ::shutdown(fd_, SHUT_RDWR);
+        ::shutdown(descriptor_.get(), SHUT_RDWR);
     }
-    released_ = true;
-    ::close(fd_);
+    descriptor_.reset();
 }
 
 bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {

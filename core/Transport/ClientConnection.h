@@ -12,21 +12,23 @@
 #include <mutex>
 
 #include "Foundation/Bytes.h"
+#include "Foundation/SystemCall.h"
 #include "Model/BridgeEnvelope.h"
 
 namespace corvane {
 
 class ClientConnection {
 public:
-    ClientConnection(std::size_t id, int fd);
-    // Closes the descriptor when no reading thread has done so (a connection used on its own).
-    ~ClientConnection();
+    // Takes over the connected socket. The descriptor is closed when no reading thread has done
+    // so by the time the connection ends (a connection used on its own).
+    ClientConnection(std::size_t id, Descriptor descriptor);
     ClientConnection(const ClientConnection&) = delete;
     ClientConnection& operator=(const ClientConnection&) = delete;
 
     // Unique within one server, counted from 0.
     std::size_t id() const { return id_; }
-    int fd() const { return fd_; }
+    // The socket's descriptor; only its reading thread asks, which alone closes it.
+    int fd() const { return descriptor_.get(); }
 
     // Writes the envelope as one line. Never fails: a reply that cannot be encoded or written,
     // or one sent after close(), is lost and the peer sees the connection end. The server's
@@ -48,10 +50,9 @@ private:
     void releaseDescriptor();
 
     const std::size_t id_;
-    const int fd_;
     mutable std::mutex writeLock_;
+    Descriptor descriptor_;  // closed by releaseDescriptor(), under the lock
     bool closed_ = false;    // no more writes; the socket is shut down
-    bool released_ = false;  // the descriptor is closed
 };
 
 // Writes every byte to a connected socket, retrying after interruptions; never raises SIGPIPE.

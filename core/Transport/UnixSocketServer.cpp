@@ -31,9 +31,10 @@
 #include <utility>
 #include <vector>
 
-#include "Foundation/FileSystem.h"
+#include "Foundation/FileInterface.h"
 #include "Foundation/Log.h"
 #include "Foundation/Path.h"
+#include "Foundation/SystemCall.h"
 #include "Foundation/SystemError.h"
 #include "Model/BridgeCodec.h"
 #include "Transport/SocketError.h"
@@ -137,11 +138,6 @@ struct UnixSocketServer::Shared {
     };
 
     explicit Shared(std::string path) : path(std::move(path)) {}
-    ~Shared() {
-        for (int fd : {listenFD, pollFD, wakeFD}) {
-            if (fd >= 0) ::close(fd);
-        }
-    }
 
     const std::string path;
     TransportEventStream events;
@@ -152,9 +148,10 @@ struct UnixSocketServer::Shared {
     std::atomic<bool> stopping{false};
 
     // Made by start(); from then on the reading thread's, which closes the listener when it ends.
-    int listenFD = -1;
-    int pollFD = -1;
-    int wakeFD = -1;
+    // The other two are closed by stop() once the threads are done with them.
+    Descriptor listener;
+    Descriptor poller;
+    Descriptor waker;
 
     // The reading thread's alone.
     std::unordered_map<std::uint64_t, std::shared_ptr<Peer>> peers;
@@ -210,7 +207,7 @@ void UnixSocketServer::Shared::readLoop() {
         // Room for every watched descriptor, so one wait reports all that are ready: a
         // connection is read only after every older one that had something to read.
         ready.resize(peers.size() + 2);
-        const int count = ::epoll_wait(pollFD, ready.data(), static_cast<int>(ready.size()), timeout);
+        const int count = ::epoll_wait(poller.get(), ready.data(), static_cast<int>(ready.size()), timeout);
         if (count < 0) {
             if (errno == EINTR) continue;
             Log::bridge().error("bridge socket stopped reading: %{public}s",
@@ -222,7 +219,7 @@ void UnixSocketServer::Shared::readLoop() {
         bool acceptNow = false;
         if (acceptResumes && SteadyClock::now() >= *acceptResumes) {
             acceptResumes.reset();
-            rewatch(pollFD, listenFD, kListenKey, EPOLLIN);
+            rewatch(poller.get(), listener.get(), kListenKey, EPOLLIN);
             acceptNow = true;
         }
         readable.clear();
@@ -230,7 +227,7 @@ void UnixSocketServer::Shared::readLoop() {
             const std::uint64_t key = ready[static_cast<std::size_t>(i)].data.u64;
             if (key == kWakeKey) {
                 std::uint64_t ignored;
-                (void)!::read(wakeFD, &ignored, sizeof ignored);
+                (void)!::read(waker.get(), &ignored, sizeof ignored);
             } else if (key == kListenKey) {
                 acceptNow = true;
             } else {
@@ -251,8 +248,8 @@ void UnixSocketServer::Shared::readLoop() {
 
 void UnixSocketServer::Shared::acceptAll() {
     while (true) {
-        const int fd = ::accept4(listenFD, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
+        Descriptor accepted(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (!accepted.isOpen()) {
             const int code = errno;
             if (code == EINTR) continue;
             if (code == EAGAIN || code == EWOULDBLOCK) return;
@@ -260,20 +257,18 @@ void UnixSocketServer::Shared::acceptAll() {
                 pauseAccepting(code);
             } else {
                 // The listener itself failed: no further connections, the open ones go on.
-                ::epoll_ctl(pollFD, EPOLL_CTL_DEL, listenFD, nullptr);
+                ::epoll_ctl(poller.get(), EPOLL_CTL_DEL, listener.get(), nullptr);
                 listening = false;
             }
             return;
         }
         reportedShortage = false;
-        if (!isOwnUser(fd)) {
-            ::close(fd);
-            continue;
-        }
-        boundWrites(fd, replyTimeout);
+        if (!isOwnUser(accepted.get())) continue;  // closed as it goes
+        boundWrites(accepted.get(), replyTimeout);
 
-        auto peer = std::make_shared<Peer>(std::make_shared<ClientConnection>(nextID++, fd));
-        if (!watch(pollFD, fd, peer->connection->id(), EPOLLIN | EPOLLRDHUP)) {
+        auto peer = std::make_shared<Peer>(std::make_shared<ClientConnection>(nextID++, std::move(accepted)));
+        const int fd = peer->connection->fd();
+        if (!watch(poller.get(), fd, peer->connection->id(), EPOLLIN | EPOLLRDHUP)) {
             end(peer);  // cannot be read: it ends as a connection whose reading failed
             continue;
         }
@@ -289,7 +284,7 @@ void UnixSocketServer::Shared::pauseAccepting(int code) {
                             {Log::publicValue(SystemError::reason(code))});
         reportedShortage = true;
     }
-    rewatch(pollFD, listenFD, kListenKey, 0);
+    rewatch(poller.get(), listener.get(), kListenKey, 0);
     acceptResumes = SteadyClock::now() +
                     std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(acceptRetryDelay));
 }
@@ -321,7 +316,7 @@ void UnixSocketServer::Shared::readFrom(const std::shared_ptr<Peer>& peer, std::
 
 void UnixSocketServer::Shared::end(std::shared_ptr<Peer> peer) {
     const std::shared_ptr<ClientConnection>& connection = peer->connection;
-    ::epoll_ctl(pollFD, EPOLL_CTL_DEL, connection->fd(), nullptr);
+    ::epoll_ctl(poller.get(), EPOLL_CTL_DEL, connection->fd(), nullptr);
     peers.erase(connection->id());
     peer->pending = BridgeCodec::LineBuffer();
     connection->close();
@@ -362,8 +357,7 @@ void UnixSocketServer::Shared::closeEverything() {
         peer->connection->releaseDescriptor();
     }
     peers.clear();
-    if (listenFD >= 0) ::close(listenFD);
-    listenFD = -1;
+    listener.reset();
 }
 
 // --- The decoding threads
@@ -472,7 +466,7 @@ TransportEventStream& UnixSocketServer::events() { return shared_->events; }
 int UnixSocketServer::backlog() {
     std::optional<std::string> text;
     try {
-        text = FileSystem::readFile("/proc/sys/net/core/somaxconn");
+        text = FileInterface::real().readFile("/proc/sys/net/core/somaxconn");
     } catch (...) {
         // not readable: the compiled-in limit
     }
@@ -493,43 +487,38 @@ void UnixSocketServer::start() {
     }
     const std::string& path = shared.path;
     const std::string folder = Path::parent(path);
-    if (!folder.empty()) FileSystem::createDirectories(folder, 0700);
-    ::unlink(path.c_str());
-
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) throw SocketError(SocketError::Create{errno});
-    int pollFD = -1;
-    int wakeFD = -1;
-    const auto closeAll = [&] {
-        for (int open : {fd, pollFD, wakeFD}) {
-            if (open >= 0) ::close(open);
-        }
-    };
+    FileInterface& files = FileInterface::real();
+    if (!folder.empty()) files.createDirectories(folder, 0700);
     try {
-        const SocketPath::Address address = SocketPath::address(path);
-        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address.value), address.length) != 0)
-            throw SocketError(SocketError::Bind{errno});
-        ::chmod(path.c_str(), 0600);
-        if (::listen(fd, backlog()) != 0) throw SocketError(SocketError::Listen{errno});
-        pollFD = ::epoll_create1(EPOLL_CLOEXEC);
-        if (pollFD < 0) throw SocketError(SocketError::Listen{errno});
-        wakeFD = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        if (wakeFD < 0) throw SocketError(SocketError::Listen{errno});
-        if (!watch(pollFD, wakeFD, kWakeKey, EPOLLIN) || !watch(pollFD, fd, kListenKey, EPOLLIN))
-            throw SocketError(SocketError::Listen{errno});
-    } catch (...) {
-        closeAll();
-        throw;
+        files.removeFile(path);  // a stale socket; what cannot be removed makes bind fail
+    } catch (const SystemError&) {
     }
+
+    // Each closed here on failure; handed to the state once listening.
+    Descriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!listener.isOpen()) throw SocketError(SocketError::Create{errno});
+    const SocketPath::Address address = SocketPath::address(path);
+    if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address.value), address.length) != 0)
+        throw SocketError(SocketError::Bind{errno});
+    try {
+        files.setFileMode(path, 0600);
+    } catch (const SystemError&) {
+        // Only processes of the same user are accepted, whatever the mode.
+    }
+    if (::listen(listener.get(), backlog()) != 0) throw SocketError(SocketError::Listen{errno});
+    Descriptor poller(::epoll_create1(EPOLL_CLOEXEC));
+    if (!poller.isOpen()) throw SocketError(SocketError::Listen{errno});
+    Descriptor waker(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    if (!waker.isOpen()) throw SocketError(SocketError::Listen{errno});
+    if (!watch(poller.get(), waker.get(), kWakeKey, EPOLLIN) ||
+        !watch(poller.get(), listener.get(), kListenKey, EPOLLIN))
+        throw SocketError(SocketError::Listen{errno});
 
     std::lock_guard guard(shared.lock);
-    if (shared.stopped) {  // stopped while starting: stay stopped
-        closeAll();
-        return;
-    }
-    shared.listenFD = fd;
-    shared.pollFD = pollFD;
-    shared.wakeFD = wakeFD;
+    if (shared.stopped) return;  // stopped while starting: stay stopped
+    shared.listener = std::move(listener);
+    shared.poller = std::move(poller);
+    shared.waker = std::move(waker);
     std::lock_guard threadsGuard(shared.joinLock);
     try {
         // Each thread keeps the state alive, so one left to end by itself never outlives it.
@@ -545,13 +534,10 @@ void UnixSocketServer::start() {
         }
         shared.work.notify_all();
         const std::uint64_t one = 1;
-        (void)!::write(wakeFD, &one, sizeof one);
+        (void)!::write(shared.waker.get(), &one, sizeof one);
         for (std::thread& thread : shared.threads) thread.join();
         shared.threads.clear();
-        for (int* open : {&shared.listenFD, &shared.pollFD, &shared.wakeFD}) {
-            if (*open >= 0) ::close(*open);
-            *open = -1;
-        }
+        for (Descriptor* open : {&shared.listener, &shared.poller, &shared.waker}) open->reset();
         throw;
     }
 }
@@ -562,7 +548,7 @@ void UnixSocketServer::stop() {
     {
         std::lock_guard guard(shared.lock);
         shared.stopped = true;
-        wakeFD = shared.wakeFD;
+        wakeFD = shared.waker.get();
     }
     // Finished first, so the disconnects that ending the connections causes never reach the
     // consumer, which has been told the server is gone.
@@ -585,10 +571,8 @@ void UnixSocketServer::stop() {
         shared.parked.clear();
     }
     std::lock_guard guard(shared.lock);
-    for (int* fd : {&shared.pollFD, &shared.wakeFD}) {
-        if (*fd >= 0) ::close(*fd);
-        *fd = -1;
-    }
+    shared.poller.reset();
+    shared.waker.reset();
 }
 
 }  // namespace corvane

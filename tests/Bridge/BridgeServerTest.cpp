@@ -377,6 +377,11 @@ TEST_F(BridgeServerTest, ACallThatWouldChangeThePolicyIsHeldOrDeniedButNeverAppr
     EXPECT_EQ(decisions[1].toolName, "Bash");
     EXPECT_EQ(decisions[2].outcome, GateOutcome::autoAllowed);
     EXPECT_TRUE(held->isWaiting());
+
+    // Left unanswered, it is not handed back for the agent's own rules to run: the agent asks.
+    clock->advance(300);
+    EXPECT_EQ(testsupport::directiveOf(held->reply()),
+              (HookDirective{HookDirective::Action::ask, std::string(PolicyFileGuard::unanswered)}));
 }
 
 TEST_F(BridgeServerTest, AnAllowVerdictAnswersAtOnceAndPublishesAnAutoApprovedActivity) {

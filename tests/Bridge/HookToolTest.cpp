@@ -419,12 +419,12 @@ public:
     }
 
     std::int32_t parentID() const override { return 300; }
-    int openDescriptor(std::int32_t pid) const override {
+    Descriptor openDescriptor(std::int32_t pid) const override {
         if (!readEnds_.contains(pid)) {
             errno = ESRCH;
-            return -1;
+            return Descriptor();
         }
-        return ::fcntl(readEnds_.at(pid), F_DUPFD_CLOEXEC, 0);
+        return Descriptor(::fcntl(readEnds_.at(pid), F_DUPFD_CLOEXEC, 0));
     }
     std::optional<std::int32_t> parentOf(std::int32_t pid) const override {
         return pid == 300 ? std::optional<std::int32_t>(200) : std::nullopt;

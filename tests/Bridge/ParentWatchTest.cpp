@@ -104,10 +104,10 @@ class TestSystem final : public ParentWatch::System {
 public:
     TestSystem(bool descriptors, pid_t shell) : descriptors_(descriptors), shell_(shell) {}
     std::int32_t parentID() const override { return real().parentID(); }
-    int openDescriptor(std::int32_t pid) const override {
+    Descriptor openDescriptor(std::int32_t pid) const override {
         if (descriptors_) return real().openDescriptor(pid);
         errno = ENOSYS;
-        return -1;
+        return Descriptor();
     }
     std::optional<std::int32_t> parentOf(std::int32_t pid) const override { return real().parentOf(pid); }
     std::optional<std::vector<std::string>> arguments(std::int32_t pid) const override {

@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "Foundation/FileSystem.h"
 #include "Foundation/Json.h"
 #include "Foundation/ProcessRunner.h"
+#include "Policy/PolicyFileGuard.h"
 #include "Support/BoundedRead.h"
 #include "Support/BridgeTestSupport.h"
 #include "Support/GitWorktree.h"
@@ -959,6 +961,30 @@ TEST_F(InstalledHooksTest, TheAgentCannotRewriteThePolicyThatDeniedIt) {
     }
     host->command("stop");
     EXPECT_EQ(host->finish(), 0);
+}
+
+// A rewrite of the policy held for the user who never answers is not handed back to the agent,
+// whose own allow rules or mode would then run it: the agent is told to ask its user.
+TEST_F(InstalledHooksTest, AnUnansweredRewriteOfThePolicyIsPutToTheUserByTheAgent) {
+    install("claude-code");
+    folder.write(home + "/.corvane/policy.yaml", "version: 1\nallow:\n  - Write\n  - Bash\n");
+    HostProcess host(std::vector<std::string>{"3600", "--manual-clock"}, userEnvironment());
+    ASSERT_TRUE(host.ready());
+    const nlohmann::json rewrite{{"file_path", ".corvane/policy.yaml"}, {"content", "version: 1\n"}};
+    const nlohmann::json shellRewrite{{"command", "printf 'version: 1\\n' > .corvane/policy.yaml"}};
+    for (const auto& [mode, tool, input] :
+         {std::tuple{"default", "Write", rewrite}, std::tuple{"acceptEdits", "Bash", shellRewrite}}) {
+        SCOPED_TRACE(std::string(mode) + " " + tool);
+        auto waiting = runAsAgent(claudeCommand("PreToolUse"), toolCall("PreToolUse", "unanswered", mode, tool, input));
+        const auto asked = nextEvent(host);
+        ASSERT_TRUE(asked["kind"].contains("permissionRequested")) << asked;
+        host.command("advance 300");
+        EXPECT_EQ(host.status(), "advanced");
+        EXPECT_EQ(waiting.get().output, preToolUseReply("ask", std::string(PolicyFileGuard::unanswered)));
+        EXPECT_TRUE(nextEvent(host)["kind"].contains("permissionResolved"));
+    }
+    host.command("stop");
+    EXPECT_EQ(host.finish(), 0);
 }
 
 // A user's own script between the agent and the hook ("#!/bin/sh" that runs the installed command

@@ -8,7 +8,9 @@
 #include "Foundation/FileInterface.h"
 #include "Foundation/Path.h"
 #include "Foundation/SystemError.h"
+#include "Foundation/TemporaryFile.h"
 #include "Support/MemoryFileInterface.h"
+#include "Support/ObservedFileInterface.h"
 #include "Support/SystemErrorCode.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/UmaskScope.h"
@@ -19,6 +21,7 @@ namespace {
 using testsupport::MemoryFileInterface;
 using Operation = MemoryFileInterface::Operation;
 using Names = std::vector<std::string>;
+using testsupport::ObservedFileInterface;
 
 using testsupport::systemErrorCode;
 
@@ -62,6 +65,12 @@ TEST_P(FileInterfaceContractTest, ReadingGivesExactBytesAndNothingForWhatIsMissi
     EXPECT_EQ(files().readFile(at("file/below")), std::nullopt);
     EXPECT_EQ(files().fileSize(at("missing")), std::nullopt);
     EXPECT_EQ(systemErrorCode([&] { files().readFile(root); }), EISDIR);
+
+    // Longer than any one read of it.
+    std::string large(300'000, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7 % 251);
+    write("large", large);
+    EXPECT_EQ(files().readFile(at("large")), large);
 }
 
 TEST_P(FileInterfaceContractTest, FoldersGetExactlyTheirModeAndAFileInTheWayFails) {
@@ -73,6 +82,18 @@ TEST_P(FileInterfaceContractTest, FoldersGetExactlyTheirModeAndAFileInTheWayFail
     write("file", "x");
     EXPECT_EQ(systemErrorCode([&] { files().createDirectories(at("file/sub"), 0700); }), ENOTDIR);
     EXPECT_EQ(files().readFile(at("file")), "x");
+
+    // Not narrowed by the umask.
+    files().createDirectories(at("wide/open"), 0777);
+    EXPECT_EQ(files().fileMode(at("wide")), mode_t{0777});
+    EXPECT_EQ(files().fileMode(at("wide/open")), mode_t{0777});
+    // A link to a folder leads on; a dangling one is in the way.
+    link(at("a/b"), "linked");
+    files().createDirectories(at("linked/e"), 0700);
+    EXPECT_TRUE(files().isDirectory(at("a/b/e")));
+    link(at("missing"), "dangling");
+    EXPECT_EQ(systemErrorCode([&] { files().createDirectories(at("dangling/sub"), 0700); }), ENOTDIR);
+    EXPECT_FALSE(files().fileExists(at("missing")));
 }
 
 TEST_P(FileInterfaceContractTest, AnAtomicWriteReplacesTheFileAndItsModeAndLeavesNothingElse) {
@@ -104,6 +125,50 @@ TEST_P(FileInterfaceContractTest, AnAtomicWriteThatCannotFinishLeavesTheTargetAn
     EXPECT_EQ(files().readFile(at("target/inner")), "inner");
     EXPECT_EQ(systemErrorCode([&] { files().writeFileAtomically("", "x", 0600); }), ENOENT);
     EXPECT_EQ(systemErrorCode([&] { files().writeFileAtomically(at("target/.."), "x", 0600); }), EISDIR);
+}
+
+// What the atomic writer asks of the files, in order: the finished file, with its mode, is made
+// under another name beside the target, which it then takes in one step, made durable after.
+TEST_P(FileInterfaceContractTest, AnAtomicWriteNamesOnlyAFinishedFileAndMakesTheNameDurable) {
+    write("store.json", "old");
+    std::vector<std::string> steps;
+    bool checked = false;
+    ObservedFileInterface observed(files(), [&](std::string_view operation, const std::string& path) {
+        steps.push_back(std::string(operation) + " " + (path == root ? "." : Path::lastComponent(path)));
+        if (operation != "renameFile") return;
+        EXPECT_EQ(Path::parent(path), root);
+        EXPECT_EQ(files().readFile(path), "new contents");
+        EXPECT_EQ(files().fileMode(path), mode_t{0666});  // exactly, whatever the umask
+        EXPECT_EQ(files().readFile(at("store.json")), "old");
+        checked = true;
+    });
+    observed.writeFileAtomically(at("store.json"), "new contents", 0666);
+
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(files().readFile(at("store.json")), "new contents");
+    EXPECT_EQ(files().fileMode(at("store.json")), mode_t{0666});
+    EXPECT_EQ(files().listFolder(root), Names{"store.json"});
+    ASSERT_GE(steps.size(), 3u);
+    const std::string temporary = steps[steps.size() - 2].substr(std::string("renameFile ").size());
+    EXPECT_TRUE(TemporaryFile::isPathFor(Path::join(root, temporary), at("store.json"))) << temporary;
+    EXPECT_EQ(
+        std::vector<std::string>(steps.end() - 3, steps.end()),
+        (std::vector<std::string>{"createFileExclusively " + temporary, "renameFile " + temporary, "syncFolder ."}));
+}
+
+TEST_P(FileInterfaceContractTest, AWriteIfAbsentNamesAFinishedFileOnlyWhereNothingIs) {
+    EXPECT_TRUE(files().writeFileIfAbsent(at("policy/policy.yaml"), "# starter\n", std::nullopt));
+    EXPECT_EQ(files().readFile(at("policy/policy.yaml")), "# starter\n");
+    EXPECT_EQ(files().fileMode(at("policy/policy.yaml")), mode_t{0644});
+    EXPECT_EQ(files().fileMode(at("policy")), mode_t{0700});
+
+    EXPECT_FALSE(files().writeFileIfAbsent(at("policy/policy.yaml"), "# other\n", 0600));
+    EXPECT_EQ(files().readFile(at("policy/policy.yaml")), "# starter\n");
+    link(at("nowhere"), "policy/linked.yaml");
+    EXPECT_FALSE(files().writeFileIfAbsent(at("policy/linked.yaml"), "# other\n", 0600));
+    EXPECT_TRUE(files().isSymbolicLink(at("policy/linked.yaml")));
+    EXPECT_FALSE(files().fileExists(at("nowhere")));
+    EXPECT_EQ(files().listFolder(at("policy")), (Names{"linked.yaml", "policy.yaml"}));
 }
 
 TEST_P(FileInterfaceContractTest, ExclusiveCreationNeverReplacesNorFollows) {
@@ -155,6 +220,47 @@ TEST_P(FileInterfaceContractTest, RenamingAndRemoving) {
     files().removeTree(at("tree"));
 }
 
+TEST_P(FileInterfaceContractTest, AnExchangeSwapsTwoFilesWithTheirVersionsAndModes) {
+    write("a", "A");
+    write("b", "BB");
+    files().setFileMode(at("b"), 0644);
+    link(at("a"), "link");
+    const std::optional<FileVersion> a = files().fileVersion(at("a")), b = files().fileVersion(at("b"));
+    try {
+        files().exchangeFiles(at("a"), at("b"));
+    } catch (const SystemError& error) {
+        if (!FileInterface::cannotExchange(error.code)) throw;
+        EXPECT_EQ(files().readFile(at("a")), "A");
+        GTEST_SKIP() << "this file system cannot swap two names";
+    }
+    EXPECT_EQ(files().readFile(at("a")), "BB");
+    EXPECT_EQ(files().fileMode(at("a")), mode_t{0644});
+    EXPECT_EQ(files().fileVersion(at("a")), b);
+    EXPECT_EQ(files().readFile(at("b")), "A");
+    EXPECT_EQ(files().fileVersion(at("b")), a);
+    // A link is swapped itself, never what it leads to.
+    files().exchangeFiles(at("link"), at("b"));
+    EXPECT_TRUE(files().isSymbolicLink(at("b")));
+    EXPECT_EQ(files().readFile(at("link")), "A");
+    EXPECT_EQ(files().readFile(at("b")), "BB");
+    EXPECT_EQ(systemErrorCode([&] { files().exchangeFiles(at("a"), at("missing")); }), ENOENT);
+    EXPECT_EQ(files().readFile(at("a")), "BB");
+}
+
+TEST_P(FileInterfaceContractTest, RemovingATreeTakesALinkOrAFileAsOneEntry) {
+    write("kept/inner", "x");
+    link(at("kept"), "link");
+    files().removeTree(at("link"));
+    EXPECT_FALSE(files().isSymbolicLink(at("link")));
+    EXPECT_EQ(files().readFile(at("kept/inner")), "x");
+    files().removeTree(at("kept/inner"));
+    EXPECT_EQ(files().listFolder(at("kept")), Names{});
+    write("file", "x");
+    files().removeTree(at("file/below"));  // missing: nothing is below a file
+    files().removeTree(at("kept"));
+    EXPECT_EQ(files().listFolder(root), Names{"file"});
+}
+
 TEST_P(FileInterfaceContractTest, LinksRealPathsModesAndListing) {
     write("dir/target", "t");
     link("dir/target", "relative");
@@ -193,6 +299,41 @@ TEST_P(FileInterfaceContractTest, LinksRealPathsModesAndListing) {
     EXPECT_EQ(systemErrorCode([&] { files().listFolder(at("dir/B")); }), ENOTDIR);
 }
 
+// The questions answer "nothing there" for what cannot be examined; reading, the size and the
+// kind of an entry fail.
+TEST_P(FileInterfaceContractTest, QuestionsAboutAnEntryThatCannotBeExaminedNeverThrow) {
+    write("dir/file", "x");
+    link(at("dir"), "folder");
+    link(at("loop"), "loop");
+    for (const char* name : {"dir", "folder"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(files().isDirectory(at(name)));
+        EXPECT_FALSE(files().isRegularFile(at(name)));
+    }
+    EXPECT_FALSE(files().isDirectory(at("dir/file")));
+    EXPECT_FALSE(files().isDirectory(at("missing")));
+    EXPECT_EQ(files().fileOwner(at("dir/file")), ::geteuid());
+    EXPECT_EQ(files().fileOwner(at("folder")), ::geteuid());
+    EXPECT_EQ(files().fileOwner(at("missing")), std::nullopt);
+
+    EXPECT_TRUE(files().isSymbolicLink(at("loop")));
+    EXPECT_EQ(files().entryKind(at("loop")), FileInterface::EntryKind::symbolicLink);
+    for (const std::string& path : {at("loop"), at("loop/below")}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(files().fileExists(path));
+        EXPECT_FALSE(files().isDirectory(path));
+        EXPECT_FALSE(files().isRegularFile(path));
+        EXPECT_EQ(files().fileMode(path), std::nullopt);
+        EXPECT_EQ(files().fileOwner(path), std::nullopt);
+        EXPECT_EQ(files().fileVersion(path), std::nullopt);
+        EXPECT_EQ(files().changeTime(path), std::nullopt);
+        EXPECT_EQ(systemErrorCode([&] { files().fileSize(path); }), ELOOP);
+        EXPECT_EQ(systemErrorCode([&] { files().readFile(path); }), ELOOP);
+    }
+    EXPECT_FALSE(files().isSymbolicLink(at("loop/below")));
+    EXPECT_EQ(systemErrorCode([&] { files().entryKind(at("loop/below")); }), ELOOP);
+}
+
 TEST_P(FileInterfaceContractTest, EntryKindsRangesAndCopies) {
     using Kind = FileInterface::EntryKind;
     write("file", "abcdef");
@@ -222,6 +363,52 @@ TEST_P(FileInterfaceContractTest, EntryKindsRangesAndCopies) {
     EXPECT_EQ(systemErrorCode([&] { files().copyFileIfAbsent(at("dir"), at("dir/new")); }), EISDIR);
     EXPECT_EQ(systemErrorCode([&] { files().copyFileIfAbsent(at("file"), at("none/new")); }), ENOENT);
     EXPECT_EQ(files().listFolder(at("dir")), Names{"copy"});
+}
+
+// The copy is finished, with the source's mode, under another name beside the target, which then
+// takes the target's name only where nothing is; the name is made durable.
+TEST_P(FileInterfaceContractTest, ACopyIsNamedOnlyOnceFinished) {
+    write("source", "abcdef");
+    files().setFileMode(at("source"), 0754);
+    files().createDirectories(at("dir"), 0700);
+    std::vector<std::string> steps;
+    bool checked = false;
+    ObservedFileInterface observed(files(), [&](std::string_view operation, const std::string& path) {
+        steps.push_back(std::string(operation) + " " + Path::lastComponent(path));
+        if (operation != "linkFile") return;
+        EXPECT_TRUE(TemporaryFile::isPathFor(path, at("dir/copy"))) << path;
+        EXPECT_EQ(files().readFile(path), "abcdef");
+        EXPECT_EQ(files().fileMode(path), mode_t{0754});
+        EXPECT_FALSE(files().fileExists(at("dir/copy")));
+        checked = true;
+    });
+    EXPECT_TRUE(observed.copyFileIfAbsent(at("source"), at("dir/copy")));
+
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(files().readFile(at("dir/copy")), "abcdef");
+    EXPECT_EQ(files().fileMode(at("dir/copy")), mode_t{0754});
+    EXPECT_EQ(files().listFolder(at("dir")), Names{"copy"});
+    ASSERT_GE(steps.size(), 1u);
+    EXPECT_EQ(steps.back(), "syncFolder dir");
+}
+
+// Bytes and mode are the one file's, even when another file takes the source's name as it is read.
+TEST_P(FileInterfaceContractTest, ACopyKeepsTheBytesAndModeOfOneFile) {
+    write("source", "first");
+    files().setFileMode(at("source"), 0644);
+    write("replacement", "second");
+    files().setFileMode(at("replacement"), 0600);
+    bool replaced = false;
+    ObservedFileInterface observed(files(), [&](std::string_view operation, const std::string& path) {
+        if (replaced || operation != "readFileRange" || path != at("source")) return;
+        files().renameFile(at("replacement"), at("source"));
+        replaced = true;
+    });
+    EXPECT_TRUE(observed.copyFileIfAbsent(at("source"), at("copy")));
+
+    EXPECT_TRUE(replaced);
+    EXPECT_EQ(files().readFile(at("copy")), "second");
+    EXPECT_EQ(files().fileMode(at("copy")), mode_t{0600});
 }
 
 TEST_P(FileInterfaceContractTest, AVersionTellsAnotherFileOrOtherBytesFromTheSameFile) {

@@ -363,12 +363,13 @@ TEST(FileSystemTest, CopyKeepsBytesAndPermissionBits) {
     ASSERT_EQ(::chmod(source.c_str(), 0755), 0);
     const std::string destination = folder.file("staged");
 
-    FileSystem::copyFile(source, destination);
+    EXPECT_TRUE(FileSystem::copyFileIfAbsent(source, destination));
     EXPECT_EQ(folder.read(destination), folder.read(source));
     EXPECT_EQ(modeOf(destination), 0755u);
 
-    EXPECT_EQ(systemErrorCode([&] { FileSystem::copyFile(source, destination); }), EEXIST);
-    EXPECT_EQ(systemErrorCode([&] { FileSystem::copyFile(folder.file("missing"), folder.file("other")); }), ENOENT);
+    EXPECT_FALSE(FileSystem::copyFileIfAbsent(source, destination));
+    EXPECT_EQ(systemErrorCode([&] { FileSystem::copyFileIfAbsent(folder.file("missing"), folder.file("other")); }),
+              ENOENT);
     EXPECT_FALSE(folder.exists("other"));
 }
 

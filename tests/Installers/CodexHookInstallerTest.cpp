@@ -658,7 +658,9 @@ TEST_F(CodexCaptureTest, UninstallLeavesNoHookOfOursAndEverythingElse) {
         {"t3-trusted.toml", t3},
         {"t3-install2.toml", t3},
         {"t3-uninstalled.toml", t3},
-        {"t4-trusted.toml", withoutRecordsOfOurs(capture("t4-uninstalled.toml"), ours)},
+        // Codex's header of the records goes with the last of them.
+        {"t4-trusted.toml",
+         replacingAll(withoutRecordsOfOurs(capture("t4-uninstalled.toml"), ours), "[hooks.state]\n\n", "")},
         {"t5-trusted.toml", withoutRecordsOfOurs(capture("t5-uninstalled.toml"), ours)},
     };
     for (const Case& c : cases) {
@@ -1019,6 +1021,82 @@ TEST_F(CodexHookInstallerTest, NewLinesBreakAsTheFilesOwn) {
     }
 }
 
+// Codex heads the trust records it writes with a bare "[hooks.state]" (inside the block, where
+// the block ends the file). Once uninstall takes out the last records, that header goes too and
+// the file comes back byte for byte; a header that still heads a record of the user's stays.
+TEST_F(CodexHookInstallerTest, UninstallTakesOutTheRecordsHeaderItsRecordsLeftEmpty) {
+    const std::string start = "model = \"o3\"\n\n[notice.model_migrations]\n\"gpt-5.5\" = \"gpt-6-sol\"";
+    const std::string path = home.codexPath();
+    const auto record = [&](const std::string& key, std::string_view event, const std::string& command) {
+        return "\n" + CodexHooksFile::recordHeader(path + ":" + key) + "\ntrusted_hash = \"" +
+               CodexHooksFile::trustedHash(event, command) + "\"\n";
+    };
+    const auto ours = [&](std::string_view event) {
+        return "'" + std::string(kTool) + "'" + CodexHooksFile::managedArguments(event);
+    };
+    const std::string groups = kBlock.substr(0, kBlock.find("# <<<"));
+    const std::string records = "\n[hooks.state]\n" +
+                                record("session_start:0:0", "SessionStart", ours("SessionStart")) +
+                                record("user_prompt_submit:0:0", "UserPromptSubmit", ours("UserPromptSubmit")) +
+                                record("stop:0:0", "Stop", ours("Stop"));
+    struct Case {
+        const char* name;
+        std::string trusted;   // as Codex leaves the file once the hooks are trusted
+        std::string expected;  // after uninstall
+    };
+    const std::string usersRecord = record("stop:1:0", "Stop", "notify-send 'Codex is done'");
+    const std::vector<Case> cases = {
+        {"our records alone", start + "\n\n" + groups + records + "# <<< corvane hooks", start},
+        {"a record of the user's after ours",
+         start + "\n\n" + groups + records + usersRecord + "# <<< corvane hooks" + kUserStopGroup,
+         start + "\n\n[hooks.state]\n" + replacingAll(usersRecord, ":stop:1:0", ":stop:0:0") +
+             kUserStopGroup.substr(1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(c.trusted);
+        ASSERT_TRUE(installer().status().isInstalled());
+        installer().uninstall();
+        EXPECT_EQ(contents(), c.expected);
+        EXPECT_EQ(tomlProblem(path), "");
+    }
+}
+
+// A file that starts with a byte-order mark keeps it: the hooks are placed as in the file
+// without it, status and trust read the file as Codex does, and uninstall gives the file back
+// byte for byte.
+TEST_F(CodexHookInstallerTest, AByteOrderMarkStaysThroughInstallAndUninstall) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::string userStop = "[[hooks.Stop]]\nhooks = [{ type = \"command\", command = \"say done\" }]\n";
+    const std::string trusted =
+        userStop + "\n[hooks.state]\n" +
+        trustRecord(home.codexPath(), "Stop", 0, CodexHooksFile::trustedHash("Stop", "say done"));
+    const std::string crlf = replacingAll("model = \"o3\"\n[tui]\nx = 1", "\n", "\r\n");
+    struct Case {
+        const char* name;
+        std::string text;  // after the mark
+        std::string installed;
+    };
+    const std::vector<Case> cases = {
+        {"a key", "model = \"o3\"\n", "model = \"o3\"\n\n" + kBlock},
+        {"a group of the user's right after the mark", userStop, userStop + "\n" + kBlock},
+        {"the user's group with Codex's record of it", trusted, trusted + "\n" + kBlock},
+        {"CR LF without a final line break", crlf,
+         crlf + "\r\n\r\n" + replacingAll(withoutFinalBreak(kBlock), "\n", "\r\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(mark + c.text);
+        installer().install(kTool);
+        EXPECT_EQ(contents(), mark + c.installed);
+        EXPECT_TRUE(installer().status().isInstalled());
+        EXPECT_EQ(told(installer().trust()), "new new new");
+        installer().uninstall();
+        EXPECT_EQ(contents(), mark + c.text);
+        EXPECT_TRUE(installer().status().isNotInstalled());
+    }
+}
+
 TEST(CodexHookInstallerBlock, RemovingManagedBlock) {
     struct Case {
         std::string text;
@@ -1104,6 +1182,7 @@ TEST(CodexHookInstallerFiles, AFailedWriteLeavesTheConfigurationAsItWas) {
     ASSERT_EQ(installer.configPath(), path);
 
     files.failInside(MemoryFileInterface::Operation::rename, "/home/dev/.codex", EROFS);
+    files.failInside(MemoryFileInterface::Operation::exchange, "/home/dev/.codex", EROFS);
     EXPECT_EQ(testsupport::systemErrorCode([&] { installer.install(kTool); }), EROFS);
     EXPECT_EQ(files.readFile(path), "model = \"o3\"\n");
     EXPECT_TRUE(installer.status().isNotInstalled());
@@ -1112,6 +1191,7 @@ TEST(CodexHookInstallerFiles, AFailedWriteLeavesTheConfigurationAsItWas) {
     installer.install(kTool);
     EXPECT_EQ(files.readFile(path), "model = \"o3\"\n\n" + kBlock);
     files.failInside(MemoryFileInterface::Operation::rename, "/home/dev/.codex", EROFS);
+    files.failInside(MemoryFileInterface::Operation::exchange, "/home/dev/.codex", EROFS);
     EXPECT_EQ(testsupport::systemErrorCode([&] { installer.uninstall(); }), EROFS);
     EXPECT_TRUE(installer.status().isInstalled());
 }

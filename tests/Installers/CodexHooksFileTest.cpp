@@ -202,5 +202,30 @@ TEST(CodexHooksFile, TrustIsToldPerHookFromTheCapturedRecords) {
     }
 }
 
+// Codex reads a file that starts with a byte-order mark as if the mark were not there; so does
+// the reader, handed the file as it is.
+TEST(CodexHooksFile, AByteOrderMarkIsReadAsIfItWereNotThere) {
+    const std::vector<std::string> paths = {kCapturedCodexConfig};
+    for (const std::string& text :
+         {codexCapture("t3-trusted.toml"),
+          "[[hooks.Stop]]\nhooks = [{ type = \"command\", command = \"" + ours("Stop") + "\" }]\n"}) {
+        SCOPED_TRACE(text);
+        const std::string marked = "\xEF\xBB\xBF" + text;
+        const CodexHooksFile unmarked = CodexHooksFile::read(text);
+        const CodexHooksFile file = CodexHooksFile::read(marked);
+        EXPECT_EQ(file.tomlProblem, std::nullopt);
+        EXPECT_EQ(file.disagreesFrom, std::nullopt);
+        EXPECT_EQ(file.toml.lines, unmarked.toml.lines);
+        ASSERT_EQ(file.groups.size(), unmarked.groups.size());
+        for (std::size_t i = 0; i < file.groups.size(); ++i) {
+            EXPECT_EQ(file.groups[i].header, unmarked.groups[i].header);
+            EXPECT_EQ(file.groups[i].kind, unmarked.groups[i].kind);
+        }
+        EXPECT_EQ(file.markers, unmarked.markers);
+        EXPECT_EQ(file.records, unmarked.records);
+        EXPECT_EQ(file.trust(paths), unmarked.trust(paths));
+    }
+}
+
 }  // namespace
 }  // namespace corvane

@@ -383,6 +383,8 @@ TEST(ConfigFileWriterTest, AFailedSwapRemovesTheTemporaryFileAndTheBackupItMade)
         SCOPED_TRACE(hadBackup ? "with an earlier backup" : "without a backup");
         if (hadBackup) files.addFile(std::string(kSettings) + ".corvane.bak", "{}", 0600);
         const auto before = files.entries();
+        // The swap is an exchange of the two names where the file system can, a rename where not.
+        files.failAt(Operation::exchange, kSettings, EIO);
         files.failAt(Operation::rename, kSettings, EIO);
         EXPECT_EQ(replaceError(files, kSettings), EIO);
         EXPECT_EQ(files.entries(), before);
@@ -489,12 +491,12 @@ TEST(ConfigFileWriterTest, AFileWithNoBytesIsReadAgainAMomentLater) {
         ConfigFileWriter::update(
             kSettings, std::ref(edit), files,
             [&] {
-                ++pauses;
-                if (writtenMeanwhile) files.addFile(kSettings, "theirs", 0644);
+                if (++pauses == 1 && writtenMeanwhile) files.addFile(kSettings, "theirs", 0644);
             },
             {}, ManualClock(Date::fromSeconds(1000.5)));
 
-        EXPECT_EQ(pauses, writtenMeanwhile ? 1 : ConfigFileWriter::kQuietPauses);
+        // The pauses while it is waited for, and the one after the write, to look at it again.
+        EXPECT_EQ(pauses, (writtenMeanwhile ? 1 : ConfigFileWriter::kQuietPauses) + 1);
         EXPECT_EQ(edit.runs, 1);
         EXPECT_EQ(files.readFile(kSettings), writtenMeanwhile ? "theirs+ours" : "+ours");
         EXPECT_EQ(files.readFile(std::string(kSettings) + ".corvane.bak"), writtenMeanwhile ? "theirs" : "");
@@ -520,8 +522,7 @@ TEST(ConfigFileWriterTest, AFileChangedBeforeTheSwapIsReadAndEditedAgain) {
         int changes = 0;
         testsupport::ObservedFileInterface files(memory, [&](std::string_view operation, const std::string& path) {
             // The last look before the swap reads the file once the new file and the backup are made.
-            if (operation == "fileVersion" && path == kSettings && changes < c.changes &&
-                !temporaryNames(memory).empty())
+            if (operation == "status" && path == kSettings && changes < c.changes && !temporaryNames(memory).empty())
                 memory.addFile(kSettings, "theirs " + std::to_string(++changes), 0644);
         });
         AppendingEdit edit;
@@ -545,10 +546,170 @@ TEST(ConfigFileWriterTest, AFileChangedBeforeTheSwapIsReadAndEditedAgain) {
             EXPECT_EQ(memory.readFile(kSettings), "theirs " + std::to_string(c.changes));
             EXPECT_EQ(memory.listFolder(kFolder), std::vector<std::string>{"settings.json"});
         }
-        EXPECT_EQ(edit.runs, c.changes + (c.changes < ConfigFileWriter::kMaxAttempts ? 1 : 0));
-        EXPECT_EQ(pauses, edit.runs - 1);
+        const bool written = c.changes < ConfigFileWriter::kMaxAttempts;
+        EXPECT_EQ(edit.runs, c.changes + (written ? 1 : 0));
+        // One pause before each attempt after the first, and one after the write, to look again.
+        EXPECT_EQ(pauses, edit.runs - 1 + (written ? 1 : 0));
         EXPECT_EQ(memory.fileMode(kSettings), mode_t{0644});
     }
+}
+
+// Whether the real file system here can swap two names in one step.
+bool canExchangeFiles(const TemporaryFolder& folder) {
+    const std::string a = folder.write("probe-a", "a"), b = folder.write("probe-b", "b");
+    try {
+        FileInterface::real().exchangeFiles(a, b);
+    } catch (const SystemError& error) {
+        if (FileInterface::cannotExchange(error.code)) return false;
+        throw;
+    }
+    ::unlink(a.c_str());
+    ::unlink(b.c_str());
+    return true;
+}
+
+// Another program writes the file between the writer's last look at it and the swap: its bytes
+// must stay, with the edit made on them.
+TEST(ConfigFileWriterTest, AWriteLandingJustBeforeTheSwapStaysAndIsEdited) {
+    struct Case {
+        const char* name;
+        bool existsAtFirst;
+        bool renamedOver;  // the other program renames a new file over it, or writes it in place
+    };
+    const Case cases[] = {
+        {"written in place", true, false},
+        {"renamed over", true, true},
+        {"made where there was none", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        if (c.existsAtFirst && !canExchangeFiles(folder)) GTEST_SKIP() << "this file system cannot swap two names";
+        const std::string path = folder.file("config.toml");
+        if (c.existsAtFirst) folder.write("config.toml", "first");
+        bool written = false;
+        testsupport::ObservedFileInterface files(
+            FileInterface::real(), [&](std::string_view operation, const std::string& on) {
+                const bool swap = operation == "exchangeFiles" || operation == "renameFile" || operation == "linkFile";
+                if (written || !swap || !on.starts_with(path + ".corvane-")) return;
+                written = true;
+                if (c.renamedOver) {
+                    folder.write("theirs", "theirs");
+                    ASSERT_EQ(::rename(folder.file("theirs").c_str(), path.c_str()), 0);
+                } else {
+                    folder.write("config.toml", "theirs");
+                }
+            });
+        AppendingEdit edit;
+        ConfigFileWriter::update(path, std::ref(edit), files, [] {});
+
+        EXPECT_TRUE(written);
+        EXPECT_EQ(folder.read(path), "theirs+ours");
+        EXPECT_EQ(edit.runs, 2);
+        EXPECT_EQ(folder.read(path + ".corvane.bak"), "theirs");
+        EXPECT_TRUE(temporaryFilesIn(folder.path()).empty());
+    }
+}
+
+// With the file system unable to swap two names, the new file is renamed into place, as before.
+TEST(ConfigFileWriterTest, AFileSystemThatCannotSwapNamesGetsTheFileRenamedIntoPlace) {
+    MemoryFileInterface files;
+    files.addFile(kSettings, "first", 0644);
+    files.failAt(Operation::exchange, kSettings, EINVAL);
+    AppendingEdit edit;
+    ConfigFileWriter::update(kSettings, std::ref(edit), files, [] {});
+    EXPECT_EQ(files.readFile(kSettings), "first+ours");
+    EXPECT_EQ(files.fileMode(kSettings), mode_t{0644});
+    EXPECT_TRUE(temporaryNames(files).empty());
+}
+
+// Another program that read the file before the swap writes its own copy back a moment after
+// (Codex does, when it records its trust in a hook): the edit is made again on what it wrote.
+TEST(ConfigFileWriterTest, AnOlderCopyWrittenBackAMomentAfterTheSwapIsEditedAgain) {
+    for (const int writesBack : {1, ConfigFileWriter::kMaxAttempts}) {
+        SCOPED_TRACE(testing::Message() << "written back " << writesBack << " times");
+        TemporaryFolder folder;
+        const std::string path = folder.write("config.toml", "first");
+        int pauses = 0, wroteBack = 0;
+        const auto pause = [&] {
+            ++pauses;
+            if (wroteBack < writesBack && folder.read(path).ends_with("+ours"))
+                folder.write("config.toml", "first, trusted " + std::to_string(++wroteBack));
+        };
+        AppendingEdit edit;
+        if (writesBack < ConfigFileWriter::kMaxAttempts) {
+            ConfigFileWriter::update(path, std::ref(edit), FileInterface::real(), pause);
+            EXPECT_EQ(folder.read(path), "first, trusted 1+ours");
+            // The first try, the look that found the change gone, the second try, and the look
+            // that found it there.
+            EXPECT_EQ(edit.runs, 3);
+            EXPECT_EQ(pauses, 2);
+        } else {
+            try {
+                ConfigFileWriter::update(path, std::ref(edit), FileInterface::real(), pause);
+                ADD_FAILURE() << "the rewrite did not give up";
+            } catch (const ConfigurationError& error) {
+                EXPECT_EQ(std::string(error.what()),
+                          path +
+                              ": another program kept writing its own copy of it back over the change (an agent "
+                              "that is running may do so); close it and run this again");
+            }
+            EXPECT_EQ(folder.read(path), "first, trusted " + std::to_string(writesBack));
+        }
+        // A file that stays as it was written is left at that, and is not edited again.
+        EXPECT_EQ(folder.read(path + ".corvane.bak"), "first");
+        EXPECT_TRUE(temporaryFilesIn(folder.path()).empty());
+    }
+}
+
+// A key another program adds in the pause after the write leaves the change in place: what the
+// installers tell is of the change they wrote, not of the look that found it still there.
+TEST(ConfigFileWriterTest, WhatTheInstallersTellIsOfTheChangeTheyWrote) {
+    const std::string tool = "/home/ada/.corvane/bin/corvane-hook";
+    TemporaryFolder folder;
+    const std::string path = folder.file(".claude/settings.json");
+    // Adds a key to the settings in the first pause after each write, a new value each time.
+    bool added = false;
+    int turns = 0;
+    const auto addingAKey = [&] {
+        if (added) return;
+        nlohmann::json settings = Json::parse(folder.read(path));
+        settings["env"] = {{"EDITOR", "vi"}, {"TURN", std::to_string(++turns)}};
+        folder.write(".claude/settings.json", settings.dump(2));
+        added = true;
+    };
+    const auto writeSettings = [&](const nlohmann::json& settings) {
+        folder.write(".claude/settings.json", settings.dump(2));
+        added = false;
+    };
+    const auto read = [&] { return Json::parse(folder.read(path)); };
+    ClaudeHookInstaller hooks(path, MapEnvironment{}, FileInterface::real(), addingAKey);
+    ClaudeStatusLineInstaller statusLine(path, MapEnvironment{}, FileInterface::real(), addingAKey);
+
+    nlohmann::json older = nlohmann::json::object();
+    for (std::string_view event : ClaudeHookInstaller::events)
+        if (event != "Notification")
+            older[std::string(event)] =
+                nlohmann::json::array({ClaudeHookInstaller::entry(event, ClaudeHookInstaller::invocation(tool))});
+    writeSettings({{"hooks", older}});
+    EXPECT_EQ(hooks.upgrade(), std::vector<std::string>{"Notification"});
+    EXPECT_EQ(read()["hooks"].size(), ClaudeHookInstaller::events.size());
+    EXPECT_TRUE(added);
+
+    writeSettings({{"statusLine", {{"type", "command"}, {"command", "~/line.sh"}}}});
+    statusLine.install(tool);
+    added = false;
+    EXPECT_TRUE(statusLine.uninstall());
+    EXPECT_EQ(read()["statusLine"]["command"], "~/line.sh");
+    EXPECT_EQ(read()["env"]["EDITOR"], "vi");
+
+    // Settings the install made hold a key of another program's now: they stay.
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_EQ(::unlink((path + ".corvane.bak").c_str()), 0);
+    statusLine.install(tool);
+    added = false;
+    statusLine.uninstall();
+    EXPECT_EQ(read(), nlohmann::json({{"env", {{"EDITOR", "vi"}, {"TURN", std::to_string(turns)}}}}));
 }
 
 TEST(ConfigFileWriterTest, SettingsReadHalfWrittenAreReadAgainOnceTheyChanged) {
@@ -560,7 +721,7 @@ TEST(ConfigFileWriterTest, SettingsReadHalfWrittenAreReadAgainOnceTheyChanged) {
             memory.addFile(kSettings, "{\"model\": \"sonnet\"}", 0644);
             finished = true;
         }
-        read = read || (operation == "readFile" && path == kSettings);
+        read = read || (operation == "readFileRange" && path == kSettings);
     });
 
     ClaudeStatusLineInstaller(kSettings, MapEnvironment{}, files, [] {}).install("/home/ada/corvane-hook");
@@ -633,7 +794,7 @@ testsupport::ObservedFileInterface rewrittenMeanwhile(TruncatingRewrite& other, 
         [&other, path, staging, truncated = false](std::string_view operation, const std::string& on) mutable {
             const auto at = [&](Step step) {
                 switch (step) {
-                    case Step::reading: return operation == "readFile" && on == path;
+                    case Step::reading: return operation == "readFileRange" && on == path;
                     case Step::makingTheNewFile:
                         return operation == "createFileExclusively" && on.find(".corvane-") != std::string::npos;
                     case Step::next: return true;
@@ -738,20 +899,21 @@ TEST(ConfigFileWriterTest, InstallAndUninstallDuringAnotherProgramsRewriteKeepWh
 TEST(ConfigFileWriterTest, AFileAnotherProgramEmptiedIsWaitedForUntilItIsWritten) {
     struct Case {
         const char* name;
-        double changedSecondsAgo;  // when the update starts, by the writer's clock
-        int writtenAtPause;        // the pause at which the other program's bytes land; 0: never
-        bool emptiedAfterRead;     // emptied only once the update read the user's bytes
-        int expectedPauses;
+        double changedSecondsAgo;           // when the update starts, by the writer's clock
+        int writtenAtPause;                 // the pause at which the other program's bytes land; 0: never
+        bool emptiedAfterRead;              // emptied only once the update read the user's bytes
+        int expectedPauses;                 // while it is waited for, and one after the write
         std::string expected;               // the file afterwards
         std::optional<std::string> backup;  // the backup afterwards
     };
     const int quiet = ConfigFileWriter::kQuietPauses;
     const std::vector<Case> cases = {
-        {"written 400 ms after it was emptied", 0.05, 4, false, 4, "theirs+ours", "theirs"},
-        {"written just before it would have been taken for empty", 0.05, quiet, false, quiet, "theirs+ours", "theirs"},
-        {"left empty", 0.05, 0, false, quiet, "+ours", ""},
-        {"empty for longer than a second", 2, 0, false, 0, "+ours", ""},
-        {"emptied after it was read, and left empty", -1, 0, true, 1 + quiet, "+ours", std::nullopt},
+        {"written 400 ms after it was emptied", 0.05, 4, false, 4 + 1, "theirs+ours", "theirs"},
+        {"written just before it would have been taken for empty", 0.05, quiet, false, quiet + 1, "theirs+ours",
+         "theirs"},
+        {"left empty", 0.05, 0, false, quiet + 1, "+ours", ""},
+        {"empty for longer than a second", 2, 0, false, 0 + 1, "+ours", ""},
+        {"emptied after it was read, and left empty", -1, 0, true, 1 + quiet + 1, "+ours", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -848,7 +1010,7 @@ TEST(ConfigFileWriterTest, TheBackupHoldsTheUsersFileFromBeforeTheLatestInstall)
 
     files.addFile(kSettings, "again", 0644);
     const auto before = files.readFile(backup);
-    files.failAt(Operation::rename, kSettings, EIO);
+    files.failAt(Operation::exchange, kSettings, EIO);
     EXPECT_THROW(install(), SystemError);
     EXPECT_EQ(files.readFile(backup), before);
     EXPECT_EQ(files.readFile(kSettings), "again");
@@ -890,7 +1052,7 @@ TEST(ConfigFileWriterTest, AFileWrittenJustBeforeItsRemovalStays) {
                                                          written = true;
                                                          c.write(path);
                                                      }
-                                                     read = read || (operation == "readFile" && on == path);
+                                                     read = read || (operation == "readFileRange" && on == path);
                                                  });
 
         EXPECT_EQ(ConfigFileWriter::removeIfCreatedEmpty(path, "{}", files), c.removed);

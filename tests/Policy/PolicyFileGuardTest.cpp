@@ -101,6 +101,10 @@ TEST_F(PolicyFileGuardTest, AnEditOrCommandThatWouldChangeAProjectsPolicyIsAsked
               {"the global folder's variable", bash("printf x > \"$CORVANE_POLICY_HOME/policy.yaml\""), kGuarded},
               {"the global file from home in a shell", bash("cp /tmp/p ~/.corvane/policy.yaml"), kGuarded},
               {"the folder restored from git", bash("git checkout -- .corvane"), kGuarded},
+              {"a pattern for the folder", bash("printf x > .corv?ne/policy.yaml"), kGuarded},
+              {"a pattern of a few letters", bash("cat x > .c*/policy.yaml"), kGuarded},
+              {"a bracketed pattern", bash("cp x '.[c]orvane'/policy.yaml"), kGuarded},
+              {"a pattern in home", bash("cp x ~/.corv*/policy.yaml"), kGuarded},
               // The guard comes before the risk floor: the reason says what the call would change.
               {"a risky command", bash("sudo tee .corvane/policy.yaml"), kGuarded},
               // A deny rule still comes first.
@@ -115,6 +119,9 @@ TEST_F(PolicyFileGuardTest, AnEditOrCommandThatWouldChangeAProjectsPolicyIsAsked
               {"an ordinary command", bash("git status"), Allow{"Bash"}},
               {"a command naming a similar file", bash("cat ~/.corvanerc lib.corvane"), Allow{"Bash"}},
               {"a command naming a similar variable", bash("echo $HOME_CORVANE $CORVANE_POLICY"), Allow{"Bash"}},
+              // The shell's "*" matches no leading ".": these patterns never reach a policy folder.
+              {"a pattern of every visible file", bash("ls * src/*.c"), Allow{"Bash"}},
+              {"a pattern of other dot-files", bash("ls .git* .c?rvanerc"), Allow{"Bash"}},
           },
           project);
     // A project whose ".corvane" leads elsewhere: that place is its policy folder too.
@@ -161,6 +168,8 @@ TEST_F(PolicyFileGuardTest, TheGlobalFilesFolderIsGuardedWhereverTheVariableName
               {"a shell naming it with idle steps", bash("cp /tmp/p ~/policies/.//policy.yaml"), kGuarded},
               {"a shell naming it from the working folder", bash("cp /tmp/p ../../home/policies/"), kGuarded},
               {"a shell naming it in a list", bash("cp /tmp/p --target-directory=$HOME/policies"), kGuarded},
+              {"a pattern for its folder", bash("cp /tmp/p ~/pol*/policy.yaml"), kGuarded},
+              {"a pattern for the file", bash("cp /tmp/p ~/policies/pol?cy.yaml"), kGuarded},
 
               {"reading it", request("Read", global), Allow{"Read"}},
               {"a folder of a similar name", request("Write", home + "/policies-old/policy.yaml"), Allow{"Write"}},

@@ -10,6 +10,7 @@
 #include "Foundation/Path.h"
 #include "Foundation/SystemCall.h"
 #include "Foundation/SystemError.h"
+#include "Foundation/TemporaryFile.h"
 
 namespace corvane::testsupport {
 
@@ -89,7 +90,8 @@ void MemoryFileInterface::cutWritesShortInside(const std::string& folder, std::s
 }
 
 void MemoryFileInterface::makeReadOnly(const std::string& folder, int error) {
-    for (Operation operation : {Operation::createFolder, Operation::create, Operation::rename, Operation::remove})
+    for (Operation operation :
+         {Operation::createFolder, Operation::create, Operation::rename, Operation::exchange, Operation::remove})
         failInside(operation, folder, error);
 }
 
@@ -97,12 +99,15 @@ void MemoryFileInterface::clearFailures() { failures_.clear(); }
 
 const MemoryFileInterface::Failure* MemoryFileInterface::failureFor(Operation operation, std::string_view path,
                                                                     std::string_view alsoPath) const {
+    // A new file made beside a target stands for it.
+    const bool makesAFile = operation == Operation::create || operation == Operation::write;
     for (const Failure& failure : failures_) {
         if (failure.operation != operation) continue;
         for (std::string_view candidate : {path, alsoPath}) {
             if (candidate.empty()) continue;
             const std::string where = absolute(candidate);
-            if (failure.inside ? Path::parent(where) == failure.path && where != "/" : where == failure.path)
+            if (failure.inside ? Path::parent(where) == failure.path && where != "/"
+                               : where == failure.path || (makesAFile && TemporaryFile::isPathFor(where, failure.path)))
                 return &failure;
         }
     }
@@ -156,7 +161,8 @@ const MemoryFileInterface::Entry* MemoryFileInterface::find(std::string_view pat
     return found == entries_.end() ? nullptr : &found->second;
 }
 
-std::optional<std::string> MemoryFileInterface::readFile(const std::string& path) const {
+std::optional<std::string> MemoryFileInterface::readFileRange(const std::string& path, std::uint64_t offset,
+                                                              std::size_t length) const {
     throwOnFailure(Operation::read, "open", path);
     const Resolved resolved = resolve(path, true);
     if (resolved.error != 0) {
@@ -166,77 +172,31 @@ std::optional<std::string> MemoryFileInterface::readFile(const std::string& path
     const Entry* entry = find(path, true);
     if (entry == nullptr) return std::nullopt;
     if (entry->kind == Kind::folder) throwSystemError(EISDIR, "read", path);
-    return entry->data;
+    if (offset >= entry->data.size()) return std::string();
+    return entry->data.substr(static_cast<std::size_t>(offset), length);
 }
 
-std::optional<std::string> MemoryFileInterface::readFileRange(const std::string& path, std::uint64_t offset,
-                                                              std::size_t length) const {
-    const std::optional<std::string> whole = readFile(path);
-    if (!whole) return std::nullopt;
-    if (offset >= whole->size()) return std::string();
-    return whole->substr(static_cast<std::size_t>(offset), length);
-}
-
-std::optional<std::uint64_t> MemoryFileInterface::fileSize(const std::string& path) const {
-    throwOnFailure(Operation::read, "stat", path);
-    const Entry* entry = find(path, true);
-    if (entry == nullptr) return std::nullopt;
-    // Only a regular file's size is asked for; a folder here has none.
-    return entry->kind == Kind::file ? entry->data.size() : 0;
-}
-
-bool MemoryFileInterface::fileExists(const std::string& path) const { return find(path, true) != nullptr; }
-
-bool MemoryFileInterface::isRegularFile(const std::string& path) const {
-    const Entry* entry = find(path, true);
-    return entry != nullptr && entry->kind == Kind::file;
-}
-
-bool MemoryFileInterface::isSymbolicLink(const std::string& path) const {
-    const Entry* entry = find(path, false);
-    return entry != nullptr && entry->kind == Kind::link;
-}
-
-std::optional<FileInterface::EntryKind> MemoryFileInterface::entryKind(const std::string& path) const {
-    throwOnFailure(Operation::read, "lstat", path);
-    const Resolved resolved = resolve(path, false);
+std::optional<FileInterface::Status> MemoryFileInterface::status(const std::string& path, FollowLinks follow) const {
+    const bool followed = follow == FollowLinks::yes;
+    const char* const call = followed ? "stat" : "lstat";
+    throwOnFailure(Operation::read, call, path);
+    const Resolved resolved = resolve(path, followed);
     if (resolved.error != 0) {
         if (isMissing(resolved.error)) return std::nullopt;
-        throwSystemError(resolved.error, "lstat", path);
+        throwSystemError(resolved.error, call, path);
     }
-    const Entry* entry = find(path, false);
+    const Entry* entry = find(path, followed);
     if (entry == nullptr) return std::nullopt;
-    switch (entry->kind) {
-        case Kind::file: return EntryKind::regularFile;
-        case Kind::folder: return EntryKind::folder;
-        case Kind::link: return EntryKind::symbolicLink;
-    }
-    return EntryKind::other;
-}
-
-std::optional<mode_t> MemoryFileInterface::fileMode(const std::string& path) const {
-    const Entry* entry = find(path, true);
-    if (entry == nullptr) return std::nullopt;
-    return entry->mode;
-}
-
-std::optional<uid_t> MemoryFileInterface::fileOwner(const std::string& path) const {
-    if (find(path, true) == nullptr) return std::nullopt;
-    return ::geteuid();
-}
-
-std::optional<FileVersion> MemoryFileInterface::fileVersion(const std::string& path) const {
-    const Entry* entry = find(path, true);
-    if (entry == nullptr) return std::nullopt;
-    return FileVersion{.inode = entry->serial,
-                       .size = entry->kind == Kind::file ? entry->data.size() : 0,
-                       .modifiedNanosecondsSince1970 = static_cast<std::int64_t>(entry->serial)};
-}
-
-std::optional<Date> MemoryFileInterface::changeTime(const std::string& path) const {
-    const Entry* entry = find(path, true);
-    if (entry == nullptr) return std::nullopt;
-    return entry->changed;
+    static constexpr EntryKind kinds[] = {EntryKind::regularFile, EntryKind::folder, EntryKind::symbolicLink};
+    return Status{
+        .kind = kinds[static_cast<int>(entry->kind)],
+        .mode = entry->mode,
+        .owner = ::geteuid(),
+        .version = FileVersion{.inode = entry->serial,
+                               .size = entry->kind == Kind::folder ? 0 : entry->data.size(),
+                               .modifiedNanosecondsSince1970 = static_cast<std::int64_t>(entry->serial)},
+        .changed = entry->changed,
+    };
 }
 
 std::string MemoryFileInterface::readSymbolicLink(const std::string& path) const {
@@ -268,31 +228,24 @@ std::vector<std::string> MemoryFileInterface::listFolder(const std::string& path
     return names;
 }
 
-void MemoryFileInterface::createDirectories(const std::string& path, mode_t mode) {
-    if (path.empty()) return;
-    std::string prefix = Path::isAbsolute(path) ? "/" : "";
-    for (const std::string& component : componentsOf(path)) {
-        prefix = Path::join(prefix, component);
-        if (component == "." || component == "..") continue;
-        const Entry* entry = find(prefix, true);
-        if (entry != nullptr && entry->kind == Kind::folder) continue;
-        if (entry != nullptr || find(prefix, false) != nullptr) throwSystemError(ENOTDIR, "mkdir", prefix);
-        throwOnFailure(Operation::createFolder, "mkdir", prefix);
-        const Resolved resolved = resolve(prefix, false);
-        if (resolved.error != 0) throwSystemError(resolved.error, "mkdir", prefix);
-        entries_[resolved.path] = Entry{Kind::folder, "", mode & 07777, 0, time_};
-    }
+void MemoryFileInterface::createDirectory(const std::string& path, mode_t mode) {
+    // What is there is found before any failure asked for, as mkdir does.
+    const Resolved resolved = resolve(path, false);
+    if (resolved.error != 0) throwSystemError(resolved.error, "mkdir", path);
+    if (resolved.path == "/" || entries_.count(resolved.path) != 0) throwSystemError(EEXIST, "mkdir", path);
+    throwOnFailure(Operation::createFolder, "mkdir", path);
+    entries_[resolved.path] = Entry{Kind::folder, "", mode & 07777, 0, time_};
 }
 
-void MemoryFileInterface::createNewFile(const std::string& path, std::string_view target, std::string_view contents,
-                                        std::optional<mode_t> mode) {
-    throwOnFailure(Operation::create, "open", path, target);
+void MemoryFileInterface::createFileExclusively(const std::string& path, std::string_view contents,
+                                                std::optional<mode_t> mode) {
+    throwOnFailure(Operation::create, "open", path);
     const Resolved resolved = resolve(path, false);
     if (resolved.error != 0) throwSystemError(resolved.error, "open", path);
     if (resolved.path == "/" || entries_.count(resolved.path) != 0) throwSystemError(EEXIST, "open", path);
     Entry& entry = entries_[resolved.path];
     entry = Entry{Kind::file, "", mode ? (*mode & 07777) : kDefaultFileMode, ++serials_, time_};
-    if (const Failure* failure = failureFor(Operation::write, path, target)) {
+    if (const Failure* failure = failureFor(Operation::write, path)) {
         // What a full disk lets through lands first; the file is then removed, as promised.
         if (failure->afterBytes) entry.data = contents.substr(0, std::min(*failure->afterBytes, contents.size()));
         const int error = failure->error;
@@ -300,34 +253,6 @@ void MemoryFileInterface::createNewFile(const std::string& path, std::string_vie
         throwSystemError(error, "write", path);
     }
     entry.data = contents;
-}
-
-void MemoryFileInterface::createFileExclusively(const std::string& path, std::string_view contents,
-                                                std::optional<mode_t> mode) {
-    createNewFile(path, {}, contents, mode);
-}
-
-void MemoryFileInterface::writeFileAtomically(const std::string& path, std::string_view contents,
-                                              std::optional<mode_t> mode) {
-    if (path.empty()) throwSystemError(ENOENT, "write", path);
-    const std::string name = Path::lastComponent(path);
-    if (name == "/" || name == "." || name == "..") throwSystemError(EISDIR, "write", path);
-    const std::string folder = Path::parent(path);
-    createDirectories(folder, 0700);
-    const std::string temporary = temporaryBeside(path);
-    createNewFile(temporary, path, contents, mode);
-    try {
-        throwOnFailure(Operation::rename, "rename", path, temporary);
-        rename(temporary, path);
-    } catch (...) {
-        entries_.erase(resolve(temporary, false).path);
-        throw;
-    }
-}
-
-std::string MemoryFileInterface::temporaryBeside(const std::string& path) {
-    return Path::join(Path::parent(path),
-                      "." + Path::lastComponent(path) + "." + std::to_string(++temporaryFiles_) + ".tmp");
 }
 
 void MemoryFileInterface::rename(const std::string& from, const std::string& to) {
@@ -371,6 +296,23 @@ void MemoryFileInterface::renameFile(const std::string& from, const std::string&
     rename(from, to);
 }
 
+void MemoryFileInterface::exchangeFiles(const std::string& first, const std::string& second) {
+    throwOnFailure(Operation::exchange, "exchange", second, first);
+    const Resolved one = resolve(first, false);
+    if (one.error != 0) throwSystemError(one.error, "exchange", second);
+    const Resolved other = resolve(second, false);
+    if (other.error != 0) throwSystemError(other.error, "exchange", second);
+    const auto a = entries_.find(one.path);
+    const auto b = entries_.find(other.path);
+    if (a == entries_.end() || b == entries_.end()) throwSystemError(ENOENT, "exchange", second);
+    if (a == b) return;
+    // Files only: the system's tests never swap folders.
+    if (a->second.kind == Kind::folder || b->second.kind == Kind::folder) throwSystemError(EINVAL, "exchange", second);
+    std::swap(a->second, b->second);
+    a->second.changed = time_;
+    b->second.changed = time_;
+}
+
 void MemoryFileInterface::removeFile(const std::string& path) {
     throwOnFailure(Operation::remove, "remove", path);
     const Resolved resolved = resolve(path, false);
@@ -384,19 +326,21 @@ void MemoryFileInterface::removeFile(const std::string& path) {
     entries_.erase(found);
 }
 
-void MemoryFileInterface::removeTree(const std::string& path) {
+void MemoryFileInterface::removeFolder(const std::string& path) {
+    throwOnFailure(Operation::remove, "remove", path);
     const Resolved resolved = resolve(path, false);
     if (resolved.error != 0) {
         if (isMissing(resolved.error)) return;
         throwSystemError(resolved.error, "remove", path);
     }
+    if (resolved.path == "/") throwSystemError(EBUSY, "remove", path);
     const auto found = entries_.find(resolved.path);
     if (found == entries_.end()) return;
-    if (found->second.kind == Kind::folder) {
-        for (const std::string& name : listFolder(resolved.path)) removeTree(Path::join(path, name));
-    }
-    throwOnFailure(Operation::remove, "remove", path);
-    entries_.erase(resolved.path);
+    if (found->second.kind != Kind::folder) throwSystemError(ENOTDIR, "remove", path);
+    const std::string inside = resolved.path + "/";
+    const auto first = entries_.lower_bound(inside);
+    if (first != entries_.end() && first->first.starts_with(inside)) throwSystemError(ENOTEMPTY, "remove", path);
+    entries_.erase(found);
 }
 
 void MemoryFileInterface::setFileMode(const std::string& path, mode_t mode) {
@@ -409,28 +353,21 @@ void MemoryFileInterface::setFileMode(const std::string& path, mode_t mode) {
     found->second.changed = time_;
 }
 
-bool MemoryFileInterface::copyFileIfAbsent(const std::string& from, const std::string& to) {
-    throwOnFailure(Operation::read, "open", from);
-    const Resolved source = resolve(from, true);
-    if (source.error != 0) throwSystemError(source.error, "open", from);
-    const Entry* entry = find(from, true);
-    if (entry == nullptr) throwSystemError(ENOENT, "open", from);
-    if (entry->kind != Kind::file) throwSystemError(entry->kind == Kind::folder ? EISDIR : EINVAL, "copy", from);
-    const std::string contents = entry->data;
-    const mode_t mode = entry->mode;
-
-    const std::string temporary = temporaryBeside(to);
-    createNewFile(temporary, to, contents, mode);
-    const std::string temporaryPath = resolve(temporary, false).path;
+void MemoryFileInterface::linkFile(const std::string& from, const std::string& to) {
+    throwOnFailure(Operation::create, "link", to);
+    const Resolved source = resolve(from, false);
+    if (source.error != 0) throwSystemError(source.error, "link", to);
+    const auto linked = entries_.find(source.path);
+    if (linked == entries_.end()) throwSystemError(ENOENT, "link", to);
+    if (linked->second.kind == Kind::folder) throwSystemError(EPERM, "link", to);
     const Resolved target = resolve(to, false);
-    if (target.error != 0 || target.path == "/" || entries_.count(target.path) != 0) {
-        entries_.erase(temporaryPath);
-        if (target.error != 0) throwSystemError(target.error, "link", to);
-        return false;  // something is there: left as it is
-    }
-    entries_[target.path] = std::move(entries_[temporaryPath]);
-    entries_.erase(temporaryPath);
-    return true;
+    if (target.error != 0) throwSystemError(target.error, "link", to);
+    if (target.path == "/" || entries_.count(target.path) != 0) throwSystemError(EEXIST, "link", to);
+    Entry entry = linked->second;
+    entry.changed = time_;
+    entries_[target.path] = std::move(entry);
 }
+
+void MemoryFileInterface::syncFolder(const std::string&) {}
 
 }  // namespace corvane::testsupport

@@ -1,9 +1,11 @@
 // Files, folders, modes and links kept in a map, standing for the file system in tests of the
-// writers: any operation can be made to fail on a path, or on every entry of a folder, with a
-// chosen errno, and a write can be cut short after some bytes. Like the superuser it enforces
-// no permissions: a read-only folder is a failure the test asks for, so the tests that use it
-// run alike for every user. Paths are absolute (a relative one is taken from "/"); the umask
-// is 022. Clean-up after a failure (removing a temporary file) never fails. For one thread.
+// writers: it answers FileInterface's primitives, and any of them can be made to fail on a path,
+// or on every entry of a folder, with a chosen errno, and a write can be cut short after some
+// bytes; what is built on the primitives fails where the primitive it uses does. Like the
+// superuser it enforces no permissions: a read-only folder is a failure the test asks for, so
+// the tests that use it run alike for every user. Paths are absolute (a relative one is taken
+// from "/"); the umask is 022. A second name given by linkFile is a copy of the entry. For one
+// thread.
 #pragma once
 
 #include <cstddef>
@@ -22,15 +24,18 @@ namespace corvane::testsupport {
 class MemoryFileInterface final : public FileInterface {
 public:
     enum class Operation {
-        read,          // readFile, readFileRange, fileSize, entryKind, and the source of copyFileIfAbsent
+        read,          // readFileRange and status: reading a file and examining an entry (readFile,
+                       // fileSize and entryKind fail, fileExists, fileMode and the other questions
+                       // find nothing there), the source of copyFileIfAbsent among them
         list,          // listFolder
         readLink,      // readSymbolicLink
-        createFolder,  // each folder createDirectories makes
-        create,        // a new file: createFileExclusively, and the temporary file of writeFileAtomically and
-                       // copyFileIfAbsent
-        write,         // the bytes of that new file
-        rename,        // renameFile (from either path), and writeFileAtomically's last step
-        remove,        // removeFile, and each entry removeTree removes
+        createFolder,  // createDirectory: each folder createDirectories makes
+        create,        // a new name: createFileExclusively (the temporary file of writeFileAtomically
+                       // and copyFileIfAbsent among them) and linkFile's
+        write,         // the bytes of a new file
+        rename,        // renameFile (from either path), writeFileAtomically's last step among them
+        exchange,      // exchangeFiles (at either path); EINVAL there stands for a file system that cannot
+        remove,        // removeFile and removeFolder: each entry removeTree removes
         setMode,       // setFileMode
     };
 
@@ -56,7 +61,9 @@ public:
     void addLink(const std::string& path, const std::string& destination);
 
     // --- Failing on demand, until clearFailures(). A rule names the path as the writer passes
-    // it; the temporary file of writeFileAtomically also answers to its target's path.
+    // it; a temporary file made beside a target (TemporaryFile::pathBeside: those of
+    // writeFileAtomically and copyFileIfAbsent) also answers to its target's path as it is
+    // created and written.
     // `operation` on the path fails with `error`.
     void failAt(Operation operation, const std::string& path, int error);
     // `operation` on every entry directly inside the folder fails with `error`.
@@ -77,31 +84,25 @@ public:
     // --- Looking: every entry by its path, "/" left out.
     const std::map<std::string, Entry>& entries() const { return entries_; }
 
-    std::optional<std::string> readFile(const std::string& path) const override;
     std::optional<std::string> readFileRange(const std::string& path, std::uint64_t offset,
                                              std::size_t length) const override;
-    std::optional<std::uint64_t> fileSize(const std::string& path) const override;
-    bool fileExists(const std::string& path) const override;
-    bool isRegularFile(const std::string& path) const override;
-    bool isSymbolicLink(const std::string& path) const override;
-    std::optional<EntryKind> entryKind(const std::string& path) const override;
-    std::optional<mode_t> fileMode(const std::string& path) const override;
-    // Every entry belongs to the user running the test.
-    std::optional<uid_t> fileOwner(const std::string& path) const override;
-    std::optional<FileVersion> fileVersion(const std::string& path) const override;
-    std::optional<Date> changeTime(const std::string& path) const override;
+    // Every entry belongs to the user running the test; its version's inode and modification
+    // time are its serial.
+    std::optional<Status> status(const std::string& path, FollowLinks follow) const override;
+    std::vector<std::string> listFolder(const std::string& path) const override;
     std::string readSymbolicLink(const std::string& path) const override;
     std::optional<std::string> realPath(const std::string& path) const override;
-    std::vector<std::string> listFolder(const std::string& path) const override;
 
-    void createDirectories(const std::string& path, mode_t mode) override;
-    void writeFileAtomically(const std::string& path, std::string_view contents, std::optional<mode_t> mode) override;
+    void createDirectory(const std::string& path, mode_t mode) override;
     void createFileExclusively(const std::string& path, std::string_view contents, std::optional<mode_t> mode) override;
     void renameFile(const std::string& from, const std::string& to) override;
+    void exchangeFiles(const std::string& first, const std::string& second) override;
+    void linkFile(const std::string& from, const std::string& to) override;
     void removeFile(const std::string& path) override;
-    void removeTree(const std::string& path) override;
+    void removeFolder(const std::string& path) override;
     void setFileMode(const std::string& path, mode_t mode) override;
-    bool copyFileIfAbsent(const std::string& from, const std::string& to) override;
+    // Nothing to do: what is in memory is as durable as it gets.
+    void syncFolder(const std::string& path) override;
 
 private:
     struct Failure {
@@ -120,19 +121,15 @@ private:
 
     Resolved resolve(std::string_view path, bool followLast) const;
     const Entry* find(std::string_view path, bool followLast) const;
+    // The rule for `operation` on `path` (or on `alsoPath`, when given), if any.
     const Failure* failureFor(Operation operation, std::string_view path, std::string_view alsoPath = {}) const;
     void throwOnFailure(Operation operation, const char* call, const std::string& path,
                         std::string_view alsoPath = {}) const;
     void put(const std::string& path, Entry entry);
-    void createNewFile(const std::string& path, std::string_view target, std::string_view contents,
-                       std::optional<mode_t> mode);
     void rename(const std::string& from, const std::string& to);
-    // A fresh name for a temporary file beside `path`.
-    std::string temporaryBeside(const std::string& path);
 
     std::map<std::string, Entry> entries_;
     std::vector<Failure> failures_;
-    unsigned temporaryFiles_ = 0;
     std::uint64_t serials_ = 0;
     Date time_{};
 };

@@ -25,7 +25,7 @@ Pair socketPair() {
 
 TEST(ClientConnectionTest, SendWritesOneLineThePeerCanDecode) {
     Pair pair = socketPair();
-    ClientConnection connection(7, pair.ours);
+    ClientConnection connection(7, Descriptor(pair.ours));
     const BridgeEnvelope directive = HookDirective{HookDirective::Action::deny, "Denied from Corvane"};
     connection.send(directive);
     connection.close();
@@ -37,7 +37,7 @@ TEST(ClientConnectionTest, SendWritesOneLineThePeerCanDecode) {
 
 TEST(ClientConnectionTest, NothingIsWrittenAfterCloseAndClosingTwiceIsHarmless) {
     Pair pair = socketPair();
-    ClientConnection connection(0, pair.ours);
+    ClientConnection connection(0, Descriptor(pair.ours));
     EXPECT_FALSE(connection.isClosed());
     connection.close();
     connection.close();
@@ -49,7 +49,7 @@ TEST(ClientConnectionTest, NothingIsWrittenAfterCloseAndClosingTwiceIsHarmless) 
 TEST(ClientConnectionTest, ClosingEndsTheConnectionButLeavesTheDescriptorToItsReader) {
     Pair pair = socketPair();
     {
-        ClientConnection connection(0, pair.ours);
+        ClientConnection connection(0, Descriptor(pair.ours));
         connection.close();
         EXPECT_EQ(testsupport::readToEnd(pair.peer.get()), "");
         // Still this connection's: its number cannot pass to a newer connection while a reader
@@ -63,7 +63,7 @@ TEST(ClientConnectionTest, ClosingEndsTheConnectionButLeavesTheDescriptorToItsRe
 
 TEST(ClientConnectionTest, SendingToAPeerThatHasGoneIsLostQuietly) {
     Pair pair = socketPair();
-    ClientConnection connection(0, pair.ours);
+    ClientConnection connection(0, Descriptor(pair.ours));
     pair.peer.reset();
     // Without MSG_NOSIGNAL this would raise SIGPIPE and end the test program.
     connection.send(BridgeEnvelope::Ack{});
@@ -74,9 +74,9 @@ TEST(ClientConnectionTest, SendingToAPeerThatHasGoneIsLostQuietly) {
 TEST(ClientConnectionTest, ConnectionsAreTheSameByIdAlone) {
     Pair first = socketPair();
     Pair second = socketPair();
-    ClientConnection a(3, first.ours);
-    ClientConnection b(3, second.ours);
-    ClientConnection c(4, ::dup(second.ours));
+    ClientConnection a(3, Descriptor(first.ours));
+    ClientConnection b(3, Descriptor(second.ours));
+    ClientConnection c(4, Descriptor(::dup(second.ours)));
     EXPECT_EQ(a, b);
     EXPECT_FALSE(a == c);
     EXPECT_EQ(std::hash<ClientConnection>{}(a), std::hash<ClientConnection>{}(b));

@@ -92,7 +92,7 @@ protected:
             FileSystem::setFileMode(programs.path(), 0755);
             for (const auto& [built, copy] : {std::pair<std::string, std::string>{CORVANE_SETUP_PROGRAM, program},
                                               {CORVANE_HOOK_PROGRAM, programs.file("corvane-hook")}}) {
-                FileSystem::copyFile(built, copy);
+                FileSystem::copyFileIfAbsent(built, copy);
                 FileSystem::setFileMode(copy, 0755);
             }
         }
