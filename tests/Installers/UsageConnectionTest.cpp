@@ -126,7 +126,10 @@ TEST_F(UsageConnectionTest, ASettingsFileThatCannotBeRewrittenIsReportedAndKept)
         {"a full disk", [](MemoryFileInterface& f) { f.cutWritesShortInside("/home/ada/.claude", 9, ENOSPC); },
          "No space left on device"},
         {"a failed swap",
-         [](MemoryFileInterface& f) { f.failAt(Operation::rename, "/home/ada/.claude/settings.json", EIO); },
+         [](MemoryFileInterface& f) {
+             f.failAt(Operation::exchange, "/home/ada/.claude/settings.json", EIO);
+             f.failAt(Operation::rename, "/home/ada/.claude/settings.json", EIO);
+         },
          "Input/output error"},
     };
     for (const Case& c : cases) {
