@@ -15,12 +15,12 @@
 
 #include "Foundation/Date.h"
 #include "Integrations/AgentIntegration.h"
+#include "Integrations/AgentRegistry.h"
 #include "Model/AgentEvent.h"
 #include "Model/BridgeEnvelope.h"
 #include "Model/PermissionRequest.h"
 #include "Policy/GateRecord.h"
 #include "Policy/PolicyEngine.h"
-#include "Relay/AgentRegistry.h"
 #include "Transport/EventStream.h"
 
 namespace corvane {

@@ -18,8 +18,8 @@
 #include "Foundation/ProcessRunner.h"
 #include "Model/AgentKind.h"
 #include "Model/TerminalInfo.h"
-#include "Relay/AgentRegistry.h"
 #include "Relay/AgentRelay.h"
+#include "Relay/AgentRelayRegistry.h"
 #include "Sessions/ProcessSnapshot.h"
 
 namespace corvane::HookTool {

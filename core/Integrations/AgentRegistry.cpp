@@ -1,4 +1,4 @@
-#include "Relay/AgentRegistry.h"
+#include "Integrations/AgentRegistry.h"
 
 #include "Integrations/AgentIntegration.h"
 #include "Integrations/ClaudeCodeIntegration.h"

@@ -1,4 +1,5 @@
-#include "Relay/AgentRegistry.h"
+#include "Relay/AgentRelayRegistry.h"
+
 #include "Relay/ClaudeCodeRelay.h"
 #include "Relay/CodexRelay.h"
 

@@ -22,9 +22,9 @@
 #include "Installers/ConfigFileWriter.h"
 #include "Installers/HookInstaller.h"
 #include "Integrations/AgentIntegration.h"
+#include "Integrations/AgentRegistry.h"
 #include "Model/AgentKind.h"
 #include "Policy/PolicyStore.h"
-#include "Relay/AgentRegistry.h"
 #include "Setup/HookBinaryStager.h"
 
 namespace corvane::SetupCommand {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "Foundation/Environment.h"
+#include "Integrations/AgentRegistry.h"
 #include "Model/AgentKind.h"
-#include "Relay/AgentRegistry.h"
 
 namespace corvane {
 

@@ -23,8 +23,8 @@
 #include "Foundation/Json.h"
 #include "Foundation/ProcessRunner.h"
 #include "Integrations/AgentIntegration.h"
+#include "Integrations/AgentRegistry.h"
 #include "Integrations/HookContext.h"
-#include "Relay/AgentRegistry.h"
 #include "Support/BridgeTestSupport.h"
 #include "Support/TemporaryFolder.h"
 

@@ -2,9 +2,9 @@
 
 #include "Installers/HookInstaller.h"
 #include "Integrations/AgentIntegration.h"
+#include "Integrations/AgentRegistry.h"
 #include "Integrations/ClaudeCodeIntegration.h"
 #include "Integrations/CodexIntegration.h"
-#include "Relay/AgentRegistry.h"
 
 namespace corvane {
 namespace {

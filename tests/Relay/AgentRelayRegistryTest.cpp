@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "Integrations/AgentIntegration.h"
-#include "Relay/AgentRegistry.h"
+#include "Integrations/AgentRegistry.h"
 #include "Relay/AgentRelay.h"
+#include "Relay/AgentRelayRegistry.h"
 #include "Relay/CodexRelay.h"
 
 namespace corvane {

@@ -16,8 +16,8 @@
 #include "Installers/CodexHooksFile.h"
 #include "Installers/ConfigFiles.h"
 #include "Integrations/AgentIntegration.h"
+#include "Integrations/AgentRegistry.h"
 #include "Policy/PolicyStore.h"
-#include "Relay/AgentRegistry.h"
 #include "Setup/SetupCommand.h"
 #include "Setup/SetupRun.h"
 

@@ -1,8 +1,6 @@
-// The agents the system knows, Claude Code and Codex, by the source name their hook commands
-// carry: their adapters for the companion, and their relays for the hook tool, which holds only
-// those, so that it carries none of the decoding and set-up behind the rest of an adapter.
-// The relays' shared registry is made beside this (AgentRelayRegistry.cpp); the adapters' one in
-// Integrations/AgentRegistry.cpp, which the hook tool does not link.
+// A registry of the agents' parts by the source name their hook commands carry ("claude-code",
+// "codex"): the relays the hook tool holds (AgentRelayRegistry.h) and the adapters the companion
+// holds (Integrations/AgentRegistry.h) are each one of these.
 //
 // Safe to read from several threads at once (the bridge server looks adapters up on its decoding
 // threads); a registry that threads share is not changed.
@@ -17,9 +15,6 @@
 #include "Model/AgentKind.h"
 
 namespace corvane {
-
-class AgentIntegration;
-class AgentRelay;
 
 template <class Adapter>
 class SourceRegistry {
@@ -70,13 +65,5 @@ public:
 
     std::map<std::string, Entry, std::less<>> bySource;
 };
-
-using AgentRegistry = SourceRegistry<AgentIntegration>;
-using AgentRelayRegistry = SourceRegistry<AgentRelay>;
-
-template <>
-const AgentRegistry& AgentRegistry::shared();
-template <>
-const AgentRelayRegistry& AgentRelayRegistry::shared();
 
 }  // namespace corvane
