@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "Foundation/Environment.h"
+#include "Foundation/FileInterface.h"
 #include "Foundation/FileSystem.h"
 #include "Installers/CodexHookInstaller.h"
 #include "Integrations/ClaudeStyleHookDecoder.h"
@@ -143,7 +145,8 @@ void InstallOverAFileOfMarkers(benchmark::State& state) {
     const ScratchFolder folder;
     const std::string path = folder.path() + "/config.toml";
     const std::string text = fileOfMarkers(512 << 10);
-    CodexHookInstaller installer(path);
+    // The writer's pause before it looks at the file again after a write is no work: left out.
+    CodexHookInstaller installer(path, Environment::process(), FileInterface::real(), [] {});
     for (auto _ : state) {
         state.PauseTiming();
         FileSystem::writeFileAtomically(path, text, 0600);
@@ -175,7 +178,8 @@ void InstallAndUninstallOverGroupsAndRecords(benchmark::State& state) {
     const ScratchFolder folder;
     const std::string path = folder.path() + "/config.toml";
     const std::string text = fileOfGroupsAndRecords(path, static_cast<std::size_t>(state.range(0)));
-    CodexHookInstaller installer(path);
+    // The writer's pause before it looks at the file again after a write is no work: left out.
+    CodexHookInstaller installer(path, Environment::process(), FileInterface::real(), [] {});
     for (auto _ : state) {
         state.PauseTiming();
         FileSystem::writeFileAtomically(path, text, 0600);
