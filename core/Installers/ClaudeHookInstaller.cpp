@@ -192,16 +192,16 @@ std::vector<std::string> ClaudeHookInstaller::upgrade() {
         const auto command = installedInvocation(hooks);
         if (!command) return false;
 
-        std::vector<std::string> events;
-        for (std::string_view event : ClaudeHookInstaller::events) {
+        std::vector<std::string> missing;
+        for (std::string_view event : events) {
             auto groups = groupsOf(hooks, event);
             if (!groups || holdsManaged(*groups)) continue;
             groups->push_back(entry(event, *command));
             hooks[std::string(event)] = std::move(*groups);
-            events.emplace_back(event);
+            missing.emplace_back(event);
         }
-        if (events.empty()) return false;
-        added = std::move(events);
+        if (missing.empty()) return false;
+        added = std::move(missing);
         return true;
     };
     ClaudeSettingsFile::edit(configPath_, upgrade, *files_, pause_);
