@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Bridge/ParentWatch.h"
+#include "Foundation/SystemCall.h"
 #include "Sessions/LinuxProcessTable.h"
 #include "Support/BoundedRead.h"
 #include "Support/SubreaperScope.h"
@@ -23,7 +24,6 @@
 namespace corvane {
 namespace {
 
-using testsupport::Fd;
 using Arguments = std::vector<std::string>;
 
 TEST(ParentWatchTest, AShellRunOnlyForACommandIsKnownByItsNameAndItsDashC) {
@@ -228,7 +228,7 @@ TEST(ParentWatchTest, TheEndOfTheAgentEndsTheWaitWhereverItRunsTheToolFrom) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = folder.file("bridge.sock");
-        const Fd listener = testsupport::listenAt(path);  // never answers
+        const Descriptor listener = testsupport::listenAt(path);  // never answers
         int reportEnds[2];
         int goEnds[2];
         ASSERT_EQ(::pipe(reportEnds), 0);
@@ -236,8 +236,8 @@ TEST(ParentWatchTest, TheEndOfTheAgentEndsTheWaitWhereverItRunsTheToolFrom) {
         const pid_t agent = ::fork();
         ASSERT_GE(agent, 0);
         if (agent == 0) runAgent(c.tree, path, reportEnds[1], goEnds[0]);
-        const Fd report(reportEnds[0]);
-        const Fd go(goEnds[1]);
+        const Descriptor report(reportEnds[0]);
+        const Descriptor go(goEnds[1]);
         ::close(reportEnds[1]);
         ::close(goEnds[0]);
 

@@ -4,23 +4,22 @@
 
 #include <unordered_set>
 
+#include "Foundation/SystemCall.h"
 #include "Transport/ClientConnection.h"
 #include "Transport/TransportTestSupport.h"
 
 namespace corvane {
 namespace {
 
-using testsupport::Fd;
-
 struct Pair {
     int ours;
-    Fd peer;
+    Descriptor peer;
 };
 
 Pair socketPair() {
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) throw std::runtime_error("socketpair");
-    return {fds[0], Fd(fds[1])};
+    return {fds[0], Descriptor(fds[1])};
 }
 
 TEST(ClientConnectionTest, SendWritesOneLineThePeerCanDecode) {

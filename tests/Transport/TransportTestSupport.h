@@ -17,34 +17,11 @@
 #include <utility>
 
 #include "Foundation/Date.h"
+#include "Foundation/SystemCall.h"
 #include "Model/BridgeCodec.h"
 #include "Model/BridgeEnvelope.h"
 
 namespace corvane::testsupport {
-
-// An owned descriptor.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 inline sockaddr_un addressOf(const std::string& path) {
     sockaddr_un address{};
@@ -54,9 +31,9 @@ inline sockaddr_un addressOf(const std::string& path) {
     return address;
 }
 
-// Connects a plain stream socket; errno is left set and an empty Fd returned on failure.
-inline Fd connectTo(const std::string& path) {
-    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+// Connects a plain stream socket; errno is left set and an empty Descriptor returned on failure.
+inline Descriptor connectTo(const std::string& path) {
+    Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     const sockaddr_un address = addressOf(path);
     if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         const int code = errno;
@@ -67,8 +44,8 @@ inline Fd connectTo(const std::string& path) {
 }
 
 // A listening socket that the test drives by hand.
-inline Fd listenAt(const std::string& path, int backlog = 16) {
-    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+inline Descriptor listenAt(const std::string& path, int backlog = 16) {
+    Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     const sockaddr_un address = addressOf(path);
     ::unlink(path.c_str());
     if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||

@@ -11,6 +11,7 @@
 #include <limits>
 #include <thread>
 
+#include "Foundation/SystemCall.h"
 #include "Support/ManualClock.h"
 #include "Support/TemporaryFolder.h"
 #include "Transport/SocketError.h"
@@ -22,7 +23,6 @@ namespace corvane {
 namespace {
 
 using namespace std::chrono_literals;
-using testsupport::Fd;
 using testsupport::lineOf;
 
 const BridgeEnvelope kHello = BridgeEnvelope::Hello{};
@@ -48,7 +48,7 @@ public:
     ScriptedPeer(const std::string& path, std::size_t linesToRead, std::string reply, bool holdOpen)
         : listener_(testsupport::listenAt(path)) {
         received_ = std::async(std::launch::async, [this, linesToRead, reply = std::move(reply), holdOpen] {
-            Fd connection(::accept(listener_.get(), nullptr, nullptr));
+            Descriptor connection(::accept(listener_.get(), nullptr, nullptr));
             std::string received = testsupport::readLines(connection.get(), linesToRead);
             testsupport::sendText(connection.get(), reply);
             replied_.set_value();
@@ -62,7 +62,7 @@ public:
     bool replied() { return repliedSeen_.wait_for(30s) == std::future_status::ready; }
 
 private:
-    Fd listener_;
+    Descriptor listener_;
     std::promise<void> replied_;
     std::shared_future<void> repliedSeen_ = replied_.get_future().share();
     std::future<std::string> received_;
@@ -75,7 +75,7 @@ class WatchedPeer {
 public:
     WatchedPeer(const std::string& path, std::function<void()> happen) : listener_(testsupport::listenAt(path)) {
         clientHungUpFirst_ = std::async(std::launch::async, [this, happen = std::move(happen)] {
-            Fd connection(::accept(listener_.get(), nullptr, nullptr));
+            Descriptor connection(::accept(listener_.get(), nullptr, nullptr));
             testsupport::readLines(connection.get(), 2);
             happen();
             pollfd entry{connection.get(), POLLIN, 0};
@@ -91,7 +91,7 @@ public:
     bool clientHungUpFirst() { return clientHungUpFirst_.get(); }
 
 private:
-    Fd listener_;
+    Descriptor listener_;
     std::future<bool> clientHungUpFirst_;
 };
 
@@ -136,9 +136,9 @@ TEST_F(UnixSocketClientTest, WithoutAnAnswerWantedItReturnsOnceTheLinesAreWritte
     for (double timeout : {2.0, HookDirective::blockingWait}) {
         SCOPED_TRACE(timeout);
         // A listener that never accepts nor answers: the lines wait in the socket.
-        Fd listener = testsupport::listenAt(path);
+        Descriptor listener = testsupport::listenAt(path);
         EXPECT_EQ(UnixSocketClient::send(path, helloAndPayload(), false, timeout), std::nullopt);
-        Fd connection(::accept(listener.get(), nullptr, nullptr));
+        Descriptor connection(::accept(listener.get(), nullptr, nullptr));
         EXPECT_EQ(testsupport::readToEnd(connection.get()), lineOf(kHello) + lineOf(codexPayload()));
     }
 }
@@ -209,7 +209,7 @@ TEST_F(UnixSocketClientTest, DeliveringToACompanionThatStaysSilentEndsWhenTheTim
 }
 
 TEST_F(UnixSocketClientTest, NoTimeLeftReturnsWithoutWaiting) {
-    Fd listener = testsupport::listenAt(path);  // never answers
+    Descriptor listener = testsupport::listenAt(path);  // never answers
     for (double timeout : {0.0, 0.0009, -5.0, std::numeric_limits<double>::quiet_NaN()}) {
         SCOPED_TRACE(timeout);
         EXPECT_EQ(UnixSocketClient::send(path, helloAndPayload(), true, timeout), std::nullopt);
@@ -223,11 +223,11 @@ TEST_F(UnixSocketClientTest, AnEmptyListWritesNothingAndStillWaits) {
 }
 
 TEST_F(UnixSocketClientTest, AConnectToACompanionThatAcceptsNothingMoreIsBounded) {
-    Fd listener = testsupport::listenAt(path, 0);
+    Descriptor listener = testsupport::listenAt(path, 0);
     // Fill the queue of connections waiting to be accepted.
-    std::vector<Fd> queued;
+    std::vector<Descriptor> queued;
     while (true) {
-        Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
         const sockaddr_un address = testsupport::addressOf(path);
         if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
             ASSERT_EQ(errno, EAGAIN);
@@ -338,10 +338,10 @@ TEST_F(UnixSocketClientTest, TrySendReachesACompanionAsSendDoes) {
         EXPECT_EQ(UnixSocketClient::trySend(path, helloAndPayload(), true, 30, *SystemClock::shared()), kAllow);
         EXPECT_EQ(peer.received(), lineOf(kHello) + lineOf(codexPayload()));
     }
-    Fd listener = testsupport::listenAt(folder.file("quiet.sock"));  // never answers
+    Descriptor listener = testsupport::listenAt(folder.file("quiet.sock"));  // never answers
     EXPECT_EQ(UnixSocketClient::trySend(folder.file("quiet.sock"), helloAndPayload(), false, 2, *SystemClock::shared()),
               std::nullopt);
-    Fd connection(::accept(listener.get(), nullptr, nullptr));
+    Descriptor connection(::accept(listener.get(), nullptr, nullptr));
     EXPECT_EQ(testsupport::readToEnd(connection.get()), lineOf(kHello) + lineOf(codexPayload()));
 }
 
@@ -354,12 +354,12 @@ TEST_F(UnixSocketClientTest, AWatchedDescriptorThatBecomesReadableEndsTheWait) {
     if (child == 0) {
         for (;;) ::pause();
     }
-    Fd childDescriptor(static_cast<int>(::syscall(SYS_pidfd_open, child, 0u)));
+    Descriptor childDescriptor(static_cast<int>(::syscall(SYS_pidfd_open, child, 0u)));
     const int openError = errno;
     int pipeEnds[2];
     ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
-    Fd readEnd(pipeEnds[0]);
-    Fd writeEnd(pipeEnds[1]);
+    Descriptor readEnd(pipeEnds[0]);
+    Descriptor writeEnd(pipeEnds[1]);
 
     struct Case {
         const char* name;
@@ -410,8 +410,8 @@ TEST_F(UnixSocketClientTest, AWatchsCheckIsMadeAtEachIntervalAndEndsTheWait) {
 TEST_F(UnixSocketClientTest, AWatchThatSeesNothingLeavesTheAnswerToComeBack) {
     int pipeEnds[2];
     ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
-    Fd readEnd(pipeEnds[0]);
-    Fd writeEnd(pipeEnds[1]);
+    Descriptor readEnd(pipeEnds[0]);
+    Descriptor writeEnd(pipeEnds[1]);
     ScriptedPeer peer(path, 2, lineOf(kAllow), true);
     int checks = 0;
     UnixSocketClient::Watch watch;
@@ -427,8 +427,8 @@ TEST_F(UnixSocketClientTest, AWatchThatSeesNothingLeavesTheAnswerToComeBack) {
 TEST_F(UnixSocketClientTest, AnAnswerThereWhenTheWatchSeesItsEventIsStillRead) {
     int pipeEnds[2];
     ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
-    Fd readEnd(pipeEnds[0]);
-    Fd writeEnd(pipeEnds[1]);
+    Descriptor readEnd(pipeEnds[0]);
+    Descriptor writeEnd(pipeEnds[1]);
     ASSERT_EQ(::write(writeEnd.get(), "x", 1), 1);  // readable from the start
     struct Case {
         const char* name;

@@ -18,6 +18,7 @@
 
 #include "Foundation/FileSystem.h"
 #include "Foundation/Log.h"
+#include "Foundation/SystemCall.h"
 #include "Foundation/SystemError.h"
 #include "Support/TemporaryFolder.h"
 #include "Transport/SocketError.h"
@@ -29,7 +30,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testsupport::connectTo;
-using testsupport::Fd;
 using testsupport::lineOf;
 using testsupport::sendText;
 
@@ -77,7 +77,7 @@ protected:
 
 TEST_F(UnixSocketServerTest, LinesOfOneReadArriveInOrderOnOneConnectionAndEmptyLinesAreSkipped) {
     server.start();
-    Fd peer = connectTo(path);
+    Descriptor peer = connectTo(path);
     ASSERT_GE(peer.get(), 0);
     const BridgeEnvelope payload = claudePayload();
     ASSERT_TRUE(sendText(peer.get(), lineOf(kHello) + "\n" + lineOf(payload)));
@@ -95,7 +95,7 @@ TEST_F(UnixSocketServerTest, LinesOfOneReadArriveInOrderOnOneConnectionAndEmptyL
 
 TEST_F(UnixSocketServerTest, AReplyReachesThePeerAndClosingEndsTheConnection) {
     server.start();
-    Fd peer = connectTo(path);
+    Descriptor peer = connectTo(path);
     ASSERT_TRUE(sendText(peer.get(), lineOf(kHello) + lineOf(claudePayload())));
     nextEnvelope();
     const auto connection = nextEnvelope().connection;
@@ -124,7 +124,7 @@ std::string payloadLineOfLength(std::size_t length) {
 
 TEST_F(UnixSocketServerTest, ALineOfTheLongestLengthArrivesEvenInManyReads) {
     server.start();
-    Fd peer = connectTo(path);
+    Descriptor peer = connectTo(path);
     const std::string line = payloadLineOfLength(BridgeCodec::maxLineBytes);
     ASSERT_EQ(line.size(), BridgeCodec::maxLineBytes);
     // The whole line is held unfinished before its newline comes.
@@ -146,7 +146,7 @@ TEST_F(UnixSocketServerTest, OneByteMoreThanALineMayHoldDropsTheConnection) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Fd peer = connectTo(path);
+        Descriptor peer = connectTo(path);
         sendText(peer.get(), c.bytes);  // the server may hang up before it has read everything
         nextDisconnect();
         EXPECT_EQ(testsupport::readToEnd(peer.get()), "");
@@ -174,13 +174,13 @@ TEST_F(UnixSocketServerTest, BadInputEndsOnlyItsOwnConnection) {
         {"good line then garbage", lineOf(kHello) + "}{\n", false},
         {"half a line, then gone", lineOf(claudePayload()).substr(0, 40), true},
     };
-    Fd bystander = connectTo(path);
+    Descriptor bystander = connectTo(path);
     ASSERT_TRUE(sendText(bystander.get(), lineOf(kHello)));
     const auto bystanderConnection = nextEnvelope().connection;
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Fd peer = connectTo(path);
+        Descriptor peer = connectTo(path);
         ASSERT_TRUE(sendText(peer.get(), c.bytes));
         if (c.hangUp) peer.reset();
         const auto dropped = nextDisconnect();
@@ -201,7 +201,7 @@ TEST_F(UnixSocketServerTest, BadInputEndsOnlyItsOwnConnection) {
 TEST_F(UnixSocketServerTest, ConnectionIdsCountUpFromZero) {
     server.start();
     for (std::size_t expected = 0; expected < 3; ++expected) {
-        Fd peer = connectTo(path);
+        Descriptor peer = connectTo(path);
         ASSERT_TRUE(sendText(peer.get(), lineOf(kHello)));
         EXPECT_EQ(nextEnvelope().connection->id(), expected);
         peer.reset();
@@ -236,7 +236,7 @@ TEST_F(UnixSocketServerTest, APeerOfAnotherUserIsTurnedAwayWithoutAnEventOrAnId)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
-    Fd peer = connectTo(path);
+    Descriptor peer = connectTo(path);
     ASSERT_TRUE(sendText(peer.get(), line));
     EXPECT_EQ(nextEnvelope().connection->id(), 0u);  // the first event is ours
 }
@@ -274,7 +274,7 @@ TEST_F(UnixSocketServerTest, TheSocketIsPrivateInAPrivateFolder) {
 TEST_F(UnixSocketServerTest, AStaleFileAtThePathIsReplaced) {
     folder.write("Corvane/bridge.sock", "left over by an earlier run");
     server.start();
-    Fd peer = connectTo(path);
+    Descriptor peer = connectTo(path);
     ASSERT_GE(peer.get(), 0);
     ASSERT_TRUE(sendText(peer.get(), lineOf(kHello)));
     EXPECT_EQ(nextEnvelope().envelope, kHello);
@@ -296,8 +296,8 @@ TEST_F(UnixSocketServerTest, StopRefusesNewPeersEndsOpenConnectionsAndReleasesEv
     const int before = testsupport::openDescriptorCount();
     server.start();
     EXPECT_THROW(server.start(), std::logic_error);
-    Fd first = connectTo(path);
-    Fd second = connectTo(path);
+    Descriptor first = connectTo(path);
+    Descriptor second = connectTo(path);
     ASSERT_TRUE(sendText(first.get(), lineOf(kHello)));
     ASSERT_TRUE(sendText(second.get(), lineOf(kHello)));
     const auto a = nextEnvelope().connection;
@@ -367,10 +367,10 @@ TEST_F(UnixSocketServerTest, AcceptingGoesOnAfterTheProcessRanOutOfDescriptorsAn
     server.start();
     // Made while descriptors are plentiful; connecting takes none. Non-blocking, so a full
     // listen queue shows as a refusal instead of a wait.
-    std::vector<Fd> peers;
+    std::vector<Descriptor> peers;
     for (std::size_t i = 0; i < kPeers; ++i) peers.emplace_back(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     const sockaddr_un address = testsupport::addressOf(path);
-    const auto connectPeer = [&](const Fd& peer) {
+    const auto connectPeer = [&](const Descriptor& peer) {
         ::fcntl(peer.get(), F_SETFL, O_NONBLOCK);
         const int result = ::connect(peer.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
         ::fcntl(peer.get(), F_SETFL, 0);
@@ -386,7 +386,7 @@ TEST_F(UnixSocketServerTest, AcceptingGoesOnAfterTheProcessRanOutOfDescriptorsAn
     rlimit lowered = original;
     lowered.rlim_cur = 256;
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-    std::vector<Fd> filler;
+    std::vector<Descriptor> filler;
     for (int fd; (fd = ::dup(STDERR_FILENO)) >= 0;) filler.emplace_back(fd);
 
     std::vector<int> refusals;
@@ -400,7 +400,7 @@ TEST_F(UnixSocketServerTest, AcceptingGoesOnAfterTheProcessRanOutOfDescriptorsAn
     ASSERT_TRUE(logged);
     EXPECT_EQ(refusals, std::vector<int>(kPeers, 0));
 
-    for (const Fd& peer : peers) ASSERT_TRUE(sendText(peer.get(), lineOf(kHello)));
+    for (const Descriptor& peer : peers) ASSERT_TRUE(sendText(peer.get(), lineOf(kHello)));
     std::set<std::size_t> heard;
     for (std::size_t i = 0; i < kPeers; ++i) heard.insert(nextEnvelope().connection->id());
     EXPECT_EQ(heard.size(), kPeers);
@@ -426,10 +426,10 @@ TEST_F(UnixSocketServerTest, APeerThatHungUpBeforeTheNextOneConnectedIsHandedOve
     const std::string small = lineOf(payloadOfSize("small", 100));
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
-        Fd first = connectTo(path);
+        Descriptor first = connectTo(path);
         ASSERT_TRUE(sendText(first.get(), lineOf(kHello) + large));
         first.reset();
-        Fd second = connectTo(path);
+        Descriptor second = connectTo(path);
         ASSERT_TRUE(sendText(second.get(), lineOf(kHello) + small));
 
         EXPECT_EQ(nextEnvelope().envelope, kHello);
@@ -468,13 +468,13 @@ TEST_F(UnixSocketServerTest, ACallStillBeingHandedOverHoldsUpNoOtherPeersCall) {
     });
     server.start();
 
-    Fd slow = connectTo(path);
+    Descriptor slow = connectTo(path);
     ASSERT_TRUE(sendText(slow.get(), lineOf(payloadOfSize("slow", 100))));
     {
         std::unique_lock lock(mutex);
         ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return slowEntered; }));
     }
-    Fd quick = connectTo(path);
+    Descriptor quick = connectTo(path);
     ASSERT_TRUE(sendText(quick.get(), lineOf(payloadOfSize("quick", 100))));
     std::unique_lock lock(mutex);
     ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return quickSeenBySlow.has_value(); }));
@@ -487,7 +487,7 @@ TEST_F(UnixSocketServerTest, IdleConnectionsCostNoThreads) {
     const std::size_t idle = std::min<std::size_t>(1000, (limit.rlim_cur - 64) / 2);
     server.start();
     const int threads = testsupport::threadCount();
-    std::vector<Fd> peers;
+    std::vector<Descriptor> peers;
     for (std::size_t i = 0; i < idle; ++i) {
         peers.push_back(connectTo(path));
         ASSERT_TRUE(sendText(peers.back().get(), lineOf(kHello)));
