@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "Foundation/FileSystem.h"
+#include "Foundation/FileInterface.h"
 #include "Foundation/Path.h"
 #include "Model/PermissionRequest.h"
 #include "Policy/PolicyStore.h"
@@ -59,7 +59,7 @@ struct Places {
         std::optional<std::string> global = globalFilePath;
         if (!Path::isAbsolute(globalFilePath)) {
             // The store opens a relative path in the current folder.
-            const std::optional<std::string> current = FileSystem::realPath(".");
+            const std::optional<std::string> current = FileInterface::real().realPath(".");
             global = current ? std::optional(Path::join(*current, globalFilePath)) : std::nullopt;
         }
         if (global) {

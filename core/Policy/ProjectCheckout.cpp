@@ -1,6 +1,6 @@
 #include "Policy/ProjectCheckout.h"
 
-#include "Foundation/FileSystem.h"
+#include "Foundation/FileInterface.h"
 #include "Foundation/Path.h"
 #include "Foundation/SystemError.h"
 #include "Foundation/Text.h"
@@ -11,10 +11,10 @@ namespace {
 
 // A regular file's first `limit` bytes; nothing when it is missing, no regular file (a FIFO is
 // never opened to wait on), longer than that, or cannot be read.
-std::optional<std::string> smallFile(const std::string& path, std::size_t limit) {
-    if (!FileSystem::isRegularFile(path)) return std::nullopt;
+std::optional<std::string> smallFile(const std::string& path, std::size_t limit, const FileInterface& files) {
+    if (!files.isRegularFile(path)) return std::nullopt;
     try {
-        std::optional<std::string> text = FileSystem::readFilePrefix(path, limit + 1);
+        std::optional<std::string> text = files.readFileRange(path, 0, limit + 1);
         if (!text || text->size() > limit) return std::nullopt;
         return text;
     } catch (const SystemError&) {
@@ -24,8 +24,9 @@ std::optional<std::string> smallFile(const std::string& path, std::size_t limit)
 
 // The path one of git's small files holds after `prefix`, less the line breaks at its end, read
 // in `base` when relative; nothing when the file does not hold one.
-std::optional<std::string> pathIn(const std::string& file, std::string_view prefix, const std::string& base) {
-    std::optional<std::string> text = smallFile(file, maxPathFileSize);
+std::optional<std::string> pathIn(const std::string& file, std::string_view prefix, const std::string& base,
+                                  const FileInterface& files) {
+    std::optional<std::string> text = smallFile(file, maxPathFileSize, files);
     if (!text || !text->starts_with(prefix)) return std::nullopt;
     std::string path = text->substr(prefix.size());
     while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
@@ -33,9 +34,9 @@ std::optional<std::string> pathIn(const std::string& file, std::string_view pref
     return Path::isAbsolute(path) ? path : Path::join(base, path);
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
-    const std::optional<FileVersion> first = FileSystem::fileVersion(a);
-    const std::optional<FileVersion> second = FileSystem::fileVersion(b);
+bool sameFile(const std::string& a, const std::string& b, const FileInterface& files) {
+    const std::optional<FileVersion> first = files.fileVersion(a);
+    const std::optional<FileVersion> second = files.fileVersion(b);
     return first && second && first->device == second->device && first->inode == second->inode;
 }
 
@@ -56,8 +57,8 @@ bool isTrue(std::string_view value) {
 // Whether the repository's configuration makes it bare ("bare" true in "[core]", the last
 // setting winning); a configuration that cannot be read whole counts as bare, nothing being
 // known of it.
-bool isBare(const std::string& gitFolder) {
-    const std::optional<std::string> read = smallFile(Path::join(gitFolder, "config"), maxConfigSize);
+bool isBare(const std::string& gitFolder, const FileInterface& files) {
+    const std::optional<std::string> read = smallFile(Path::join(gitFolder, "config"), maxConfigSize, files);
     if (!read) return true;
     const std::string config = Text::sanitized(*read);
     bool bare = false;
@@ -95,25 +96,27 @@ bool isBare(const std::string& gitFolder) {
 
 }  // namespace
 
-std::optional<std::string> mainCheckout(std::string_view root) {
+std::optional<std::string> mainCheckout(std::string_view root, const FileInterface& files) {
     if (!Path::isAbsolute(root)) return std::nullopt;
     const std::string dotGit = Path::join(root, ".git");
-    const std::optional<std::string> named = pathIn(dotGit, "gitdir: ", std::string(root));
-    const std::optional<std::string> entry = named ? FileSystem::realPath(*named) : std::nullopt;
-    if (!entry || !FileSystem::isDirectory(*entry)) return std::nullopt;
+    const std::optional<std::string> named = pathIn(dotGit, "gitdir: ", std::string(root), files);
+    const std::optional<std::string> entry = named ? files.realPath(*named) : std::nullopt;
+    if (!entry || !files.isDirectory(*entry)) return std::nullopt;
     const std::string worktrees = Path::parent(*entry);
     if (Path::lastComponent(worktrees) != "worktrees") return std::nullopt;
 
-    const std::optional<std::string> common = pathIn(Path::join(*entry, "commondir"), "", *entry);
-    const std::optional<std::string> gitFolder = common ? FileSystem::realPath(*common) : std::nullopt;
+    const std::optional<std::string> common = pathIn(Path::join(*entry, "commondir"), "", *entry, files);
+    const std::optional<std::string> gitFolder = common ? files.realPath(*common) : std::nullopt;
     if (!gitFolder || *gitFolder != Path::parent(worktrees) || Path::lastComponent(*gitFolder) != ".git") {
         return std::nullopt;
     }
-    const std::optional<std::string> back = pathIn(Path::join(*entry, "gitdir"), "", *entry);
-    if (!back || !sameFile(*back, dotGit) || isBare(*gitFolder)) return std::nullopt;
+    const std::optional<std::string> back = pathIn(Path::join(*entry, "gitdir"), "", *entry, files);
+    if (!back || !sameFile(*back, dotGit, files) || isBare(*gitFolder, files)) return std::nullopt;
     return Path::parent(*gitFolder);
 }
 
-std::string project(std::string_view root) { return mainCheckout(root).value_or(std::string(root)); }
+std::string project(std::string_view root, const FileInterface& files) {
+    return mainCheckout(root, files).value_or(std::string(root));
+}
 
 }  // namespace corvane::ProjectCheckout

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "Foundation/FileInterface.h"
+
 namespace corvane::ProjectCheckout {
 
 // The most bytes of ".git", "commondir" or "gitdir" that are read; a longer file names nothing.
@@ -25,10 +27,10 @@ inline constexpr std::size_t maxConfigSize = 1 << 16;
 // "commondir" leads to that same git folder, its "gitdir" names `root`'s ".git" back, and the git
 // folder is the ".git" folder of another folder and not bare. Relative paths in these files are
 // read as git reads them (".git"'s in `root`, the entry's in the entry). Never throws.
-std::optional<std::string> mainCheckout(std::string_view root);
+std::optional<std::string> mainCheckout(std::string_view root, const FileInterface& files = FileInterface::real());
 
 // The folder whose project `root` is: its main checkout when it is a linked worktree, else
 // `root` as it is.
-std::string project(std::string_view root);
+std::string project(std::string_view root, const FileInterface& files = FileInterface::real());
 
 }  // namespace corvane::ProjectCheckout
