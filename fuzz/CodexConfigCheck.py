@@ -164,7 +164,8 @@ def only_a_block_cut_short(text):
     rest = [line for line in bare[headers[-1] + 1:] if line]
     if len(rest) > 1 or (rest and not (HANDLER_START.startswith(rest[0]) or rest[0].startswith(HANDLER_START))):
         return False
-    return parsed("\n".join(lines[:headers[-1]])) is not None
+    # Each line keeps its break: a carriage return left last, with no line feed after it, is no TOML.
+    return parsed("".join(line + "\n" for line in lines[:headers[-1]])) is not None
 
 
 def broken_lines(original, result, uninstalled):

@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "Foundation/Environment.h"
+#include "Foundation/FileInterface.h"
 #include "Foundation/FileSystem.h"
 #include "Foundation/Text.h"
 #include "FuzzTarget.h"
@@ -109,7 +111,7 @@ void requireWritten(const std::string& path, const std::string& original, std::o
 // `original` held; its status says so.
 void requireInstalled(const std::string& path, std::string_view hookPath, const std::string& original) {
     requireWritten(path, original, hookPath);
-    CodexHookInstaller installer(path);
+    CodexHookInstaller installer(path, Environment::process(), FileInterface::real(), [] {});
     require(installer.status().isInstalled(), "installed hooks are reported");
 }
 
@@ -136,7 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string contents(textOf(data, size));
     const std::string path = scratch.write("config.toml", contents);
 
-    CodexHookInstaller installer(path);
+    // Nothing else writes the scratch file: the writer need not wait to look at it again.
+    CodexHookInstaller installer(path, Environment::process(), FileInterface::real(), [] {});
     (void)installer.status();
     (void)installer.trust();
     try {
