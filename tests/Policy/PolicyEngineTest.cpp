@@ -246,9 +246,7 @@ TEST_F(PolicyEnginePlanTest, ABrokenGlobalFileStillLetsTheProjectDeny) {
 TEST_F(PolicyEnginePlanTest, AProjectFileLinkThatLeadsNowhereStopsEveryAllow) {
     writeGlobal("allow:\n  - Bash(npm *)\n");
     FileSystem::createDirectories(folder.file("work/app/.corvane"));
-    ASSERT_EQ(
-        ::symlink(folder.file("shared/app-policy.yaml").c_str(), folder.file("work/app/.corvane/policy.yaml").c_str()),
-        0);
+    folder.link(folder.file("shared/app-policy.yaml"), "work/app/.corvane/policy.yaml");
     Log::CapturingSink sink;
     Log::ScopedSink guard(sink);
     EXPECT_EQ(engine.plan(bash("npm run deploy"), project), (GateDecision{Ask{std::nullopt}, 300}));
@@ -286,21 +284,17 @@ protected:
         FileSystem::createDirectories(folder.file("outside/ssh"));
         folder.write("work/app/src/main.c", "int main() {}\n");
         FileSystem::createDirectories(folder.file("home"));
-        link(outside + "/bashrc", "work/app/src/config");
-        link("main.c", "work/app/src/inner");
-        link(outside + "/etc", "work/app/src/lib");
-        link("chain2", "work/app/src/chain1");
-        link("../../../outside/bashrc", "work/app/src/chain2");
-        link(outside + "/ssh/authorized_keys", "work/app/README.md");
-        link("loopB", "work/app/src/loopA");
-        link("loopA", "work/app/src/loopB");
-        link(folder.file("work"), "linked");
-        link(outside + "/ssh/authorized_keys", "home/notes.md");
-        link(folder.file("home"), "homelink");
-    }
-
-    void link(const std::string& destination, const std::string& at) const {
-        ASSERT_EQ(::symlink(destination.c_str(), folder.file(at).c_str()), 0) << at;
+        folder.link(outside + "/bashrc", "work/app/src/config");
+        folder.link("main.c", "work/app/src/inner");
+        folder.link(outside + "/etc", "work/app/src/lib");
+        folder.link("chain2", "work/app/src/chain1");
+        folder.link("../../../outside/bashrc", "work/app/src/chain2");
+        folder.link(outside + "/ssh/authorized_keys", "work/app/README.md");
+        folder.link("loopB", "work/app/src/loopA");
+        folder.link("loopA", "work/app/src/loopB");
+        folder.link(folder.file("work"), "linked");
+        folder.link(outside + "/ssh/authorized_keys", "home/notes.md");
+        folder.link(folder.file("home"), "homelink");
     }
 
     struct Case {
@@ -354,7 +348,7 @@ TEST_F(PolicyEngineLinkTest, ARuleWithoutPatternCoversEveryPlace) {
 }
 
 TEST_F(PolicyEngineLinkTest, ADenyRuleCoversWhereALinkLeads) {
-    link(outside + "/ssh", "sshlink");
+    folder.link(outside + "/ssh", "sshlink");
     writeGlobal(
         "allow:\n  - Edit\n  - Write\n  - Read\n"
         "deny:\n  - Edit(" +
@@ -403,7 +397,7 @@ TEST_F(PolicyEngineLinkTest, ARelativePathIsReadInTheFolderTheCallRunsIn) {
     const std::string sub = project + "/sub";
     FileSystem::createDirectories(sub);
     FileSystem::createDirectories(project + "/conf");
-    link(outside + "/etc", "work/app/sub/conf");
+    folder.link(outside + "/etc", "work/app/sub/conf");
     writeGlobal("allow:\n  - Read\n  - Edit(conf/*)\ndeny:\n  - Read(*/sub/secrets/*)\n  - Edit(" + outside + "/*)\n");
     writeProject("deny:\n  - Read(" + sub + "/private/*)\n");
     struct Row {

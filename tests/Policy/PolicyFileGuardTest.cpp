@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -46,12 +45,8 @@ protected:
         FileSystem::createDirectories(folder.file("work/app/.corvane"));
         FileSystem::createDirectories(folder.file("work/other"));
         FileSystem::createDirectories(folder.file("shared-policy"));
-        link(".corvane", "work/app/notes");
-        link(folder.file("shared-policy"), "work/other/.corvane");
-    }
-
-    void link(const std::string& destination, const std::string& at) const {
-        ASSERT_EQ(::symlink(destination.c_str(), folder.file(at).c_str()), 0) << at;
+        folder.link(".corvane", "work/app/notes");
+        folder.link(folder.file("shared-policy"), "work/other/.corvane");
     }
 
     struct Case {
@@ -149,8 +144,8 @@ TEST_F(PolicyFileGuardTest, TheGlobalFilesFolderIsGuardedWhereverTheVariableName
     ASSERT_EQ(global, home + "/policies/policy.yaml");
     folder.write("home/dotfiles/corvane.yaml", kAllowEverything);
     FileSystem::createDirectories(folder.file("home/policies"));
-    link("../dotfiles/corvane.yaml", "home/policies/policy.yaml");
-    link(home + "/policies", "work/app/pol");
+    folder.link("../dotfiles/corvane.yaml", "home/policies/policy.yaml");
+    folder.link(home + "/policies", "work/app/pol");
     const PolicyEngine engine{PolicyStore{global}, home};
     check(engine,
           {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -27,18 +26,14 @@ protected:
         folder.write("outside/etc/passwd", "root:x:0:0\n");
         FileSystem::createDirectories(folder.file("outside/ssh"));
         folder.write("work/app/src/main.c", "int main() {}\n");
-        link(folder.file("outside/bashrc"), "work/app/src/config");
-        link(folder.file("outside/etc"), "work/app/src/lib");
-        link("chain2", "work/app/src/chain1");
-        link("../../../outside/bashrc", "work/app/src/chain2");
-        link(folder.file("outside/ssh/authorized_keys"), "work/app/README.md");
-        link("loopB", "work/app/src/loopA");
-        link("loopA", "work/app/src/loopB");
-        link(folder.file("work"), "linked");
-    }
-
-    void link(const std::string& destination, const std::string& at) const {
-        ASSERT_EQ(::symlink(destination.c_str(), folder.file(at).c_str()), 0) << at;
+        folder.link(folder.file("outside/bashrc"), "work/app/src/config");
+        folder.link(folder.file("outside/etc"), "work/app/src/lib");
+        folder.link("chain2", "work/app/src/chain1");
+        folder.link("../../../outside/bashrc", "work/app/src/chain2");
+        folder.link(folder.file("outside/ssh/authorized_keys"), "work/app/README.md");
+        folder.link("loopB", "work/app/src/loopA");
+        folder.link("loopA", "work/app/src/loopB");
+        folder.link(folder.file("work"), "linked");
     }
 };
 
@@ -103,7 +98,7 @@ TEST_F(TargetResolutionTest, FollowsABoundedNumberOfLinks) {
         folder.write(name + "/file", "x");
         for (int i = 0; i < count; ++i) {
             const std::string next = i + 1 == count ? "file" : "c" + std::to_string(i + 1);
-            link(next, name + "/c" + std::to_string(i));
+            folder.link(next, name + "/c" + std::to_string(i));
         }
         return TargetResolution::locate(folder.file(name + "/c0"));
     };
@@ -114,7 +109,7 @@ TEST_F(TargetResolutionTest, FollowsABoundedNumberOfLinks) {
 
 TEST_F(TargetResolutionTest, ResolvesThePatternsLeadingFolder) {
     FileSystem::createDirectories(folder.file("we*rd"));
-    link(folder.file("we*rd"), "weird");
+    folder.link(folder.file("we*rd"), "weird");
     const PolicyRule::PathContext context{folder.file("linked/app"), folder.file("linked")};
     struct Case {
         std::string name;

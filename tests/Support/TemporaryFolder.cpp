@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -84,6 +87,12 @@ std::string TemporaryFolder::read(std::string_view path) const {
     std::ostringstream contents;
     contents << in.rdbuf();
     return contents.str();
+}
+
+void TemporaryFolder::link(std::string_view destination, std::string_view at) const {
+    const std::string target = resolve(at);
+    if (::symlink(std::string(destination).c_str(), target.c_str()) != 0)
+        ADD_FAILURE() << "cannot link " << target << ": " << std::strerror(errno);
 }
 
 bool TemporaryFolder::exists(std::string_view path) const {

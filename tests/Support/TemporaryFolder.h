@@ -22,6 +22,9 @@ public:
     std::string write(std::string_view relativePath, std::string_view contents) const;
     // Reads back a file inside the folder (or an absolute path); a missing file fails the test.
     std::string read(std::string_view path) const;
+    // Makes a symbolic link at the path inside the folder (or an absolute path) to `destination`
+    // as given; the folder above must exist. A failure fails the test.
+    void link(std::string_view destination, std::string_view at) const;
     // Whether anything is at the path inside the folder (or at an absolute path); links not followed.
     bool exists(std::string_view path) const;
 
