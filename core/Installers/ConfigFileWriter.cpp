@@ -6,7 +6,7 @@
 
 #include "Foundation/Path.h"
 #include "Foundation/SystemError.h"
-#include "Foundation/Uuid.h"
+#include "Foundation/TemporaryFile.h"
 
 namespace corvane::ConfigFileWriter {
 
@@ -148,8 +148,7 @@ bool swapIn(const std::string& path, const std::string& real, std::string_view c
     const std::optional<mode_t> previousMode = files.fileMode(real);
 
     const std::string temporary =
-        Path::join(folder, Path::lastComponent(real) + ".corvane-" + Uuid::random().uuidString() + ".tmp");
-    createPrivateFile(temporary, contents, files);
+        TemporaryFile::createBeside(real, [&](const std::string& name) { createPrivateFile(name, contents, files); });
     // The new file has the old one's bits before it takes its place: another writer reading
     // the mode in between must never find the private bits of a temporary file and keep them.
     if (previousMode && *previousMode != 0600) {
@@ -306,8 +305,7 @@ bool removeIfCreatedEmpty(const std::string& path, std::string_view leftEmpty, F
     // Another program may write the file between the look above and its removal. Moved aside
     // first, the file is looked at again where nobody else writes it by name: a write made
     // before the move is seen there, and the file goes back; one made after it makes a new file.
-    const std::string aside = Path::join(
-        Path::parent(path), Path::lastComponent(path) + ".corvane-" + Uuid::random().uuidString() + ".aside");
+    const std::string aside = TemporaryFile::pathBeside(path);
     try {
         files.renameFile(path, aside);
     } catch (const SystemError&) {

@@ -9,7 +9,6 @@
 #include "Foundation/Locations.h"
 #include "Foundation/Path.h"
 #include "Foundation/SystemError.h"
-#include "Foundation/Uuid.h"
 #include "Installers/ConfigFileWriter.h"
 
 namespace corvane::HookBinaryStager {
@@ -88,18 +87,7 @@ std::string stage(const std::string& source, const std::string& destination, Fil
         return destination;
     }
 
-    const std::string temporary =
-        Path::join(folder, Path::lastComponent(destination) + ".corvane-" + Uuid::random().uuidString() + ".tmp");
-    try {
-        files.createFileExclusively(temporary, *tool, kToolMode);
-        files.renameFile(temporary, destination);
-    } catch (...) {
-        try {
-            files.removeFile(temporary);
-        } catch (const SystemError&) {
-        }
-        throw;
-    }
+    files.writeFileAtomically(destination, *tool, kToolMode);
     return destination;
 }
 

@@ -8,6 +8,7 @@
 #include "Foundation/FileSystem.h"
 #include "Foundation/ProcessRunner.h"
 #include "Foundation/SystemError.h"
+#include "Foundation/TemporaryFile.h"
 #include "Installers/ClaudeHookInstaller.h"
 #include "Installers/CodexHookInstaller.h"
 #include "Installers/CodexHooksFile.h"
@@ -907,7 +908,7 @@ TEST_F(CodexHookInstallerTest, WhatAnotherProgramWritesBeforeTheSwapStays) {
         testsupport::ObservedFileInterface files(
             FileInterface::real(), [&](std::string_view operation, const std::string& on) {
                 // The new file is made once the edit is done, just before the last look and the swap.
-                if (!written && operation == "createFileExclusively" && on.find(".corvane-") != std::string::npos) {
+                if (!written && operation == "createFileExclusively" && TemporaryFile::isPathFor(on, path)) {
                     FileSystem::writeFileAtomically(path, c.theirs, 0600);
                     written = true;
                 }

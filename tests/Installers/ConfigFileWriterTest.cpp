@@ -17,6 +17,7 @@
 #include "Foundation/FileSystem.h"
 #include "Foundation/Json.h"
 #include "Foundation/SystemError.h"
+#include "Foundation/TemporaryFile.h"
 #include "Installers/ClaudeHookInstaller.h"
 #include "Installers/ClaudeSettingsFile.h"
 #include "Installers/ClaudeStatusLineInstaller.h"
@@ -327,12 +328,9 @@ MemoryFileInterface settingsInMemory() {
     return files;
 }
 
-// The names of the rewrite's temporary files in the settings folder.
+// The names of temporary files in the settings folder.
 std::vector<std::string> temporaryNames(const MemoryFileInterface& files) {
-    std::vector<std::string> found;
-    for (const auto& name : files.listFolder(kFolder))
-        if (name.find(".corvane-") != std::string::npos) found.push_back(name);
-    return found;
+    return testsupport::temporaryNamesAmong(files.listFolder(kFolder), kFolder);
 }
 
 int replaceError(MemoryFileInterface& files, const std::string& path) {
@@ -591,7 +589,7 @@ TEST(ConfigFileWriterTest, AWriteLandingJustBeforeTheSwapStaysAndIsEdited) {
         testsupport::ObservedFileInterface files(
             FileInterface::real(), [&](std::string_view operation, const std::string& on) {
                 const bool swap = operation == "exchangeFiles" || operation == "renameFile" || operation == "linkFile";
-                if (written || !swap || !on.starts_with(path + ".corvane-")) return;
+                if (written || !swap || !TemporaryFile::isPathFor(on, path)) return;
                 written = true;
                 if (c.renamedOver) {
                     folder.write("theirs", "theirs");
@@ -796,7 +794,7 @@ testsupport::ObservedFileInterface rewrittenMeanwhile(TruncatingRewrite& other, 
                 switch (step) {
                     case Step::reading: return operation == "readFileRange" && on == path;
                     case Step::makingTheNewFile:
-                        return operation == "createFileExclusively" && on.find(".corvane-") != std::string::npos;
+                        return operation == "createFileExclusively" && TemporaryFile::isPathFor(on, path);
                     case Step::next: return true;
                 }
                 return false;
@@ -926,7 +924,7 @@ TEST(ConfigFileWriterTest, AFileAnotherProgramEmptiedIsWaitedForUntilItIsWritten
         testsupport::ObservedFileInterface files(
             FileInterface::real(), [&](std::string_view operation, const std::string& on) {
                 if (c.emptiedAfterRead && !other.isWriting() && operation == "createFileExclusively" &&
-                    on.find(".corvane-") != std::string::npos && folder.read(path) == "user")
+                    TemporaryFile::isPathFor(on, path) && folder.read(path) == "user")
                     other.truncate();
             });
         AppendingEdit edit;

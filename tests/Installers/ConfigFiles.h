@@ -7,11 +7,14 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Foundation/Environment.h"
 #include "Foundation/FileSystem.h"
+#include "Foundation/Path.h"
 #include "Foundation/ProcessRunner.h"
+#include "Foundation/TemporaryFile.h"
 #include "Support/TemporaryFolder.h"
 
 namespace corvane::testsupport {
@@ -62,12 +65,22 @@ inline FileStamp stampOf(const std::string& path) {
             static_cast<unsigned long long>(status.st_ino)};
 }
 
-// The names in a folder whose name marks them as temporary files of a rewrite.
-inline std::vector<std::string> temporaryFilesIn(const std::string& folder) {
+// The names among a folder's that are temporary files made beside a file there (".NAME.<16
+// hexadecimal digits>.tmp"): what a writer leaves behind when it fails to clean up.
+inline std::vector<std::string> temporaryNamesAmong(const std::vector<std::string>& names, const std::string& folder) {
+    constexpr std::size_t kDrawn = std::string_view(".0123456789abcdef.tmp").size();
     std::vector<std::string> found;
-    for (const auto& name : FileSystem::listFolder(folder))
-        if (name.find(".corvane-") != std::string::npos && name.ends_with(".tmp")) found.push_back(name);
+    for (const auto& name : names) {
+        if (name.size() <= 1 + kDrawn || !name.starts_with('.')) continue;
+        const std::string target = name.substr(1, name.size() - 1 - kDrawn);
+        if (TemporaryFile::isPathFor(Path::join(folder, name), Path::join(folder, target))) found.push_back(name);
+    }
     return found;
+}
+
+// The temporary files in a folder (see temporaryNamesAmong).
+inline std::vector<std::string> temporaryFilesIn(const std::string& folder) {
+    return temporaryNamesAmong(FileSystem::listFolder(folder), folder);
 }
 
 // Runs Python's TOML parser on the file; the parser's verdict, "" when it parsed.

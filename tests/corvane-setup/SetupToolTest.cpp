@@ -695,7 +695,7 @@ TEST_F(SetupToolTest, AReadOnlyFolderFailsWithOneLineAndLeavesTheFile) {
 
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_TRUE(run.err.starts_with("Install failed: open " + home.path(".claude/settings.json.corvane-"))) << run.err;
+    EXPECT_TRUE(run.err.starts_with("Install failed: open " + home.path(".claude/.settings.json."))) << run.err;
     EXPECT_TRUE(run.err.ends_with(".tmp: Permission denied\n")) << run.err;
     ::chmod(home.path(".claude").c_str(), 0755);
     EXPECT_EQ(home.folder.read(home.settingsPath()), original);
