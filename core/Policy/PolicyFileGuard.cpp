@@ -8,6 +8,7 @@
 
 #include "Foundation/FileInterface.h"
 #include "Foundation/Path.h"
+#include "Foundation/TextUtf8.h"
 #include "Model/PermissionRequest.h"
 #include "Policy/PolicyStore.h"
 #include "Policy/ProjectCheckout.h"
@@ -22,19 +23,12 @@ constexpr std::string_view kFolderName = ".corvane";
 // the "=" and ":" that join a path to an option or a list.
 constexpr std::string_view kWordBreaks = " \t\n\v\f\r;&|<>()`{},=:";
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return asciiLower(x) == asciiLower(y); });
-}
-
 bool hasPolicyFolderStep(std::string_view path) {
     std::size_t start = 0;
     while (start <= path.size()) {
         std::size_t end = path.find('/', start);
         if (end == std::string_view::npos) end = path.size();
-        if (equalIgnoringAsciiCase(path.substr(start, end - start), kFolderName)) return true;
+        if (Text::lowercasedAscii(path.substr(start, end - start)) == kFolderName) return true;
         start = end + 1;
     }
     return false;
@@ -147,8 +141,7 @@ bool isVariableNameByte(char c) {
 
 // Whether ".corvane" stands in the text as a whole name, in any letter case.
 bool mentionsPolicyFolderName(std::string_view text) {
-    std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(), asciiLower);
+    const std::string lowered = Text::lowercasedAscii(text);
     for (std::size_t at = lowered.find(kFolderName); at != std::string::npos; at = lowered.find(kFolderName, at + 1)) {
         const std::size_t end = at + kFolderName.size();
         if ((at == 0 || !isNameByte(lowered[at - 1])) && (end == lowered.size() || !isNameByte(lowered[end]))) {
