@@ -130,14 +130,10 @@ std::string withoutQuoting(std::string_view command) {
 
 // A byte that can continue a file name.
 bool isNameByte(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-           c == '_' || c == '-';
+    return !Text::isAscii(c) || Text::isAsciiLetter(c) || Text::isAsciiDigit(c) || c == '.' || c == '_' || c == '-';
 }
 
-bool isVariableNameByte(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
+bool isVariableNameByte(char c) { return Text::isAsciiLetter(c) || Text::isAsciiDigit(c) || c == '_'; }
 
 // Whether ".corvane" stands in the text as a whole name, in any letter case.
 bool mentionsPolicyFolderName(std::string_view text) {
