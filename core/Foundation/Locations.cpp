@@ -28,4 +28,21 @@ std::string stateFile(const Environment& environment, std::string_view fileName)
     return Path::join(stateFolder(environment), fileName);
 }
 
+namespace {
+
+std::string agentFolder(const Environment& environment, std::string_view variable, std::string_view inHome) {
+    if (std::optional<std::string> folder = environment.get(variable); folder && Path::isAbsolute(*folder)) {
+        return *folder;
+    }
+    return Path::join(homeFolder(environment).value_or(""), inHome);
+}
+
+}  // namespace
+
+std::string claudeFolder(const Environment& environment) {
+    return agentFolder(environment, kClaudeFolderVariable, ".claude");
+}
+
+std::string codexHome(const Environment& environment) { return agentFolder(environment, kCodexHomeVariable, ".codex"); }
+
 }  // namespace corvane::Locations

@@ -12,6 +12,12 @@ namespace corvane::Locations {
 
 inline constexpr std::string_view kStateHomeVariable = "CORVANE_STATE_HOME";
 inline constexpr std::string_view kProductFolder = "Corvane";
+// The system's folder in the home folder (the global policy and the staged hook tool), and the
+// name of every project's policy folder.
+inline constexpr std::string_view kDotFolder = ".corvane";
+// The agents' own folders: each variable counts when it names an absolute path.
+inline constexpr std::string_view kClaudeFolderVariable = "CLAUDE_CONFIG_DIR";
+inline constexpr std::string_view kCodexHomeVariable = "CODEX_HOME";
 
 // "HOME" when set and not empty, else the user database's home folder; nothing when
 // neither names one.
@@ -33,5 +39,11 @@ std::string stateFolder(const Environment& environment);
 
 // The named file inside the state folder.
 std::string stateFile(const Environment& environment, std::string_view fileName);
+
+// Claude Code's folder: "CLAUDE_CONFIG_DIR" when it is an absolute path, else ".claude" in the
+// home folder.
+std::string claudeFolder(const Environment& environment);
+// Codex's folder: "CODEX_HOME" when it is an absolute path, else ".codex" in the home folder.
+std::string codexHome(const Environment& environment);
 
 }  // namespace corvane::Locations

@@ -13,9 +13,7 @@
 namespace corvane::ClaudeSettingsFile {
 
 std::string defaultPath(const Environment& environment) {
-    if (std::optional<std::string> folder = environment.get(kFolderVariable); folder && Path::isAbsolute(*folder))
-        return Path::join(*folder, "settings.json");
-    return Path::join(Locations::homeFolder(environment).value_or(""), ".claude/settings.json");
+    return Path::join(Locations::claudeFolder(environment), "settings.json");
 }
 
 nlohmann::json read(const std::string& path, const FileInterface& files) { return parse(path, files.readFile(path)); }

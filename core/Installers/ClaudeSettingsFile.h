@@ -10,12 +10,13 @@
 
 #include "Foundation/Environment.h"
 #include "Foundation/FileInterface.h"
+#include "Foundation/Locations.h"
 #include "Installers/ConfigFileWriter.h"
 
 namespace corvane::ClaudeSettingsFile {
 
 // Claude Code's own folder, when set to an absolute path; else ".claude" in the home folder.
-inline constexpr std::string_view kFolderVariable = "CLAUDE_CONFIG_DIR";
+inline constexpr std::string_view kFolderVariable = Locations::kClaudeFolderVariable;
 
 // "settings.json" in "CLAUDE_CONFIG_DIR" when it is an absolute path, else
 // ".claude/settings.json" in the home folder the environment names.

@@ -680,9 +680,7 @@ CodexHookInstaller::CodexHookInstaller(std::optional<std::string> configPath, co
       pause_(std::move(pause)) {}
 
 std::string CodexHookInstaller::defaultConfigPath(const Environment& environment) {
-    if (std::optional<std::string> folder = environment.get(homeVariable); folder && Path::isAbsolute(*folder))
-        return Path::join(*folder, "config.toml");
-    return Path::join(Locations::homeFolder(environment).value_or(""), ".codex/config.toml");
+    return Path::join(Locations::codexHome(environment), "config.toml");
 }
 
 std::string CodexHookInstaller::managedBlock(std::string_view hookBinaryPath) {

@@ -12,6 +12,7 @@
 
 #include "Foundation/Environment.h"
 #include "Foundation/FileInterface.h"
+#include "Foundation/Locations.h"
 #include "Installers/CodexHooksFile.h"
 #include "Installers/ConfigFileWriter.h"
 #include "Installers/HookInstaller.h"
@@ -26,7 +27,7 @@ public:
     static constexpr std::string_view legacyBeginMarker = CodexHooksFile::legacyBeginMarker;
     static constexpr std::string_view legacyEndMarker = CodexHooksFile::legacyEndMarker;
     // Codex's own folder, when set to an absolute path; else ".codex" in the home folder.
-    static constexpr std::string_view homeVariable = "CODEX_HOME";
+    static constexpr std::string_view homeVariable = Locations::kCodexHomeVariable;
 
     // The configuration file; none means `defaultConfigPath`. `files` must outlive the installer;
     // `pause` is the writer's wait before it reads a file another program is writing again.

@@ -4,6 +4,7 @@
 #include <exception>
 #include <nlohmann/json.hpp>
 
+#include "Foundation/Locations.h"
 #include "Foundation/Log.h"
 #include "Foundation/Path.h"
 #include "Foundation/SystemError.h"
@@ -47,8 +48,9 @@ int copyTree(const std::string& from, const std::string& to, FileInterface& file
 
 std::vector<Move> standardCandidates(const std::string& home, const std::string& applicationSupport) {
     return {
-        {Path::join(home, Legacy::dotDirectory), Path::join(home, ".corvane")},
-        {Path::join(applicationSupport, Legacy::supportDirectory), Path::join(applicationSupport, "Corvane")},
+        {Path::join(home, Legacy::dotDirectory), Path::join(home, Locations::kDotFolder)},
+        {Path::join(applicationSupport, Legacy::supportDirectory),
+         Path::join(applicationSupport, Locations::kProductFolder)},
         {Path::join(home, Legacy::workspaceDirectory), Path::join(home, "Corvane")},
     };
 }

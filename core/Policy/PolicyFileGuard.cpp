@@ -7,18 +7,18 @@
 #include <vector>
 
 #include "Foundation/FileInterface.h"
+#include "Foundation/Locations.h"
 #include "Foundation/Path.h"
 #include "Foundation/TextUtf8.h"
 #include "Model/PermissionRequest.h"
 #include "Policy/PolicyStore.h"
-#include "Policy/ProjectCheckout.h"
 #include "Policy/TargetResolution.h"
 
 namespace corvane::PolicyFileGuard {
 
 namespace {
 
-constexpr std::string_view kFolderName = ".corvane";
+constexpr std::string_view kFolderName = Locations::kDotFolder;
 // Where a shell command's words end, besides blanks: operators, groups, brace expansions, and
 // the "=" and ":" that join a path to an option or a list.
 constexpr std::string_view kWordBreaks = " \t\n\v\f\r;&|<>()`{},=:";
@@ -64,9 +64,7 @@ struct Places {
         }
         if (!projectRoot || !Path::isAbsolute(*projectRoot)) return places;
         // A linked worktree is judged by its main checkout's file too (see ProjectCheckout).
-        std::vector<std::string> roots{*projectRoot};
-        if (auto main = ProjectCheckout::mainCheckout(*projectRoot)) roots.push_back(std::move(*main));
-        for (const std::string& root : roots) {
+        for (const std::string& root : PolicyStore::projectRoots(*projectRoot)) {
             const std::string file = PolicyStore::projectFilePath(root);
             add(places.folders, TargetResolution::locate(Path::parent(file)).path);
             add(places.files, TargetResolution::locate(file).path);
@@ -222,7 +220,7 @@ bool namesPolicy(std::string_view command, const Places& places, const PolicyRul
 
 bool guards(const PermissionRequest& request, const std::string& globalFilePath,
             const std::optional<std::string>& projectRoot, const PolicyRule::PathContext& context) {
-    const bool shell = request.toolName == shellToolName;
+    const bool shell = runsShellCommand(request);
     if (!shell && !isFileEditingTool(request.toolName)) return false;
     const std::optional<std::string>& subject = shell && request.command ? request.command : request.target;
     if (!subject) return false;

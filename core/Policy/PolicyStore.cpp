@@ -46,23 +46,27 @@ std::string PolicyStore::defaultGlobalFilePath(const Environment& environment) {
     if (auto folder = Locations::folderFromVariable(environment, policyHomeVariable)) {
         return Path::join(*folder, fileName);
     }
-    return Path::join(Path::join(Locations::homeFolder(environment).value_or(""), ".corvane"), fileName);
+    return Path::join(Path::join(Locations::homeFolder(environment).value_or(""), Locations::kDotFolder), fileName);
 }
 
 std::string PolicyStore::projectFilePath(std::string_view projectRoot) {
-    return Path::join(Path::join(projectRoot, ".corvane"), fileName);
+    return Path::join(Path::join(projectRoot, Locations::kDotFolder), fileName);
+}
+
+std::vector<std::string> PolicyStore::projectRoots(const std::string& projectRoot) {
+    // A linked worktree keeps its main checkout's rules, which a file kept out of git (or
+    // changed since the worktree was made) holds only there; its own file comes last.
+    std::vector<std::string> roots;
+    if (auto main = ProjectCheckout::mainCheckout(projectRoot)) roots.push_back(std::move(*main));
+    roots.push_back(projectRoot);
+    return roots;
 }
 
 PolicyStore::LoadResult PolicyStore::load(const std::optional<std::string>& projectRoot) const {
     LoadResult result;
     result.policy = *read(globalFilePath, false, result.problems);
     if (!projectRoot) return result;
-    // A linked worktree keeps its main checkout's rules, which a file kept out of git (or
-    // changed since the worktree was made) holds only there; its own file comes last.
-    std::vector<std::string> roots;
-    if (auto main = ProjectCheckout::mainCheckout(*projectRoot)) roots.push_back(std::move(*main));
-    roots.push_back(*projectRoot);
-    for (const std::string& root : roots) {
+    for (const std::string& root : projectRoots(*projectRoot)) {
         // The home folder as a project root names the global file itself: read it once.
         if (!isShared(root)) continue;
         result.policy = result.policy.merging(*read(projectFilePath(root), true, result.problems));

@@ -88,6 +88,9 @@ struct PolicyStore {
     static std::string defaultGlobalFilePath(const Environment& environment = Environment::process());
     // ".corvane/policy.yaml" below the root, taken as it is.
     static std::string projectFilePath(std::string_view projectRoot);
+    // The roots whose files judge the project at `projectRoot`, in reading order: its main
+    // checkout when it is a linked git worktree (see ProjectCheckout), then the root itself.
+    static std::vector<std::string> projectRoots(const std::string& projectRoot);
 
     // The global policy with the project's merged over it; the project file is skipped when it
     // is the global file. When the root is a linked git worktree of another checkout (see

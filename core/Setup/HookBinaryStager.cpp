@@ -59,7 +59,8 @@ std::optional<std::string> contentsOf(const std::string& path, const FileInterfa
 }  // namespace
 
 std::string defaultStagedPath(const Environment& environment) {
-    return Path::join(Locations::homeFolder(environment).value_or(""), ".corvane/bin/corvane-hook");
+    const std::string home = Locations::homeFolder(environment).value_or("");
+    return Path::join(Path::join(Path::join(home, Locations::kDotFolder), "bin"), binaryName);
 }
 
 std::optional<std::string> locateSourceHook(const std::optional<std::string>& executable, const FileInterface& files) {
