@@ -224,6 +224,12 @@ PermissionRequest permissionRequest(std::string_view tool, const nlohmann::json&
         std::vector<QuestionPrompt> prompts = QuestionPrompt::parseAll(object);
         request.summary = prompts.empty() ? std::string("Claude has a question") : prompts.front().question;
         request.setQuestions(std::move(prompts));
+    } else {
+        // Any other tool that is given a command line runs it ("Monitor" runs one and watches its
+        // output, and the next such tool may come with any name): it is judged as the shell
+        // tool's call is.
+        request.command = stringMember(object, "command");
+        request.target = request.command;
     }
     return request;
 }

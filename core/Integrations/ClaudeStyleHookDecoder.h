@@ -36,7 +36,8 @@ const std::set<std::string, std::less<>>& nonGatingModes();
 bool runsUnasked(const std::optional<std::string>& permissionMode, std::string_view tool);
 
 // The gate for one tool call. `input` is the tool's input object (anything else counts as no
-// input); without a call id the id ends in a fresh random UUID.
+// input); without a call id the id ends in a fresh random UUID. The shell tool's "command", and
+// the "command" of any tool not read otherwise, is the request's command (see runsShellCommand).
 PermissionRequest permissionRequest(std::string_view tool, const nlohmann::json& input, Date at,
                                     const std::optional<std::string>& callID);
 

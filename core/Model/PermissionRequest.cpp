@@ -18,6 +18,10 @@ bool isFileEditingTool(std::string_view toolName) {
     return std::find(tools.begin(), tools.end(), toolName) != tools.end();
 }
 
+bool runsShellCommand(const PermissionRequest& request) {
+    return request.toolName == shellToolName || request.command.has_value();
+}
+
 std::string_view toString(PermissionDecision decision) { return kPermissionDecisionRawValues.toString(decision); }
 
 template <>

@@ -18,6 +18,14 @@ namespace corvane {
 // The agents' shell tool: its subject is a command line, never a file.
 inline constexpr std::string_view shellToolName = "Bash";
 
+class PermissionRequest;
+
+// Whether the request runs a shell command: a call of the shell tool, or of any other tool that
+// was given a command line to run (the hook decoder sets `command` only for those), such as
+// Claude Code's "Monitor". Rules, the risk floor and the guard of the policy read its command as
+// they read the shell tool's.
+bool runsShellCommand(const PermissionRequest& request);
+
 // Whether the tool edits the one file its input names ("file_path", a notebook's "notebook_path"):
 // "Edit", "Write", "MultiEdit" and "NotebookEdit".
 bool isFileEditingTool(std::string_view toolName);

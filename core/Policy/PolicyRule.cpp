@@ -126,16 +126,16 @@ std::optional<std::string> PolicyRule::PathContext::absolute(std::string_view pa
 std::string PolicyRule::canonicalText() const { return pattern ? tool + "(" + *pattern + ")" : tool; }
 
 PolicyRule::MatchInput::MatchInput(const PermissionRequest& request, const PathContext& context)
-    : toolName(request.toolName), subject(PolicyRule::subject(request)) {
+    : toolName(request.toolName), subject(PolicyRule::subject(request)), shellCommand(runsShellCommand(request)) {
     if (request.target) {
         parentSteps = parentStepsIn(*request.target);
         climbsPastIdle = parentSteps > 0 && climbsPastIdleStep(*request.target);
     }
-    if (request.target && subject && toolName != shellToolName && !VoiceActionCatalog::isVoiceTool(toolName)) {
+    if (request.target && subject && !shellCommand && !VoiceActionCatalog::isVoiceTool(toolName)) {
         plainTarget = plainPath(*subject, context);
         if (plainTarget == subject) plainTarget.reset();
     }
-    if (toolName != shellToolName) return;
+    if (!shellCommand) return;
     // A request judged on its target may still not carry a compound command.
     for (const std::optional<std::string>* text : {&rawSubject(request), &request.command}) {
         if (*text) shell.include(ShellCommand::shapeOf(**text));
@@ -143,17 +143,21 @@ PolicyRule::MatchInput::MatchInput(const PermissionRequest& request, const PathC
 }
 
 bool PolicyRule::matches(const PermissionRequest& request, Use use) const {
-    if (tool != request.toolName) return false;
+    if (tool != request.toolName && !(use == Use::deny && tool == shellToolName && runsShellCommand(request))) {
+        return false;
+    }
     return matches(MatchInput(request), use);
 }
 
 bool PolicyRule::matches(const MatchInput& input, Use use) const {
-    if (tool != input.toolName) return false;
+    // "Bash(rm *)" denies "rm x" whichever tool runs it.
+    const bool coversShell = use == Use::deny && tool == shellToolName && input.shellCommand;
+    if (tool != input.toolName && !coversShell) return false;
     if (!pattern) return true;
     if (!input.subject) return false;
     if (use == Use::allow) {
         // "npm run * > /dev/null" covers one redirection, not "npm run x > ~/.bashrc > /dev/null".
-        if (tool == shellToolName && !ShellCommand::covers(*pattern, input.shell)) return false;
+        if (input.shellCommand && !ShellCommand::covers(*pattern, input.shell)) return false;
         // "Edit(/repo/src/*)" must not allow "/repo/src/../../home/me/.bashrc", and a step the
         // pattern spells out covers one step, not more a wildcard would supply.
         if (input.parentSteps > parentStepsIn(*pattern)) return false;

@@ -59,7 +59,10 @@ struct PolicyRule {
 
     // How a rule is used decides how far its pattern reaches: as an allow rule for "Bash" it
     // never covers a compound command (operators, pipes, redirections, substitutions, several
-    // lines) unless the pattern spells out that operator itself; as a deny rule it does.
+    // lines) unless the pattern spells out that operator itself; as a deny rule it does. A deny
+    // rule for "Bash" also covers every other tool's call that runs a shell command (see
+    // runsShellCommand); an allow rule covers only calls of the tool it names, and reads the
+    // command of any such call as it reads the shell tool's.
     enum class Use { allow, deny };
 
     std::string text;                    // as written, horizontal white space trimmed
@@ -98,6 +101,7 @@ struct PolicyRule {
         // of its path, so "/home/me/./.ssh/id_rsa" cannot slip past "Read(/home/me/.ssh/*)".
         // A shell command is no path and has none.
         std::optional<std::string> plainTarget;
+        bool shellCommand = false;    // the request runs a shell command (see runsShellCommand)
         ShellCommand::Shape shell;    // what a shell command holds beyond one program
         std::size_t parentSteps = 0;  // how many ".." steps the request's target path takes
         bool climbsPastIdle = false;  // one of them follows a "." or an empty step

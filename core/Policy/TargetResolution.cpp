@@ -175,7 +175,7 @@ std::optional<TargetResolution> TargetResolution::of(const PermissionRequest& re
                                                      std::span<const PolicyRule> allow,
                                                      std::span<const PolicyRule> deny,
                                                      const PolicyRule::PathContext& context) {
-    if (!request.target || request.toolName == shellToolName || VoiceActionCatalog::isVoiceTool(request.toolName)) {
+    if (!request.target || runsShellCommand(request) || VoiceActionCatalog::isVoiceTool(request.toolName)) {
         return std::nullopt;
     }
     TargetResolution resolution;

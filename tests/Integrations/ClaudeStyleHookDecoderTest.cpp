@@ -515,6 +515,10 @@ TEST(ClaudeStyleHookDecoder, RequestFieldsByTool) {
          std::nullopt},
         {"Grep", {{"pattern", "TODO"}, {"path", "/p"}}, std::nullopt, std::nullopt, std::nullopt},
         {"mcp__github__create_issue", {{"title", "Bug"}}, std::nullopt, std::nullopt, std::nullopt},
+        // A tool that runs a command line, known or not, carries it as the shell tool does.
+        {"Monitor", {{"command", "tail -f log"}, {"description", "Watch"}}, "tail -f log", "tail -f log", std::nullopt},
+        {"mcp__shell__run", {{"command", "make"}, {"timeout", 5}}, "make", "make", std::nullopt},
+        {"Monitor", {{"command", 5}}, std::nullopt, std::nullopt, std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.tool + " " + row.input.dump());

@@ -102,6 +102,8 @@ TEST_F(PolicyFileGuardTest, AnEditOrCommandThatWouldChangeAProjectsPolicyIsAsked
               {"a pattern in home", bash("cp x ~/.corv*/policy.yaml"), kGuarded},
               // The guard comes before the risk floor: the reason says what the call would change.
               {"a risky command", bash("sudo tee .corvane/policy.yaml"), kGuarded},
+              {"another tool running a command",
+               request("Monitor", "printf x > .corvane/policy.yaml", "printf x > .corvane/policy.yaml"), kGuarded},
               // A deny rule still comes first.
               {"a denied command", bash("rm .corvane/policy.yaml"), Deny{"Bash(rm *)"}},
 

@@ -119,7 +119,14 @@ TEST(PolicyRuleTest, MatchesByToolAndGlob) {
         {"Read(*)", request("Read", ""), true, true},
         {"Read(*)", request("Read", " \n "), true, true},
         {"bash", bash("ls"), false, false},
-        {"Bash", request("bash", "ls", "ls"), false, false},
+        // A tool of another name that runs a command line is denied by the shell's rules, and
+        // allowed only by its own.
+        {"Bash", request("bash", "ls", "ls"), false, true},
+        {"Bash(rm *)", request("Monitor", "rm -rf x", "rm -rf x"), false, true},
+        {"Bash(rm *)", request("Monitor", "ls", "ls"), false, false},
+        {"Monitor(rm *)", request("Monitor", "rm x", "rm x"), true, true},
+        {"Monitor(rm *)", request("Monitor", "rm x; rm y", "rm x; rm y"), false, true},
+        {"Bash(rm *)", request("Grep", "rm x"), false, false},
         // "*" crosses "/", and a leading "." is not special.
         {"Edit(/Users/ana/app/*)", request("Edit", "/Users/ana/app/Sources/deep/Main.swift"), true, true},
         {"Read(*env)", request("Read", ".env"), true, true},
