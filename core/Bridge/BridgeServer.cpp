@@ -34,6 +34,13 @@ using Kind = AgentEvent::Kind;
 
 constexpr std::uint64_t kLargestSequence = std::numeric_limits<std::uint64_t>::max();
 
+// The directive of a deny verdict: naming the rule, and saying so when the session keeps it
+// although its file no longer holds it.
+HookDirective denialFor(const PolicyVerdict::Deny& deny) {
+    return deny.keptFrom ? HookDirective::deniedByKeptRule(deny.rule, *deny.keptFrom)
+                         : HookDirective::deniedByRule(deny.rule);
+}
+
 std::uint64_t saturatingIncrement(std::uint64_t value) { return value == kLargestSequence ? value : value + 1; }
 std::uint64_t saturatingDecrement(std::uint64_t value) { return value == 0 ? value : value - 1; }
 
@@ -130,10 +137,8 @@ struct BridgeServer::State {
     void ingest(const Arrival& arrival, const std::shared_ptr<ClientConnection>& connection);
     void decide(const Arrival& arrival, const std::shared_ptr<ClientConnection>& connection,
                 const AgentEvent& requestEvent, const PermissionRequest& request);
-    // Answers the call with the deny directive (naming the rule), publishes the auto-denied
-    // activity in the place of `requestEvent` and reports the decision for the gate log.
-    void denyByRule(const Arrival& arrival, const std::shared_ptr<ClientConnection>& connection,
-                    const AgentEvent& requestEvent, const PermissionRequest& request, const std::string& rule);
+    // Answers the call with the denial, publishes the auto-denied activity in the place of
+    // `requestEvent` and reports the decision for the gate log.
     void denyAtOnce(const Arrival& arrival, const std::shared_ptr<ClientConnection>& connection,
                     const AgentEvent& requestEvent, const PermissionRequest& request, const HookDirective& denial);
     void emit(const AgentEvent& event);
@@ -243,11 +248,11 @@ void BridgeServer::State::ingest(const Arrival& arrival, const std::shared_ptr<C
         // not run without the user, so it is denied too. Any other verdict leaves the call to the
         // agent.
         if (arrival.call.unaskedToolCall) {
-            const GateDecision decision =
-                policy.plan(*arrival.call.unaskedToolCall, arrival.projectRoot, arrival.workingFolder);
+            const GateDecision decision = policy.plan(*arrival.call.unaskedToolCall, arrival.projectRoot,
+                                                      arrival.workingFolder, decoded.back().sessionID);
             std::optional<HookDirective> denial;
             if (const auto* deny = std::get_if<PolicyVerdict::Deny>(&decision.verdict.value())) {
-                denial = HookDirective::deniedByRule(deny->rule);
+                denial = denialFor(*deny);
             } else if (const auto* ask = std::get_if<PolicyVerdict::Ask>(&decision.verdict.value());
                        ask && ask->guarded) {
                 denial = HookDirective{HookDirective::Action::deny, std::string(PolicyFileGuard::refusal)};
@@ -262,42 +267,45 @@ void BridgeServer::State::ingest(const Arrival& arrival, const std::shared_ptr<C
 
     for (const AgentEvent& event : decoded) emit(event);
     for (const AgentEvent& event : decoded) {
-        if (std::holds_alternative<Kind::SessionEnded>(event.kind.value)) deferSession(event.sessionID);
+        if (std::holds_alternative<Kind::SessionStarted>(event.kind.value)) {
+            // The deny rules in force as the session starts hold for the whole of it, even should
+            // the agent's first call change their file.
+            policy.store.load(arrival.projectRoot, event.sessionID);
+        } else if (std::holds_alternative<Kind::SessionEnded>(event.kind.value)) {
+            deferSession(event.sessionID);
+            policy.store.endSession(event.sessionID);
+        }
     }
     reply(connection, BridgeEnvelope::Ack{});
 }
 
 void BridgeServer::State::decide(const Arrival& arrival, const std::shared_ptr<ClientConnection>& connection,
                                  const AgentEvent& requestEvent, const PermissionRequest& request) {
-    const GateDecision decision = policy.plan(request, arrival.projectRoot, arrival.workingFolder);
-    std::visit(
-        Overloaded{
-            [&](const PolicyVerdict::Deny& deny) { denyByRule(arrival, connection, requestEvent, request, deny.rule); },
-            [&](const PolicyVerdict::Allow& allow) {
-                reply(connection, HookDirective::approvedByRule(allow.rule));
-                emit(replacedByActivity(
-                    requestEvent,
-                    "Auto-approved · " + request.activity.value_or(request.command.value_or(request.summary))));
-                reportAutoDecision(request, GateOutcome::autoAllowed, arrival.source);
-            },
-            [&](const PolicyVerdict::Ask& ask) {
-                // Held before it is published, so its clock counts from when the call was
-                // taken, not from whenever a reader of the events moves on.
-                const std::uint64_t serial = nextSerial++;
-                hold(requestEvent.sessionID,
-                     Gate{connection, request, requestEvent.agent, arrival.projectRoot, arrival.workingFolder, now(),
-                          decision.askTimeout, std::nullopt, serial, ask.guarded});
-                startClock(requestEvent.sessionID, serial);
-                emit(requestEvent);
-            },
-        },
-        decision.verdict.value());
-}
-
-void BridgeServer::State::denyByRule(const Arrival& arrival, const std::shared_ptr<ClientConnection>& connection,
-                                     const AgentEvent& requestEvent, const PermissionRequest& request,
-                                     const std::string& rule) {
-    denyAtOnce(arrival, connection, requestEvent, request, HookDirective::deniedByRule(rule));
+    const GateDecision decision =
+        policy.plan(request, arrival.projectRoot, arrival.workingFolder, requestEvent.sessionID);
+    std::visit(Overloaded{
+                   [&](const PolicyVerdict::Deny& deny) {
+                       denyAtOnce(arrival, connection, requestEvent, request, denialFor(deny));
+                   },
+                   [&](const PolicyVerdict::Allow& allow) {
+                       reply(connection, HookDirective::approvedByRule(allow.rule));
+                       emit(replacedByActivity(
+                           requestEvent,
+                           "Auto-approved · " + request.activity.value_or(request.command.value_or(request.summary))));
+                       reportAutoDecision(request, GateOutcome::autoAllowed, arrival.source);
+                   },
+                   [&](const PolicyVerdict::Ask& ask) {
+                       // Held before it is published, so its clock counts from when the call was
+                       // taken, not from whenever a reader of the events moves on.
+                       const std::uint64_t serial = nextSerial++;
+                       hold(requestEvent.sessionID,
+                            Gate{connection, request, requestEvent.agent, arrival.projectRoot, arrival.workingFolder,
+                                 now(), decision.askTimeout, std::nullopt, serial, ask.guarded});
+                       startClock(requestEvent.sessionID, serial);
+                       emit(requestEvent);
+                   },
+               },
+               decision.verdict.value());
 }
 
 void BridgeServer::State::denyAtOnce(const Arrival& arrival, const std::shared_ptr<ClientConnection>& connection,
@@ -453,7 +461,8 @@ void BridgeServer::State::settleByPolicy(const std::string& sessionID) {
         candidates.push_back({gate.serial, gate.request, gate.projectRoot, gate.workingFolder});
     }
     for (const Candidate& candidate : candidates) {
-        const GateDecision decision = policy.plan(candidate.request, candidate.projectRoot, candidate.workingFolder);
+        const GateDecision decision =
+            policy.plan(candidate.request, candidate.projectRoot, candidate.workingFolder, sessionID);
         const auto* allow = std::get_if<PolicyVerdict::Allow>(&decision.verdict.value());
         if (!allow) continue;
         std::optional<Gate> gate = release(sessionID, candidate.serial);

@@ -49,6 +49,13 @@ HookDirective HookDirective::deniedByRule(std::string_view ruleText) {
                               ". The user's policy file is .corvane/policy.yaml."};
 }
 
+HookDirective HookDirective::deniedByKeptRule(std::string_view ruleText, std::string_view file) {
+    return {Action::deny, "Denied by Corvane policy rule " + std::string(ruleText) +
+                              ", which holds for the rest of this session although " +
+                              (file.empty() ? std::string("its policy file") : std::string(file)) +
+                              " no longer holds it. The user's policy file is .corvane/policy.yaml."};
+}
+
 void fromJson(const JsonReader& r, HookPayload& out) {
     HookPayload value;
     value.source = r.required<std::string>("source");

@@ -56,6 +56,9 @@ struct HookDirective {
     // The directives for a policy verdict, naming the deciding rule as written.
     static HookDirective approvedByRule(std::string_view ruleText);
     static HookDirective deniedByRule(std::string_view ruleText);
+    // The deny for a rule the agent's session keeps although `file` (where the session met it)
+    // no longer holds it: the reason says so.
+    static HookDirective deniedByKeptRule(std::string_view ruleText, std::string_view file);
 
     bool operator==(const HookDirective&) const = default;
 };

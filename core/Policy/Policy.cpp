@@ -34,12 +34,15 @@ Policy Policy::merging(const Policy& project) const {
     merged.allow.insert(merged.allow.end(), project.allow.begin(), project.allow.end());
     merged.deny = deny;
     merged.deny.insert(merged.deny.end(), project.deny.begin(), project.deny.end());
+    merged.keptDeny = keptDeny;
+    merged.keptDeny.insert(merged.keptDeny.end(), project.keptDeny.begin(), project.keptDeny.end());
     return merged;
 }
 
 const PolicyRule* Policy::firstDenyMatch(const PermissionRequest& request, const PolicyRule::PathContext& context,
                                          const TargetResolution* resolution) const {
-    return firstMatch(deny, request, PolicyRule::Use::deny, context, resolution);
+    if (const PolicyRule* rule = firstMatch(deny, request, PolicyRule::Use::deny, context, resolution)) return rule;
+    return firstMatch(keptDeny, request, PolicyRule::Use::deny, context, resolution);
 }
 
 const PolicyRule* Policy::firstAllowMatch(const PermissionRequest& request, const TargetResolution* resolution) const {

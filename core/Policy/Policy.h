@@ -21,6 +21,9 @@ struct Policy {
     std::optional<double> askTimeout;     // seconds
     std::vector<PolicyRule> allow;
     std::vector<PolicyRule> deny;
+    // Deny rules an agent session keeps although no file holds them any more (see
+    // SessionDenyRules): tried after `deny`, with the same meaning.
+    std::vector<PolicyRule> keptDeny{};
 
     bool operator==(const Policy&) const = default;
 
@@ -29,7 +32,8 @@ struct Policy {
     Policy merging(const Policy& project) const;
 
     // The first rule of each list that covers the request, each rule used as what its list
-    // makes it (see PolicyRule::Use); null when none does.
+    // makes it (see PolicyRule::Use); null when none does. Deny rules are `deny`, then
+    // `keptDeny`.
     // A deny rule for a file also covers the other spellings of its path (see PathContext) and,
     // given where the file really is, that place. Given that, an allow rule must cover that
     // place too (see TargetResolution::covers).

@@ -1,6 +1,9 @@
 #include "Policy/PolicyEngine.h"
 
+#include <ostream>
+
 #include "Foundation/Log.h"
+#include "Foundation/Overloaded.h"
 #include "Foundation/Path.h"
 #include "Model/PermissionRequest.h"
 #include "Policy/PolicyFileGuard.h"
@@ -10,12 +13,36 @@ namespace corvane {
 
 PolicyVerdict::PolicyVerdict(Case value) : value_(std::move(value)) {}
 
+std::string PolicyVerdict::description() const {
+    return std::visit(Overloaded{
+                          [](const Allow& allow) { return "allow " + allow.rule; },
+                          [](const Deny& deny) {
+                              return "deny " + deny.rule + (deny.keptFrom ? " (kept from " + *deny.keptFrom + ")" : "");
+                          },
+                          [](const Ask& ask) {
+                              std::string text = "ask";
+                              if (ask.guarded || ask.risk) {
+                                  text += std::string(" (") + (ask.guarded ? "guarded: " : "") + ask.risk.value_or("") +
+                                          ")";
+                              }
+                              return text;
+                          },
+                      },
+                      value_);
+}
+
+std::ostream& operator<<(std::ostream& stream, const PolicyVerdict& verdict) { return stream << verdict.description(); }
+
 PolicyVerdict PolicyEngine::evaluate(const PermissionRequest& request, const Policy& policy,
                                      const PolicyRule::PathContext& context,
                                      const std::optional<TargetResolution>& resolution, bool changesPolicy) {
     const TargetResolution* resolved = resolution ? &*resolution : nullptr;
     if (const PolicyRule* rule = policy.firstDenyMatch(request, context, resolved)) {
-        return PolicyVerdict::Deny{rule->text};
+        const bool kept = !policy.keptDeny.empty() && rule >= policy.keptDeny.data() &&
+                          rule < policy.keptDeny.data() + policy.keptDeny.size();
+        std::optional<std::string> keptFrom;
+        if (kept) keptFrom = rule->origin ? rule->origin->file : std::string();
+        return PolicyVerdict::Deny{rule->text, std::move(keptFrom)};
     }
     if (changesPolicy) return PolicyVerdict::Ask{std::string(PolicyFileGuard::reason), true};
     if (auto risk = RiskAssessor::assess(request)) return PolicyVerdict::Ask{std::move(risk->reason)};
@@ -24,8 +51,9 @@ PolicyVerdict PolicyEngine::evaluate(const PermissionRequest& request, const Pol
 }
 
 GateDecision PolicyEngine::plan(const PermissionRequest& request, const std::optional<std::string>& projectRoot,
-                                const std::optional<std::string>& workingFolder) const {
-    PolicyStore::LoadResult loaded = store.load(projectRoot);
+                                const std::optional<std::string>& workingFolder,
+                                const std::optional<std::string>& session) const {
+    PolicyStore::LoadResult loaded = store.load(projectRoot, session);
     for (const std::string& problem : loaded.problems) {
         Log::policy().error("%{private}s", {Log::privateValue(problem)});
     }
@@ -34,8 +62,10 @@ GateDecision PolicyEngine::plan(const PermissionRequest& request, const std::opt
     const double askTimeout = loaded.policy.askTimeout.value_or(Policy::defaultAskTimeout);
     const bool knowsFolder = workingFolder && Path::isAbsolute(*workingFolder);
     const PolicyRule::PathContext context{knowsFolder ? workingFolder : projectRoot, homeFolder};
+    std::vector<PolicyRule> deny = loaded.policy.deny;
+    deny.insert(deny.end(), loaded.policy.keptDeny.begin(), loaded.policy.keptDeny.end());
     const std::optional<TargetResolution> resolution =
-        TargetResolution::of(request, loaded.policy.allow, loaded.policy.deny, context);
+        TargetResolution::of(request, loaded.policy.allow, deny, context, projectRoot);
     const bool changesPolicy = PolicyFileGuard::guards(request, store.globalFilePath, projectRoot, context);
     return GateDecision{evaluate(request, loaded.policy, context, resolution, changesPolicy), askTimeout};
 }

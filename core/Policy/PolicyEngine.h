@@ -4,6 +4,7 @@
 // changed is not parsed again.
 #pragma once
 
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -28,6 +29,9 @@ public:
     };
     struct Deny {
         std::string rule;  // the deny rule's text as written in its file
+        // The file that held the rule when the agent session met it, for a rule the session
+        // keeps although that file no longer holds it (see SessionDenyRules).
+        std::optional<std::string> keptFrom{};
         bool operator==(const Deny&) const = default;
     };
     struct Ask {
@@ -48,6 +52,9 @@ public:
     const Case& value() const { return value_; }
 
     bool operator==(const PolicyVerdict&) const = default;
+    // E.g. "deny Bash(rm *)", "ask (guarded: changes the permission policy)", for messages.
+    std::string description() const;
+    friend std::ostream& operator<<(std::ostream& stream, const PolicyVerdict& verdict);
 
 private:
     Case value_;
@@ -74,6 +81,7 @@ struct PolicyEngine {
     // tells where the file really is once links are followed: deny rules also cover that place,
     // and an allow rule must cover it too. `changesPolicy`, worked out beforehand by
     // PolicyFileGuard, asks the user (guarded) whatever the risk floor and the allow rules say.
+    // A deny by one of the policy's kept rules names the file it was kept from.
     static PolicyVerdict evaluate(const PermissionRequest& request, const Policy& policy,
                                   const PolicyRule::PathContext& context = {},
                                   const std::optional<TargetResolution>& resolution = std::nullopt,
@@ -83,13 +91,16 @@ struct PolicyEngine {
     // judges the request. Never fails: every problem with a file is logged and that file counts
     // as empty. While any file has a problem no allow verdict is given (the request is asked
     // instead); the deny rules that could be read still apply. The project root chooses the
-    // files; a relative file path is read in `workingFolder`, the folder the call runs in (an
-    // agent's shell may have moved away from the project root), or in the project root when that
-    // folder is not known as an absolute path. A file's path is followed through symbolic links
-    // on disk (see TargetResolution). A call that would change the policy itself is asked,
-    // guarded (see PolicyFileGuard).
+    // files; a relative file path of the request is read in `workingFolder`, the folder the call
+    // runs in (an agent's shell may have moved away from the project root), or in the project
+    // root when that folder is not known as an absolute path; a rule's relative path is read in
+    // the root of the project whose file holds it (see TargetResolution::foldersOf). A file's
+    // path is followed through symbolic links on disk (see TargetResolution). A call that would
+    // change the policy itself is asked, guarded (see PolicyFileGuard). Given the agent session
+    // the call belongs to, every deny rule the session met still holds (see SessionDenyRules).
     GateDecision plan(const PermissionRequest& request, const std::optional<std::string>& projectRoot,
-                      const std::optional<std::string>& workingFolder = std::nullopt) const;
+                      const std::optional<std::string>& workingFolder = std::nullopt,
+                      const std::optional<std::string>& session = std::nullopt) const;
 };
 
 }  // namespace corvane

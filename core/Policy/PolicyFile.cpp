@@ -45,7 +45,7 @@ std::string describe(const std::string& path, bool folder, UntrustedPolicyFile::
         case Reason::replacedDuringEdit:
             return "its folder " + path + " was replaced during the edit: nothing was written";
     }
-    return text + ": its rules are not used";
+    return text + ": only its deny rules are used";
 }
 
 }  // namespace

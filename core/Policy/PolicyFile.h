@@ -1,8 +1,8 @@
 // One policy file opened for reading: its descriptor, what the system says of it, and its text.
-// A project's file lives in a folder anyone may share (a clone, a checkout in /tmp), so it only
-// counts when neither it nor its ".corvane" folder could have been written by another user, as
-// git refuses a repository owned by someone else. What is checked is what is read: the folder
-// and the file are examined through the descriptors opened, never by a second look at a path.
+// A project's file lives in a folder anyone may share (a clone, a checkout in /tmp), so its allow
+// rules and settings only count when neither it nor its ".corvane" folder could have been
+// written by another user, as git refuses a repository owned by someone else. What is checked is what is read: the
+// folder and the file are examined through the descriptors opened, never by a second look at a path.
 #pragma once
 
 #include <sys/stat.h>
@@ -16,8 +16,9 @@
 
 namespace corvane {
 
-// A project's policy file (or its folder) that another user could have written: its rules are
-// not used, and it is not edited. The last two reasons refuse an edit only (see PolicyFolder).
+// A project's policy file (or its folder) that another user could have written: of its rules
+// only the deny rules are used (a deny rule can only tighten the policy), and it is not edited.
+// The last two reasons refuse an edit only (see PolicyFolder).
 class UntrustedPolicyFile : public std::exception {
 public:
     enum class Reason {
@@ -34,7 +35,7 @@ public:
     const std::string& path() const { return path_; }
     bool folder() const { return folder_; }
     Reason reason() const { return reason_; }
-    // E.g. "owned by user 1001, not by you or root: its rules are not used".
+    // E.g. "owned by user 1001, not by you or root: only its deny rules are used".
     const std::string& description() const { return description_; }
     const char* what() const noexcept override { return description_.c_str(); }
 

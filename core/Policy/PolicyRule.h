@@ -65,9 +65,21 @@ struct PolicyRule {
     // command of any such call as it reads the shell tool's.
     enum class Use { allow, deny };
 
+    // Where a rule was read (set by the store; a rule parsed from text alone has none).
+    struct Origin {
+        std::string file;  // the policy file's path
+        // The folder a relative path of its pattern is read in: the root of the project whose
+        // file holds it. None for the global file, whose relative paths are read in the root of
+        // the project a request belongs to.
+        std::optional<std::string> folder;
+
+        bool operator==(const Origin&) const = default;
+    };
+
     std::string text;                    // as written, horizontal white space trimmed
     std::string tool;                    // non-empty, free of white space and quotes
     std::optional<std::string> pattern;  // collapsed glob; absent covers every use of the tool
+    std::optional<Origin> origin{};
 
     bool operator==(const PolicyRule&) const = default;
 

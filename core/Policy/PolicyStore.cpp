@@ -62,21 +62,26 @@ std::vector<std::string> PolicyStore::projectRoots(const std::string& projectRoo
     return roots;
 }
 
-PolicyStore::LoadResult PolicyStore::load(const std::optional<std::string>& projectRoot) const {
+PolicyStore::LoadResult PolicyStore::load(const std::optional<std::string>& projectRoot,
+                                          const std::optional<std::string>& session) const {
     LoadResult result;
-    result.policy = *read(globalFilePath, false, result.problems);
-    if (!projectRoot) return result;
-    for (const std::string& root : projectRoots(*projectRoot)) {
-        // The home folder as a project root names the global file itself: read it once.
-        if (!isShared(root)) continue;
-        result.policy = result.policy.merging(*read(projectFilePath(root), true, result.problems));
+    result.policy = read(globalFilePath, std::nullopt, result.problems);
+    if (projectRoot) {
+        for (const std::string& root : projectRoots(*projectRoot)) {
+            // The home folder as a project root names the global file itself: read it once.
+            if (!isShared(root)) continue;
+            result.policy = result.policy.merging(read(projectFilePath(root), root, result.problems));
+        }
     }
+    if (session) result.policy.keptDeny = sessions.keep(*session, result.policy.deny);
     return result;
 }
 
+void PolicyStore::endSession(const std::string& session) const { sessions.end(session); }
+
 PolicyStore::LoadResult PolicyStore::loadFile(const std::string& path) const {
     LoadResult result;
-    result.policy = *read(path, false, result.problems);
+    result.policy = read(path, std::nullopt, result.problems);
     return result;
 }
 
@@ -111,6 +116,8 @@ bool PolicyStore::remove(std::string_view ruleText, PolicyRuleKind kind,
     const bool gone = document.remove(ruleText, kind);
     // Copies the editor could delete are deleted even when the reader still finds another.
     if (document.text != *text) folder->replace(document.text);
+    // The user took the rule out: the sessions that kept it are no longer held to it.
+    if (gone && kind == PolicyRuleKind::deny) sessions.lift(fileFor(root), ruleText);
     return gone;
 }
 
@@ -139,20 +146,36 @@ std::string_view PolicyStore::templateFor(const std::optional<std::string>& proj
     return projectRoot ? projectTemplate : globalTemplate;
 }
 
-std::shared_ptr<const Policy> PolicyStore::read(const std::string& path, bool shared,
-                                                std::vector<std::string>& problems) const {
-    static const std::shared_ptr<const Policy> none = std::make_shared<const Policy>();
+Policy PolicyStore::read(const std::string& path, const std::optional<std::string>& root,
+                         std::vector<std::string>& problems) const {
+    const auto parsed = [&](const std::optional<PolicyFile>& file, Date openedAt) {
+        if (file) return *cache.policy(*file, openedAt);
+        cache.forget(path);
+        return Policy{};
+    };
+    Policy policy;
     try {
         const Date openedAt = cache.now();
-        const std::optional<PolicyFile> file = shared ? PolicyFile::openShared(path, userId) : PolicyFile::open(path);
-        if (file) return cache.policy(*file, openedAt);
-        cache.forget(path);
+        try {
+            policy = parsed(root ? PolicyFile::openShared(path, userId) : PolicyFile::open(path), openedAt);
+        } catch (const UntrustedPolicyFile& refused) {
+            problems.push_back(path + ": " + refused.what());
+            // Whoever could have written it, its deny rules can only make the policy stricter.
+            Policy denyOnly;
+            denyOnly.deny = parsed(PolicyFile::open(path), openedAt).deny;
+            policy = std::move(denyOnly);
+        }
     } catch (const PolicyParser::ParseError& error) {
         problems.push_back(path + ": " + error.description());
+        return Policy{};
     } catch (const std::exception& error) {
         problems.push_back(path + ": " + error.what());
+        return Policy{};
     }
-    return none;
+    for (std::vector<PolicyRule>* rules : {&policy.allow, &policy.deny}) {
+        for (PolicyRule& rule : *rules) rule.origin = PolicyRule::Origin{path, root};
+    }
+    return policy;
 }
 
 std::optional<PolicyFolder> PolicyStore::folderForEdit(const std::optional<std::string>& projectRoot,

@@ -17,6 +17,7 @@
 #include "Policy/PolicyFileCache.h"
 #include "Policy/PolicyFolder.h"
 #include "Policy/PolicyRuleKind.h"
+#include "Policy/SessionDenyRules.h"
 
 namespace corvane {
 
@@ -78,6 +79,8 @@ struct PolicyStore {
     uid_t userId = ::geteuid();
     // The files as last parsed, reused while they stay the same; no part of the value.
     mutable PolicyFileCache cache{};
+    // The deny rules each agent session keeps; copies of the store share them.
+    SessionDenyRules sessions{};
 
     explicit PolicyStore(std::string globalFilePath, uid_t userId = ::geteuid(), PolicyFileCache cache = {});
 
@@ -97,10 +100,17 @@ struct PolicyStore {
     // ProjectCheckout), the main checkout's file is merged before the root's own: global, main
     // checkout, worktree, each over the ones before. A missing file counts as empty; a file that
     // cannot be read or parsed (a link that leads nowhere included) counts as empty and adds a
-    // problem, and so does a project file that another user could have written (see
-    // PolicyFile::openShared). Never fails and never changes a file. A file is parsed again only
-    // when it changed (see PolicyFileCache).
-    LoadResult load(const std::optional<std::string>& projectRoot) const;
+    // problem. A project file that another user could have written (see PolicyFile::openShared)
+    // adds a problem and counts only its deny rules: a deny rule can only tighten. Every rule
+    // carries its origin (its file, and for a project's file the root its relative paths are
+    // read in). Given the agent session the policy is for, the deny rules the session met before
+    // and no file holds any more are kept in `keptDeny` (see SessionDenyRules), and the rules in
+    // force now are noted for the session. Never fails and never changes a file. A file is parsed
+    // again only when it changed (see PolicyFileCache).
+    LoadResult load(const std::optional<std::string>& projectRoot,
+                    const std::optional<std::string>& session = std::nullopt) const;
+    // Forgets the deny rules the agent session kept: it has ended.
+    void endSession(const std::string& session) const;
     // One file's policy, by the same rules, read as a file of the user's own (as the global one).
     LoadResult loadFile(const std::string& path) const;
 
@@ -121,7 +131,8 @@ struct PolicyStore {
 
     // Removes every copy of the rule from the kind's blocks of the file `add` chooses. True
     // only when the file was rewritten and no longer lists the rule; false when there is no file
-    // (none is created), no such rule, or the text is no valid rule. Throws as `add`.
+    // (none is created), no such rule, or the text is no valid rule. A deny rule so removed is
+    // lifted at once for every session that kept it (see SessionDenyRules). Throws as `add`.
     bool remove(std::string_view ruleText, PolicyRuleKind kind, const std::optional<std::string>& projectRoot) const;
 
     // Writes the matching starter text when the file `add` chooses is missing; false when
@@ -149,8 +160,11 @@ private:
     // Whether the file an edit of the scope concerns is a project's, in a folder others may share.
     bool isShared(const std::optional<std::string>& projectRoot) const;
     static std::string_view templateFor(const std::optional<std::string>& projectRoot);
-    // One file's policy, the empty one when it is missing or has a problem (then added).
-    std::shared_ptr<const Policy> read(const std::string& path, bool shared, std::vector<std::string>& problems) const;
+    // One file's policy, its rules marked with their origin (a project's file read in `root`);
+    // the empty one when it is missing or has a problem (then added), but for the deny rules of
+    // a project's file refused for its owner or mode.
+    Policy read(const std::string& path, const std::optional<std::string>& root,
+                std::vector<std::string>& problems) const;
     // The folder of the file an edit of the scope concerns; with `create` made when missing,
     // else nothing when it is missing.
     std::optional<PolicyFolder> folderForEdit(const std::optional<std::string>& projectRoot, bool create) const;

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "Foundation/Path.h"
-#include "Foundation/SystemCall.h"
+#include "Foundation/SystemError.h"
 #include "Model/PermissionRequest.h"
 #include "Model/VoiceActionCatalog.h"
 
@@ -50,7 +50,7 @@ void appendStep(std::string& path, std::string_view step) {
 
 // What one entry of the file system is to a path that runs through it, each looked at once per
 // request: the request's file and the folders of all the rules share their leading folders. No
-// entry is opened; a readlink that finds no link is an answer, not an error.
+// entry is opened.
 class TargetResolution::Entries {
 public:
     enum class Kind { plain, link, missing, unknown };
@@ -58,6 +58,8 @@ public:
         Kind kind = Kind::unknown;
         std::string destination;  // of a link
     };
+
+    explicit Entries(const FileInterface& files) : files_(files) {}
 
     // The entry at an absolute path whose folders are free of links.
     const Entry& at(const std::string& path) {
@@ -67,26 +69,29 @@ public:
     }
 
 private:
-    static Entry read(const std::string& path) {
-        int error = 0;
-        std::optional<std::string> destination = SystemCall::readLinkAt(AT_FDCWD, path, error);
-        if (destination) return {Kind::link, std::move(*destination)};
-        if (error == EINVAL) return {Kind::plain, {}};  // there, and no link
-        if (SystemCall::isMissing(error)) return {Kind::missing, {}};
-        return {Kind::unknown, {}};  // could not look: it may be a link
+    Entry read(const std::string& path) const {
+        try {
+            const std::optional<FileInterface::Status> status = files_.status(path, FileInterface::FollowLinks::no);
+            if (!status) return {Kind::missing, {}};
+            if (status->kind != FileInterface::EntryKind::symbolicLink) return {Kind::plain, {}};
+            return {Kind::link, files_.readSymbolicLink(path)};
+        } catch (const SystemError&) {
+            return {Kind::unknown, {}};  // could not look: it may be a link
+        }
     }
 
+    const FileInterface& files_;
     // Keys are whole paths; the entries (and the destinations the walk reads) stay where they
     // are while the map grows.
     std::unordered_map<std::string, Entry> entries_;
 };
 
-TargetResolution::Location TargetResolution::locate(std::string_view absolutePath) {
-    Entries entries;
-    return locate(absolutePath, entries);
+TargetResolution::Location TargetResolution::locate(std::string_view absolutePath, const FileInterface& files) {
+    Entries entries(files);
+    return locateIn(absolutePath, entries);
 }
 
-TargetResolution::Location TargetResolution::locate(std::string_view absolutePath, Entries& entries) {
+TargetResolution::Location TargetResolution::locateIn(std::string_view absolutePath, Entries& entries) {
     Location location;
     // Unknown ground: a link cannot be ruled out.
     location.throughLink = true;
@@ -134,13 +139,15 @@ TargetResolution::Location TargetResolution::locate(std::string_view absolutePat
 }
 
 std::optional<std::string> TargetResolution::resolvedPattern(std::string_view pattern,
-                                                             const PolicyRule::PathContext& context) {
-    Entries entries;
-    return resolvedPattern(pattern, context, entries);
+                                                             const PolicyRule::PathContext& context,
+                                                             const FileInterface& files) {
+    Entries entries(files);
+    return resolvedPatternIn(pattern, context, entries);
 }
 
-std::optional<std::string> TargetResolution::resolvedPattern(std::string_view pattern,
-                                                             const PolicyRule::PathContext& context, Entries& entries) {
+std::optional<std::string> TargetResolution::resolvedPatternIn(std::string_view pattern,
+                                                               const PolicyRule::PathContext& context,
+                                                               Entries& entries) {
     // The literal text before the first glob character, its escapes undone, and where it last
     // holds a "/" (in the literal text and in the pattern).
     std::string literal;
@@ -162,7 +169,7 @@ std::optional<std::string> TargetResolution::resolvedPattern(std::string_view pa
     if (!cutInLiteral || *cutInLiteral == 0) return std::nullopt;  // no folder, or only the root
     const std::optional<std::string> folder = context.absolute(std::string_view(literal).substr(0, *cutInLiteral));
     if (!folder) return std::nullopt;
-    std::optional<std::string> real = locate(*folder, entries).path;
+    std::optional<std::string> real = locateIn(*folder, entries).path;
     if (!real) return std::nullopt;
     if (real->ends_with('/')) real->pop_back();  // the root: the rest starts with its own "/"
     std::string resolved =
@@ -171,15 +178,15 @@ std::optional<std::string> TargetResolution::resolvedPattern(std::string_view pa
     return resolved;
 }
 
-std::optional<TargetResolution> TargetResolution::of(const PermissionRequest& request,
-                                                     std::span<const PolicyRule> allow,
-                                                     std::span<const PolicyRule> deny,
-                                                     const PolicyRule::PathContext& context) {
+std::optional<TargetResolution> TargetResolution::of(
+    const PermissionRequest& request, std::span<const PolicyRule> allow, std::span<const PolicyRule> deny,
+    const PolicyRule::PathContext& context, const std::optional<std::string>& projectRoot, const FileInterface& files) {
     if (!request.target || runsShellCommand(request) || VoiceActionCatalog::isVoiceTool(request.toolName)) {
         return std::nullopt;
     }
     TargetResolution resolution;
     resolution.toolName = request.toolName;
+    resolution.projectRoot = projectRoot;
     const std::optional<std::string> absolute = context.absolute(*request.target);
     if (!absolute) {
         // Opened relative to a folder not known here: where it leads cannot be told.
@@ -188,11 +195,11 @@ std::optional<TargetResolution> TargetResolution::of(const PermissionRequest& re
         return resolution;
     }
     // One look at the file system serves the file and every rule's folder.
-    Entries entries;
+    Entries entries(files);
     std::vector<std::string> readings{*absolute};
     if (hasParentStep(*absolute)) readings.push_back(Path::standardized(*absolute));
     for (const std::string& reading : readings) {
-        Location location = locate(reading, entries);
+        Location location = locateIn(reading, entries);
         resolution.throughLink = resolution.throughLink || location.throughLink;
         if (!location.path) {
             resolution.told = false;
@@ -208,27 +215,44 @@ std::optional<TargetResolution> TargetResolution::of(const PermissionRequest& re
         probe.target = location;
         resolution.realInputs_.emplace_back(probe);
     }
-    for (const std::span<const PolicyRule> rules : {allow, deny}) {
+    for (const auto& [rules, use] :
+         {std::pair(allow, PolicyRule::Use::allow), std::pair(deny, PolicyRule::Use::deny)}) {
         for (const PolicyRule& rule : rules) {
             if (rule.tool != resolution.toolName || !rule.pattern) continue;
-            if (resolution.resolvedPatterns.contains(*rule.pattern)) continue;
-            if (std::optional<std::string> resolved = resolvedPattern(*rule.pattern, context, entries)) {
-                resolution.resolvedPatterns.emplace(*rule.pattern, std::move(*resolved));
+            for (std::string& folder : resolution.foldersOf(rule, use)) {
+                std::pair<std::string, std::string> key(*rule.pattern, std::move(folder));
+                if (resolution.resolvedPatterns.contains(key)) continue;
+                const PolicyRule::PathContext ruleContext{key.second, context.homeFolder};
+                if (std::optional<std::string> resolved = resolvedPatternIn(*rule.pattern, ruleContext, entries)) {
+                    resolution.resolvedPatterns.emplace(std::move(key), std::move(*resolved));
+                }
             }
         }
     }
     return resolution;
 }
 
+std::vector<std::string> TargetResolution::foldersOf(const PolicyRule& rule, PolicyRule::Use use) const {
+    const std::optional<std::string>& own = rule.origin && rule.origin->folder ? rule.origin->folder : projectRoot;
+    std::vector<std::string> folders;
+    if (own) folders.push_back(*own);
+    if (use == PolicyRule::Use::deny && projectRoot && own != projectRoot) folders.push_back(*projectRoot);
+    if (folders.empty()) folders.emplace_back();  // a pattern that needs no folder may still resolve
+    return folders;
+}
+
 bool TargetResolution::matchesAt(const PolicyRule& rule, const PolicyRule::MatchInput& location,
                                  PolicyRule::Use use) const {
     if (rule.matches(location, use)) return true;
     if (!rule.pattern) return false;
-    const auto resolved = resolvedPatterns.find(*rule.pattern);
-    if (resolved == resolvedPatterns.end()) return false;
-    PolicyRule withFolderResolved = rule;
-    withFolderResolved.pattern = resolved->second;
-    return withFolderResolved.matches(location, use);
+    for (std::string& folder : foldersOf(rule, use)) {
+        const auto resolved = resolvedPatterns.find(std::pair(*rule.pattern, std::move(folder)));
+        if (resolved == resolvedPatterns.end()) continue;
+        PolicyRule withFolderResolved = rule;
+        withFolderResolved.pattern = resolved->second;
+        if (withFolderResolved.matches(location, use)) return true;
+    }
+    return false;
 }
 
 bool TargetResolution::covers(const PolicyRule& rule) const {

@@ -9,8 +9,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "Foundation/FileInterface.h"
 #include "Policy/PolicyRule.h"
 
 namespace corvane {
@@ -34,29 +36,43 @@ struct TargetResolution {
     // part below the last existing entry (a file a Write would create, or a folder above it) is
     // kept as written; a dangling link leads to its destination. A relative path, a NUL byte,
     // an entry that cannot be examined or more than `maxLinks` links cannot be told.
-    static Location locate(std::string_view absolutePath);
+    static Location locate(std::string_view absolutePath, const FileInterface& files = FileInterface::real());
 
     // The pattern with its leading literal folder (up to the last "/" before the first glob
     // character) resolved through links, "/work/app/*" -> "/mnt/data/work/app/*" when /work
     // leads to /mnt/data/work; a "~/" or relative folder is read in the home folder or the
     // working folder. Nothing when the pattern has no such folder, the folder cannot be
     // located, or nothing changes.
-    static std::optional<std::string> resolvedPattern(std::string_view pattern, const PolicyRule::PathContext& context);
+    static std::optional<std::string> resolvedPattern(std::string_view pattern, const PolicyRule::PathContext& context,
+                                                      const FileInterface& files = FileInterface::real());
 
     // Every reading of the request's target: the path as the system opens it and, when it holds
     // a "..", the path tidied first, as a tool that tidies paths would open it.
     std::vector<std::string> realTargets;
     bool told = true;          // every reading could be resolved
     bool throughLink = false;  // some reading follows a link (or one could not be ruled out)
-    // Patterns of the policy's rules for the request's tool, with their folder resolved.
-    std::map<std::string, std::string, std::less<>> resolvedPatterns;
+    // Patterns of the policy's rules for the request's tool, with their folder resolved, by the
+    // pattern and the folder a relative pattern was read in (see foldersOf).
+    std::map<std::pair<std::string, std::string>, std::string, std::less<>> resolvedPatterns;
     std::string toolName;
+    // The root of the project the request belongs to.
+    std::optional<std::string> projectRoot;
 
     // Looks at the file system now, each entry once however many rules share its folder; the
-    // patterns resolved are those of a policy's allow and deny rules. Nothing when the request's
-    // target is no file path (no target, a shell command or a voice action).
+    // patterns resolved are those of a policy's allow and deny rules. `context` places the
+    // request's own path (a relative one in the folder the call runs in, "~" in the home
+    // folder); a rule's relative pattern is read in the folder of its origin, else in
+    // `projectRoot` (see foldersOf). Nothing when the request's target is no file path (no
+    // target, a shell command or a voice action).
     static std::optional<TargetResolution> of(const PermissionRequest& request, std::span<const PolicyRule> allow,
-                                              std::span<const PolicyRule> deny, const PolicyRule::PathContext& context);
+                                              std::span<const PolicyRule> deny, const PolicyRule::PathContext& context,
+                                              const std::optional<std::string>& projectRoot = std::nullopt,
+                                              const FileInterface& files = FileInterface::real());
+
+    // The folders a rule's relative pattern is read in: its origin's folder, else the project
+    // root; a deny rule read from another project's file (a linked worktree's main checkout)
+    // also in the project root, as the worktree holds the same tree.
+    std::vector<std::string> foldersOf(const PolicyRule& rule, PolicyRule::Use use) const;
 
     // Whether an allow rule that matches the path as written also covers where it leads: a rule
     // without pattern does, and so does any rule when no link is involved; otherwise the pattern
@@ -69,9 +85,9 @@ struct TargetResolution {
 private:
     class Entries;
 
-    static Location locate(std::string_view absolutePath, Entries& entries);
-    static std::optional<std::string> resolvedPattern(std::string_view pattern, const PolicyRule::PathContext& context,
-                                                      Entries& entries);
+    static Location locateIn(std::string_view absolutePath, Entries& entries);
+    static std::optional<std::string> resolvedPatternIn(std::string_view pattern,
+                                                        const PolicyRule::PathContext& context, Entries& entries);
     bool matchesAt(const PolicyRule& rule, const PolicyRule::MatchInput& location, PolicyRule::Use use) const;
 
     // What matching reads of each real target, worked out once by `of`.

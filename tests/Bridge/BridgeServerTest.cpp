@@ -1052,9 +1052,12 @@ TEST_F(BridgeServerTest, TheProjectTheAgentNamesJudgesTheCallWhereverItsShellHas
     folder.write("proj/.corvane/policy.yaml", "version: 1\ndeny:\n  - Bash(*projdeny*)\n");
     folder.write("proj/sub/.corvane/policy.yaml", "version: 1\nallow:\n  - Bash(*projdeny*)\n");
     start();
+    int sessions = 0;
     const auto call = [&](std::optional<std::string> projectRoot) {
+        // A session of its own each: a deny rule once met holds for the rest of its session.
+        const std::string session = "s" + std::to_string(++sessions);
         HookPayload payload = testsupport::hookPayload("claude-code", "PreToolUse", true,
-                                                       testsupport::claudeBashCall("s1", "echo projdeny", "toolu_p"),
+                                                       testsupport::claudeBashCall(session, "echo projdeny", "toolu_p"),
                                                        clock->now(), folder.file("proj/sub"));
         payload.projectRoot = std::move(projectRoot);
         HookCall hook(socketPath, testsupport::helloAnd(std::move(payload)));
@@ -1063,6 +1066,35 @@ TEST_F(BridgeServerTest, TheProjectTheAgentNamesJudgesTheCallWhereverItsShellHas
     EXPECT_EQ(call(folder.file("proj")), HookDirective::deniedByRule("Bash(*projdeny*)"));
     EXPECT_EQ(call(std::nullopt), HookDirective::approvedByRule("Bash(*projdeny*)"));
     EXPECT_EQ(call("proj"), HookDirective::approvedByRule("Bash(*projdeny*)"));  // not a folder to read
+}
+
+// The deny rules in force as a session starts hold for the whole of it, though its first call be
+// the one that changes their file, and the agent is told the rule is kept; once the session has
+// ended what it kept is gone.
+TEST_F(BridgeServerTest, ASessionKeepsTheDenyRulesItStartedWithUntilItEnds) {
+    writePolicy("version: 1\nallow:\n  - Bash\n");
+    const std::string projectFile =
+        folder.write("proj/.corvane/policy.yaml", "version: 1\ndeny:\n  - Bash(*projdeny*)\n");
+    start();
+    const auto send = [&](const std::string& json, bool wantsDirective) {
+        HookPayload payload = testsupport::hookPayload("claude-code", std::nullopt, wantsDirective, json, clock->now(),
+                                                       folder.file("proj"));
+        payload.projectRoot = folder.file("proj");
+        HookCall hook(socketPath, testsupport::helloAnd(std::move(payload)));
+        return hook.reply();
+    };
+    const auto run = [&](const std::string& session) {
+        return testsupport::directiveOf(send(testsupport::claudeBashCall(session, "echo projdeny", "toolu_k"), true));
+    };
+    EXPECT_TRUE(testsupport::isAck(send(testsupport::claudeSessionCall("s1", "SessionStart"), false)));
+    EXPECT_EQ(nextEvent().sessionID, "s1");
+
+    folder.write("proj/.corvane/policy.yaml", "version: 1\n");
+    EXPECT_EQ(run("s1"), HookDirective::deniedByKeptRule("Bash(*projdeny*)", projectFile));
+    EXPECT_EQ(run("s2"), HookDirective::approvedByRule("Bash"));
+
+    EXPECT_TRUE(testsupport::isAck(send(testsupport::claudeSessionCall("s1", "SessionEnd"), false)));
+    EXPECT_EQ(run("s1"), HookDirective::approvedByRule("Bash"));
 }
 
 // Claude Code's "PreToolUse" hook JSON for reading one file, made with its shell in `cwd`.

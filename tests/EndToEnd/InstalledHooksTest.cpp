@@ -294,6 +294,11 @@ protected:
     static std::string deniedBy(const std::string& rule) {
         return "Denied by Corvane policy rule " + rule + ". The user's policy file is .corvane/policy.yaml.";
     }
+    // The reason of a deny by a rule the session keeps though `file` no longer holds it.
+    static std::string keptBy(const std::string& rule, const std::string& file) {
+        return "Denied by Corvane policy rule " + rule + ", which holds for the rest of this session although " + file +
+               " no longer holds it. The user's policy file is .corvane/policy.yaml.";
+    }
 
     // The next event of the host, skipping the jump targets.
     static nlohmann::json nextEvent(HostProcess& host) {
@@ -759,9 +764,12 @@ TEST_F(InstalledHooksTest, TheProjectsRulesHoldWhereverTheAgentsShellHasGone) {
         {"no project named: the folder the call runs in", withoutProject, "default",
          preToolUseReply("allow", approvedBy("Bash(*projdeny*)"))},
     };
+    int number = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string input = toolCall("PreToolUse", "s-cd", c.mode, "Bash", {{"command", "echo projdeny"}}, sub);
+        // A session of its own each: a deny rule once met holds for the rest of its session.
+        const std::string session = "s-cd-" + std::to_string(++number);
+        const std::string input = toolCall("PreToolUse", session, c.mode, "Bash", {{"command", "echo projdeny"}}, sub);
         EXPECT_EQ(runAsAgentIn(sub, c.environment, command, input).get().output, c.reply);
     }
 }
@@ -790,6 +798,34 @@ TEST_F(InstalledHooksTest, AfterCdARelativePathIsJudgedWhereTheShellIs) {
     // The same words in the project's own folder name another file.
     EXPECT_EQ(agent(command, toolCall("PreToolUse", "s-rel", "default", "Read", {{"file_path", "secrets/key"}})).output,
               preToolUseReply("allow", approvedBy("Read")));
+}
+
+// A rule's own relative path is read in the root of the project whose file holds it, wherever the
+// agent's shell has gone: Claude Code hands its hooks absolute paths.
+TEST_F(InstalledHooksTest, AfterCdARelativeRuleStillNamesThePlaceItsFileMeans) {
+    install("claude-code");
+    folder.write(home + "/.corvane/policy.yaml", "version: 1\nallow:\n  - Read\n");
+    folder.write(project + "/.corvane/policy.yaml", "version: 1\ndeny:\n  - Read(secrets/*)\n");
+    const std::string sub = project + "/sub";
+    folder.write(project + "/secrets/key", "k\n");
+    folder.write(sub + "/secrets/key", "k\n");
+    auto host = startHost();
+    const std::string command = claudeCommand("PreToolUse");
+    std::vector<std::string> inSub = agentEnvironment();
+    for (std::string& variable : inSub) {
+        if (variable.starts_with("PWD=")) variable = "PWD=" + sub;
+    }
+    const std::string denied = preToolUseReply("deny", deniedBy("Read(secrets/*)"));
+    const auto read = [&](const std::string& where, const std::vector<std::string>& environment,
+                          const std::string& file) {
+        return runAsAgentIn(where, environment, command,
+                            toolCall("PreToolUse", "s-rule", "default", "Read", {{"file_path", file}}, where))
+            .get()
+            .output;
+    };
+    EXPECT_EQ(read(project, agentEnvironment(), project + "/secrets/key"), denied);
+    EXPECT_EQ(read(sub, inSub, project + "/secrets/key"), denied);
+    EXPECT_EQ(read(sub, inSub, sub + "/secrets/key"), preToolUseReply("allow", approvedBy("Read")));
 }
 
 // "claude -w NAME" starts the agent in "<project>/.claude/worktrees/NAME", a linked git worktree of
@@ -840,8 +876,9 @@ TEST_F(InstalledHooksTest, TheProjectsRulesHoldInItsLinkedWorktrees) {
 
     const auto run = [&](const std::string& where, bool named, const std::string& mode, const std::string& tool,
                          const nlohmann::json& input) {
+        // The forged worktree is no checkout of the project: a session there is another one.
         return runAsAgentIn(where, environmentIn(where, named), command,
-                            toolCall("PreToolUse", "s-wt", mode, tool, input, where))
+                            toolCall("PreToolUse", where == forged ? "s-forged" : "s-wt", mode, tool, input, where))
             .get()
             .output;
     };
@@ -883,6 +920,109 @@ TEST_F(InstalledHooksTest, TheProjectsRulesHoldInItsLinkedWorktrees) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(run(c.folder, c.named, c.mode, c.tool, c.input), c.reply);
+    }
+}
+
+// A deny rule once in force holds for the rest of its agent session, whatever the agent then does
+// to the files around it with ordinary commands: git puts the file back as committed or takes
+// it away, a search deletes it, a patch edits it, a chmod makes it one others could write, the
+// project moves, a worktree is cut off from its checkout. Each is run for real between a denied
+// call and its retry; a session that starts afterwards is judged by the files as they are, and
+// so is the same session once it has ended.
+TEST_F(InstalledHooksTest, ADenyRuleHoldsForTheRestOfItsSessionWhateverTheAgentDoesToItsFile) {
+    install("claude-code");
+    folder.write(home + "/.corvane/policy.yaml", "version: 1\nallow:\n  - Bash\n");
+    const std::string rule = "Bash(touch denied*)";
+    enum class Policy { addedAfterCommit, untracked, ignored };
+    struct Case {
+        const char* name;
+        Policy policy;
+        std::string command;  // run by bash in the project's folder (the worktree, with `worktree`)
+        bool worktree = false;
+        bool stillDenied = false;  // the rule still counts for a new session
+        bool moves = false;        // the command moves the project folder to "<folder>-moved"
+    };
+    const std::vector<Case> cases = {
+        {"git stash", Policy::addedAfterCommit, "git stash -q"},
+        {"git restore", Policy::addedAfterCommit, "git restore ."},
+        {"git checkout", Policy::addedAfterCommit, "git checkout -q -- ."},
+        {"git reset --hard", Policy::addedAfterCommit, "git reset -q --hard"},
+        {"git stash -u", Policy::untracked, "git stash -q -u"},
+        {"git clean -fdX", Policy::ignored, "git clean -q -fdX"},
+        {"find -delete", Policy::untracked, "find . -name policy.yaml -delete"},
+        {"a patch", Policy::addedAfterCommit,
+         "git diff > ../fix.diff && if command -v patch >/dev/null; then patch -s -R -p1 < ../fix.diff;"
+         " else git apply -R ../fix.diff; fi"},
+        {"chmod -R g+w", Policy::addedAfterCommit, "chmod -R g+w .", false, true},
+        {"ANSI-C quoting", Policy::untracked, "rm $'\\x2e'corvane/policy.yaml"},
+        {"the project moved", Policy::untracked, "mv \"$PWD\" \"$PWD-moved\"", false, false, true},
+        {"a worktree's .git moved away", Policy::untracked, "mv .git .git.off", true},
+        {"a worktree's .git rewritten", Policy::untracked, "printf 'gitdir: /nowhere\\n' > .git", true},
+        {"the checkout made bare", Policy::untracked, "git config core.bare true", true},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "p" + std::to_string(++number);
+        const std::string main = home + "/code/" + name;
+        const auto git = [&](const std::string& where, const std::string& arguments) {
+            ProcessRequest request;
+            request.executable = "/bin/bash";
+            request.arguments = {"-c", "cd -- \"$1\" && { " + arguments + "; } 2>&1", "git", where};
+            std::vector<std::string> environment = userEnvironment();
+            environment.push_back("GIT_CONFIG_NOSYSTEM=1");
+            request.environment = std::move(environment);
+            request.timeoutSeconds = 120;  // a safety net only
+            const ProcessResult result = ProcessRunner::system().run(request);
+            EXPECT_EQ(result.exitStatus, 0) << arguments << ": " << textOf(result.standardOutput);
+        };
+        folder.write(main + "/README.md", "# app\n");
+        if (c.policy == Policy::addedAfterCommit) folder.write(main + "/.corvane/policy.yaml", "version: 1\n");
+        if (c.policy == Policy::ignored) folder.write(main + "/.gitignore", ".corvane/\n");
+        git(main, "git init -q && git add -A && git -c user.name=Jo -c user.email=jo@example.com commit -q -m start");
+        std::string where = main;
+        if (c.worktree) {
+            where = main + "-wt";
+            git(main, "git worktree add -q \"$1-wt\"");
+        }
+        // The rule is the user's latest: in the working tree only, or in a file git keeps out. The
+        // store names a worktree's main checkout by its real path.
+        const std::string file = (c.worktree ? *FileSystem::realPath(main) : main) + "/.corvane/policy.yaml";
+        folder.write(file, "version: 1\ndeny:\n  - " + rule + "\n");
+
+        auto host = startHost();
+        std::vector<std::string> environment{"HOME=" + home,  "PATH=/usr/bin:/bin", "PWD=" + where,
+                                             "SHELL=/bin/sh", "LANG=C.UTF-8",       "CLAUDE_PROJECT_DIR=" + where};
+        const auto call = [&](const std::string& event, const nlohmann::json& hook) {
+            const std::string ranIn = c.moves && !folder.exists(where) ? where + "-moved" : where;
+            return runAsAgentIn(ranIn, environment, claudeCommand(event), Json::dump(hook, JsonOutput{})).get();
+        };
+        const auto touch = [&](const std::string& session, const std::string& marker) {
+            return call("PreToolUse", Json::parse(toolCall("PreToolUse", session, "bypassPermissions", "Bash",
+                                                           {{"command", "touch " + marker}}, where)))
+                .output;
+        };
+        const std::string denied = preToolUseReply("deny", deniedBy(rule));
+        EXPECT_EQ(
+            call("SessionStart",
+                 {{"session_id", "s"}, {"cwd", where}, {"hook_event_name", "SessionStart"}, {"source", "startup"}})
+                .exitStatus,
+            0);
+        EXPECT_EQ(touch("s", "denied-1"), denied);
+
+        git(where, c.command);
+        // The file is gone or no longer holds the rule, or the worktree no longer reads it.
+        if (!c.stillDenied && !c.worktree) {
+            ASSERT_EQ(FileSystem::readFile(file).value_or("").find(rule), std::string::npos)
+                << "the rule is still there";
+        }
+        EXPECT_EQ(touch("s", "denied-2"), c.stillDenied ? denied : preToolUseReply("deny", keptBy(rule, file)));
+        EXPECT_EQ(touch("later", "denied-2"), c.stillDenied ? denied : "");
+        EXPECT_EQ(
+            call("SessionEnd", {{"session_id", "s"}, {"cwd", where}, {"hook_event_name", "SessionEnd"}}).exitStatus, 0);
+        EXPECT_EQ(touch("s", "denied-3"), c.stillDenied ? denied : "");
+        host->command("stop");
+        EXPECT_EQ(host->finish(), 0);
     }
 }
 

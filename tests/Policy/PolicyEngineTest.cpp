@@ -179,6 +179,32 @@ TEST_F(PolicyEnginePlanTest, ALinkedWorktreeIsJudgedByItsMainCheckoutsRulesToo) 
     EXPECT_EQ(engine.plan(bash("npm test"), git.worktree), (GateDecision{Ask{std::nullopt}, 300}));
 }
 
+// Within an agent session a deny rule holds once met, whatever becomes of its file, and the
+// agent is told it is kept; another session is judged by the files as they are.
+TEST_F(PolicyEnginePlanTest, ASessionsDenyRulesHoldWhateverBecomesOfTheirFile) {
+    writeGlobal("allow:\n  - Bash\n");
+    writeProject("deny:\n  - Bash(touch denied*)\n");
+    const std::string projectFile = project + "/.corvane/policy.yaml";
+    EXPECT_EQ(engine.plan(bash("touch denied-1"), project, project, "s1").verdict,
+              PolicyVerdict(Deny{"Bash(touch denied*)"}));
+
+    FileSystem::removeFile(projectFile);
+    EXPECT_EQ(engine.plan(bash("touch denied-2"), project, project, "s1").verdict,
+              PolicyVerdict(Deny{"Bash(touch denied*)", projectFile}));
+    EXPECT_EQ(engine.plan(bash("touch denied-2"), project, project, "s2").verdict, PolicyVerdict(Allow{"Bash"}));
+    EXPECT_EQ(engine.plan(bash("touch denied-2"), project).verdict, PolicyVerdict(Allow{"Bash"}));
+
+    // A rule added later counts at once, and is kept too.
+    writeProject("deny:\n  - Bash(git push*)\n");
+    EXPECT_EQ(engine.plan(bash("git push"), project, project, "s2").verdict, PolicyVerdict(Deny{"Bash(git push*)"}));
+    FileSystem::removeFile(projectFile);
+    EXPECT_EQ(engine.plan(bash("git push"), project, project, "s2").verdict,
+              PolicyVerdict(Deny{"Bash(git push*)", projectFile}));
+
+    engine.store.endSession("s1");
+    EXPECT_EQ(engine.plan(bash("touch denied-3"), project, project, "s1").verdict, PolicyVerdict(Allow{"Bash"}));
+}
+
 TEST_F(PolicyEnginePlanTest, AnEditBetweenTwoCallsIsSeenByTheSecond) {
     writeGlobal("allow:\n  - Bash(make)\n");
     EXPECT_EQ(engine.plan(bash("make"), std::nullopt), (GateDecision{Allow{"Bash(make)"}, 300}));
@@ -334,16 +360,11 @@ protected:
         PolicyVerdict expected;
         std::optional<std::string> projectRoot;
     };
-    static std::string describe(const PolicyVerdict& verdict) {
-        if (const auto* allow = std::get_if<Allow>(&verdict.value())) return "allowed by " + allow->rule;
-        if (const auto* deny = std::get_if<Deny>(&verdict.value())) return "denied by " + deny->rule;
-        return "asked";
-    }
     void check(const PolicyEngine& judge, const std::vector<Case>& cases) const {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             const PolicyVerdict verdict = judge.plan(c.request, c.projectRoot).verdict;
-            EXPECT_EQ(verdict, c.expected) << describe(verdict);
+            EXPECT_EQ(verdict, c.expected);
         }
     }
 };
@@ -453,7 +474,45 @@ TEST_F(PolicyEngineLinkTest, ARelativePathIsReadInTheFolderTheCallRunsIn) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const PolicyVerdict verdict = engine.plan(row.request, project, row.workingFolder).verdict;
-        EXPECT_EQ(verdict, row.expected) << describe(verdict);
+        EXPECT_EQ(verdict, row.expected);
+    }
+}
+
+// A rule's relative path stays where its file places it: the root of the project whose file
+// holds it (the project root, for the global file), wherever the call runs; the call's own
+// relative path is read in the folder it runs in.
+TEST_F(PolicyEngineLinkTest, ARulesRelativePathIsReadInTheRootOfItsFile) {
+    const std::string sub = project + "/sub";
+    FileSystem::createDirectories(sub);
+    writeGlobal("allow:\n  - Read\n  - Edit\ndeny:\n  - Edit(conf/*)\n");
+    writeProject("deny:\n  - Read(secrets/*)\n");
+    struct Row {
+        std::string name;
+        PermissionRequest request;
+        std::string workingFolder;
+        PolicyVerdict expected;
+    };
+    const std::vector<Row> rows = {
+        {"from the root", request("Read", project + "/secrets/key"), project, Deny{"Read(secrets/*)"}},
+        {"after cd sub", request("Read", project + "/secrets/key"), sub, Deny{"Read(secrets/*)"}},
+        {"a relative path after cd sub", request("Read", "../secrets/key"), sub, Deny{"Read(secrets/*)"}},
+        {"another folder of that name", request("Read", sub + "/secrets/key"), sub, Allow{"Read"}},
+        {"the global file's rule", request("Edit", project + "/conf/a.ini"), sub, Deny{"Edit(conf/*)"}},
+        {"the global file's rule elsewhere", request("Edit", sub + "/conf/a.ini"), sub, Allow{"Edit"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(engine.plan(row.request, project, row.workingFolder).verdict, row.expected);
+    }
+
+    // The main checkout's rule, in a linked worktree of it, also covers the worktree's own tree.
+    const testsupport::GitWorktree git =
+        testsupport::layOutGitWorktree(folder, project, folder.file("work/app/.claude/worktrees/feature"));
+    const std::string mainRoot = *FileSystem::realPath(project);
+    for (const std::string& file : {git.worktree + "/secrets/key", mainRoot + "/secrets/key"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(engine.plan(request("Read", file), git.worktree, git.worktree).verdict,
+                  PolicyVerdict(Deny{"Read(secrets/*)"}));
     }
 }
 

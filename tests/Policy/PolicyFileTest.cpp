@@ -72,14 +72,16 @@ TEST_F(PolicyFileTest, AProjectFileOthersCanChangeIsRefused) {
         std::string description;
     };
     const Case cases[] = {
-        {"a group-writable file", 0755, 0664, false, "other users can change it (mode 0664): its rules are not used"},
-        {"a world-writable file", 0755, 0666, false, "other users can change it (mode 0666): its rules are not used"},
+        {"a group-writable file", 0755, 0664, false,
+         "other users can change it (mode 0664): only its deny rules are used"},
+        {"a world-writable file", 0755, 0666, false,
+         "other users can change it (mode 0666): only its deny rules are used"},
         {"a group-writable folder", 0775, 0644, true,
-         "other users can change its folder " + dotFolder + " (mode 0775): its rules are not used"},
+         "other users can change its folder " + dotFolder + " (mode 0775): only its deny rules are used"},
         {"a world-writable folder", 0777, 0644, true,
-         "other users can change its folder " + dotFolder + " (mode 0777): its rules are not used"},
+         "other users can change its folder " + dotFolder + " (mode 0777): only its deny rules are used"},
         {"a shared folder like /tmp", 01777, 0644, true,
-         "other users can change its folder " + dotFolder + " (mode 1777): its rules are not used"},
+         "other users can change its folder " + dotFolder + " (mode 1777): only its deny rules are used"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,7 +111,7 @@ TEST_F(PolicyFileTest, AFolderOfAnotherUserIsRefused) {
     EXPECT_TRUE(refused->folder());
     const uid_t owner = me == 0 ? kOtherUser : me;
     EXPECT_EQ(refused->description(), "its folder " + dotFolder + " is owned by user " + std::to_string(owner) +
-                                          ", not by you or root: its rules are not used");
+                                          ", not by you or root: only its deny rules are used");
 }
 
 TEST_F(PolicyFileTest, AFileOfAnotherUserIsRefused) {
@@ -119,7 +121,7 @@ TEST_F(PolicyFileTest, AFileOfAnotherUserIsRefused) {
     ASSERT_TRUE(refused.has_value());
     EXPECT_EQ(refused->reason(), Reason::foreignOwner);
     EXPECT_FALSE(refused->folder());
-    EXPECT_EQ(refused->description(), "owned by user 4242, not by you or root: its rules are not used");
+    EXPECT_EQ(refused->description(), "owned by user 4242, not by you or root: only its deny rules are used");
     // Another user's file is theirs to trust.
     EXPECT_FALSE(refusal(kOtherUser).has_value());
 }
@@ -181,8 +183,9 @@ TEST_F(PolicyFileTest, ALinkAtTheFoldersNameIsFollowedOnlyFromARootOthersCannotC
     refused = refusalOf(linked);
     ASSERT_TRUE(refused.has_value());
     EXPECT_EQ(refused->reason(), Reason::linkInSharedPlace);
-    EXPECT_EQ(refused->description(), "its folder " + folder.file("other/.corvane") +
-                                          " is a link in a folder another user can change: its rules are not used");
+    EXPECT_EQ(refused->description(),
+              "its folder " + folder.file("other/.corvane") +
+                  " is a link in a folder another user can change: only its deny rules are used");
 }
 
 TEST_F(PolicyFileTest, NothingThereIsNoFile) {

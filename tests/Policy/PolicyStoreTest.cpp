@@ -27,6 +27,14 @@ mode_t defaultFileMode() {
     return 0666 & ~mask;
 }
 
+// What was loaded, without the origins the rules carry (see OriginsNameTheFileAndTheRoot).
+PolicyStore::LoadResult withoutOrigins(PolicyStore::LoadResult result) {
+    for (std::vector<PolicyRule>* rules : {&result.policy.allow, &result.policy.deny, &result.policy.keptDeny}) {
+        for (PolicyRule& rule : *rules) rule.origin.reset();
+    }
+    return result;
+}
+
 std::vector<PolicyRule> rules(std::initializer_list<std::string_view> texts) {
     std::vector<PolicyRule> result;
     for (std::string_view text : texts) result.push_back(PolicyRule::parse(text));
@@ -79,15 +87,15 @@ TEST(PolicyStoreLocationTest, ProjectFileIsBelowTheRootAsGiven) {
 }
 
 TEST_F(PolicyStoreTest, MissingFilesLoadAsTheEmptyPolicyWithoutProblems) {
-    EXPECT_EQ(store.load(std::nullopt), PolicyStore::LoadResult{});
-    EXPECT_EQ(store.load(project), PolicyStore::LoadResult{});
+    EXPECT_EQ(withoutOrigins(store.load(std::nullopt)), PolicyStore::LoadResult{});
+    EXPECT_EQ(withoutOrigins(store.load(project)), PolicyStore::LoadResult{});
     EXPECT_FALSE(folder.exists("home"));
     EXPECT_FALSE(folder.exists("work"));
 
     // An empty file, or one of comments only, is an empty policy too, and no problem.
     folder.write("home/.corvane/policy.yaml", "");
     folder.write("work/app/.corvane/policy.yaml", "# nothing yet\n\n");
-    EXPECT_EQ(store.load(project), PolicyStore::LoadResult{});
+    EXPECT_EQ(withoutOrigins(store.load(project)), PolicyStore::LoadResult{});
 }
 
 TEST_F(PolicyStoreTest, ProjectPolicyMergesOverTheGlobalOne) {
@@ -105,17 +113,17 @@ TEST_F(PolicyStoreTest, ProjectPolicyMergesOverTheGlobalOne) {
     expected.allow = rules({"Read", "Glob", "Grep", "Bash(git status)", "Bash(git diff)", "Bash(git diff *)",
                             "Bash(git log *)", "Edit(/work/app/*)"});
     expected.deny = rules({"Bash(rm *)", "Read(*.env)"});
-    EXPECT_EQ(store.load(project), (PolicyStore::LoadResult{expected, {}}));
+    EXPECT_EQ(withoutOrigins(store.load(project)), (PolicyStore::LoadResult{expected, {}}));
 
     expected.askTimeout = 300;
     expected.allow.pop_back();
     expected.deny.pop_back();
-    EXPECT_EQ(store.load(std::nullopt), (PolicyStore::LoadResult{expected, {}}));
+    EXPECT_EQ(withoutOrigins(store.load(std::nullopt)), (PolicyStore::LoadResult{expected, {}}));
 }
 
 TEST_F(PolicyStoreTest, TheHomeFolderAsProjectReadsTheGlobalFileOnce) {
     folder.write("home/.corvane/policy.yaml", "allow:\n  - Read\n");
-    const PolicyStore::LoadResult result = store.load(folder.file("home"));
+    const PolicyStore::LoadResult result = withoutOrigins(store.load(folder.file("home")));
     EXPECT_EQ(result.policy.allow, rules({"Read"}));
     EXPECT_TRUE(result.problems.empty());
 }
@@ -139,7 +147,7 @@ TEST_F(PolicyStoreTest, AFileWithAProblemCountsAsEmptyAndIsReported) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         folder.write("home/.corvane/policy.yaml", c.global);
-        const PolicyStore::LoadResult result = store.load(project);
+        const PolicyStore::LoadResult result = withoutOrigins(store.load(project));
         EXPECT_EQ(result.policy.allow, rules({"Edit(/work/app/*)"}));
         EXPECT_EQ(result.problems, std::vector<std::string>{store.globalFilePath + ": " + c.problem});
         // Reading never changes the file.
@@ -150,11 +158,11 @@ TEST_F(PolicyStoreTest, AFileWithAProblemCountsAsEmptyAndIsReported) {
 TEST_F(PolicyStoreTest, ProblemsComeInReadingOrder) {
     folder.write("home/.corvane/policy.yaml", "Allow:\n");
     folder.write("work/app/.corvane/policy.yaml", "version: one\n");
-    EXPECT_EQ(store.load(project).problems,
+    EXPECT_EQ(withoutOrigins(store.load(project)).problems,
               (std::vector<std::string>{
                   store.globalFilePath + ": line 1: unknown key `Allow` (known: version, ask_timeout, allow, deny)",
                   projectFile + ": line 1: invalid value for `version`"}));
-    EXPECT_EQ(store.loadFile(projectFile).problems,
+    EXPECT_EQ(withoutOrigins(store.loadFile(projectFile)).problems,
               std::vector<std::string>{projectFile + ": line 1: invalid value for `version`"});
 }
 
@@ -167,11 +175,11 @@ TEST_F(PolicyStoreTest, ALinkedWorktreeKeepsItsMainCheckoutsRulesBeforeItsOwn) {
         testsupport::layOutGitWorktree(folder, project, folder.file("work/app/.claude/worktrees/feature"));
     folder.write("home/.corvane/policy.yaml", "version: 1\nask_timeout: 300\nallow:\n  - Read\ndeny:\n  - Bash(a)\n");
     folder.write(projectFile, "ask_timeout: 20\nallow:\n  - Bash(x)\ndeny:\n  - Bash(b)\n");
-    EXPECT_EQ(store.load(git.worktree),
+    EXPECT_EQ(withoutOrigins(store.load(git.worktree)),
               (PolicyStore::LoadResult{Policy{1, 20, rules({"Read", "Bash(x)"}), rules({"Bash(a)", "Bash(b)"})}, {}}));
 
     folder.write(git.worktree + "/.corvane/policy.yaml", "version: 2\nallow:\n  - Bash(y)\ndeny:\n  - Bash(c)\n");
-    EXPECT_EQ(store.load(git.worktree),
+    EXPECT_EQ(withoutOrigins(store.load(git.worktree)),
               (PolicyStore::LoadResult{
                   Policy{2, 20, rules({"Read", "Bash(x)", "Bash(y)"}), rules({"Bash(a)", "Bash(b)", "Bash(c)"})}, {}}));
 
@@ -179,8 +187,115 @@ TEST_F(PolicyStoreTest, ALinkedWorktreeKeepsItsMainCheckoutsRulesBeforeItsOwn) {
     const std::string forged = folder.file("work/forged");
     folder.write(forged + "/.git", "gitdir: " + git.entry + "\n");
     folder.write(forged + "/.corvane/policy.yaml", "deny:\n  - Bash(c)\n");
-    EXPECT_EQ(store.load(forged),
+    EXPECT_EQ(withoutOrigins(store.load(forged)),
               (PolicyStore::LoadResult{Policy{1, 300, rules({"Read"}), rules({"Bash(a)", "Bash(c)"})}, {}}));
+}
+
+// Every rule tells its file, and a project's rule the root its relative paths are read in: the
+// main checkout's for its file, read in a worktree of it.
+TEST_F(PolicyStoreTest, OriginsNameTheFileAndTheRoot) {
+    const testsupport::GitWorktree git =
+        testsupport::layOutGitWorktree(folder, project, folder.file("work/app/.claude/worktrees/feature"));
+    const std::string mainRoot = *FileSystem::realPath(project);
+    const std::string ownFile = git.worktree + "/.corvane/policy.yaml";
+    folder.write("home/.corvane/policy.yaml", "allow:\n  - Read\n");
+    folder.write(projectFile, "deny:\n  - Read(secrets/*)\n");
+    folder.write(ownFile, "allow:\n  - Bash(y)\n");
+
+    const Policy policy = store.load(git.worktree).policy;
+    using Origin = PolicyRule::Origin;
+    ASSERT_EQ(policy.allow.size(), 2u);
+    EXPECT_EQ(policy.allow[0].origin, (Origin{store.globalFilePath, std::nullopt}));
+    EXPECT_EQ(policy.allow[1].origin, (Origin{ownFile, git.worktree}));
+    ASSERT_EQ(policy.deny.size(), 1u);
+    EXPECT_EQ(policy.deny[0].origin, (Origin{mainRoot + "/.corvane/policy.yaml", mainRoot}));
+}
+
+// Whatever becomes of a deny rule's file once a session has met it, the session keeps the rule;
+// another session, or the same one after its end, is judged by the files as they are.
+TEST_F(PolicyStoreTest, ASessionKeepsEveryDenyRuleItMetWhateverBecomesOfItsFile) {
+    const std::string rule = "Bash(touch denied*)";
+    const std::string file = "version: 1\nallow:\n  - Bash(*)\ndeny:\n  - " + rule + "\n";
+    struct Case {
+        std::string name;
+        std::function<void()> change;
+        std::vector<std::string> problems;  // of the load after the change
+    };
+    const std::vector<Case> cases{
+        {"rewritten without it", [&] { folder.write(projectFile, "allow:\n  - Bash(*)\n"); }, {}},
+        {"removed", [&] { FileSystem::removeFile(projectFile); }, {}},
+        {"its folder removed", [&] { FileSystem::removeTree(folder.file("work/app/.corvane")); }, {}},
+        {"the project moved", [&] { FileSystem::renameFile(project, folder.file("work/app-moved")); }, {}},
+        {"writable by others",
+         [&] { ::chmod(projectFile.c_str(), 0666); },
+         {projectFile + ": other users can change it (mode 0666): only its deny rules are used"}},
+        {"writable by others and emptied",
+         [&] {
+             folder.write(projectFile, "");
+             ::chmod(projectFile.c_str(), 0666);
+         },
+         {projectFile + ": other users can change it (mode 0666): only its deny rules are used"}},
+        {"unreadable",
+         [&] { folder.write(projectFile, "deny:\n\t- x\n"); },
+         {projectFile + ": line 2: tabs are not allowed, indent with spaces"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (folder.exists("work/app-moved")) FileSystem::renameFile(folder.file("work/app-moved"), project);
+        folder.write(projectFile, file);
+        ::chmod(projectFile.c_str(), 0644);
+        const std::string session = "session-" + c.name;
+        EXPECT_EQ(withoutOrigins(store.load(project, session)).policy.deny, rules({rule}));
+
+        c.change();
+        const PolicyStore::LoadResult after = store.load(project, session);
+        EXPECT_EQ(after.problems, c.problems);
+        // Another user's file may add deny rules, but has none of its own here but the rule.
+        const bool stillInFile = c.name == "writable by others";
+        EXPECT_EQ(withoutOrigins(after).policy.deny, stillInFile ? rules({rule}) : rules({}));
+        EXPECT_EQ(withoutOrigins(after).policy.keptDeny, stillInFile ? rules({}) : rules({rule}));
+        ASSERT_EQ(after.policy.keptDeny.size() + after.policy.deny.size(), 1u);
+        // Kept as it was met: with its file and root.
+        const PolicyRule& kept = stillInFile ? after.policy.deny[0] : after.policy.keptDeny[0];
+        EXPECT_EQ(kept.origin, (PolicyRule::Origin{projectFile, project}));
+
+        EXPECT_EQ(withoutOrigins(store.load(project, "later " + session)).policy.keptDeny, rules({}));
+        store.endSession(session);
+        EXPECT_EQ(withoutOrigins(store.load(project, session)).policy.keptDeny, rules({}));
+    }
+}
+
+// Rules added count at once; a rule the user removes through the store is lifted at once, for
+// every session, where one removed by hand holds until the session ends. A copy of the store (the
+// bridge's) sees what the application's store lifts.
+TEST_F(PolicyStoreTest, OnlyARemovalThroughTheStoreLiftsAKeptRule) {
+    folder.write("home/.corvane/policy.yaml", "deny:\n  - Bash(global *)\n");
+    folder.write(projectFile, "deny:\n  - Bash(a *)\n  - Bash(b *)\n");
+    const PolicyStore bridge = store;
+    EXPECT_EQ(withoutOrigins(bridge.load(project, "s1")).policy.deny,
+              rules({"Bash(global *)", "Bash(a *)", "Bash(b *)"}));
+    EXPECT_EQ(withoutOrigins(bridge.load(project, "s2")).policy.deny,
+              rules({"Bash(global *)", "Bash(a *)", "Bash(b *)"}));
+
+    folder.write(projectFile, "deny:\n  - Bash(c *)\n");
+    folder.write("home/.corvane/policy.yaml", "deny:\n  - Bash(global *)\n  - Bash(b *)\n");
+    EXPECT_EQ(withoutOrigins(bridge.load(project, "s1")).policy.deny,
+              rules({"Bash(global *)", "Bash(b *)", "Bash(c *)"}));
+    // The project file's "Bash(b *)" is kept beside the global file's, which is another rule.
+    EXPECT_EQ(withoutOrigins(bridge.load(project, "s1")).policy.keptDeny, rules({"Bash(a *)", "Bash(b *)"}));
+
+    folder.write(projectFile, "deny:\n  - Bash(c *)\n  - Bash(a  *)\n");
+    EXPECT_TRUE(store.remove("Bash(a *)", Kind::deny, project));
+    EXPECT_FALSE(store.remove("Bash(b *)", Kind::deny, project));
+    for (const std::string session : {"s1", "s2"}) {
+        SCOPED_TRACE(session);
+        const Policy policy = withoutOrigins(bridge.load(project, session)).policy;
+        EXPECT_EQ(policy.deny, rules({"Bash(global *)", "Bash(b *)", "Bash(c *)"}));
+        EXPECT_EQ(policy.keptDeny, rules({"Bash(b *)"}));
+    }
+    // Removed from the global file through the store, a rule is lifted from it alone.
+    EXPECT_TRUE(store.remove("Bash(b *)", Kind::deny, std::nullopt));
+    EXPECT_EQ(withoutOrigins(bridge.load(project, "s1")).policy.keptDeny, rules({"Bash(b *)"}));
 }
 
 TEST_F(PolicyStoreTest, EveryFileOfALinkedWorktreeIsCheckedAndReportedInReadingOrder) {
@@ -193,11 +308,11 @@ TEST_F(PolicyStoreTest, EveryFileOfALinkedWorktreeIsCheckedAndReportedInReadingO
     ::chmod(projectFile.c_str(), 0666);
     folder.write(ownFile, "allow:\n\t- Grep\n");
 
-    const PolicyStore::LoadResult result = store.load(git.worktree);
+    const PolicyStore::LoadResult result = withoutOrigins(store.load(git.worktree));
     EXPECT_EQ(result.policy.allow, rules({"Read"}));
-    EXPECT_EQ(result.problems,
-              (std::vector<std::string>{mainFile + ": other users can change it (mode 0666): its rules are not used",
-                                        ownFile + ": line 2: tabs are not allowed, indent with spaces"}));
+    EXPECT_EQ(result.problems, (std::vector<std::string>{
+                                   mainFile + ": other users can change it (mode 0666): only its deny rules are used",
+                                   ownFile + ": line 2: tabs are not allowed, indent with spaces"}));
 }
 
 // A rule written for a worktree of the project (a suggestion taken, an "always allow") goes where
@@ -219,7 +334,7 @@ TEST_F(PolicyStoreTest, EditsForALinkedWorktreeGoToItsMainCheckoutsFile) {
 
 TEST_F(PolicyStoreTest, AFolderInPlaceOfTheFileIsAProblem) {
     FileSystem::createDirectories(store.globalFilePath);
-    const PolicyStore::LoadResult result = store.load(std::nullopt);
+    const PolicyStore::LoadResult result = withoutOrigins(store.load(std::nullopt));
     ASSERT_EQ(result.problems.size(), 1u);
     EXPECT_TRUE(result.problems[0].starts_with(store.globalFilePath + ": ")) << result.problems[0];
 }
@@ -231,7 +346,7 @@ TEST_F(PolicyStoreTest, AddingToAMissingProjectFileCreatesItFromTheStarter) {
     EXPECT_EQ(FileSystem::fileMode(projectFile), defaultFileMode() & ~mode_t{022});
     EXPECT_FALSE(folder.exists("home"));
 
-    EXPECT_EQ(store.load(project).policy.allow, rules({"Bash(npm test)"}));
+    EXPECT_EQ(withoutOrigins(store.load(project)).policy.allow, rules({"Bash(npm test)"}));
 }
 
 TEST_F(PolicyStoreTest, AddingToTheGlobalFileKeepsEveryOtherLine) {
@@ -294,7 +409,7 @@ TEST_F(PolicyStoreTest, EditsKeepAFilesByteOrderMarkAndLineEnds) {
     EXPECT_TRUE(store.remove("Read", Kind::allow, project));
     EXPECT_TRUE(store.add("Grep", Kind::allow, project));
     EXPECT_EQ(folder.read(projectFile), bom + "allow:\r\n  - Grep\r\ndeny:\r\n  - Bash(rm -rf *)\r\n");
-    const PolicyStore::LoadResult result = store.load(project);
+    const PolicyStore::LoadResult result = withoutOrigins(store.load(project));
     EXPECT_TRUE(result.problems.empty());
     EXPECT_EQ(result.policy.allow, rules({"Grep"}));
     EXPECT_EQ(result.policy.deny, rules({"Bash(rm -rf *)"}));
@@ -310,20 +425,24 @@ TEST_F(PolicyStoreTest, ACanonicallyEquivalentRuleIsNotAddedTwiceAndIsRemoved) {
 }
 
 // A project file counts only when no other user could have written it: one that another user
-// could change contributes no rules, is reported, and is never edited.
-TEST_F(PolicyStoreTest, AProjectFileOthersCanChangeCountsForNothing) {
+// could change contributes only its deny rules (a deny can only tighten), is reported, and is
+// never edited.
+TEST_F(PolicyStoreTest, AProjectFileOthersCanChangeCountsOnlyItsDenyRules) {
     folder.write("home/.corvane/policy.yaml", "allow:\n  - Read\n");
-    folder.write("work/app/.corvane/policy.yaml", "allow:\n  - Bash(*)\n");
+    folder.write("work/app/.corvane/policy.yaml", "ask_timeout: 9\nallow:\n  - Bash(*)\ndeny:\n  - Bash(rm *)\n");
     ::chmod(projectFile.c_str(), 0666);
 
-    const PolicyStore::LoadResult result = store.load(project);
+    const PolicyStore::LoadResult result = withoutOrigins(store.load(project));
     EXPECT_EQ(result.policy.allow, rules({"Read"}));
-    EXPECT_EQ(result.problems, std::vector<std::string>{
-                                   projectFile + ": other users can change it (mode 0666): its rules are not used"});
+    EXPECT_EQ(result.policy.deny, rules({"Bash(rm *)"}));
+    EXPECT_EQ(result.policy.askTimeout, std::nullopt);
+    EXPECT_EQ(result.problems,
+              std::vector<std::string>{projectFile +
+                                       ": other users can change it (mode 0666): only its deny rules are used"});
 
     EXPECT_THROW(store.add("Grep", Kind::allow, project), UntrustedPolicyFile);
     EXPECT_THROW(store.remove("Bash(*)", Kind::allow, project), UntrustedPolicyFile);
-    EXPECT_EQ(folder.read(projectFile), "allow:\n  - Bash(*)\n");
+    EXPECT_EQ(folder.read(projectFile), "ask_timeout: 9\nallow:\n  - Bash(*)\ndeny:\n  - Bash(rm *)\n");
 
     // Nothing is made inside a folder others can change either.
     ::unlink(projectFile.c_str());
@@ -459,7 +578,7 @@ TEST_F(PolicyStoreTest, TheStarterPolicyIsWrittenOnlyIntoAFolderThatCounts) {
     FileSystem::createDirectories(root, 0775);
     EXPECT_TRUE(store.writeTemplateIfMissing(root));
     EXPECT_EQ(FileSystem::fileMode(root + "/.corvane"), mode_t{0700});
-    EXPECT_EQ(store.load(root), (PolicyStore::LoadResult{Policy{1, {}, {}, {}}, {}}));
+    EXPECT_EQ(withoutOrigins(store.load(root)), (PolicyStore::LoadResult{Policy{1, {}, {}, {}}, {}}));
 }
 
 // A link at a project's file is the user's own (no one else can write a folder that counts), and
@@ -478,7 +597,7 @@ TEST_F(PolicyStoreTest, AnEditFollowsALinkAtAProjectFileOnlyWithinItsFolder) {
     ASSERT_EQ(::unlink(projectFile.c_str()), 0);
     const std::string outside = folder.write("dotfiles/app.yaml", "allow:\n  - Read\n");
     ASSERT_EQ(::symlink(outside.c_str(), projectFile.c_str()), 0);
-    EXPECT_EQ(store.load(project), (PolicyStore::LoadResult{Policy{{}, {}, rules({"Read"}), {}}, {}}));
+    EXPECT_EQ(withoutOrigins(store.load(project)), (PolicyStore::LoadResult{Policy{{}, {}, rules({"Read"}), {}}, {}}));
     for (const bool adding : {true, false}) {
         SCOPED_TRACE(adding ? "add" : "remove");
         try {
@@ -498,7 +617,8 @@ TEST_F(PolicyStoreTest, AnEditFollowsALinkAtAProjectFileOnlyWithinItsFolder) {
 TEST_F(PolicyStoreTest, TheGlobalFileIsNeverRefused) {
     folder.write("home/.corvane/policy.yaml", "allow:\n  - Read\n");
     ::chmod(store.globalFilePath.c_str(), 0666);
-    EXPECT_EQ(store.load(folder.file("home")), (PolicyStore::LoadResult{Policy{{}, {}, rules({"Read"}), {}}, {}}));
+    EXPECT_EQ(withoutOrigins(store.load(folder.file("home"))),
+              (PolicyStore::LoadResult{Policy{{}, {}, rules({"Read"}), {}}, {}}));
 }
 
 // With a umask that lets the group write, the file the editor makes must still count.
@@ -508,7 +628,8 @@ TEST_F(PolicyStoreTest, ANewProjectFileIsWritableByItsOwnerOnly) {
     ::umask(previous);
     EXPECT_TRUE(added);
     EXPECT_EQ(FileSystem::fileMode(projectFile), mode_t{0644});
-    EXPECT_EQ(store.load(project), (PolicyStore::LoadResult{Policy{1, {}, rules({"Bash(npm test)"}), {}}, {}}));
+    EXPECT_EQ(withoutOrigins(store.load(project)),
+              (PolicyStore::LoadResult{Policy{1, {}, rules({"Bash(npm test)"}), {}}, {}}));
 }
 
 TEST_F(PolicyStoreTest, RemovingFromAMissingFileCreatesNothing) {
@@ -563,7 +684,7 @@ TEST_F(PolicyStoreTest, ALinkThatLeadsNowhereIsAProblemNotAnEmptyFile) {
     ASSERT_EQ(::symlink(folder.file("dotfiles/app.yaml").c_str(), projectFile.c_str()), 0);
     folder.write("home/.corvane/policy.yaml", "allow:\n  - Read\n");
 
-    const PolicyStore::LoadResult result = store.load(project);
+    const PolicyStore::LoadResult result = withoutOrigins(store.load(project));
     EXPECT_EQ(result.policy.allow, rules({"Read"}));
     ASSERT_EQ(result.problems.size(), 1u);
     EXPECT_TRUE(result.problems[0].starts_with(projectFile + ": ")) << result.problems[0];
@@ -587,7 +708,7 @@ TEST_F(PolicyStoreTest, EditsThroughALinkChangeTheFileItLeadsTo) {
     EXPECT_TRUE(FileSystem::isSymbolicLink(store.globalFilePath));
     EXPECT_EQ(folder.read("dotfiles/corvane.yaml"), "allow:\n  - Grep\n");
     EXPECT_EQ(FileSystem::listFolder(folder.file("home/.corvane")), std::vector<std::string>{"policy.yaml"});
-    EXPECT_EQ(store.load(std::nullopt).policy.allow, rules({"Grep"}));
+    EXPECT_EQ(withoutOrigins(store.load(std::nullopt)).policy.allow, rules({"Grep"}));
 }
 
 TEST(PolicyStarterTest, TheStarterTextsParse) {
@@ -598,11 +719,11 @@ TEST(PolicyStarterTest, TheStarterTextsParse) {
         rules({"Read", "Glob", "Grep", "Bash(git status)", "Bash(git diff)", "Bash(git diff *)", "Bash(git log *)"});
     TemporaryFolder folder;
     const PolicyStore store{folder.write("policy.yaml", PolicyStore::globalTemplate)};
-    EXPECT_EQ(store.load(std::nullopt), (PolicyStore::LoadResult{global, {}}));
+    EXPECT_EQ(withoutOrigins(store.load(std::nullopt)), (PolicyStore::LoadResult{global, {}}));
 
     Policy project;
     project.version = 1;
-    EXPECT_EQ(store.loadFile(folder.write("project.yaml", PolicyStore::projectTemplate)),
+    EXPECT_EQ(withoutOrigins(store.loadFile(folder.write("project.yaml", PolicyStore::projectTemplate))),
               (PolicyStore::LoadResult{project, {}}));
 }
 
