@@ -273,7 +273,6 @@ void BridgeServer::State::ingest(const Arrival& arrival, const std::shared_ptr<C
             policy.store.load(arrival.projectRoot, event.sessionID);
         } else if (std::holds_alternative<Kind::SessionEnded>(event.kind.value)) {
             deferSession(event.sessionID);
-            policy.store.endSession(event.sessionID);
         }
     }
     reply(connection, BridgeEnvelope::Ack{});

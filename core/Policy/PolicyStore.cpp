@@ -77,8 +77,6 @@ PolicyStore::LoadResult PolicyStore::load(const std::optional<std::string>& proj
     return result;
 }
 
-void PolicyStore::endSession(const std::string& session) const { sessions.end(session); }
-
 PolicyStore::LoadResult PolicyStore::loadFile(const std::string& path) const {
     LoadResult result;
     result.policy = read(path, std::nullopt, result.problems);

@@ -109,8 +109,7 @@ struct PolicyStore {
     // again only when it changed (see PolicyFileCache).
     LoadResult load(const std::optional<std::string>& projectRoot,
                     const std::optional<std::string>& session = std::nullopt) const;
-    // Forgets the deny rules the agent session kept: it has ended.
-    void endSession(const std::string& session) const;
+
     // One file's policy, by the same rules, read as a file of the user's own (as the global one).
     LoadResult loadFile(const std::string& path) const;
 

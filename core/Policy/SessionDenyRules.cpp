@@ -91,11 +91,6 @@ void SessionDenyRules::lift(std::string_view file, std::string_view ruleText) co
     }
 }
 
-void SessionDenyRules::end(const std::string& session) const {
-    const std::lock_guard guard(state_->lock);
-    state_->sessions.erase(session);
-}
-
 std::size_t SessionDenyRules::sessionCount() const {
     const std::lock_guard guard(state_->lock);
     return state_->sessions.size();

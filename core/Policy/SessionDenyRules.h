@@ -5,7 +5,10 @@
 // does to the files around it, on purpose or by accident, as Claude Code keeps the hooks a
 // session started with. Only a removal made through the store's own editing lifts a rule at once,
 // for every session; a hand edit that removes one counts for the sessions that start after it.
-// New rules count at once, and what a session keeps ends with it.
+// New rules count at once. What a session keeps stays until room is needed for sessions judged
+// since: a session's end is told over the same socket every program of the user can write to,
+// so an end the agent could forge never lifts its rules, and a session that goes on after its
+// end (resumed, or never really ended) is still held to them.
 //
 // A copy shares what is kept, so the bridge's policy and the store the application edits the
 // files through see the same sessions. Thread-safe.
@@ -23,8 +26,7 @@ namespace corvane {
 
 class SessionDenyRules {
 public:
-    // The most sessions kept at once; the one judged least recently makes room (a session that
-    // ended without saying so).
+    // The most sessions kept at once; the one judged least recently makes room.
     static constexpr std::size_t maxSessions = 1024;
     // The most rules one session keeps; rules met beyond it count only while a file holds them.
     static constexpr std::size_t maxRulesPerSession = 4096;
@@ -41,9 +43,6 @@ public:
     // as a rule and compared by its canonical form, as the store's editing compares rules. Text
     // that is no rule lifts nothing.
     void lift(std::string_view file, std::string_view ruleText) const;
-    // Forgets what the session kept.
-    void end(const std::string& session) const;
-
     // How many sessions are kept (for tests).
     std::size_t sessionCount() const;
 

@@ -1069,9 +1069,9 @@ TEST_F(BridgeServerTest, TheProjectTheAgentNamesJudgesTheCallWhereverItsShellHas
 }
 
 // The deny rules in force as a session starts hold for the whole of it, though its first call be
-// the one that changes their file, and the agent is told the rule is kept; once the session has
-// ended what it kept is gone.
-TEST_F(BridgeServerTest, ASessionKeepsTheDenyRulesItStartedWithUntilItEnds) {
+// the one that changes their file, and the agent is told the rule is kept. A session's end lifts
+// nothing: any program of the user's could say it, and a resumed session goes on.
+TEST_F(BridgeServerTest, ASessionKeepsTheDenyRulesItStartedWith) {
     writePolicy("version: 1\nallow:\n  - Bash\n");
     const std::string projectFile =
         folder.write("proj/.corvane/policy.yaml", "version: 1\ndeny:\n  - Bash(*projdeny*)\n");
@@ -1094,7 +1094,7 @@ TEST_F(BridgeServerTest, ASessionKeepsTheDenyRulesItStartedWithUntilItEnds) {
     EXPECT_EQ(run("s2"), HookDirective::approvedByRule("Bash"));
 
     EXPECT_TRUE(testsupport::isAck(send(testsupport::claudeSessionCall("s1", "SessionEnd"), false)));
-    EXPECT_EQ(run("s1"), HookDirective::approvedByRule("Bash"));
+    EXPECT_EQ(run("s1"), HookDirective::deniedByKeptRule("Bash(*projdeny*)", projectFile));
 }
 
 // Claude Code's "PreToolUse" hook JSON for reading one file, made with its shell in `cwd`.

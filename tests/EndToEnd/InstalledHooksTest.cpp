@@ -927,8 +927,7 @@ TEST_F(InstalledHooksTest, TheProjectsRulesHoldInItsLinkedWorktrees) {
 // to the files around it with ordinary commands: git puts the file back as committed or takes
 // it away, a search deletes it, a patch edits it, a chmod makes it one others could write, the
 // project moves, a worktree is cut off from its checkout. Each is run for real between a denied
-// call and its retry; a session that starts afterwards is judged by the files as they are, and
-// so is the same session once it has ended.
+// call and its retry; a session that starts afterwards is judged by the files as they are.
 TEST_F(InstalledHooksTest, ADenyRuleHoldsForTheRestOfItsSessionWhateverTheAgentDoesToItsFile) {
     install("claude-code");
     folder.write(home + "/.corvane/policy.yaml", "version: 1\nallow:\n  - Bash\n");
@@ -1020,7 +1019,8 @@ TEST_F(InstalledHooksTest, ADenyRuleHoldsForTheRestOfItsSessionWhateverTheAgentD
         EXPECT_EQ(touch("later", "denied-2"), c.stillDenied ? denied : "");
         EXPECT_EQ(
             call("SessionEnd", {{"session_id", "s"}, {"cwd", where}, {"hook_event_name", "SessionEnd"}}).exitStatus, 0);
-        EXPECT_EQ(touch("s", "denied-3"), c.stillDenied ? denied : "");
+        // An end says nothing any program of the user's could not say: the session stays held.
+        EXPECT_EQ(touch("s", "denied-3"), c.stillDenied ? denied : preToolUseReply("deny", keptBy(rule, file)));
         host->command("stop");
         EXPECT_EQ(host->finish(), 0);
     }

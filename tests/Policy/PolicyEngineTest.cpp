@@ -200,9 +200,6 @@ TEST_F(PolicyEnginePlanTest, ASessionsDenyRulesHoldWhateverBecomesOfTheirFile) {
     FileSystem::removeFile(projectFile);
     EXPECT_EQ(engine.plan(bash("git push"), project, project, "s2").verdict,
               PolicyVerdict(Deny{"Bash(git push*)", projectFile}));
-
-    engine.store.endSession("s1");
-    EXPECT_EQ(engine.plan(bash("touch denied-3"), project, project, "s1").verdict, PolicyVerdict(Allow{"Bash"}));
 }
 
 TEST_F(PolicyEnginePlanTest, AnEditBetweenTwoCallsIsSeenByTheSecond) {

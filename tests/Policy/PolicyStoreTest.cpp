@@ -212,7 +212,7 @@ TEST_F(PolicyStoreTest, OriginsNameTheFileAndTheRoot) {
 }
 
 // Whatever becomes of a deny rule's file once a session has met it, the session keeps the rule;
-// another session, or the same one after its end, is judged by the files as they are.
+// another session is judged by the files as they are.
 TEST_F(PolicyStoreTest, ASessionKeepsEveryDenyRuleItMetWhateverBecomesOfItsFile) {
     const std::string rule = "Bash(touch denied*)";
     const std::string file = "version: 1\nallow:\n  - Bash(*)\ndeny:\n  - " + rule + "\n";
@@ -260,8 +260,6 @@ TEST_F(PolicyStoreTest, ASessionKeepsEveryDenyRuleItMetWhateverBecomesOfItsFile)
         EXPECT_EQ(kept.origin, (PolicyRule::Origin{projectFile, project}));
 
         EXPECT_EQ(withoutOrigins(store.load(project, "later " + session)).policy.keptDeny, rules({}));
-        store.endSession(session);
-        EXPECT_EQ(withoutOrigins(store.load(project, session)).policy.keptDeny, rules({}));
     }
 }
 

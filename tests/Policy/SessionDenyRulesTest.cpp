@@ -54,8 +54,10 @@ TEST(SessionDenyRulesTest, WhatIsKeptIsBounded) {
     const SessionDenyRules kept;
     for (std::size_t i = 0; i <= SessionDenyRules::maxSessions; ++i) kept.keep("s" + std::to_string(i), {});
     EXPECT_EQ(kept.sessionCount(), SessionDenyRules::maxSessions);
-    kept.end("s1");
-    EXPECT_EQ(kept.sessionCount(), SessionDenyRules::maxSessions - 1);
+    // The session judged least recently made room: "s0", not "s1", which is judged again first.
+    kept.keep("s1", {rule("Bash(x)", "/g")});
+    kept.keep("one more", {});
+    EXPECT_EQ(kept.keep("s1", {}).size(), 1u);
 
     std::vector<PolicyRule> many;
     for (std::size_t i = 0; i <= SessionDenyRules::maxRulesPerSession; ++i) {
@@ -74,7 +76,6 @@ TEST(SessionDenyRulesTest, ThreadsShareItSafely) {
             for (int i = 0; i < 200; ++i) {
                 kept.keep("s" + std::to_string(i % 7), {rule("Bash(a" + std::to_string(t) + ")", "/g")});
                 kept.lift("/g", "Bash(a" + std::to_string((t + 1) % 4) + ")");
-                if (i % 50 == 0) kept.end("s" + std::to_string(t));
             }
         });
     }
