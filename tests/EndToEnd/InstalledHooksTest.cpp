@@ -17,6 +17,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -876,6 +877,55 @@ TEST_F(InstalledHooksTest, TheProjectsRulesHoldInItsLinkedWorktrees) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(run(c.folder, c.named, c.mode, c.tool, c.input), c.reply);
+    }
+}
+
+// The main checkout's rules hold in its linked worktree whatever its repository's configuration
+// holds, short of git reading it as a bare repository's: one longer than is read, one that is no
+// file, and one where a value continued with "\" runs on into a line that starts with "[".
+TEST_F(InstalledHooksTest, TheProjectsRulesHoldInItsWorktreeWhateverItsConfigurationHolds) {
+    install("claude-code");
+    folder.write(home + "/.corvane/policy.yaml", "version: 1\nallow:\n  - Bash(*projdeny*)\n");
+    auto host = startHost();
+    const std::string command = claudeCommand("PreToolUse");
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& config)> write;
+    };
+    const std::vector<Case> cases = {
+        {"longer than is read",
+         [&](const std::string& config) {
+             folder.write(config, "[core]\n\tbare = false\n#" + std::string(1 << 16, 'x') + "\n");
+         }},
+        {"a folder", [&](const std::string& config) { FileSystem::createDirectories(config); }},
+        {"a value continued into a line that starts with \"[\"",
+         [&](const std::string& config) {
+             folder.write(config, "[core]\n\tbare = false\n[alias]\n\tsay = !echo \\\n[not a section\n");
+         }},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string main = home + "/code/checkout-" + std::to_string(++number);
+        const std::string worktree = main + "/.claude/worktrees/feature";
+        testsupport::layOutGitWorktree(folder, main, worktree);
+        FileSystem::removeFile(main + "/.git/config");
+        c.write(main + "/.git/config");
+        folder.write(main + "/.corvane/policy.yaml", "version: 1\ndeny:\n  - Bash(*projdeny*)\n");
+        std::vector<std::string> environment;
+        for (const std::string& variable : agentEnvironment()) {
+            if (variable.starts_with("CLAUDE_PROJECT_DIR=")) {
+                environment.push_back("CLAUDE_PROJECT_DIR=" + worktree);
+            } else if (variable.starts_with("PWD=")) {
+                environment.push_back("PWD=" + worktree);
+            } else {
+                environment.push_back(variable);
+            }
+        }
+        const std::string input = toolCall("PreToolUse", "s-config-" + std::to_string(number), "bypassPermissions",
+                                           "Bash", {{"command", "echo projdeny"}}, worktree);
+        EXPECT_EQ(runAsAgentIn(worktree, environment, command, input).get().output,
+                  preToolUseReply("deny", deniedBy("Bash(*projdeny*)")));
     }
 }
 
