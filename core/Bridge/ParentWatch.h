@@ -17,8 +17,9 @@
 // shell starts an agent as a job, leading a group of its own); when it is in a session it did not
 // make and its parent is in another (a terminal's session, and process 1 or a subreaper such as a
 // user's service manager outside it); or when its parent is process 1 and it shares neither its
-// group nor its session. The parent as seen now, a parent found changed since the start having
-// gone already; a stale id under a live agent, which started that process, shows none of these.
+// group nor its session. That parent is read as the watch begins (one changed since the tool
+// began has gone already, as above). A stale id under a live agent, which started that process
+// and so keeps the chain whole, shows none of these.
 //
 // What is not noticed: without the agent's own id, an agent gone before the tool started (the
 // tool, or its shell, has been handed to another parent by then, which is all it can see), and
@@ -29,8 +30,8 @@
 // own (started detached) taken in by a subreaper rather than process 1; groups or sessions that
 // cannot be read; and, where the tool could not read its ancestors as it began, one that ended
 // before the watch began and leaves none of them either. Taken for an agent that has gone
-// although none has: a process 1 that started the tool, or its shell, in a session of the tool's
-// own under a named id no process has; a parent that left its session after starting the tool,
+// although none has: a process 1 that started the tool, or its shell, in a session of that
+// process's own, under a named id no process has; a parent that left its session after starting the tool,
 // or that put it into a group (a shell's pipeline) the named, vanished process made. Any other
 // named id that was none of the tool's ancestors as it began tells nothing at all, whether some
 // process has it or none does (a stale id, one inherited from another session or one of another
