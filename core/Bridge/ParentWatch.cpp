@@ -34,6 +34,13 @@ public:
     std::optional<std::vector<std::string>> arguments(std::int32_t pid) const override {
         return LinuxProcessTable::arguments(pid);
     }
+
+    std::optional<Membership> membership(std::int32_t pid) const override {
+        const pid_t group = ::getpgid(static_cast<pid_t>(pid));
+        const pid_t session = ::getsid(static_cast<pid_t>(pid));
+        if (group < 0 || session < 0) return std::nullopt;
+        return Membership{.group = group, .session = session};
+    }
 };
 
 // Shells that run a command given with "-c", by the names their programs go by.
@@ -50,7 +57,7 @@ const ParentWatch::System& ParentWatch::System::real() {
 ParentWatch::Start ParentWatch::Start::seen(std::int32_t self, std::int32_t parent,
                                             const std::optional<ProcessSnapshot>& processes,
                                             std::optional<std::int32_t> agent) {
-    Start start{.parent = parent, .agent = agent};
+    Start start{.parent = parent, .agent = agent, .self = self};
     if (!processes) return start;
     if (auto entry = processes->entry(parent)) start.parentsParent = entry->ppid;
     if (agent) {
@@ -64,7 +71,7 @@ ParentWatch::ParentWatch(Start start, const System& system) : system_(system), p
     followParents(start.parentsParent);
     if (goneAtStart_ || !start.agent || *start.agent <= 1) return;
     if (*start.agent == parent_ || start.agent == shellParent_) return;  // watched already
-    followAgent(*start.agent, start.agentWasAncestor);
+    followAgent(*start.agent, start.agentWasAncestor, start.self);
 }
 
 void ParentWatch::followParents(std::optional<std::int32_t> parentsParent) {
@@ -75,8 +82,10 @@ void ParentWatch::followParents(std::optional<std::int32_t> parentsParent) {
     // A shell started only to run the tool waits for it whatever becomes of the agent above it.
     const auto arguments = system_.arguments(parent_);
     if (!arguments || !isCommandShell(*arguments)) return;
+    parentIsCommandShell_ = true;
     const std::optional<std::int32_t> above = system_.parentOf(parent_);
     if (!above) return;
+    aboveShell_ = above;
     // Once the agent has ended, its shell has another parent.
     if (parentsParent && *parentsParent > 1 && *above != *parentsParent) {
         goneAtStart_ = true;
@@ -95,7 +104,7 @@ void ParentWatch::followParents(std::optional<std::int32_t> parentsParent) {
     if (aboveOutcome == Outcome::watched) shellParent_ = above;
 }
 
-void ParentWatch::followAgent(std::int32_t agent, bool wasAncestor) {
+void ParentWatch::followAgent(std::int32_t agent, bool wasAncestor, std::int32_t self) {
     Descriptor descriptor = system_.openDescriptor(agent);
     const int error = errno;
     // Opened before the look up the tree: an ancestor now was one before the tool began, so the
@@ -111,9 +120,11 @@ void ParentWatch::followAgent(std::int32_t agent, bool wasAncestor) {
     }
     // Not above the tool now. An agent that was as the tool began has ended since (the tool, or
     // what stood between, was handed to another parent as it did): no process has its id any
-    // more, or a descriptor of it not yet reaped tells it has ended. Any other id tells nothing,
-    // whether or not a process has it: a stale one, one inherited from another session or of
-    // another process namespace, or a process that has taken over the id of the agent's.
+    // more, or a descriptor of it not yet reaped tells it has ended. So has one that ended as it
+    // started the tool, before the tool could see it above: then the first process below it was
+    // handed over before the tool began. Any other id tells nothing, whether or not a process has
+    // it: a stale one, one inherited from another session or of another process namespace, or a
+    // process that has taken over the id of the agent's.
     bool ended = false;
     if (descriptor.isOpen()) {
         pollfd entry{descriptor.get(), POLLIN, 0};
@@ -121,7 +132,25 @@ void ParentWatch::followAgent(std::int32_t agent, bool wasAncestor) {
     } else {
         ended = error == ESRCH || !system_.parentOf(agent);  // by its id alone: no such process
     }
-    if (wasAncestor && ended) goneAtStart_ = true;
+    if (ended && (wasAncestor || handedOver(agent, self))) goneAtStart_ = true;
+}
+
+bool ParentWatch::handedOver(std::int32_t agent, std::int32_t self) const {
+    if (parentIsCommandShell_ && !aboveShell_) return false;
+    const std::int32_t orphan = parentIsCommandShell_ ? parent_ : self;
+    const std::int32_t adopter = parentIsCommandShell_ ? *aboveShell_ : parent_;
+    if (orphan <= 1 || adopter <= 0) return false;  // 0: a parent outside the tool's process namespace
+    const std::optional<System::Membership> own = system_.membership(orphan);
+    const std::optional<System::Membership> adopters = system_.membership(adopter);
+    if (!own || !adopters) return false;
+    // In the group the vanished agent made, which its parent is not in: forked by another member
+    // of it. In a session it did not make, which its parent is not in: forked in that session by
+    // another process. Below process 1, in neither its group nor its session: not started by
+    // process 1 in them, and not in a group of its own within its session either (only one that
+    // process 1 started in a session of its own would look the same).
+    if (own->group == agent && adopters->group != agent) return true;
+    if (own->session != orphan && own->session != adopters->session) return true;
+    return adopter == 1 && own->group != adopters->group && own->session != adopters->session;
 }
 
 bool ParentWatch::isAncestor(std::int32_t pid) const {

@@ -6,13 +6,36 @@
 // watched through a process descriptor, which becomes readable once the whole process has ended;
 // where the kernel gives none, by its id, which the wait checks again and again.
 //
+// A named agent that ended as it started the tool, before the tool could see it above, has gone
+// as well when no process has its id (or, where the kernel gives process descriptors, the one that
+// has it has ended) and the first process below it, the tool or the command shell it runs under,
+// was handed to the parent it has now rather than started by it. A process begins in the process
+// group and the session of the process that forks it; it leaves its session only for one it makes
+// itself, and its group for one it makes or one its parent puts it in (as a shell's job control
+// does); no process is given the id of a group or a session while that lasts. So that process was
+// handed over when it is in the group the named agent made and its parent is not (a terminal's
+// shell starts an agent as a job, leading a group of its own); when it is in a session it did not
+// make and its parent is in another (a terminal's session, and process 1 or a subreaper such as a
+// user's service manager outside it); or when its parent is process 1 and it shares neither its
+// group nor its session. That parent is read as the watch begins (one changed since the tool
+// began has gone already, as above). A stale id under a live agent, which started that process
+// and so keeps the chain whole, shows none of these.
+//
 // What is not noticed: without the agent's own id, an agent gone before the tool started (the
 // tool, or its shell, has been handed to another parent by then, which is all it can see), and
 // an agent above two or more processes between it and the tool (a shell that runs a script that
-// runs the tool); where the tool could not read its ancestors as it began, a named agent that
-// ended before the watch began. A named id that was none of the tool's ancestors as it began
-// tells nothing at all, whether some process has it or none does (a stale id, one inherited from
-// another session or one of another process namespace): it neither ends the wait nor is watched.
+// runs the tool). With it, an agent that ended as it started the tool and leaves none of the signs
+// above: one that led no process group of its own and whose orphan was taken in by a subreaper of
+// the orphan's own session (a supervisor that started the agent); an orphan in a session of its
+// own (started detached) taken in by a subreaper rather than process 1; groups or sessions that
+// cannot be read; and, where the tool could not read its ancestors as it began, one that ended
+// before the watch began and leaves none of them either. Taken for an agent that has gone
+// although none has: a process 1 that started the tool, or its shell, in a session of that
+// process's own, under a named id no process has; a parent that left its session after starting the tool,
+// or that put it into a group (a shell's pipeline) the named, vanished process made. Any other
+// named id that was none of the tool's ancestors as it began tells nothing at all, whether some
+// process has it or none does (a stale id, one inherited from another session or one of another
+// process namespace): it neither ends the wait nor is watched.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +54,14 @@ public:
     // What the watch asks of the system; tests wrap the real one.
     class System {
     public:
+        // The process group and the session a process is in, by their ids.
+        struct Membership {
+            std::int32_t group = 0;
+            std::int32_t session = 0;
+
+            bool operator==(const Membership&) const = default;
+        };
+
         virtual ~System() = default;
         // This process's parent (getppid()).
         virtual std::int32_t parentID() const = 0;
@@ -40,6 +71,9 @@ public:
         virtual std::optional<std::int32_t> parentOf(std::int32_t pid) const = 0;
         // The arguments another process was started with; nothing when they cannot be read.
         virtual std::optional<std::vector<std::string>> arguments(std::int32_t pid) const = 0;
+        // The process group and the session of a process (getpgid(), getsid()); nothing when
+        // they cannot be told.
+        virtual std::optional<Membership> membership(std::int32_t pid) const = 0;
 
         static const System& real();
     };
@@ -60,6 +94,8 @@ public:
         std::optional<std::int32_t> agent{};
         // Whether the named agent was one of the tool's ancestors (within `maxAgentHops`) then.
         bool agentWasAncestor = false;
+        // The tool's own id (getpid()); 0 when not known.
+        std::int32_t self = 0;
 
         // What the tool `self`, started by `parent`, knew as it began, from the table of its own
         // and its ancestors' processes it read then (nothing when it could not), and the id the
@@ -74,8 +110,8 @@ public:
     // process is watched through a descriptor only once it is seen to still be the one meant
     // (the agent: one of the tool's ancestors now, within `maxAgentHops`), never one that has
     // taken over the id of a process that has gone. A named agent that is none of the tool's
-    // ancestors, and was none as it began, tells nothing: neither watched nor gone, whatever has
-    // that id.
+    // ancestors, and was none as it began, is never watched; it has gone only where it ended as
+    // it started the tool, as told above, and else tells nothing, whatever has that id.
     explicit ParentWatch(Start start, const System& system = System::real());
     ParentWatch(const ParentWatch&) = delete;
     ParentWatch& operator=(const ParentWatch&) = delete;
@@ -102,13 +138,18 @@ private:
     template <class StillMeant>
     Outcome follow(std::int32_t pid, StillMeant stillMeant, bool& byID);
     void followParents(std::optional<std::int32_t> parentsParent);
-    void followAgent(std::int32_t agent, bool wasAncestor);
+    void followAgent(std::int32_t agent, bool wasAncestor, std::int32_t self);
+    // Whether the first process below the named agent, the tool `self` or the command shell it
+    // runs under, was handed to the parent it has now rather than started by it.
+    bool handedOver(std::int32_t agent, std::int32_t self) const;
     // Whether `pid` is the parent or one of the parent's ancestors, within `maxAgentHops`.
     bool isAncestor(std::int32_t pid) const;
 
     const System& system_;
     std::int32_t parent_;
-    std::optional<std::int32_t> shellParent_;  // above a parent that is a command shell
+    bool parentIsCommandShell_ = false;
+    std::optional<std::int32_t> aboveShell_;   // the parent of a parent that is a command shell
+    std::optional<std::int32_t> shellParent_;  // that one, when watched
     std::optional<std::int32_t> agent_;        // the named agent, when watched apart from those two
     std::vector<Descriptor> descriptors_;
     bool parentByID_ = false;

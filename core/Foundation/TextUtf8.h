@@ -73,6 +73,9 @@ std::vector<LineSpan> lineSpans(std::string_view text);
 constexpr bool isAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
 // The ASCII part of White_Space: space, tab, line feed, vertical tab, form feed, carriage return.
 constexpr bool isAsciiWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// Space, tab, line feed and carriage return: that white space without the vertical tab and the
+// form feed (git's, in its configuration files).
+constexpr bool isAsciiBlankOrLineEnd(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 constexpr bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 constexpr bool isAsciiHexDigit(char c) { return isAsciiDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }

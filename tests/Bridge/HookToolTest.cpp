@@ -433,6 +433,7 @@ public:
         if (pid != 300) return std::nullopt;
         return std::vector<std::string>{"/bin/sh", "-c", "corvane-hook --source claude-code --event PreToolUse"};
     }
+    std::optional<Membership> membership(std::int32_t) const override { return std::nullopt; }
 
 private:
     std::map<std::int32_t, int> readEnds_;

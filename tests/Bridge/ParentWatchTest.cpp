@@ -1,15 +1,19 @@
 // The watch on the agent above the hook tool, on real process trees the test forks: an agent,
 // the shell it may run the tool from, and, in the tool's place, a watcher that waits in the
 // socket client's wait for an answer that never comes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Bridge/ParentWatch.h"
@@ -95,6 +99,7 @@ TEST(ParentWatchTest, TheStartIsWhatTheToolsProcessTableShowedAsItBegan) {
         EXPECT_EQ(start.parentsParent, c.expected.parentsParent);
         EXPECT_EQ(start.agent, c.expected.agent);
         EXPECT_EQ(start.agentWasAncestor, c.expected.agentWasAncestor);
+        EXPECT_EQ(start.self, 1000);
     }
 }
 
@@ -114,11 +119,189 @@ public:
         if (pid == shell_) return Arguments{"/bin/sh", "-c", "corvane-hook --source claude-code --event PreToolUse"};
         return real().arguments(pid);
     }
+    std::optional<Membership> membership(std::int32_t pid) const override { return real().membership(pid); }
 
 private:
     bool descriptors_;
     pid_t shell_;
 };
+
+// A table of processes in place of the system's: each process's parent, process group and
+// session, whether it is a shell run only for a command, and whether it lives, has ended but is
+// not yet reaped, or is gone. A process descriptor is the read end of a pipe whose write end the
+// table keeps open while the process lives; without descriptors the kernel gives none.
+class ProcessTable final : public ParentWatch::System {
+public:
+    enum class State { live, ended, gone };
+    struct Process {
+        std::int32_t pid;
+        std::int32_t parent;
+        std::int32_t group;
+        std::int32_t session;
+        bool commandShell = false;
+        State state = State::live;
+    };
+
+    ProcessTable(std::int32_t self, std::vector<Process> processes, bool descriptors, bool memberships)
+        : self_(self), processes_(std::move(processes)), descriptors_(descriptors), memberships_(memberships) {
+        for (const Process& process : processes_) {
+            int ends[2];
+            if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+            readEnds_.emplace_back(ends[0]);
+            writeEnds_.emplace_back(process.state == State::live ? ends[1] : -1);
+            if (process.state != State::live) ::close(ends[1]);
+        }
+    }
+
+    std::int32_t parentID() const override { return find(self_)->parent; }
+    Descriptor openDescriptor(std::int32_t pid) const override {
+        const Process* process = find(pid);
+        if (!descriptors_ || !process) {
+            errno = descriptors_ ? ESRCH : ENOSYS;
+            return Descriptor();
+        }
+        return Descriptor(::fcntl(readEnds_[index(pid)].get(), F_DUPFD_CLOEXEC, 0));
+    }
+    std::optional<std::int32_t> parentOf(std::int32_t pid) const override {
+        const Process* process = find(pid);
+        return process ? std::optional(process->parent) : std::nullopt;
+    }
+    std::optional<Arguments> arguments(std::int32_t pid) const override {
+        const Process* process = find(pid);
+        if (!process) return std::nullopt;
+        if (process->commandShell) return Arguments{"/bin/sh", "-c", "corvane-hook --event PreToolUse"};
+        return Arguments{"/usr/bin/node", "/usr/lib/node_modules/agent/cli.js"};
+    }
+    std::optional<Membership> membership(std::int32_t pid) const override {
+        const Process* process = find(pid);
+        if (!memberships_ || !process) return std::nullopt;
+        return Membership{.group = process->group, .session = process->session};
+    }
+
+private:
+    // The process that has this id, live or ended; none once it is gone.
+    const Process* find(std::int32_t pid) const {
+        for (const Process& process : processes_) {
+            if (process.pid == pid && process.state != State::gone) return &process;
+        }
+        return nullptr;
+    }
+    std::size_t index(std::int32_t pid) const { return static_cast<std::size_t>(find(pid) - processes_.data()); }
+
+    std::int32_t self_;
+    std::vector<Process> processes_;
+    bool descriptors_;
+    bool memberships_;
+    std::vector<Descriptor> readEnds_;
+    std::vector<Descriptor> writeEnds_;
+};
+
+// The agent 500 names itself, and is none of the tool's ancestors as the tool begins: it has
+// ended already, or the id is stale. The wait ends at once only when no process has that id (or
+// the one that has it has ended) and the first process below the agent, the tool 100 or the
+// command shell 200 it runs under, was handed to its parent rather than started by it: it is in
+// the process group the agent made and its parent is not; it is in a session it did not make and
+// its parent in another; or its parent is process 1 and shares neither group nor session with it.
+// A process's parent starts it in its own group and session, or in a group or session of the
+// process's own making: a stale id under a live agent, which started the process, never ends the
+// wait.
+TEST(ParentWatchTest, ANamedAgentGoneAsTheToolBeganEndsTheWaitOnlyWhereTheToolWasHandedOver) {
+    using State = ProcessTable::State;
+    using Process = ProcessTable::Process;
+    constexpr std::int32_t agent = 500;
+    struct Case {
+        const char* name;
+        std::vector<Process> processes;  // besides the init process 1 (group 0, session 0)
+        bool gone;
+        State agentState = State::gone;
+        bool descriptors = true;
+        bool memberships = true;
+    };
+    // A reaper of orphans (a subreaper) in the agent's terminal's session 40, and one in a session
+    // of its own.
+    const Process reaperInSession{30, 1, 30, 40};
+    const Process reaperApart{31, 1, 31, 31};
+    const std::vector<Case> cases = {
+        {"the tool, in the agent's group, handed to a reaper of its own session",
+         {reaperInSession, {100, 30, agent, 40}},
+         true},
+        {"the shell, in the agent's group, handed to a reaper of its own session",
+         {reaperInSession, {200, 30, agent, 40, true}, {100, 200, agent, 40}},
+         true},
+        {"the same, the agent ended but not yet reaped",
+         {reaperInSession, {200, 30, agent, 40, true}, {100, 200, agent, 40}},
+         true,
+         State::ended},
+        {"the same, by the ids alone",
+         {reaperInSession, {200, 30, agent, 40, true}, {100, 200, agent, 40}},
+         true,
+         State::gone,
+         false},
+        {"the shell, in its terminal's session, handed to a reaper of another session",
+         {reaperApart, {200, 31, 60, 40, true}, {100, 200, 60, 40}},
+         true},
+        {"the shell, in its terminal's session, handed to process 1",
+         {{200, 1, 60, 40, true}, {100, 200, 60, 40}},
+         true},
+        {"the shell, in a session of its own, handed to process 1",
+         {{200, 1, 200, 200, true}, {100, 200, 200, 200}},
+         true},
+        {"the tool, in a session of its own, handed to process 1", {{100, 1, 100, 100}}, true},
+
+        {"a live agent started the shell", {{300, 20, 300, 40}, {200, 300, 300, 40, true}, {100, 200, 300, 40}}, false},
+        {"a live agent in the group the named process made started the shell",
+         {{300, 20, agent, 40}, {200, 300, agent, 40, true}, {100, 200, agent, 40}},
+         false},
+        {"a live agent started the shell in a group of its own",
+         {{300, 20, 300, 40}, {200, 300, 200, 40, true}, {100, 200, 200, 40}},
+         false},
+        {"a live agent started the shell in a session of its own",
+         {{300, 20, 300, 40}, {200, 300, 200, 200, true}, {100, 200, 200, 200}},
+         false},
+        {"a live agent started the tool", {{300, 20, 300, 40}, {100, 300, 300, 40}}, false},
+        {"a live agent in the group the named process made started the tool",
+         {{300, 20, agent, 40}, {100, 300, agent, 40}},
+         false},
+        {"a live agent, a script between it and the tool",
+         {{300, 20, 300, 40}, {250, 300, 300, 40}, {100, 250, 300, 40}},
+         false},
+        {"process 1 started the shell in its own group and session",
+         {{1, 0, 1, 1}, {200, 1, 1, 1, true}, {100, 200, 1, 1}},
+         false},
+        {"a live process has the named id",
+         {reaperInSession, {200, 30, agent, 40, true}, {100, 200, agent, 40}},
+         false,
+         State::live},
+        {"handed to a reaper of its own session, in a group the agent did not make",
+         {reaperInSession, {200, 30, 30, 40, true}, {100, 200, 30, 40}},
+         false},
+        {"groups and sessions that cannot be told",
+         {reaperInSession, {200, 30, agent, 40, true}, {100, 200, agent, 40}},
+         false,
+         State::gone,
+         true,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Process> processes = c.processes;
+        if (std::none_of(processes.begin(), processes.end(), [](const Process& p) { return p.pid == 1; })) {
+            processes.push_back({1, 0, 0, 0});
+        }
+        processes.push_back({agent, 20, agent, 40, false, c.agentState});
+        const ProcessTable table(100, processes, c.descriptors, c.memberships);
+        const std::int32_t parent = table.parentID();
+        const ParentWatch::Start start{.parent = parent,
+                                       .parentsParent = table.parentOf(parent),
+                                       .agent = agent,
+                                       .agentWasAncestor = false,
+                                       .self = 100};
+        const ParentWatch watch(start, table);
+        EXPECT_EQ(watch.gone(), c.gone);
+        const UnixSocketClient::Watch waited = watch.watch();
+        EXPECT_EQ(waited.happened && waited.happened(), c.gone);
+    }
+}
 
 // What the watcher tells as it begins.
 struct Ready {

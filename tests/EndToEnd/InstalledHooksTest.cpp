@@ -17,6 +17,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -30,6 +31,7 @@
 #include "Foundation/FileSystem.h"
 #include "Foundation/Json.h"
 #include "Foundation/ProcessRunner.h"
+#include "Foundation/SystemCall.h"
 #include "Policy/PolicyFileGuard.h"
 #include "Support/BoundedRead.h"
 #include "Support/BridgeTestSupport.h"
@@ -1026,6 +1028,55 @@ TEST_F(InstalledHooksTest, ADenyRuleHoldsForTheRestOfItsSessionWhateverTheAgentD
     }
 }
 
+// The main checkout's rules hold in its linked worktree whatever its repository's configuration
+// holds, short of git reading it as a bare repository's: one longer than is read, one that is no
+// file, and one where a value continued with "\" runs on into a line that starts with "[".
+TEST_F(InstalledHooksTest, TheProjectsRulesHoldInItsWorktreeWhateverItsConfigurationHolds) {
+    install("claude-code");
+    folder.write(home + "/.corvane/policy.yaml", "version: 1\nallow:\n  - Bash(*projdeny*)\n");
+    auto host = startHost();
+    const std::string command = claudeCommand("PreToolUse");
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& config)> write;
+    };
+    const std::vector<Case> cases = {
+        {"longer than is read",
+         [&](const std::string& config) {
+             folder.write(config, "[core]\n\tbare = false\n#" + std::string(1 << 16, 'x') + "\n");
+         }},
+        {"a folder", [&](const std::string& config) { FileSystem::createDirectories(config); }},
+        {"a value continued into a line that starts with \"[\"",
+         [&](const std::string& config) {
+             folder.write(config, "[core]\n\tbare = false\n[alias]\n\tsay = !echo \\\n[not a section\n");
+         }},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string main = home + "/code/checkout-" + std::to_string(++number);
+        const std::string worktree = main + "/.claude/worktrees/feature";
+        testsupport::layOutGitWorktree(folder, main, worktree);
+        FileSystem::removeFile(main + "/.git/config");
+        c.write(main + "/.git/config");
+        folder.write(main + "/.corvane/policy.yaml", "version: 1\ndeny:\n  - Bash(*projdeny*)\n");
+        std::vector<std::string> environment;
+        for (const std::string& variable : agentEnvironment()) {
+            if (variable.starts_with("CLAUDE_PROJECT_DIR=")) {
+                environment.push_back("CLAUDE_PROJECT_DIR=" + worktree);
+            } else if (variable.starts_with("PWD=")) {
+                environment.push_back("PWD=" + worktree);
+            } else {
+                environment.push_back(variable);
+            }
+        }
+        const std::string input = toolCall("PreToolUse", "s-config-" + std::to_string(number), "bypassPermissions",
+                                           "Bash", {{"command", "echo projdeny"}}, worktree);
+        EXPECT_EQ(runAsAgentIn(worktree, environment, command, input).get().output,
+                  preToolUseReply("deny", deniedBy("Bash(*projdeny*)")));
+    }
+}
+
 // Told by a deny that names the policy file, the agent must not rewrite that file and retry:
 // however the rules allow writing files and running commands, a call that would change a policy
 // is held for the user where the agent asks, and denied, saying the user edits the policy, where
@@ -1254,6 +1305,135 @@ TEST_F(InstalledHooksTest, TheEndOfAProcessNamedAsTheAgentButNoAncestorEndsNoWai
     const AgentRun run = waiting.get();
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.output, preToolUseReply("deny", "Denied from Corvane"));
+}
+
+// An agent that ends as it starts its hook: it makes itself the leader of a process group of its
+// own (as a shell makes each job) or of a session of its own, names itself in CLAUDE_PID as Claude
+// Code does, forks what will run `arguments` in `folder`, tells the test its id on `report`, and
+// ends at once. What it forked waits for a byte on `go`, which the test sends once the agent has
+// gone, and only then runs the hook (or the shell that runs it), with the hook input on its
+// standard input and `output` as its standard output: by then it has been handed to another
+// parent. Run in a forked child.
+[[noreturn]] void runAgentEndingAtTheHook(bool ownSession, std::vector<std::string> arguments,
+                                          std::vector<std::string> environment, const std::string& folder, int input,
+                                          int output, int go, int report) {
+    if (ownSession ? ::setsid() < 0 : ::setpgid(0, 0) != 0) ::_exit(2);
+    environment.push_back("CLAUDE_PID=" + std::to_string(::getpid()));
+    if (::chdir(folder.c_str()) != 0) ::_exit(3);
+    std::vector<char*> argv;
+    for (std::string& text : arguments) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& text : environment) envp.push_back(text.data());
+    envp.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        char byte = 0;
+        while (::read(go, &byte, 1) < 0 && errno == EINTR) {
+        }
+        if (::dup2(input, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0) ::_exit(4);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(5);
+    }
+    if (child < 0 || ::write(report, &child, sizeof child) != static_cast<ssize_t>(sizeof child)) ::_exit(6);
+    ::_exit(0);
+}
+
+// Claude Code names its own process to its hooks. An agent that ends as it starts one leaves it, or
+// the shell that runs it, to another parent before the hook has read a thing: to the test, which
+// takes in orphans here, or to whatever takes them in above the test (process 1, or the nearest
+// process that has asked to). The agent's id then names no process, or one that has ended and is
+// not yet reaped, and never one of the hook's ancestors; all the same the hook ends its wait for
+// the held call at once, with status 0 and printing nothing, and the companion lets the gate go.
+TEST_F(InstalledHooksTest, AnAgentThatEndsAsItStartsItsHookLeavesNoHookWaiting) {
+    install("claude-code");
+    writePolicies();
+    auto host = startHost();
+    const std::string staged = home + "/.corvane/bin/corvane-hook";
+    enum class Leads { processGroup, session };
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        Leads leads;
+        bool takenInByTheTest;
+        bool reaped;  // the agent's end is taken before the hook starts, so that no process has its id
+    };
+    const std::vector<std::string> throughShell{"/bin/sh", "-c", claudeCommand("PreToolUse")};
+    const std::vector<std::string> direct{staged, "--source", "claude-code", "--event", "PreToolUse"};
+    const std::vector<Case> cases = {
+        {"through a shell, a job of its own, taken in by the test", throughShell, Leads::processGroup, true, true},
+        {"started directly, a job of its own, taken in by the test", direct, Leads::processGroup, true, true},
+        {"through a shell, a session of its own, not yet reaped", throughShell, Leads::session, true, false},
+        {"through a shell, a job of its own, taken in above the test", throughShell, Leads::processGroup, false, true},
+        {"started directly, a session of its own, taken in above the test", direct, Leads::session, false, true},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string sessionID = "ended-at-start-" + std::to_string(++number);
+        const std::string inputPath =
+            folder.write("input-" + sessionID + ".json",
+                         toolCall("PreToolUse", sessionID, "default", "Bash", {{"command", "make deploy"}}));
+        std::optional<SubreaperScope> reaper;
+        if (c.takenInByTheTest) reaper.emplace();
+        const Descriptor input(::open(inputPath.c_str(), O_RDONLY | O_CLOEXEC));
+        int outputEnds[2];
+        int goEnds[2];
+        int reportEnds[2];
+        ASSERT_TRUE(input.isOpen());
+        ASSERT_EQ(::pipe2(outputEnds, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(goEnds, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(reportEnds, O_CLOEXEC), 0);
+        const Descriptor output(outputEnds[0]);
+        const Descriptor go(goEnds[1]);
+        const Descriptor report(reportEnds[0]);
+        const pid_t agent = ::fork();
+        if (agent == 0) {
+            runAgentEndingAtTheHook(c.leads == Leads::session, c.arguments, agentEnvironment(), project, input.get(),
+                                    outputEnds[1], goEnds[0], reportEnds[1]);
+        }
+        ::close(outputEnds[1]);
+        ::close(goEnds[0]);
+        ::close(reportEnds[1]);
+        ASSERT_GT(agent, 0);
+        pid_t started = 0;
+        const bool told = testsupport::readExactly(report.get(), &started, sizeof started);
+        siginfo_t ended{};
+        ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(agent), &ended, WEXITED | (c.reaped ? 0 : WNOWAIT)), 0);
+        ASSERT_TRUE(told);
+        EXPECT_EQ(ended.si_code, CLD_EXITED);
+        EXPECT_EQ(ended.si_status, 0);
+        ASSERT_EQ(::write(go.get(), "x", 1), 1);
+
+        const auto published = [&](const std::string& kind) {
+            const nlohmann::json event = nextEvent(*host);
+            const bool found = event.is_object() && event.value("sessionID", "") == sessionID &&
+                               event.contains("kind") && event["kind"].contains(kind);
+            EXPECT_TRUE(found) << kind << ": " << event;
+            return found ? event["kind"][kind] : nlohmann::json::object();
+        };
+        published("permissionRequested");
+        const bool deferred = published("permissionResolved").value("decision", "") == "deferred";
+        EXPECT_TRUE(deferred);
+        if (!deferred) {
+            // Still waiting: ended here, with all that is left of the agent's process group, and
+            // the late deferral taken, so that the test goes on.
+            ::kill(-agent, SIGKILL);
+            nextEvent(*host);
+        }
+        // The hook's standard output ends as the hook, and the shell that ran it, have gone.
+        const std::optional<std::string> printed = testsupport::readUntilEnd(output.get());
+        EXPECT_EQ(printed, "");
+        if (!printed) ::kill(-agent, SIGKILL);
+        if (c.takenInByTheTest) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(started, &status, 0), started);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        if (!c.reaped) {
+            ASSERT_EQ(::waitpid(agent, nullptr, 0), agent);
+        }
+    }
 }
 
 TEST_F(InstalledHooksTest, TheStarterPolicyJudgesTheFirstCalls) {
