@@ -75,7 +75,9 @@ Bytes relayHook(const std::vector<std::string>& arguments, const std::function<B
     // A call that waits ends its wait when the agent has gone: nobody is left to answer, and the
     // companion hands back a gate whose connection closes.
     const std::unique_ptr<ParentWatch> agentWatch =
-        blocking && host.watchAgent ? host.watchAgent(processes, integration->processID(host.environment)) : nullptr;
+        blocking && host.watchAgent
+            ? host.watchAgent(processes, integration->processID(host.environment), enrichment.agentPID)
+            : nullptr;
     // Nothing when the companion is not running (or cannot be reached): the agent goes on alone.
     const std::optional<HookDirective> directive =
         UnixSocketClient::trySend(socketPath, {BridgeEnvelope::Hello{}, std::move(payload)}, blocking,
@@ -101,8 +103,11 @@ Host Host::system() {
         .captureProcesses = [processID] { return LinuxProcessTable::lineage(processID, maxAgentHops); },
         .currentDirectory = processCurrentDirectory,
         .watchAgent =
-            [processID, parent](const std::optional<ProcessSnapshot>& processes, std::optional<std::int32_t> agent) {
-                return std::make_unique<ParentWatch>(ParentWatch::Start::seen(processID, parent, processes, agent));
+            [processID, parent](const std::optional<ProcessSnapshot>& processes, std::optional<std::int32_t> agent,
+                                std::optional<std::int32_t> recognised) {
+                ParentWatch::Start start = ParentWatch::Start::seen(processID, parent, processes, agent);
+                start.recognisedAgent = recognised;
+                return std::make_unique<ParentWatch>(start);
             },
     };
 }

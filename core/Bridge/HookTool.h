@@ -43,11 +43,13 @@ struct Host {
     std::function<std::optional<ProcessSnapshot>()> captureProcesses;
     std::function<std::optional<std::string>()> currentDirectory;
     // Starts watching for the end of the agent that started the tool, which ends a wait for a
-    // directive with nothing to print. Handed the process table as the call read it as it began
-    // and the agent's own process id where the agent names it; asked only by a call that waits,
-    // just before it is sent. Empty: only the answer and the time end the wait.
+    // directive with nothing to print. Handed the process table as the call read it as it began,
+    // the agent's own process id where the agent names it, and the ancestor the agent's relay
+    // recognises as its process in that table; asked only by a call that waits, just before it
+    // is sent. Empty: only the answer and the time end the wait.
     std::function<std::unique_ptr<ParentWatch>(const std::optional<ProcessSnapshot>& processes,
-                                               std::optional<std::int32_t> agent)>
+                                               std::optional<std::int32_t> agent,
+                                               std::optional<std::int32_t> recognised)>
         watchAgent{};
 
     // The running process: its environment, clock, id and working folder, the shared relays,

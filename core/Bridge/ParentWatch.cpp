@@ -67,7 +67,8 @@ ParentWatch::Start ParentWatch::Start::seen(std::int32_t self, std::int32_t pare
     return start;
 }
 
-ParentWatch::ParentWatch(Start start, const System& system) : system_(system), parent_(start.parent) {
+ParentWatch::ParentWatch(Start start, const System& system)
+    : system_(system), parent_(start.parent), recognisedAgent_(start.recognisedAgent) {
     followParents(start.parentsParent);
     if (goneAtStart_ || !start.agent || *start.agent <= 1) return;
     if (*start.agent == parent_ || start.agent == shellParent_) return;  // watched already
@@ -150,7 +151,12 @@ bool ParentWatch::handedOver(std::int32_t agent, std::int32_t self) const {
     // process 1 started in a session of its own would look the same).
     if (own->group == agent && adopters->group != agent) return true;
     if (own->session != orphan && own->session != adopters->session) return true;
-    return adopter == 1 && own->group != adopters->group && own->session != adopters->session;
+    if (adopter == 1) return own->group != adopters->group && own->session != adopters->session;
+    // A shell the agent started in a session of its own (Claude Code starts each hook's shell so)
+    // keeps nothing of the agent's group or session. Its parent now is no process the relay
+    // recognises as the agent's, nor is any other above the tool: a subreaper (a user's service
+    // manager) took it in.
+    return own->session == orphan && !recognisedAgent_;
 }
 
 bool ParentWatch::isAncestor(std::int32_t pid) const {

@@ -6,36 +6,35 @@
 // watched through a process descriptor, which becomes readable once the whole process has ended;
 // where the kernel gives none, by its id, which the wait checks again and again.
 //
-// A named agent that ended as it started the tool, before the tool could see it above, has gone
-// as well when no process has its id (or, where the kernel gives process descriptors, the one that
-// has it has ended) and the first process below it, the tool or the command shell it runs under,
-// was handed to the parent it has now rather than started by it. A process begins in the process
-// group and the session of the process that forks it; it leaves its session only for one it makes
-// itself, and its group for one it makes or one its parent puts it in (as a shell's job control
-// does); no process is given the id of a group or a session while that lasts. So that process was
-// handed over when it is in the group the named agent made and its parent is not (a terminal's
-// shell starts an agent as a job, leading a group of its own); when it is in a session it did not
-// make and its parent is in another (a terminal's session, and process 1 or a subreaper such as a
-// user's service manager outside it); or when its parent is process 1 and it shares neither its
-// group nor its session. That parent is read as the watch begins (one changed since the tool
-// began has gone already, as above). A stale id under a live agent, which started that process
-// and so keeps the chain whole, shows none of these.
+// An agent that ended as it started the tool, before the tool could see it above, has gone as
+// well when no process has the id it named (or, with process descriptors, the one that has it has
+// ended) and the first process below it, the tool or the command shell it runs under (the
+// orphan), was handed to its parent rather than started by it. A process begins in its forker's
+// process group and session, leaves the session only for one it makes, and no id of a group or
+// session is handed out while that lasts; so the orphan was handed over when:
+//  - it is in the group the named, vanished agent made and its parent is not (a terminal's shell
+//    starts the agent as a job);
+//  - it is in a session it did not make and its parent is in another (process 1 or a subreaper,
+//    such as a user's service manager, outside the terminal's session);
+//  - its parent is process 1, sharing neither its group nor its session;
+//  - it leads a session of its own (Claude Code starts each hook's shell so) and no process the
+//    agent's relay recognises as the agent's stands above the tool (a subreaper took it in).
+// A stale id under a live agent keeps the chain whole and shows none of these.
 //
 // What is not noticed: without the agent's own id, an agent gone before the tool started (the
-// tool, or its shell, has been handed to another parent by then, which is all it can see), and
-// an agent above two or more processes between it and the tool (a shell that runs a script that
-// runs the tool). With it, an agent that ended as it started the tool and leaves none of the signs
-// above: one that led no process group of its own and whose orphan was taken in by a subreaper of
-// the orphan's own session (a supervisor that started the agent); an orphan in a session of its
-// own (started detached) taken in by a subreaper rather than process 1; groups or sessions that
-// cannot be read; and, where the tool could not read its ancestors as it began, one that ended
-// before the watch began and leaves none of them either. Taken for an agent that has gone
-// although none has: a process 1 that started the tool, or its shell, in a session of that
-// process's own, under a named id no process has; a parent that left its session after starting the tool,
-// or that put it into a group (a shell's pipeline) the named, vanished process made. Any other
-// named id that was none of the tool's ancestors as it began tells nothing at all, whether some
-// process has it or none does (a stale id, one inherited from another session or one of another
-// process namespace): it neither ends the wait nor is watched.
+// tool, or its shell, has been handed to another parent by then, which is all it can see), and an
+// agent above two or more processes between it and the tool (a shell that runs a script that runs
+// the tool). With it, an agent that ended as it started the tool and leaves none of the signs
+// above (one that led no group of its own, whose orphan a subreaper of the orphan's own session
+// took in), groups or sessions that cannot be read, and, where the tool could not read its
+// ancestors as it began, one that ended before the watch began. Taken for an agent that has gone
+// although none has, each only under a named id no process has: process 1 starting the tool, or
+// its shell, in a session of that process's own; a parent that left its session after starting
+// the tool, or put it into a group the named process made; an agent no relay recognises that
+// starts the tool's shell in a session of its own. Any other named id that was none of the tool's
+// ancestors as it began tells nothing at all, whether some process has it or none does (a stale
+// id, one inherited from another session or of another process namespace): it neither ends the
+// wait nor is watched.
 #pragma once
 
 #include <cstdint>
@@ -96,6 +95,9 @@ public:
         bool agentWasAncestor = false;
         // The tool's own id (getpid()); 0 when not known.
         std::int32_t self = 0;
+        // The nearest of the tool's ancestors that the agent's relay recognised as the agent's
+        // process then, when one was.
+        std::optional<std::int32_t> recognisedAgent{};
 
         // What the tool `self`, started by `parent`, knew as it began, from the table of its own
         // and its ancestors' processes it read then (nothing when it could not), and the id the
@@ -151,6 +153,7 @@ private:
     std::optional<std::int32_t> aboveShell_;   // the parent of a parent that is a command shell
     std::optional<std::int32_t> shellParent_;  // that one, when watched
     std::optional<std::int32_t> agent_;        // the named agent, when watched apart from those two
+    std::optional<std::int32_t> recognisedAgent_;
     std::vector<Descriptor> descriptors_;
     bool parentByID_ = false;
     bool shellParentByID_ = false;

@@ -295,7 +295,8 @@ TEST_F(HookToolRunTest, TheAgentsProjectAndProcessAreTakenOnlyFromTheAgentThatNa
 
     std::vector<std::optional<std::int32_t>> agents;
     HookTool::Host waiting = host();
-    waiting.watchAgent = [&](const std::optional<ProcessSnapshot>&, std::optional<std::int32_t> agent) {
+    waiting.watchAgent = [&](const std::optional<ProcessSnapshot>&, std::optional<std::int32_t> agent,
+                             std::optional<std::int32_t>) {
         agents.push_back(agent);
         return nullptr;
     };
@@ -447,7 +448,8 @@ TEST_F(HookToolRunTest, AWaitingCallEndsWhenTheAgentGoesAndOnlyAWaitingCallWatch
     PipedProcesses processes;
     std::vector<std::optional<ProcessSnapshot>> handed;
     HookTool::Host host = this->host();
-    host.watchAgent = [&](const std::optional<ProcessSnapshot>& table, std::optional<std::int32_t> agent) {
+    host.watchAgent = [&](const std::optional<ProcessSnapshot>& table, std::optional<std::int32_t> agent,
+                          std::optional<std::int32_t>) {
         handed.push_back(table);
         EXPECT_EQ(agent, std::nullopt);  // no CLAUDE_PID in this environment
         return std::make_unique<ParentWatch>(ParentWatch::Start{300, 200}, processes);

@@ -201,8 +201,9 @@ private:
 // the one that has it has ended) and the first process below the agent, the tool 100 or the
 // command shell 200 it runs under, was handed to its parent rather than started by it: it is in
 // the process group the agent made and its parent is not; it is in a session it did not make and
-// its parent in another; or its parent is process 1 and shares neither group nor session with it.
-// A process's parent starts it in its own group and session, or in a group or session of the
+// its parent in another; its parent is process 1 and shares neither group nor session with it; or
+// it leads a session of its own and no process the relay recognises as the agent's is above the
+// tool. A process's parent starts it in its own group and session, or in a group or session of the
 // process's own making: a stale id under a live agent, which started the process, never ends the
 // wait.
 TEST(ParentWatchTest, ANamedAgentGoneAsTheToolBeganEndsTheWaitOnlyWhereTheToolWasHandedOver) {
@@ -216,6 +217,8 @@ TEST(ParentWatchTest, ANamedAgentGoneAsTheToolBeganEndsTheWaitOnlyWhereTheToolWa
         State agentState = State::gone;
         bool descriptors = true;
         bool memberships = true;
+        // The process above the tool the agent's relay recognised as the agent's, if any.
+        std::optional<std::int32_t> recognised = std::nullopt;
     };
     // A reaper of orphans (a subreaper) in the agent's terminal's session 40, and one in a session
     // of its own.
@@ -247,6 +250,10 @@ TEST(ParentWatchTest, ANamedAgentGoneAsTheToolBeganEndsTheWaitOnlyWhereTheToolWa
          {{200, 1, 200, 200, true}, {100, 200, 200, 200}},
          true},
         {"the tool, in a session of its own, handed to process 1", {{100, 1, 100, 100}}, true},
+        // As Claude Code starts each hook's shell.
+        {"the shell, in a session of its own, handed to a reaper, no agent above",
+         {reaperInSession, {200, 30, 200, 200, true}, {100, 200, 200, 200}},
+         true},
 
         {"a live agent started the shell", {{300, 20, 300, 40}, {200, 300, 300, 40, true}, {100, 200, 300, 40}}, false},
         {"a live agent in the group the named process made started the shell",
@@ -257,7 +264,11 @@ TEST(ParentWatchTest, ANamedAgentGoneAsTheToolBeganEndsTheWaitOnlyWhereTheToolWa
          false},
         {"a live agent started the shell in a session of its own",
          {{300, 20, 300, 40}, {200, 300, 200, 200, true}, {100, 200, 200, 200}},
-         false},
+         false,
+         State::gone,
+         true,
+         true,
+         300},
         {"a live agent started the tool", {{300, 20, 300, 40}, {100, 300, 300, 40}}, false},
         {"a live agent in the group the named process made started the tool",
          {{300, 20, agent, 40}, {100, 300, agent, 40}},
@@ -295,7 +306,8 @@ TEST(ParentWatchTest, ANamedAgentGoneAsTheToolBeganEndsTheWaitOnlyWhereTheToolWa
                                        .parentsParent = table.parentOf(parent),
                                        .agent = agent,
                                        .agentWasAncestor = false,
-                                       .self = 100};
+                                       .self = 100,
+                                       .recognisedAgent = c.recognised};
         const ParentWatch watch(start, table);
         EXPECT_EQ(watch.gone(), c.gone);
         const UnixSocketClient::Watch waited = watch.watch();

@@ -1311,10 +1311,11 @@ TEST_F(InstalledHooksTest, TheEndOfAProcessNamedAsTheAgentButNoAncestorEndsNoWai
 // own (as a shell makes each job) or of a session of its own, names itself in CLAUDE_PID as Claude
 // Code does, forks what will run `arguments` in `folder`, tells the test its id on `report`, and
 // ends at once. What it forked waits for a byte on `go`, which the test sends once the agent has
-// gone, and only then runs the hook (or the shell that runs it), with the hook input on its
-// standard input and `output` as its standard output: by then it has been handed to another
-// parent. Run in a forked child.
-[[noreturn]] void runAgentEndingAtTheHook(bool ownSession, std::vector<std::string> arguments,
+// gone, and only then runs the hook (or the shell that runs it), in a session of its own when
+// `detached` (as Claude Code starts each hook's shell), with the hook input on its standard input
+// and `output` as its standard output: by then it has been handed to another parent. Run in a
+// forked child.
+[[noreturn]] void runAgentEndingAtTheHook(bool ownSession, bool detached, std::vector<std::string> arguments,
                                           std::vector<std::string> environment, const std::string& folder, int input,
                                           int output, int go, int report) {
     if (ownSession ? ::setsid() < 0 : ::setpgid(0, 0) != 0) ::_exit(2);
@@ -1331,6 +1332,7 @@ TEST_F(InstalledHooksTest, TheEndOfAProcessNamedAsTheAgentButNoAncestorEndsNoWai
         char byte = 0;
         while (::read(go, &byte, 1) < 0 && errno == EINTR) {
         }
+        if (detached && ::setsid() < 0) ::_exit(7);
         if (::dup2(input, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0) ::_exit(4);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(5);
@@ -1357,6 +1359,7 @@ TEST_F(InstalledHooksTest, AnAgentThatEndsAsItStartsItsHookLeavesNoHookWaiting) 
         Leads leads;
         bool takenInByTheTest;
         bool reaped;  // the agent's end is taken before the hook starts, so that no process has its id
+        bool detached = false;
     };
     const std::vector<std::string> throughShell{"/bin/sh", "-c", claudeCommand("PreToolUse")};
     const std::vector<std::string> direct{staged, "--source", "claude-code", "--event", "PreToolUse"};
@@ -1366,6 +1369,8 @@ TEST_F(InstalledHooksTest, AnAgentThatEndsAsItStartsItsHookLeavesNoHookWaiting) 
         {"through a shell, a session of its own, not yet reaped", throughShell, Leads::session, true, false},
         {"through a shell, a job of its own, taken in above the test", throughShell, Leads::processGroup, false, true},
         {"started directly, a session of its own, taken in above the test", direct, Leads::session, false, true},
+        {"through a shell started detached, as Claude Code starts it, taken in by the test", throughShell,
+         Leads::processGroup, true, true, true},
     };
     int number = 0;
     for (const Case& c : cases) {
@@ -1389,8 +1394,8 @@ TEST_F(InstalledHooksTest, AnAgentThatEndsAsItStartsItsHookLeavesNoHookWaiting) 
         const Descriptor report(reportEnds[0]);
         const pid_t agent = ::fork();
         if (agent == 0) {
-            runAgentEndingAtTheHook(c.leads == Leads::session, c.arguments, agentEnvironment(), project, input.get(),
-                                    outputEnds[1], goEnds[0], reportEnds[1]);
+            runAgentEndingAtTheHook(c.leads == Leads::session, c.detached, c.arguments, agentEnvironment(), project,
+                                    input.get(), outputEnds[1], goEnds[0], reportEnds[1]);
         }
         ::close(outputEnds[1]);
         ::close(goEnds[0]);
