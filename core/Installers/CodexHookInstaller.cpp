@@ -59,7 +59,7 @@ struct LineBreaks {
         return std::string(text) + (atEnd ? "" : std::string(this->text()));
     }
     std::string restored(std::string text) const {
-        if (!atEnd && text.ends_with(this->text())) text.resize(text.size() - this->text().size());
+        if (!atEnd && text.ends_with(this->text())) text.erase(text.end() - std::ssize(this->text()), text.end());
         return text;
     }
 };
@@ -473,14 +473,15 @@ Placement placed(const CodexHooksFile& file, std::string_view text, std::string_
     moveRecords(file, configPath, edit);
     for (std::size_t marker : file.markers) edit.lines.removed[marker] = true;
 
-    const std::optional<std::size_t> unfinished = file.damagedFrom ? std::nullopt : file.toml.unfinishedFrom;
+    // The line a value the text does not finish begins on (not one of a block of ours cut short).
+    const bool unfinished = file.toml.unfinishedFrom && !file.damagedFrom;
     if (placing.kept.empty()) {
-        if (unfinished) throw ConfigurationError(unfinishedValue(*unfinished));
+        if (unfinished) throw ConfigurationError(unfinishedValue(*file.toml.unfinishedFrom));
         return {withBlockAppended(file.toml.lines, edit.lines, hookBinaryPath, breaks), std::move(edit.rewrite)};
     }
     const std::vector<std::string> atEnd = placeAroundKept(file, placing, hookBinaryPath, breaks);
-    if (unfinished && (!atEnd.empty() || edit.lines.insertedBefore.rbegin()->first > *unfinished))
-        throw ConfigurationError(unfinishedValue(*unfinished));
+    if (unfinished && (!atEnd.empty() || edit.lines.insertedBefore.rbegin()->first > *file.toml.unfinishedFrom))
+        throw ConfigurationError(unfinishedValue(*file.toml.unfinishedFrom));
     std::string result = applied(file.toml.lines, edit.lines).text;
     if (!atEnd.empty()) {
         if (!result.empty() && result.back() != '\n') result += breaks.text();

@@ -319,23 +319,15 @@ CommandLine read(const std::vector<std::string>& arguments) {
 std::string usage(const AgentRegistry& registry) {
     std::vector<std::string> sources;
     for (const auto& integration : registry.all()) sources.emplace_back(integration->source());
-    const std::string agents = "[" + std::string(kAgentOption) + " " + Text::joined(sources, "|") + "]";
-    return "corvane-setup — wire a coding agent's hooks to the notch\n"
-           "\n"
-           "USAGE:\n"
-           "  corvane-setup install     " +
-           agents +
-           " [--hook-path PATH]\n"
-           "  corvane-setup status      " +
-           agents +
-           "\n"
-           "  corvane-setup uninstall   " +
-           agents +
-           "\n"
-           "  corvane-setup init-policy   write a starter ~/.corvane/policy.yaml\n"
-           "\n"
-           "The agent is " +
-           std::string(kDefaultAgent) + " unless --agent names another.\n";
+    std::string agents = "[";
+    agents.append(kAgentOption).append(" ").append(Text::joined(sources, "|")).append("]");
+    std::string text = "corvane-setup — wire a coding agent's hooks to the notch\n\nUSAGE:\n";
+    text.append("  corvane-setup install     ").append(agents).append(" [--hook-path PATH]\n");
+    text.append("  corvane-setup status      ").append(agents).append("\n");
+    text.append("  corvane-setup uninstall   ").append(agents).append("\n");
+    text.append("  corvane-setup init-policy   write a starter ~/.corvane/policy.yaml\n\n");
+    text.append("The agent is ").append(kDefaultAgent).append(" unless --agent names another.\n");
+    return text;
 }
 
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, const Services& services) {
