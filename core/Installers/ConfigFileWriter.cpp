@@ -84,13 +84,6 @@ void undoBackup(const BackupChange& change, const std::string& backup, FileInter
     }
 }
 
-void removeQuietly(const std::string& path, FileInterface& files) {
-    try {
-        files.removeFile(path);
-    } catch (const SystemError&) {
-    }
-}
-
 // Puts the finished temporary file in the real file's place, as long as the file there is still
 // the one read; false when it is not, and the temporary file then stays where it is.
 //
@@ -110,7 +103,7 @@ bool placed(const std::string& temporary, const std::string& real, const Reading
             files.renameFile(temporary, real);
             return true;
         }
-        removeQuietly(temporary, files);
+        files.removeQuietly(temporary);
         return true;
     }
     // Anything but a file there (a folder) is no file to swap out: the rename says what it is.
@@ -126,7 +119,7 @@ bool placed(const std::string& temporary, const std::string& real, const Reading
         return true;
     }
     if (isUnchanged(read, temporary, files, unreadableIsNone)) {
-        removeQuietly(temporary, files);
+        files.removeQuietly(temporary);
         return true;
     }
     try {
@@ -164,7 +157,7 @@ bool swapIn(const std::string& path, const std::string& real, std::string_view c
     if (mayBackUp && read.contents && (!isUsersOwn || isUsersOwn(*read.contents)))
         backedUp = backUp(*read.contents, backup, static_cast<bool>(isUsersOwn), files);
     const auto undo = [&] {
-        removeQuietly(temporary, files);
+        files.removeQuietly(temporary);
         undoBackup(backedUp, backup, files);
     };
     // The last look, as close to the swap as it can be: a program that rewrote the file since

@@ -261,6 +261,22 @@ TEST_P(FileInterfaceContractTest, RemovingATreeTakesALinkOrAFileAsOneEntry) {
     EXPECT_EQ(files().listFolder(root), Names{"file"});
 }
 
+// What is left of a failed write goes, whatever it is; what cannot go stays, and is no error.
+TEST_P(FileInterfaceContractTest, RemovingQuietlyTakesWhatItCanAndNeverThrows) {
+    write("folder/inner", "x");
+    write("file", "x");
+    link(at("folder"), "link");
+    files().removeQuietly(at("link"));
+    EXPECT_FALSE(files().isSymbolicLink(at("link")));
+    EXPECT_EQ(files().readFile(at("folder/inner")), "x");
+    files().removeQuietly(at("folder"));
+    files().removeQuietly(at("missing"));
+    files().removeQuietly(at("file/below"));
+    EXPECT_EQ(files().listFolder(root), Names{"file"});
+    files().removeQuietly(at("file"));
+    EXPECT_EQ(files().listFolder(root), Names{});
+}
+
 TEST_P(FileInterfaceContractTest, LinksRealPathsModesAndListing) {
     write("dir/target", "t");
     link("dir/target", "relative");
@@ -499,6 +515,18 @@ TEST(MemoryFileInterfaceTest, AWriteCutShortOrAFailedRenameLeavesTheOldFileAndNo
         EXPECT_EQ(systemErrorCode([&] { files.writeFileAtomically("/s/gates.json", "new contents", 0600); }), c.error);
         EXPECT_EQ(files.entries(), before);
     }
+}
+
+TEST(MemoryFileInterfaceTest, WhatCannotBeRemovedQuietlyStays) {
+    MemoryFileInterface files;
+    files.addFile("/s/a", "a");
+    files.addFile("/s/sub/b", "b");
+    files.makeReadOnly("/s/sub", EROFS);
+    files.failAt(Operation::remove, "/s/a", EIO);
+    files.removeQuietly("/s/a");
+    files.removeQuietly("/s/sub");
+    EXPECT_EQ(files.readFile("/s/a"), "a");
+    EXPECT_EQ(files.readFile("/s/sub/b"), "b");
 }
 
 TEST(MemoryFileInterfaceTest, AReadOnlyFolderRefusesChangesButNotReading) {
