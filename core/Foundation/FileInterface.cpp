@@ -209,6 +209,26 @@ void FileInterface::removeQuietly(const std::string& path) {
     }
 }
 
+void FileInterface::removeStaleTemporaryFiles(const std::string& path, Date now, double age) {
+    const std::string folder = Path::parent(path);
+    std::vector<std::string> names;
+    try {
+        names = listFolder(folder.empty() ? "." : folder);
+    } catch (const SystemError&) {
+        return;
+    }
+    for (const std::string& name : names) {
+        const std::string candidate = Path::join(folder, name);
+        if (!TemporaryFile::isPathFor(candidate, path)) continue;
+        const std::optional<Status> found = statusQuietly(*this, candidate, FollowLinks::no);
+        if (!found || found->kind != EntryKind::regularFile || now.secondsSince(found->changed) <= age) continue;
+        try {
+            removeFile(candidate);
+        } catch (const SystemError&) {
+        }
+    }
+}
+
 bool FileInterface::copyFileIfAbsent(const std::string& from, const std::string& to) {
     const Copied copied = copiedFrom(*this, from);
     const std::string temporary = TemporaryFile::createBeside(

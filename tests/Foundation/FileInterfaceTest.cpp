@@ -277,6 +277,29 @@ TEST_P(FileInterfaceContractTest, RemovingQuietlyTakesWhatItCanAndNeverThrows) {
     EXPECT_EQ(files().listFolder(root), Names{});
 }
 
+// Temporary files a writer killed before it could clean up left beside a file go once they are
+// older than a minute; younger ones, which may be another writer's at work, stay, and so does
+// every other name.
+TEST_P(FileInterfaceContractTest, TemporaryFilesLeftOverAMinuteAgoAreRemoved) {
+    const std::string target = at("settings.json");
+    write("settings.json", "x");
+    const std::string left = TemporaryFile::pathBeside(target);
+    files().createFileExclusively(left, "half", 0600);
+    const std::string aFolder = TemporaryFile::pathBeside(target);
+    files().createDirectory(aFolder, 0700);
+    const Names others = {".other.json.0123456789abcdef.tmp", ".settings.json.tmp", "notes.tmp"};
+    for (const std::string& name : others) write(name, "theirs");
+    const Date changed = *files().changeTime(left);
+
+    files().removeStaleTemporaryFiles(target, changed.addingSeconds(59));
+    EXPECT_EQ(files().readFile(left), "half");
+    files().removeStaleTemporaryFiles(target, changed.addingSeconds(61));
+    EXPECT_FALSE(files().fileExists(left));
+    EXPECT_TRUE(files().isDirectory(aFolder));
+    for (const std::string& name : others) EXPECT_EQ(files().readFile(at(name)), "theirs") << name;
+    files().removeStaleTemporaryFiles(at("missing/settings.json"), changed.addingSeconds(61));
+}
+
 TEST_P(FileInterfaceContractTest, LinksRealPathsModesAndListing) {
     write("dir/target", "t");
     link("dir/target", "relative");
