@@ -86,14 +86,6 @@ std::string keptFileDescription(const std::string& path, int code, bool readable
            reason + "), so it is kept as it is.";
 }
 
-// Removes an entry with everything in it, links not followed; what cannot be removed stays.
-void removeQuietly(FileInterface& files, const std::string& path) {
-    try {
-        files.removeTree(path);
-    } catch (const SystemError&) {
-    }
-}
-
 }  // namespace
 
 ClipboardStore::KeptFileError::KeptFileError(std::string path, int code, bool readable)
@@ -260,12 +252,12 @@ std::int64_t ClipboardStore::pruneOrphanedImages(const std::set<std::string>& ke
     std::int64_t count = 0;
     for (const std::string& name : names) {
         if (keeping.contains(name)) continue;
-        removeQuietly(*files_, Path::join(imagesFolder_, name));
+        files_->removeQuietly(Path::join(imagesFolder_, name));
         ++count;
     }
     return count;
 }
 
-void ClipboardStore::deleteAllImages() const { removeQuietly(*files_, imagesFolder_); }
+void ClipboardStore::deleteAllImages() const { files_->removeQuietly(imagesFolder_); }
 
 }  // namespace corvane

@@ -26,16 +26,24 @@ Reading read(const std::vector<std::string>& arguments, std::initializer_list<st
             reading.words.push_back(item);
             continue;
         }
-        if (std::find(flags.begin(), flags.end(), item) != flags.end()) {
-            reading.flags.push_back(item);
+        // "--name=value", as GNU tools take it: the name before the first "=", the value after it.
+        std::string name = item;
+        std::optional<std::string> joined;
+        if (const std::size_t equals = item.find('='); item.starts_with("--") && equals != std::string::npos) {
+            name = item.substr(0, equals);
+            joined = item.substr(equals + 1);
+        }
+        if (std::find(flags.begin(), flags.end(), name) != flags.end()) {
+            if (joined) throw ArgumentError("Option " + Text::quotedForMessage(name) + " takes no value");
+            reading.flags.push_back(name);
             continue;
         }
-        if (std::find(options.begin(), options.end(), item) == options.end())
+        if (std::find(options.begin(), options.end(), name) == options.end())
             throw ArgumentError("Unknown option " + Text::quotedForMessage(item));
-        if (i + 1 == arguments.size()) throw ArgumentError("Option " + Text::quotedForMessage(item) + " needs a value");
-        if (!reading.values.emplace(item, arguments[i + 1]).second)
-            throw ArgumentError("Option " + Text::quotedForMessage(item) + " is given twice");
-        ++i;
+        if (!joined && i + 1 == arguments.size())
+            throw ArgumentError("Option " + Text::quotedForMessage(name) + " needs a value");
+        if (!reading.values.emplace(name, joined ? *joined : arguments[++i]).second)
+            throw ArgumentError("Option " + Text::quotedForMessage(name) + " is given twice");
     }
     return reading;
 }

@@ -1,6 +1,7 @@
 // A program's command line as both tools read it: the program's name first, then words and
-// options whose value is the item right after them. No item is ever taken as anything else
-// because of how it looks: a value may begin with "--".
+// options whose value is the item right after them (which the strict reading also takes joined
+// to the option by "="). No item is ever taken as anything else because of how it looks: a value
+// may begin with "--".
 #pragma once
 
 #include <initializer_list>
@@ -39,8 +40,10 @@ struct Reading {
 
 // Reads the items after the program's name: an item that begins with "-" must be one of
 // `flags` or one of `options`, each option given at most once and followed by its value (which
-// may begin with "-"); every other item is a word. Throws ArgumentError naming the first item
-// not understood: an unknown option, an option without its value, an option given twice.
+// may begin with "-"), or, as GNU tools take it, joined to it by "=" in one item
+// ("--agent=codex"; the value is all after the first "=", and may be empty); every other item is
+// a word. Throws ArgumentError naming the first item not understood: an unknown option, an
+// option without its value, an option given twice, a flag given a value.
 Reading read(const std::vector<std::string>& arguments, std::initializer_list<std::string_view> options,
              std::initializer_list<std::string_view> flags = {});
 

@@ -25,14 +25,6 @@ std::optional<Status> statusQuietly(const FileInterface& files, const std::strin
     }
 }
 
-// Removes a file or link that may be there; a failure is left as it is.
-void removeQuietly(FileInterface& files, const std::string& path) {
-    try {
-        files.removeFile(path);
-    } catch (const SystemError&) {
-    }
-}
-
 // Makes the one folder `path` names, where none is; a folder there (or a link to one) will do.
 void createFolderUnlessThere(FileInterface& files, const std::string& path, mode_t mode) {
     try {
@@ -61,11 +53,11 @@ bool linkIntoPlace(FileInterface& files, const std::string& temporary, const std
     try {
         files.linkFile(temporary, path);
     } catch (const SystemError& error) {
-        removeQuietly(files, temporary);
+        files.removeQuietly(temporary);
         if (error.code == EEXIST) return false;
         throw;
     }
-    removeQuietly(files, temporary);
+    files.removeQuietly(temporary);
     files.syncFolder(Path::parent(path));
     return true;
 }
@@ -190,7 +182,7 @@ void FileInterface::writeFileAtomically(const std::string& path, std::string_vie
     try {
         renameFile(temporary, path);
     } catch (...) {
-        removeQuietly(*this, temporary);
+        removeQuietly(temporary);
         throw;
     }
     syncFolder(Path::parent(path));
@@ -207,6 +199,33 @@ void FileInterface::removeTree(const std::string& path) {
         removeEntry(*this, path);
     } catch (const SystemError& error) {
         throwSystemError(error.code, "remove", path);
+    }
+}
+
+void FileInterface::removeQuietly(const std::string& path) {
+    try {
+        removeTree(path);
+    } catch (const SystemError&) {
+    }
+}
+
+void FileInterface::removeStaleTemporaryFiles(const std::string& path, Date now, double age) {
+    const std::string folder = Path::parent(path);
+    std::vector<std::string> names;
+    try {
+        names = listFolder(folder.empty() ? "." : folder);
+    } catch (const SystemError&) {
+        return;
+    }
+    for (const std::string& name : names) {
+        const std::string candidate = Path::join(folder, name);
+        if (!TemporaryFile::isPathFor(candidate, path)) continue;
+        const std::optional<Status> found = statusQuietly(*this, candidate, FollowLinks::no);
+        if (!found || found->kind != EntryKind::regularFile || now.secondsSince(found->changed) <= age) continue;
+        try {
+            removeFile(candidate);
+        } catch (const SystemError&) {
+        }
     }
 }
 

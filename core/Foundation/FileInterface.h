@@ -149,6 +149,15 @@ public:
     // is removed, not what it leads to); missing is no error. Throws on the first entry that
     // cannot be removed ("remove" on `path`).
     void removeTree(const std::string& path);
+    // Like removeTree, but what cannot be removed stays and is no error: for what a writer
+    // leaves behind that is of no use once it failed (its temporary files).
+    void removeQuietly(const std::string& path);
+    // Removes the temporary files made beside `path` (the names TemporaryFile draws for it) that
+    // last changed more than `age` seconds before `now`: what a writer killed before it could
+    // take them away left behind. A younger one may be another writer's at work, and stays;
+    // no other entry is touched, and what cannot be examined or removed is no error.
+    void removeStaleTemporaryFiles(const std::string& path, Date now, double age = kStaleTemporaryAge);
+    static constexpr double kStaleTemporaryAge = 60;
     // Copies a regular file, with its permission bits, to `to` when nothing is there (false
     // then); the copy is finished and flushed under a temporary name beside `to` first and only
     // then named `to`, so one cut short, even by the process dying, never stands at `to`.

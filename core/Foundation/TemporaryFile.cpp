@@ -53,7 +53,13 @@ std::string createBeside(std::string_view path, const std::function<void(const s
             return temporary;
         } catch (const SystemError& error) {
             // Another writer's temporary file with the same name: draw another.
-            if (error.code != EEXIST || attempt >= 8) throw;
+            if (error.code == EEXIST && attempt < 8) continue;
+            // A name drawn at random tells the reader nothing: the folder it was to be made in does.
+            if (error.path == temporary) {
+                const std::string folder = Path::parent(temporary);
+                throwSystemError(error.code, "create a file in", folder.empty() ? "." : folder);
+            }
+            throw;
         }
     }
 }

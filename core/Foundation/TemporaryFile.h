@@ -19,6 +19,7 @@ bool isPathFor(std::string_view candidate, std::string_view path);
 
 // Makes a new file under a fresh name beside `path` with `create`, which fails with EEXIST
 // (SystemError) when the name is taken: another is drawn then, a few times. Gives back its path.
+// A failure `create` tells of the drawn name is told of the folder instead ("create a file in").
 std::string createBeside(std::string_view path, const std::function<void(const std::string&)>& create);
 
 }  // namespace corvane::TemporaryFile

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Installers/ClaudeSettingsFile.h"
+#include "Installers/ClaudeStatusLineInstaller.h"
 #include "Installers/HookCommand.h"
 #include "Relay/ClaudeCodeRelay.h"
 
@@ -56,6 +57,33 @@ std::size_t removeManaged(nlohmann::json& groups) {
     return changed;
 }
 
+// Makes every event hold one managed group running `command`, after the user's own groups.
+void addHooks(nlohmann::json& settings, const std::string& command) {
+    nlohmann::json hooks = nlohmann::json::object();
+    if (auto found = settings.find("hooks"); found != settings.end() && found->is_object()) hooks = *found;
+    for (std::string_view event : ClaudeHookInstaller::events) {
+        auto groups = groupsOf(hooks, event);
+        if (!groups) continue;
+        removeManaged(*groups);
+        groups->push_back(ClaudeHookInstaller::entry(event, command));
+        hooks[std::string(event)] = std::move(*groups);
+    }
+    settings["hooks"] = std::move(hooks);
+}
+
+// Whether every event addHooks gives a group holds the managed group running `command`.
+bool holdsHooks(const nlohmann::json& settings, const std::string& command) {
+    auto hooks = settings.find("hooks");
+    if (hooks == settings.end() || !hooks->is_object()) return false;
+    for (std::string_view event : ClaudeHookInstaller::events) {
+        const auto groups = groupsOf(*hooks, event);
+        if (!groups) continue;
+        const nlohmann::json expected = ClaudeHookInstaller::entry(event, command);
+        if (std::find(groups->begin(), groups->end(), expected) == groups->end()) return false;
+    }
+    return true;
+}
+
 bool holdsManaged(const nlohmann::json& groups) {
     return std::any_of(groups.begin(), groups.end(),
                        [](const nlohmann::json& g) { return ClaudeHookInstaller::isManaged(g); });
@@ -66,6 +94,7 @@ bool holdsManaged(const nlohmann::json& groups) {
 ClaudeHookInstaller::ClaudeHookInstaller(std::optional<std::string> configPath, const Environment& environment,
                                          FileInterface& files, ConfigFileWriter::Pause pause)
     : configPath_(configPath ? std::move(*configPath) : ClaudeSettingsFile::defaultPath(environment)),
+      unusedFolderVariable_(configPath ? std::nullopt : ClaudeSettingsFile::unusedFolderVariable(environment)),
       files_(&files),
       pause_(std::move(pause)) {}
 
@@ -123,19 +152,32 @@ void ClaudeHookInstaller::install(const std::string& hookBinaryPath) {
     HookCommand::requireTextPath(hookBinaryPath, configPath_);
     const std::string command = invocation(hookBinaryPath);
     const auto install = [&](nlohmann::json& settings) {
-        nlohmann::json hooks = nlohmann::json::object();
-        if (auto found = settings.find("hooks"); found != settings.end() && found->is_object()) hooks = *found;
-        for (std::string_view event : events) {
-            auto groups = groupsOf(hooks, event);
-            if (!groups) continue;
-            removeManaged(*groups);
-            groups->push_back(entry(event, command));
-            hooks[std::string(event)] = std::move(*groups);
-        }
-        settings["hooks"] = std::move(hooks);
+        addHooks(settings, command);
         return true;
     };
     ClaudeSettingsFile::edit(configPath_, install, *files_, pause_);
+}
+
+std::optional<bool> ClaudeHookInstaller::installWithStatusLine(const std::string& hookBinaryPath) {
+    HookCommand::requireTextPath(hookBinaryPath, configPath_);
+    const std::string command = invocation(hookBinaryPath);
+    bool chained = false;  // by the last change written
+    const auto install = [&](nlohmann::json& settings) {
+        addHooks(settings, command);
+        chained = ClaudeStatusLineInstaller::installInto(settings, hookBinaryPath);
+        return true;
+    };
+    ClaudeSettingsFile::edit(configPath_, install, *files_, pause_);
+
+    const nlohmann::json settings = ClaudeSettingsFile::read(configPath_, *files_);
+    const bool hooks = holdsHooks(settings, command);
+    const bool statusLine = ClaudeStatusLineInstaller::holdsOurs(settings, hookBinaryPath);
+    if (!hooks || !statusLine)
+        throw ConfigurationError(notHeldAfterInstall(configPath_, !hooks && !statusLine
+                                                                      ? "the hooks and the status line"
+                                                                  : hooks ? "the status line"
+                                                                          : "the hooks"));
+    return chained;
 }
 
 HookInstallStatus ClaudeHookInstaller::status() const {

@@ -38,11 +38,15 @@ public:
 
     std::string configPath() const override { return configPath_; }
     void install(const std::string& hookBinaryPath) override;
+    // The hooks and the status line in one update of the settings, then read back.
+    std::optional<bool> installWithStatusLine(const std::string& hookBinaryPath) override;
     HookInstallStatus status() const override;
     void uninstall() override;
     std::vector<std::string> upgrade() override;
     // Claude Code runs the hooks as written unless its settings turn every hook off.
     HookTrust trust() const override;
+    // CLAUDE_CONFIG_DIR, for the default settings file (ClaudeSettingsFile::unusedFolderVariable).
+    std::optional<std::string> unusedFolderVariable() const override { return unusedFolderVariable_; }
 
     // The managed matcher group of one event.
     static nlohmann::json entry(std::string_view event, std::string_view invocation);
@@ -59,6 +63,7 @@ public:
 
 private:
     std::string configPath_;
+    std::optional<std::string> unusedFolderVariable_;
     FileInterface* files_;
     ConfigFileWriter::Pause pause_;
 };

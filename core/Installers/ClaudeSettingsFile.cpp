@@ -9,6 +9,8 @@
 #include "Foundation/Text.h"
 #include "Installers/ConfigFileWriter.h"
 #include "Installers/HookCommand.h"
+#include "Installers/HookInstaller.h"
+#include "Installers/JsonTextEdit.h"
 
 namespace corvane::ClaudeSettingsFile {
 
@@ -18,12 +20,97 @@ std::string defaultPath(const Environment& environment) {
 
 nlohmann::json read(const std::string& path, const FileInterface& files) { return parse(path, files.readFile(path)); }
 
+namespace {
+
+// Where a text stops being JSON: the line and column (from 1, the column in characters) of the
+// first character the parser could not take, or of the end of the text where it ended too soon.
+struct TextPosition {
+    std::size_t line = 1;
+    std::size_t column = 1;
+};
+
+class ErrorPosition final : public nlohmann::json_sax<nlohmann::json> {
+public:
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t position, const std::string& lastToken, const nlohmann::detail::exception&) override {
+        read = position;
+        // What the parser read since the start of the last string, number or literal, each
+        // control character in it shown as "<U+XXXX>": counted as it stands in the text.
+        tokenLength = 0;
+        for (std::size_t i = 0; i < lastToken.size(); ++i, ++tokenLength)
+            if (lastToken.compare(i, 3, "<U+") == 0 && i + 7 < lastToken.size() && lastToken[i + 7] == '>') i += 7;
+        return false;
+    }
+
+    std::optional<std::size_t> read;  // how many bytes the parser had read when it stopped
+    std::size_t tokenLength = 0;
+};
+
+// Where the string, number or word ending at `read` begins, when the parser's last `length` bytes
+// are that one token; else `read - 1`, the character it could not take after what it took.
+std::size_t tokenStart(std::string_view text, std::size_t read, std::size_t length) {
+    if (length == 0 || length > read) return read - 1;
+    const std::size_t start = read - length;
+    const std::string_view token = text.substr(start, length);
+    if (token.front() == '"') {
+        // One string, or a string and what follows it.
+        for (std::size_t i = 1; i < token.size(); ++i) {
+            if (token[i] == '\\') {
+                ++i;
+            } else if (token[i] == '"') {
+                return i + 1 == token.size() ? start : read - 1;
+            }
+        }
+        return start;
+    }
+    const bool word = std::all_of(token.begin(), token.end(), [](char c) {
+        return Text::isAsciiDigit(c) || Text::isAsciiLetter(c) || c == '-' || c == '+' || c == '.';
+    });
+    return word ? start : read - 1;
+}
+
+std::optional<TextPosition> whereNotJson(std::string_view text) {
+    ErrorPosition error;
+    nlohmann::json::sax_parse(text.begin(), text.end(), &error);
+    if (!error.read) return std::nullopt;
+    // The end of the text, where it ends too soon; the bracket, comma or colon where one is out
+    // of place; else the start of the string, number or word the parser could not take.
+    const std::size_t read = *error.read;
+    std::size_t at = text.size();
+    if (read == 0)
+        at = 0;
+    else if (read <= text.size() && std::string_view("{}[],:").find(text[read - 1]) != std::string_view::npos)
+        at = read - 1;
+    else if (read <= text.size())
+        at = tokenStart(text, read, error.tokenLength);
+    const std::string_view before = text.substr(0, at);
+    const std::size_t lineStart = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+    return TextPosition{static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')) + 1,
+                        Text::scalars(before.substr(lineStart)).size() + 1};
+}
+
+}  // namespace
+
 nlohmann::json parse(const std::string& path, const std::optional<std::string>& contents) {
     if (!contents || contents->empty()) return nlohmann::json::object();
     nlohmann::json settings;
     try {
         settings = Json::parse(*contents);
     } catch (const DecodeError& error) {
+        if (const std::optional<TextPosition> at = whereNotJson(*contents))
+            throw ConfigurationError(path + ": line " + std::to_string(at->line) + ", column " +
+                                     std::to_string(at->column) + " is not valid JSON, so nothing was changed");
         throw ConfigurationError(path + ": " + error.what());
     }
     // The shared reader turns half of a surrogate pair into U+FFFD; written back, that would
@@ -102,7 +189,7 @@ void edit(const std::string& path, const std::function<bool(nlohmann::json& sett
             emptied.reset();
             if (held && !holdsCorvaneEntries(settings))
                 if (std::optional<std::string> original = backupHolding(path, settings, files)) return original;
-            std::string text = serialized(settings, contents.value_or(""));
+            std::string text = written(settings, contents.value_or(""));
             if (held && settings.empty()) emptied = text;
             return text;
         },
@@ -110,6 +197,12 @@ void edit(const std::string& path, const std::function<bool(nlohmann::json& sett
     // Settings that held only the system's entries are no settings of the user's: a file the
     // system created for them goes with them.
     if (emptied) ConfigFileWriter::removeIfCreatedEmpty(path, *emptied, files);
+}
+
+std::string written(const nlohmann::json& settings, std::string_view file) {
+    if (!file.empty())
+        if (std::optional<std::string> kept = JsonTextEdit::rewritten(file, settings)) return std::move(*kept);
+    return serialized(settings, file);
 }
 
 std::string serialized(const nlohmann::json& settings) {
@@ -133,14 +226,7 @@ std::string serialized(const nlohmann::json& settings, std::string_view file) {
 }
 
 std::optional<std::string> unusedFolderVariable(const Environment& environment) {
-    const std::optional<std::string> folder = environment.get(kFolderVariable);
-    if (!folder || folder->empty() || Path::isAbsolute(*folder)) return std::nullopt;
-    const std::string named = std::string(kFolderVariable) + " (" + Text::quotedForMessage(*folder) + ")";
-    if (folder->starts_with('~'))
-        return named + " is not used: no shell expanded its \"~\", so Claude Code takes it as a folder named \"~\" " +
-               "inside whatever folder it is started in.";
-    return named + " is not used: it is not an absolute path, so Claude Code takes it relative to whatever folder " +
-           "it is started in.";
+    return HookInstaller::folderVariableNotUsed(kFolderVariable, environment.get(kFolderVariable), "Claude Code");
 }
 
 std::optional<std::string> hooksTurnedOff(const nlohmann::json& settings) {

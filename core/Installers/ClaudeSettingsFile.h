@@ -44,13 +44,16 @@ bool holdsCorvaneEntries(const nlohmann::json& settings);
 // meanwhile, the settings are read again and `change` runs afresh on them. Only settings that
 // hold no entry of the system's go into the backup. Settings left holding no entry of the
 // system's and the same values as the backup are written as the backup's bytes, so the user's
-// file comes back byte for byte. Throws like read and the writer; what `change` throws leaves
-// the file as it is.
+// file comes back byte for byte; other settings keep every byte `change` leaves alone (see
+// `written`). Throws like read and the writer; what `change` throws leaves the file as it is.
 void edit(const std::string& path, const std::function<bool(nlohmann::json& settings)>& change,
           FileInterface& files = FileInterface::real(),
           const ConfigFileWriter::Pause& pause = ConfigFileWriter::pauseAMoment);
 
-// The settings as they are written back: pretty-printed with sorted keys, "/" unescaped.
+// The settings as they are written into a file that holds `file`: with every byte of it kept that
+// the change leaves alone (JsonTextEdit), or, where the change adds to it, as `serialized` writes them.
+std::string written(const nlohmann::json& settings, std::string_view file);
+// The settings as they are written anew: pretty-printed with sorted keys, "/" unescaped.
 std::string serialized(const nlohmann::json& settings);
 // The same, as written into a file that holds `file`: with its line ending (CR LF when its first
 // line ends with one) and a line break at the end when it ends with one.

@@ -25,6 +25,11 @@ std::optional<std::string> chainFor(const nlohmann::json* previous) {
     return Base64::encode(text);
 }
 
+// The status-line command that runs the tool at `bridgeBinaryPath`, before any chain.
+std::string ourCommand(std::string_view bridgeBinaryPath) {
+    return HookCommand::shellQuoted(bridgeBinaryPath) + " --statusline";
+}
+
 std::optional<std::string> decodedChain(std::string_view command) {
     auto chain = ClaudeStatusLineInstaller::chainArgument(command);
     if (!chain) return std::nullopt;
@@ -46,26 +51,40 @@ ClaudeStatusLineInstaller::ClaudeStatusLineInstaller(std::optional<std::string> 
 
 bool ClaudeStatusLineInstaller::install(const std::string& bridgeBinaryPath) const {
     HookCommand::requireTextPath(bridgeBinaryPath, configPath_);
-    const std::string ours = HookCommand::shellQuoted(bridgeBinaryPath) + " --statusline";
     bool chained = false;
     const auto install = [&](nlohmann::json& settings) {
-        const nlohmann::json* previous = nullptr;
-        if (auto found = settings.find(kKey); found != settings.end() && found->is_object()) previous = &*found;
-
-        std::string command = ours;
-        const std::optional<std::string> chain = chainFor(previous);
-        chained = chain.has_value();
-        if (chain) command += " --chain-b64 " + *chain;
-
-        nlohmann::json entry = {{"type", "command"}, {"command", command}};
-        if (previous != nullptr) {
-            if (auto padding = previous->find("padding"); padding != previous->end()) entry["padding"] = *padding;
-        }
-        settings[kKey] = std::move(entry);
+        chained = installInto(settings, bridgeBinaryPath);
         return true;
     };
     ClaudeSettingsFile::edit(configPath_, install, *files_, pause_);
     return chained;
+}
+
+bool ClaudeStatusLineInstaller::installInto(nlohmann::json& settings, std::string_view bridgeBinaryPath) {
+    const nlohmann::json* previous = nullptr;
+    if (auto found = settings.find(kKey); found != settings.end() && found->is_object()) previous = &*found;
+
+    std::string command = ourCommand(bridgeBinaryPath);
+    const std::optional<std::string> chain = chainFor(previous);
+    if (chain) command += " --chain-b64 " + *chain;
+
+    nlohmann::json entry = {{"type", "command"}, {"command", command}};
+    if (previous != nullptr) {
+        if (auto padding = previous->find("padding"); padding != previous->end()) entry["padding"] = *padding;
+    }
+    settings[kKey] = std::move(entry);
+    return chain.has_value();
+}
+
+bool ClaudeStatusLineInstaller::holdsOurs(const nlohmann::json& settings, std::string_view bridgeBinaryPath) {
+    if (!settings.is_object()) return false;
+    auto entry = settings.find(kKey);
+    if (entry == settings.end() || !entry->is_object()) return false;
+    auto command = entry->find("command");
+    if (command == entry->end() || !command->is_string()) return false;
+    const std::string& text = command->get_ref<const std::string&>();
+    const std::string ours = ourCommand(bridgeBinaryPath);
+    return text == ours || text.starts_with(ours + " ");
 }
 
 bool ClaudeStatusLineInstaller::uninstall() const {

@@ -3,6 +3,7 @@
 // running through the relay (chained) and is given back when the entry is removed.
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,12 @@ public:
     bool uninstall() const;
     // Whether the current status-line command is ours; never throws.
     bool isInstalled() const;
+
+    // Points the settings' "statusLine" at the relay tool at `bridgeBinaryPath`, chaining the
+    // command they had, as install does; true when a command is chained.
+    static bool installInto(nlohmann::json& settings, std::string_view bridgeBinaryPath);
+    // Whether the settings' status line runs the relay tool at `bridgeBinaryPath`.
+    static bool holdsOurs(const nlohmann::json& settings, std::string_view bridgeBinaryPath);
 
     // A command that runs the hook relay tool (under its name or its former one) with
     // "--statusline".

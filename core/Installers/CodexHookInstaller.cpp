@@ -59,7 +59,7 @@ struct LineBreaks {
         return std::string(text) + (atEnd ? "" : std::string(this->text()));
     }
     std::string restored(std::string text) const {
-        if (!atEnd && text.ends_with(this->text())) text.resize(text.size() - this->text().size());
+        if (!atEnd && text.ends_with(this->text())) text.erase(text.end() - std::ssize(this->text()), text.end());
         return text;
     }
 };
@@ -201,7 +201,7 @@ std::string formNotEdited(std::size_t line) {
 // Why a text Codex cannot read is so: it ends inside a value begun on its last line (or, where
 // the parser finds nothing wrong before that line, inside one begun further up), or the line
 // where the parser stopped.
-std::string unreadable(const CodexHooksFile& file) {
+std::string whyCodexCannotRead(const CodexHooksFile& file) {
     const std::vector<std::string_view>& lines = file.toml.lines;
     std::size_t last = lines.size();
     while (last > 1 && TomlLines::isBlank(lines[last - 1])) --last;
@@ -217,7 +217,7 @@ std::optional<std::string> refusal(const CodexHooksFile& file) {
         return "\"" + *file.hooksInAnotherForm + "\" is already set on line " +
                std::to_string(file.hooksInAnotherFormLine + 1) + " in a form the managed block cannot add to";
     // A text Codex cannot read, other than a block of ours cut short at its end.
-    if (file.tomlProblem && !file.damagedFrom) return unreadable(file);
+    if (file.tomlProblem && !file.damagedFrom) return whyCodexCannotRead(file);
     if (file.disagreesFrom) return formNotEdited(*file.disagreesFrom);
     // A group of ours the user added to: rewriting it would change what they added, and adding
     // another would run the tool twice.
@@ -473,14 +473,15 @@ Placement placed(const CodexHooksFile& file, std::string_view text, std::string_
     moveRecords(file, configPath, edit);
     for (std::size_t marker : file.markers) edit.lines.removed[marker] = true;
 
-    const std::optional<std::size_t> unfinished = file.damagedFrom ? std::nullopt : file.toml.unfinishedFrom;
+    // The line a value the text does not finish begins on (not one of a block of ours cut short).
+    const bool unfinished = file.toml.unfinishedFrom && !file.damagedFrom;
     if (placing.kept.empty()) {
-        if (unfinished) throw ConfigurationError(unfinishedValue(*unfinished));
+        if (unfinished) throw ConfigurationError(unfinishedValue(*file.toml.unfinishedFrom));
         return {withBlockAppended(file.toml.lines, edit.lines, hookBinaryPath, breaks), std::move(edit.rewrite)};
     }
     const std::vector<std::string> atEnd = placeAroundKept(file, placing, hookBinaryPath, breaks);
-    if (unfinished && (!atEnd.empty() || edit.lines.insertedBefore.rbegin()->first > *unfinished))
-        throw ConfigurationError(unfinishedValue(*unfinished));
+    if (unfinished && (!atEnd.empty() || edit.lines.insertedBefore.rbegin()->first > *file.toml.unfinishedFrom))
+        throw ConfigurationError(unfinishedValue(*file.toml.unfinishedFrom));
     std::string result = applied(file.toml.lines, edit.lines).text;
     if (!atEnd.empty()) {
         if (!result.empty() && result.back() != '\n') result += breaks.text();
@@ -628,14 +629,14 @@ struct Uninstalled {
     std::vector<std::pair<std::string, std::size_t>> left{};
 };
 
-// Uninstall's edit of a UTF-8 text that holds something of the system's. Throws
-// ConfigurationError, saying why, where it is left as it is.
+// Uninstall's edit of a UTF-8 text that holds something of the system's; Codex's records name
+// the file `recordsPath`. Throws ConfigurationError, saying why, where it is left as it is.
 Uninstalled withTheSystemsTakenOut(const EditedText& edited, const CodexHooksFile& file,
-                                   const std::string& configPath) {
+                                   const std::string& recordsPath) {
     // A file Codex cannot read is left as it is, whatever is damaged in it: only a block of ours
     // cut short at its very end is taken out.
-    if (file.tomlProblem && !file.damagedFrom) throw ConfigurationError(unreadable(file));
-    const FileEdit edit = removal(file, configPath);
+    if (file.tomlProblem && !file.damagedFrom) throw ConfigurationError(whyCodexCannotRead(file));
+    const FileEdit edit = removal(file, recordsPath);
     const Applied stripped = applied(file.toml.lines, edit.lines);
     Uninstalled result;
     // A group of ours the user added to stays, with what they added.
@@ -649,8 +650,8 @@ Uninstalled withTheSystemsTakenOut(const EditedText& edited, const CodexHooksFil
 }
 
 // Uninstall's edit of the file's contents: what is of the system's is taken out, or named where
-// it is left in place.
-Uninstalled uninstalled(const std::string& contents, const std::string& configPath) {
+// it is left in place. Codex's records name the file `recordsPath`.
+Uninstalled uninstalled(const std::string& contents, const std::string& configPath, const std::string& recordsPath) {
     if (!Text::isValidUtf8(contents)) {
         // Not UTF-8: what of ours it holds is named, and left there.
         const std::vector<std::size_t> lines = linesOfTheSystems(CodexHooksFile::read(contents));
@@ -663,7 +664,7 @@ Uninstalled uninstalled(const std::string& contents, const std::string& configPa
     const std::vector<std::size_t> ours = linesOfTheSystems(file);
     if (ours.empty() && file.markers.empty()) return {};
     try {
-        return withTheSystemsTakenOut(edited, file, configPath);
+        return withTheSystemsTakenOut(edited, file, recordsPath);
     } catch (const ConfigurationError& error) {
         if (ours.empty()) throw ConfigurationError(configPath + ": " + error.what() + ", so it is left as it is");
         throw ConfigurationError(configPath + ": " + error.what() + ", so the hooks of Corvane on " +
@@ -677,7 +678,33 @@ CodexHookInstaller::CodexHookInstaller(std::optional<std::string> configPath, co
                                        FileInterface& files, ConfigFileWriter::Pause pause)
     : configPath_(configPath ? std::move(*configPath) : defaultConfigPath(environment)),
       files_(&files),
-      pause_(std::move(pause)) {}
+      pause_(std::move(pause)) {
+    if (configPath) return;
+    const std::optional<std::string> home = environment.get(homeVariable);
+    if (home && Path::isAbsolute(*home)) codexHome_ = *home;
+    unusedFolderVariable_ =
+        folderVariableNotUsed(homeVariable, home, "Codex", "and does not start where there is none");
+}
+
+std::string CodexHookInstaller::recordsPath() const {
+    if (!codexHome_) return configPath_;
+    return Path::join(files_->realPath(*codexHome_).value_or(*codexHome_), "config.toml");
+}
+
+std::optional<std::string> CodexHookInstaller::unreadable() const {
+    std::optional<std::string> text;
+    try {
+        text = files_->readFile(configPath_);
+    } catch (const SystemError&) {
+        return std::nullopt;
+    }
+    if (!text) return std::nullopt;
+    if (!Text::isValidUtf8(*text)) return "it is not UTF-8 text";
+    const EditedText edited(*text);
+    const CodexHooksFile file = CodexHooksFile::read(edited.body);
+    if (!file.tomlProblem && !file.toml.unfinishedFrom) return std::nullopt;
+    return whyCodexCannotRead(file);
+}
 
 std::string CodexHookInstaller::defaultConfigPath(const Environment& environment) {
     return Path::join(Locations::codexHome(environment), "config.toml");
@@ -705,6 +732,7 @@ std::string CodexHookInstaller::placingManagedBlock(std::string_view text, std::
 
 void CodexHookInstaller::install(const std::string& hookBinaryPath) {
     HookCommand::requireTextPath(hookBinaryPath, configPath_);
+    const std::string records = recordsPath();
     // Made afresh from what is in the file at the moment it is replaced, so that what Codex or
     // an editor writes meanwhile (a key, Codex's trust in a hook) stays.
     const auto edit = [&](const std::optional<std::string>& current) -> std::optional<std::string> {
@@ -714,7 +742,7 @@ void CodexHookInstaller::install(const std::string& hookBinaryPath) {
         if (!Text::isValidUtf8(text))
             throw ConfigurationError(configPath_ + ": not UTF-8 text, so it is left as it is");
         // A file that already holds exactly this is left alone, so Codex's trust in it stays too.
-        return placedText(text, hookBinaryPath, configPath_, configPath_ + ": ");
+        return placedText(text, hookBinaryPath, records, configPath_ + ": ");
     };
     ConfigFileWriter::update(configPath_, edit, *files_, pause_, isUsersOwn);
 }
@@ -751,8 +779,9 @@ void CodexHookInstaller::uninstall() {
         return;
     }
     Uninstalled last;  // what the last change written made of the file
+    const std::string records = recordsPath();
     const auto edit = [&](const std::optional<std::string>& current) {
-        Uninstalled made = current ? uninstalled(*current, configPath_) : Uninstalled{};
+        Uninstalled made = current ? uninstalled(*current, configPath_, records) : Uninstalled{};
         // A look that finds the change still there tells nothing new.
         if (made.text || !last.text) last = made;
         return made.text;
@@ -779,8 +808,7 @@ HookTrust CodexHookInstaller::trust() const {
     }
     if (!text) text.emplace();
     if (!Text::isValidUtf8(*text)) return HookTrust::Unknown{};
-    // Codex names the file as it was configured, normalised only lexically.
-    return CodexHooksFile::read(*text).trust({configPath_});
+    return CodexHooksFile::read(*text).trust({recordsPath()});
 }
 
 }  // namespace corvane

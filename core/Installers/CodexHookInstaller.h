@@ -67,6 +67,14 @@ public:
     // in the file, trusted for another command, not trusted, or turned off in its hooks review;
     // or hooks turned off in its features, or a file Codex does not start with.
     HookTrust trust() const override;
+    // CODEX_HOME, for the default file, when it is relative or starts with a "~" no shell expanded.
+    std::optional<std::string> unusedFolderVariable() const override { return unusedFolderVariable_; }
+    // Where Codex cannot read the file as TOML (or UTF-8), the line and why.
+    std::optional<std::string> unreadable() const override;
+    // The file's path as Codex's trust records name it: Codex resolves CODEX_HOME to its real
+    // path (every link in it followed) and names the file in it through that; HOME it does not
+    // resolve, so the default file and one given by path are named as configured.
+    std::string recordsPath() const;
 
     // The block's lines, each ended by a line feed.
     static std::string managedBlock(std::string_view hookBinaryPath);
@@ -79,6 +87,8 @@ private:
     std::string configPath_;
     FileInterface* files_;
     ConfigFileWriter::Pause pause_;
+    std::optional<std::string> codexHome_;  // CODEX_HOME, where it names the default file's folder
+    std::optional<std::string> unusedFolderVariable_;
 };
 
 }  // namespace corvane

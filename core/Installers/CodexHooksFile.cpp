@@ -145,19 +145,15 @@ void findDamage(CodexHooksFile& file) {
     std::size_t last = lines.size() - 1;
     while (last > 0 && TomlLines::isBlank(lines[last])) --last;
     if (unfinished != last) return;
-    std::optional<std::size_t> begin;
-    for (std::size_t marker : file.markers) {
-        if (marker > unfinished) break;
-        if (CodexHooksFile::isBeginMarker(lines[marker]))
-            begin = marker;
-        else
-            begin.reset();
-    }
-    if (!begin || unfinished == *begin) return;
+    // The block it stands in: the last marker up to it, when that is a begin marker.
+    const auto above = std::find_if(file.markers.rbegin(), file.markers.rend(),
+                                    [unfinished](std::size_t marker) { return marker <= unfinished; });
+    if (above == file.markers.rend() || !CodexHooksFile::isBeginMarker(lines[*above]) || *above == unfinished) return;
+    const std::size_t begin = *above;
     // Cut in a group's header, or in the "hooks" line right after a whole one.
     if (file.toml.read[unfinished].kind == Kind::header) {
         if (beginsManagedGroup(lines[unfinished])) file.damagedFrom = unfinished;
-    } else if (unfinished - 1 > *begin && isManagedHeader(lines[unfinished - 1]) &&
+    } else if (unfinished - 1 > begin && isManagedHeader(lines[unfinished - 1]) &&
                beginsHandlerLine(Text::trimHorizontalWhiteSpace(lines[unfinished]))) {
         file.damagedFrom = unfinished - 1;
     }

@@ -46,20 +46,29 @@ struct BackupChange {
     std::optional<std::string> previous{};  // what it held before, when one was there
 };
 
+// Puts a new private file at `path` where nothing is, finished before it takes the name; false
+// when something was there. On a file system that gives no file a second name, the finished
+// file is renamed into place, still only where nothing is.
+bool writeWhole(const std::string& path, std::string_view contents, FileInterface& files) {
+    try {
+        return files.writeFileIfAbsent(path, contents, 0600);
+    } catch (const SystemError& error) {
+        if (error.code == EEXIST || files.entryKind(path)) return false;
+        files.writeFileAtomically(path, contents, 0600);
+        return true;
+    }
+}
+
 // Writes `contents` to the backup: where none is, and, when `refresh`, over one that holds other
 // bytes (never with no bytes). A backup is a courtesy, so no failure here stops the rewrite.
 BackupChange backUp(std::string_view contents, const std::string& backup, bool refresh, FileInterface& files) {
     // A link planted at the backup's place must not lead the write elsewhere.
-    if (files.isSymbolicLink(backup)) {
-        try {
-            files.removeFile(backup);
-        } catch (const SystemError&) {
-        }
-    }
+    if (files.isSymbolicLink(backup)) files.removeQuietly(backup);
     try {
         if (!files.entryKind(backup)) {
-            // Exclusive creation fails on anything put there meanwhile, link or not.
-            createPrivateFile(backup, contents, files);
+            // Whole or not at all, even should the run be killed as it writes: it is finished
+            // under a temporary name first, and named only where nothing (not even a link) is.
+            if (!writeWhole(backup, contents, files)) return {};
             return {true, std::nullopt};
         }
         if (!refresh || contents.empty() || files.entryKind(backup) != FileInterface::EntryKind::regularFile) return {};
@@ -84,13 +93,6 @@ void undoBackup(const BackupChange& change, const std::string& backup, FileInter
     }
 }
 
-void removeQuietly(const std::string& path, FileInterface& files) {
-    try {
-        files.removeFile(path);
-    } catch (const SystemError&) {
-    }
-}
-
 // Puts the finished temporary file in the real file's place, as long as the file there is still
 // the one read; false when it is not, and the temporary file then stays where it is.
 //
@@ -110,7 +112,7 @@ bool placed(const std::string& temporary, const std::string& real, const Reading
             files.renameFile(temporary, real);
             return true;
         }
-        removeQuietly(temporary, files);
+        files.removeQuietly(temporary);
         return true;
     }
     // Anything but a file there (a folder) is no file to swap out: the rename says what it is.
@@ -126,7 +128,7 @@ bool placed(const std::string& temporary, const std::string& real, const Reading
         return true;
     }
     if (isUnchanged(read, temporary, files, unreadableIsNone)) {
-        removeQuietly(temporary, files);
+        files.removeQuietly(temporary);
         return true;
     }
     try {
@@ -164,7 +166,7 @@ bool swapIn(const std::string& path, const std::string& real, std::string_view c
     if (mayBackUp && read.contents && (!isUsersOwn || isUsersOwn(*read.contents)))
         backedUp = backUp(*read.contents, backup, static_cast<bool>(isUsersOwn), files);
     const auto undo = [&] {
-        removeQuietly(temporary, files);
+        files.removeQuietly(temporary);
         undoBackup(backedUp, backup, files);
     };
     // The last look, as close to the swap as it can be: a program that rewrote the file since
@@ -250,9 +252,19 @@ bool writtenOver(const std::string& real, const std::string& written, const Edit
     }
 }
 
+// Takes away the temporary files a run killed before it could left beside the files a rewrite
+// writes: the file itself, the configured name (a link's) and the backup.
+void removeLeftovers(const std::string& path, const std::string& real, FileInterface& files, const Clock& clock) {
+    const Date now = clock.now();
+    files.removeStaleTemporaryFiles(real, now);
+    if (path != real) files.removeStaleTemporaryFiles(path, now);
+    files.removeStaleTemporaryFiles(backupPath(path), now);
+}
+
 void rewrite(const std::string& path, const Edit& edit, FileInterface& files, const Pause& pause, bool unreadableIsNone,
              bool settle, const IsUsersOwn& isUsersOwn, const Clock& clock) {
     const std::string real = realFile(path, files);
+    removeLeftovers(path, real, files, clock);
     // Whether the file was seen holding bytes in this rewrite.
     bool heldBytes = false;
     // Whether the next attempt waits a moment first (not when the file was just waited for).
@@ -292,10 +304,14 @@ void rewrite(const std::string& path, const Edit& edit, FileInterface& files, co
 
 void pauseAMoment() { std::this_thread::sleep_for(kSettleTime); }
 
-bool removeIfCreatedEmpty(const std::string& path, std::string_view leftEmpty, FileInterface& files) {
+bool removeIfCreatedEmpty(const std::string& configured, std::string_view leftEmpty, FileInterface& files) {
+    // A link stands for the file: the file it leads to is the one install made, and goes; the
+    // link stays as the user had it.
+    std::string path;
     std::optional<FileVersion> version;
     try {
-        if (files.entryKind(backupPath(path))) return false;
+        if (files.entryKind(backupPath(configured))) return false;
+        path = realFile(configured, files);
         if (files.entryKind(path) != FileInterface::EntryKind::regularFile) return false;
         version = files.fileVersion(path);
         if (!version || files.readFile(path) != std::optional<std::string>(leftEmpty)) return false;

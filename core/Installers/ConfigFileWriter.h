@@ -67,14 +67,15 @@ using IsUsersOwn = std::function<bool(std::string_view contents)>;
 
 // Reads the file, makes its new contents with `edit` and puts them in its place in one step,
 // unless the file changed since it was read: then it is read again and edited afresh, at most
-// kMaxAttempts times, after which ConfigurationError is thrown. The file taken out by the swap is
-// looked at once more where the file system can swap two names, so a write landing just before
-// the swap is seen too. A pause after the write, the file is looked at again: another program
-// that read it before the swap may have written its own copy back over it, and when the edit
-// changes what it wrote, the attempt is made again (within the same kMaxAttempts). An empty file that changed
-// within kQuietTime of `clock`'s now is waited for first (see waitWhileBeingWritten). Throws
-// SystemError when the file cannot be read or written, ConfigurationError, and what `edit`
-// throws; the real file is then untouched.
+// kMaxAttempts times, after which ConfigurationError is thrown. First the temporary files a run
+// killed before it could clean up left beside the file, its link and its backup are taken away,
+// once they are older than a minute by `clock` (FileInterface::removeStaleTemporaryFiles). The file taken out by the
+// swap is looked at once more where the file system can swap two names, so a write landing just before the swap is seen
+// too. A pause after the write, the file is looked at again: another program that read it before the swap may have
+// written its own copy back over it, and when the edit changes what it wrote, the attempt is made again (within the
+// same kMaxAttempts). An empty file that changed within kQuietTime of `clock`'s now is waited for first (see
+// waitWhileBeingWritten). Throws SystemError when the file cannot be read or written, ConfigurationError, and what
+// `edit` throws; the real file is then untouched.
 void update(const std::string& path, const Edit& edit, FileInterface& files = FileInterface::real(),
             const Pause& pause = pauseAMoment, const IsUsersOwn& isUsersOwn = {},
             const Clock& clock = *SystemClock::shared());
@@ -95,11 +96,12 @@ void waitWhileBeingWritten(const std::string& path, const FileInterface& files =
 // Removes the file at the configured path when it holds exactly `leftEmpty` (what the system
 // leaves of a file once its own entries are out) and no backup stands beside it: a file the user
 // had was backed up when the system first wrote into it, so this one was created by the system
-// and holds nothing of the user's. A link, a file with other contents or one beside a backup
-// stays. The file is moved aside first and looked at again there, so another program's write
-// just before the move is seen, and the file goes back in its place. True when it was removed;
-// a failure leaves the file and is no error.
-bool removeIfCreatedEmpty(const std::string& path, std::string_view leftEmpty,
+// and holds nothing of the user's. Where a link stands for the file, the file it leads to is the
+// one looked at and removed, and the link stays. A file with other contents or one beside a
+// backup stays. The file is moved aside first and looked at again there, so another program's
+// write just before the move is seen, and the file goes back in its place. True when it was
+// removed; a failure leaves the file and is no error.
+bool removeIfCreatedEmpty(const std::string& configured, std::string_view leftEmpty,
                           FileInterface& files = FileInterface::real());
 
 // The file that is really written for a configured path: every link resolved, including a

@@ -71,7 +71,7 @@ std::optional<std::string> locateSourceHook(const std::optional<std::string>& ex
     return candidate;
 }
 
-std::string stage(const std::string& source, const std::string& destination, FileInterface& files) {
+std::string stage(const std::string& source, const std::string& destination, FileInterface& files, const Clock& clock) {
     // Read before anything is made: a tool that cannot be read leaves no folder behind.
     const bool sameFile = isSameFile(source, destination, files);
     const std::optional<std::string> tool = sameFile ? std::nullopt : files.readFile(source);
@@ -88,8 +88,46 @@ std::string stage(const std::string& source, const std::string& destination, Fil
         return destination;
     }
 
+    files.removeStaleTemporaryFiles(destination, clock.now());
     files.writeFileAtomically(destination, *tool, kToolMode);
     return destination;
+}
+
+Staged stageRevertibly(const std::string& source, const std::string& destination, FileInterface& files,
+                       const Clock& clock) {
+    Staged staged{destination};
+    for (std::string folder = Path::parent(destination); !folder.empty() && folder != "/" && !files.entryKind(folder);
+         folder = Path::parent(folder))
+        staged.madeFolders.insert(staged.madeFolders.begin(), folder);
+    const std::optional<FileInterface::EntryKind> before = files.entryKind(destination);
+    staged.made = !before;
+    // A tool staged before is given back only where it was a file of its own (not a link to one).
+    if (before == FileInterface::EntryKind::regularFile && !isSameFile(source, destination, files)) {
+        staged.replaced = contentsOf(destination, files);
+        staged.replacedMode = files.fileMode(destination).value_or(kToolMode);
+    }
+    stage(source, destination, files, clock);
+    if (staged.replaced == contentsOf(destination, files)) staged.replaced.reset();
+    return staged;
+}
+
+void revert(const Staged& staged, FileInterface& files) {
+    if (staged.made) {
+        files.removeQuietly(staged.path);
+        for (auto folder = staged.madeFolders.rbegin(); folder != staged.madeFolders.rend(); ++folder) {
+            try {
+                files.removeFolder(*folder);
+            } catch (const SystemError&) {
+                return;  // something else is in it now
+            }
+        }
+        return;
+    }
+    if (!staged.replaced) return;
+    try {
+        files.writeFileAtomically(staged.path, *staged.replaced, staged.replacedMode);
+    } catch (const SystemError&) {
+    }
 }
 
 bool isOutdated(const std::string& source, const std::string& destination, const FileInterface& files) {

@@ -4,10 +4,14 @@
 // `files`, the real file system unless a test hands in another.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "Foundation/Date.h"
 #include "Foundation/Environment.h"
 #include "Foundation/FileInterface.h"
 
@@ -29,8 +33,28 @@ std::optional<std::string> locateSourceHook(const std::optional<std::string>& ex
 // The destination's folder is created with 0700, and an existing one that others could write to
 // is made private first. Throws SystemError or ConfigurationError; the previous staged copy then
 // stays, and a source that cannot be read is found out before any folder is made.
+// Copies of the tool a run killed before it could clean up left beside the destination, once
+// older than a minute by `clock`, are taken away first.
 std::string stage(const std::string& source, const std::string& destination,
-                  FileInterface& files = FileInterface::real());
+                  FileInterface& files = FileInterface::real(), const Clock& clock = *SystemClock::shared());
+
+// What staging changed, so that an install that fails after it can take it back.
+struct Staged {
+    std::string path;                        // the staged tool
+    bool made = false;                       // no tool was staged there before
+    std::optional<std::string> replaced{};   // the bytes of another tool staged there before
+    mode_t replacedMode = 0;                 // and its permission bits
+    std::vector<std::string> madeFolders{};  // the folders made for it, the outermost first
+
+    bool operator==(const Staged&) const = default;
+};
+// Stages like `stage`, noting what it changed.
+Staged stageRevertibly(const std::string& source, const std::string& destination,
+                       FileInterface& files = FileInterface::real(), const Clock& clock = *SystemClock::shared());
+// Takes back what staging changed: a tool staged where none was goes, with the folders made for
+// it that are left empty; one that replaced another tool gives the place back to its bytes and
+// bits. What cannot be taken back stays, and is no error.
+void revert(const Staged& staged, FileInterface& files = FileInterface::real());
 
 // True unless both files can be read and hold the same bytes.
 bool isOutdated(const std::string& source, const std::string& destination,

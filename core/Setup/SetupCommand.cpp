@@ -16,8 +16,8 @@
 #include "Foundation/FileInterface.h"
 #include "Foundation/Locations.h"
 #include "Foundation/Path.h"
+#include "Foundation/SystemError.h"
 #include "Foundation/Text.h"
-#include "Installers/ClaudeSettingsFile.h"
 #include "Installers/ClaudeStatusLineInstaller.h"
 #include "Installers/ConfigFileWriter.h"
 #include "Installers/HookInstaller.h"
@@ -108,10 +108,9 @@ std::vector<std::string> trustLines(std::string_view agent, const HookTrust& tru
     return lines;
 }
 
-// Claude Code's own folder variable, when it names no one folder, is not used: says so and why.
-void printUnusedFolderVariable(std::ostream& out, const Services& services) {
-    if (const std::optional<std::string> why = ClaudeSettingsFile::unusedFolderVariable(*services.environment))
-        out << *why << '\n';
+// The agent's own folder variable, when it names no one folder, is not used: says so and why.
+void printUnusedFolderVariable(std::ostream& out, const HookInstaller& installer) {
+    if (const std::optional<std::string> why = installer.unusedFolderVariable()) out << *why << '\n';
 }
 
 std::string workingFolder() {
@@ -139,6 +138,14 @@ std::optional<std::string> sourceHook(const CommandLine& line, const Services& s
     return HookBinaryStager::locateSourceHook(services.executablePath);
 }
 
+// Why staging failed. The hook tool's path comes from the command line: where the failure is
+// of that path, it is shown as words from outside are, quoted, escaped and cut short.
+std::string stagingFailure(const std::exception& error, const std::string& source) {
+    if (const auto* system = dynamic_cast<const SystemError*>(&error); system && system->path == source)
+        return system->operation + " " + Text::quotedForMessage(source) + ": " + SystemError::reason(system->code);
+    return error.what();
+}
+
 int install(const CommandLine& line, const AgentIntegration& agent, HookInstaller& installer, std::ostream& out,
             std::ostream& err, const Services& services) {
     const auto source = sourceHook(line, services);
@@ -147,40 +154,47 @@ int install(const CommandLine& line, const AgentIntegration& agent, HookInstalle
             << " PATH.\n";
         return 1;
     }
+    HookBinaryStager::Staged staged;
     try {
-        const std::string staged =
-            HookBinaryStager::stage(*source, HookBinaryStager::defaultStagedPath(*services.environment));
-        installer.install(staged);
-        const std::string name(displayName(agent.kind()));
-        out << "Installed " << name << " hooks → " << installer.configPath() << '\n';
-        if (agent.kind() == AgentKind::claudeCode) printUnusedFolderVariable(out, services);
-        out << "Hook binary → " << staged << '\n';
-        // Where the agent trusts hooks one by one: which of them it asks about again, because
-        // the command it trusted is no longer the one written, and whether any still waits.
-        const HookTrust trust = installer.trust();
-        if (const std::vector<std::string> changed = trust.events(HookTrust::State::changed); !changed.empty())
-            out << changedLine(name, changed) << '\n';
-        if (const std::vector<std::string> off = trust.events(HookTrust::State::turnedOff); !off.empty())
-            out << turnedOffHooksLine(name, off) << '\n';
-        if (std::optional<std::string> none = runsNoneLine(name, trust))
-            out << *none << '\n';
-        else if (trust.isUnknown() || !trust.events(HookTrust::State::notTrusted).empty())
-            out << name << " runs these hooks only once they are trusted in its hooks review.\n";
-        if (agent.kind() == AgentKind::claudeCode) {
-            const bool chained = ClaudeStatusLineInstaller(std::nullopt, *services.environment).install(staged);
-            out << (chained ? "Status-line bridge installed (existing status line chained, display unchanged)\n"
-                            : "Status-line bridge installed (there was no status line, so none is shown)\n");
-            if (trust.isTurnedOff()) out << name << " shows no status line either while its hooks are turned off.\n";
-        }
-        return 0;
+        staged = HookBinaryStager::stageRevertibly(*source, HookBinaryStager::defaultStagedPath(*services.environment));
     } catch (const std::exception& error) {
-        out.flush();
+        err << "Install failed: " << stagingFailure(error, *source) << '\n';
+        return 1;
+    }
+    // The hooks, and the status line where the agent shows one, in one update, read back; an
+    // install that fails takes back the tool it staged, so a failure leaves nothing behind.
+    std::optional<bool> chained;
+    try {
+        chained = installer.installWithStatusLine(staged.path);
+    } catch (const std::exception& error) {
+        HookBinaryStager::revert(staged);
         err << "Install failed: " << error.what() << '\n';
         return 1;
     }
+    const std::string name(displayName(agent.kind()));
+    out << "Installed " << name << " hooks → " << installer.configPath() << '\n';
+    printUnusedFolderVariable(out, installer);
+    out << "Hook binary → " << staged.path << '\n';
+    // Where the agent trusts hooks one by one: which of them it asks about again, because the
+    // command it trusted is no longer the one written, and whether any still waits.
+    const HookTrust trust = installer.trust();
+    if (const std::vector<std::string> changed = trust.events(HookTrust::State::changed); !changed.empty())
+        out << changedLine(name, changed) << '\n';
+    if (const std::vector<std::string> off = trust.events(HookTrust::State::turnedOff); !off.empty())
+        out << turnedOffHooksLine(name, off) << '\n';
+    if (std::optional<std::string> none = runsNoneLine(name, trust))
+        out << *none << '\n';
+    else if (trust.isUnknown() || !trust.events(HookTrust::State::notTrusted).empty())
+        out << name << " runs these hooks only once they are trusted in its hooks review.\n";
+    if (chained) {
+        out << (*chained ? "Status-line bridge installed (existing status line chained, display unchanged)\n"
+                         : "Status-line bridge installed (there was no status line, so none is shown)\n");
+        if (trust.isTurnedOff()) out << name << " shows no status line either while its hooks are turned off.\n";
+    }
+    return 0;
 }
 
-int status(const AgentIntegration& agent, const HookInstaller& installer, std::ostream& out, const Services& services) {
+int status(const AgentIntegration& agent, const HookInstaller& installer, std::ostream& out) {
     const HookInstallStatus status = installer.status();
     const std::string_view name = displayName(agent.kind());
     out << name;
@@ -192,7 +206,10 @@ int status(const AgentIntegration& agent, const HookInstaller& installer, std::o
         out << ": not installed";
     out << '\n';
     out << "Configuration: " << installer.configPath() << '\n';
-    if (agent.kind() == AgentKind::claudeCode) printUnusedFolderVariable(out, services);
+    printUnusedFolderVariable(out, installer);
+    if (status.isNotInstalled())
+        if (const std::optional<std::string> why = installer.unreadable())
+            out << name << " cannot read it: " << *why << ".\n";
     if (status.isInstalled())
         for (const std::string& line : trustLines(name, installer.trust())) out << line << '\n';
     return 0;
@@ -219,8 +236,14 @@ std::vector<std::string> leftBehind(const std::string& configPath, const AgentRe
                                     const Services& services) {
     std::vector<std::string> lines;
     FileInterface& files = FileInterface::real();
-    if (!files.entryKind(configPath))
-        lines.push_back("Deleted " + configPath + " (install had created it, and nothing else was in it)");
+    // Where a link stands for the file, the file it leads to is the one deleted.
+    std::string real = configPath;
+    try {
+        real = Path::standardized(ConfigFileWriter::realFile(configPath));
+    } catch (const SystemError&) {
+    }
+    if (!files.entryKind(real))
+        lines.push_back("Deleted " + real + " (install had created it, and nothing else was in it)");
     if (const std::string backup = ConfigFileWriter::backupPath(configPath); files.entryKind(backup))
         lines.push_back("Backup of the file as it was before install kept → " + backup);
     const std::string staged = HookBinaryStager::defaultStagedPath(*services.environment);
@@ -243,7 +266,7 @@ int uninstall(const AgentIntegration& agent, HookInstaller& installer, const Age
         const bool claude = agent.kind() == AgentKind::claudeCode;
         // A file another program emptied moments ago to write it would read as holding nothing.
         ConfigFileWriter::waitWhileBeingWritten(installer.configPath());
-        const ClaudeStatusLineInstaller statusLine(std::nullopt, *services.environment);
+        const ClaudeStatusLineInstaller statusLine(installer.configPath(), *services.environment);
         const bool hadStatusLine = claude && statusLine.isInstalled();
         const bool hadEntries = !installer.status().isNotInstalled() || hadStatusLine;
         installer.uninstall();
@@ -256,11 +279,11 @@ int uninstall(const AgentIntegration& agent, HookInstaller& installer, const Age
         if (!hadEntries) {
             out << "Nothing to remove: no " << name << " managed hooks in " << installer.configPath()
                 << (FileInterface::real().entryKind(installer.configPath()) ? "" : " (there is no such file)") << '\n';
-            if (claude) printUnusedFolderVariable(out, services);
+            printUnusedFolderVariable(out, installer);
             return 0;
         }
         out << "Removed " << name << " managed hooks from " << installer.configPath() << '\n';
-        if (claude) printUnusedFolderVariable(out, services);
+        printUnusedFolderVariable(out, installer);
         if (hadStatusLine)
             out << (restored ? "Status-line bridge removed (previous status line given back)\n"
                              : "Status-line bridge removed (there was no status line before, so none is set)\n");
@@ -319,23 +342,15 @@ CommandLine read(const std::vector<std::string>& arguments) {
 std::string usage(const AgentRegistry& registry) {
     std::vector<std::string> sources;
     for (const auto& integration : registry.all()) sources.emplace_back(integration->source());
-    const std::string agents = "[" + std::string(kAgentOption) + " " + Text::joined(sources, "|") + "]";
-    return "corvane-setup — wire a coding agent's hooks to the notch\n"
-           "\n"
-           "USAGE:\n"
-           "  corvane-setup install     " +
-           agents +
-           " [--hook-path PATH]\n"
-           "  corvane-setup status      " +
-           agents +
-           "\n"
-           "  corvane-setup uninstall   " +
-           agents +
-           "\n"
-           "  corvane-setup init-policy   write a starter ~/.corvane/policy.yaml\n"
-           "\n"
-           "The agent is " +
-           std::string(kDefaultAgent) + " unless --agent names another.\n";
+    std::string agents = "[";
+    agents.append(kAgentOption).append(" ").append(Text::joined(sources, "|")).append("]");
+    std::string text = "corvane-setup — wire a coding agent's hooks to the notch\n\nUSAGE:\n";
+    text.append("  corvane-setup install     ").append(agents).append(" [--hook-path PATH]\n");
+    text.append("  corvane-setup status      ").append(agents).append("\n");
+    text.append("  corvane-setup uninstall   ").append(agents).append("\n");
+    text.append("  corvane-setup init-policy   write a starter ~/.corvane/policy.yaml\n\n");
+    text.append("The agent is ").append(kDefaultAgent).append(" unless --agent names another.\n");
+    return text;
 }
 
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err, const Services& services) {
@@ -381,7 +396,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     std::unique_ptr<HookInstaller> installer =
         services.installerFor ? services.installerFor(*agent) : agent->installer();
     if (word == "install") return install(line, *agent, *installer, out, err, services);
-    if (word == "status") return status(*agent, *installer, out, services);
+    if (word == "status") return status(*agent, *installer, out);
     return uninstall(*agent, *installer, registry, out, err, services);
 }
 

@@ -53,6 +53,12 @@ TEST(ArgumentsTest, AStrictReadingSortsWordsOptionsAndFlags) {
     EXPECT_EQ(reading.values.at("--agent"), "codex");
     EXPECT_EQ(reading.values.at("--hook-path"), "-x");
     EXPECT_EQ(reading.flags, (Args{"--help"}));
+    // A value may follow the option's name after "=", as GNU tools take it; it may be empty.
+    const Arguments::Reading joined =
+        Arguments::read({"tool", "--agent=codex=x", "--hook-path=", "--help"}, {"--agent", "--hook-path"}, {"--help"});
+    EXPECT_EQ(joined.values.at("--agent"), "codex=x");
+    EXPECT_EQ(joined.values.at("--hook-path"), "");
+    EXPECT_EQ(joined.flags, (Args{"--help"}));
     EXPECT_EQ(Arguments::read({"tool"}, {"--agent"}), Arguments::Reading{});
     EXPECT_EQ(Arguments::read({}, {"--agent"}), Arguments::Reading{});
 }
@@ -64,7 +70,9 @@ TEST(ArgumentsTest, AStrictReadingNamesTheFirstItemNotUnderstood) {
     };
     const std::vector<Case> cases = {
         {{"tool", "install", "--agnet", "codex"}, "Unknown option '--agnet'"},
-        {{"tool", "--agent=codex"}, "Unknown option '--agent=codex'"},
+        {{"tool", "--agnet=codex"}, "Unknown option '--agnet=codex'"},
+        {{"tool", "--agent=codex", "--agent=x"}, "Option '--agent' is given twice"},
+        {{"tool", "--help=yes"}, "Option '--help' takes no value"},
         {{"tool", "status", "--agent"}, "Option '--agent' needs a value"},
         {{"tool", "--agent", "codex", "--agent", "claude-code"}, "Option '--agent' is given twice"},
         {{"tool", "--verbose", "--agent"}, "Unknown option '--verbose'"},

@@ -261,6 +261,45 @@ TEST_P(FileInterfaceContractTest, RemovingATreeTakesALinkOrAFileAsOneEntry) {
     EXPECT_EQ(files().listFolder(root), Names{"file"});
 }
 
+// What is left of a failed write goes, whatever it is; what cannot go stays, and is no error.
+TEST_P(FileInterfaceContractTest, RemovingQuietlyTakesWhatItCanAndNeverThrows) {
+    write("folder/inner", "x");
+    write("file", "x");
+    link(at("folder"), "link");
+    files().removeQuietly(at("link"));
+    EXPECT_FALSE(files().isSymbolicLink(at("link")));
+    EXPECT_EQ(files().readFile(at("folder/inner")), "x");
+    files().removeQuietly(at("folder"));
+    files().removeQuietly(at("missing"));
+    files().removeQuietly(at("file/below"));
+    EXPECT_EQ(files().listFolder(root), Names{"file"});
+    files().removeQuietly(at("file"));
+    EXPECT_EQ(files().listFolder(root), Names{});
+}
+
+// Temporary files a writer killed before it could clean up left beside a file go once they are
+// older than a minute; younger ones, which may be another writer's at work, stay, and so does
+// every other name.
+TEST_P(FileInterfaceContractTest, TemporaryFilesLeftOverAMinuteAgoAreRemoved) {
+    const std::string target = at("settings.json");
+    write("settings.json", "x");
+    const std::string left = TemporaryFile::pathBeside(target);
+    files().createFileExclusively(left, "half", 0600);
+    const std::string aFolder = TemporaryFile::pathBeside(target);
+    files().createDirectory(aFolder, 0700);
+    const Names others = {".other.json.0123456789abcdef.tmp", ".settings.json.tmp", "notes.tmp"};
+    for (const std::string& name : others) write(name, "theirs");
+    const Date changed = *files().changeTime(left);
+
+    files().removeStaleTemporaryFiles(target, changed.addingSeconds(59));
+    EXPECT_EQ(files().readFile(left), "half");
+    files().removeStaleTemporaryFiles(target, changed.addingSeconds(61));
+    EXPECT_FALSE(files().fileExists(left));
+    EXPECT_TRUE(files().isDirectory(aFolder));
+    for (const std::string& name : others) EXPECT_EQ(files().readFile(at(name)), "theirs") << name;
+    files().removeStaleTemporaryFiles(at("missing/settings.json"), changed.addingSeconds(61));
+}
+
 TEST_P(FileInterfaceContractTest, LinksRealPathsModesAndListing) {
     write("dir/target", "t");
     link("dir/target", "relative");
@@ -499,6 +538,18 @@ TEST(MemoryFileInterfaceTest, AWriteCutShortOrAFailedRenameLeavesTheOldFileAndNo
         EXPECT_EQ(systemErrorCode([&] { files.writeFileAtomically("/s/gates.json", "new contents", 0600); }), c.error);
         EXPECT_EQ(files.entries(), before);
     }
+}
+
+TEST(MemoryFileInterfaceTest, WhatCannotBeRemovedQuietlyStays) {
+    MemoryFileInterface files;
+    files.addFile("/s/a", "a");
+    files.addFile("/s/sub/b", "b");
+    files.makeReadOnly("/s/sub", EROFS);
+    files.failAt(Operation::remove, "/s/a", EIO);
+    files.removeQuietly("/s/a");
+    files.removeQuietly("/s/sub");
+    EXPECT_EQ(files.readFile("/s/a"), "a");
+    EXPECT_EQ(files.readFile("/s/sub/b"), "b");
 }
 
 TEST(MemoryFileInterfaceTest, AReadOnlyFolderRefusesChangesButNotReading) {

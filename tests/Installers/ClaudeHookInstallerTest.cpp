@@ -7,7 +7,9 @@
 #include "Foundation/Json.h"
 #include "Installers/ClaudeHookInstaller.h"
 #include "Installers/ClaudeSettingsFile.h"
+#include "Installers/ConfigFileWriter.h"
 #include "Installers/ConfigFiles.h"
+#include "Support/ObservedFileInterface.h"
 
 namespace corvane {
 namespace {
@@ -347,6 +349,41 @@ TEST_F(ClaudeHookInstallerTest, TheErrorNamesTheSettingsFile) {
         EXPECT_EQ(std::string(error.what()),
                   home.settingsPath() + ": the settings are not a JSON object, so they are left as they are");
     }
+}
+
+// Install writes the hooks and the status line in one update, then reads the file back: should
+// another program have written its older copy over it after the writer's last look, install
+// fails and says what the file no longer holds.
+TEST_F(ClaudeHookInstallerTest, InstallWithTheStatusLineReadsTheFileBackAndSaysWhatIsMissing) {
+    const std::string original = "{\"model\": \"opus\"}";
+    home.folder.write(".claude/settings.json", original);
+    bool paused = false;
+    int readsSincePause = 0;
+    testsupport::ObservedFileInterface files(
+        FileInterface::real(), [&](std::string_view operation, const std::string& path) {
+            if (!paused || operation != "readFileRange" || path != home.settingsPath()) return;
+            // The writer's look a moment after the write, then the read back: the older copy
+            // lands between them.
+            if (++readsSincePause == 2) home.folder.write(".claude/settings.json", original);
+        });
+    ClaudeHookInstaller hooks(std::nullopt, home.environment, files, [&] { paused = true; });
+    try {
+        hooks.installWithStatusLine(kTool);
+        ADD_FAILURE() << "install did not fail";
+    } catch (const ConfigurationError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  home.settingsPath() +
+                      ": read back once written, it does not hold the hooks and the status line: another program "
+                      "wrote over it meanwhile; close it and run install again");
+    }
+
+    // Undisturbed, both are there and what the status line chained is told.
+    home.folder.write(".claude/settings.json", R"({"statusLine": {"type": "command", "command": "starship prompt"}})");
+    EXPECT_EQ(installer().installWithStatusLine(kTool), std::optional<bool>(true));
+    const json written = readSettings(home.settingsPath());
+    EXPECT_EQ(written["hooks"]["Stop"][0]["hooks"][0]["command"], managedCommand("Stop"));
+    EXPECT_TRUE(written["statusLine"]["command"].get<std::string>().starts_with("'" + std::string(kTool) +
+                                                                                "' --statusline --chain-b64 "));
 }
 
 TEST(ClaudeHookInstallerNames, OurBinaryName) {

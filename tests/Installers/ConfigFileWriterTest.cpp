@@ -1095,5 +1095,175 @@ TEST(ConfigFileWriterTest, UninstallWaitsForSettingsAnotherProgramIsWriting) {
     EXPECT_EQ(Json::parse(home.folder.read(settings)), nlohmann::json({{"model", "opus"}}));
 }
 
+// Lets a held program go until it begins its `count`-th pause (its wait before it looks at a file
+// again) and holds it there; false when it ended first.
+bool runUntilPause(HeldProgram& program, int count) {
+    int pauses = 0;
+    bool pausing = false;
+    return program.runUntil([&] {
+        const bool now = program.isPausing();
+        const bool began = now && !pausing;
+        pausing = now;
+        return began && ++pauses == count;
+    });
+}
+
+// What a set-up run's Claude Code settings hold: its hooks for every event and its status line,
+// both running `tool`, or otherwise.
+struct ClaudeInstall {
+    bool hooks = false;
+    bool statusLine = false;
+};
+
+ClaudeInstall claudeInstallOf(const std::string& settingsText, const std::string& tool) {
+    const nlohmann::json settings = Json::parse(settingsText);
+    ClaudeInstall found;
+    const std::string invocation = ClaudeHookInstaller::invocation(tool);
+    found.hooks = settings.contains("hooks");
+    for (std::string_view event : ClaudeHookInstaller::events) {
+        const nlohmann::json groups =
+            settings.value("hooks", nlohmann::json::object()).value(std::string(event), nlohmann::json::array());
+        found.hooks = found.hooks && std::any_of(groups.begin(), groups.end(), [&](const nlohmann::json& group) {
+                          return ClaudeHookInstaller::isManaged(group) &&
+                                 group["hooks"][0].value("command", "").starts_with(invocation + " --event ");
+                      });
+    }
+    const std::string line = settings.value("statusLine", nlohmann::json::object()).value("command", "");
+    found.statusLine = ClaudeStatusLineInstaller::isOurCommand(line) && line.starts_with("'" + tool + "' --statusline");
+    return found;
+}
+
+// Another program (Claude Code itself, saving settings it read before) writes its older copy
+// of the settings back while install pauses, at each of its pauses in turn: install ends with
+// the hooks and the status line both in the file, or fails; it never says "Installed" over
+// settings without the hooks.
+TEST(ConfigFileWriterTest, AnOlderCopyWrittenBackWhileInstallRunsNeverLeavesHalfAnInstall) {
+    const std::string original = "{\n  \"model\": \"opus\"\n}\n";
+    int interleaved = 0;
+    for (int pause = 1;; ++pause) {
+        SCOPED_TRACE(testing::Message() << "written back at pause " << pause);
+        TemporaryHome home;
+        const std::string settings = home.folder.write(".claude/settings.json", original);
+        const std::string output = home.path("install.txt");
+        HeldProgram install(CORVANE_SETUP_PROGRAM, {"install"}, setupEnvironment(home), output);
+        if (!install.started()) GTEST_SKIP() << "programs cannot be traced here";
+        if (!runUntilPause(install, pause)) break;
+        ++interleaved;
+        TruncatingRewrite other(settings, original);
+        other.truncate();
+        other.finish();
+        const int status = install.finish();
+
+        const ClaudeInstall found = claudeInstallOf(home.folder.read(settings), home.stagedPath());
+        if (status == 0) {
+            EXPECT_TRUE(home.folder.read(output).starts_with("Installed Claude Code hooks → " + settings + "\n"));
+            EXPECT_TRUE(found.hooks) << home.folder.read(settings);
+            EXPECT_TRUE(found.statusLine) << home.folder.read(settings);
+        } else {
+            EXPECT_EQ(status, 1);
+            EXPECT_EQ(home.folder.read(output), "");
+        }
+    }
+    EXPECT_GT(interleaved, 0);
+}
+
+// Two installs at once, of two users' tools into one settings file: whichever way they
+// interleave, the file ends with the hooks and the status line of one of them.
+TEST(ConfigFileWriterTest, TwoInstallsAtOnceLeaveTheHooksAndTheStatusLineOfOne) {
+    int interleaved = 0;
+    for (int pause = 1;; ++pause) {
+        SCOPED_TRACE(testing::Message() << "the second runs at the first's pause " << pause);
+        TemporaryHome first, second;
+        TemporaryFolder shared;
+        const std::string settings = shared.write("claude/settings.json", "{\"model\": \"opus\"}");
+        const auto environment = [&](const TemporaryHome& home) {
+            std::vector<std::string> variables = setupEnvironment(home);
+            variables.push_back("CLAUDE_CONFIG_DIR=" + shared.file("claude"));
+            return variables;
+        };
+        HeldProgram held(CORVANE_SETUP_PROGRAM, {"install"}, environment(first));
+        if (!held.started()) GTEST_SKIP() << "programs cannot be traced here";
+        if (!runUntilPause(held, pause)) break;
+        ++interleaved;
+        HeldProgram other(CORVANE_SETUP_PROGRAM, {"install"}, environment(second));
+        ASSERT_TRUE(other.started());
+        EXPECT_EQ(other.finish(), 0);
+        held.finish();
+
+        const ClaudeInstall ofFirst = claudeInstallOf(shared.read(settings), first.stagedPath());
+        const ClaudeInstall ofSecond = claudeInstallOf(shared.read(settings), second.stagedPath());
+        EXPECT_TRUE((ofFirst.hooks && ofFirst.statusLine) || (ofSecond.hooks && ofSecond.statusLine))
+            << shared.read(settings);
+        EXPECT_FALSE(ofFirst.hooks && ofSecond.statusLine) << "mixed";
+        EXPECT_FALSE(ofSecond.hooks && ofFirst.statusLine) << "mixed";
+    }
+    EXPECT_GT(interleaved, 0);
+}
+
+// Killed at any step, install leaves the backup of the user's file whole or not at all: at
+// every system call it makes, a backup that is there holds the user's bytes.
+TEST(ConfigFileWriterTest, TheBackupIsNeverThereCutShort) {
+    struct Case {
+        const char* agent;
+        const char* file;
+        std::string original;
+    };
+    const std::vector<Case> cases = {
+        {"claude-code", ".claude/settings.json", "{\n  \"model\": \"opus\",\n  \"env\": {\"EDITOR\": \"vi\"}\n}\n"},
+        {"codex", ".codex/config.toml", "model = \"o3\"\n\n[tui]\nnotifications = true\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.agent);
+        TemporaryHome home;
+        const std::string path = home.folder.write(c.file, c.original);
+        const std::string backup = path + ".corvane.bak";
+        HeldProgram install(CORVANE_SETUP_PROGRAM, {"install", "--agent", c.agent}, setupEnvironment(home));
+        if (!install.started()) GTEST_SKIP() << "programs cannot be traced here";
+        bool seen = false;
+        std::optional<std::string> cutShort;
+        const bool held = install.runUntil([&] {
+            const std::optional<std::string> bytes = FileSystem::readFile(backup);
+            seen = seen || bytes.has_value();
+            if (bytes && *bytes != c.original) cutShort = bytes;
+            return cutShort.has_value();
+        });
+        EXPECT_FALSE(held) << "a backup of " << cutShort->size() << " bytes, not " << c.original.size();
+        EXPECT_TRUE(seen);
+    }
+}
+
+// Temporary files a killed run left beside the files a run writes are taken away by the next
+// run once they are older than a minute, recognised by the names the writers give them; younger
+// ones, which may be another run's at work, and every other name stay.
+TEST(ConfigFileWriterTest, ARunTakesAwayTheTemporaryFilesAKilledRunLeft) {
+    TemporaryHome home;
+    const std::string settings = home.folder.write(".claude/settings.json", "{\"model\": \"opus\"}");
+    // A run killed once its new file is made, before it takes the settings' place.
+    {
+        HeldProgram install(CORVANE_SETUP_PROGRAM, {"install"}, setupEnvironment(home));
+        if (!install.started()) GTEST_SKIP() << "programs cannot be traced here";
+        ASSERT_TRUE(install.runUntil([&] { return !temporaryFilesIn(home.path(".claude")).empty(); }));
+    }
+    std::vector<std::string> left = temporaryFilesIn(home.path(".claude"));
+    ASSERT_EQ(left.size(), 1u);
+    const std::string backupLeft =
+        home.folder.write(".claude/" + Path::lastComponent(TemporaryFile::pathBeside(settings + ".corvane.bak")), "{}");
+    const std::vector<std::string> others = {".other.json.0123456789abcdef.tmp", ".settings.json.tmp", "notes.tmp",
+                                             "settings.json.0123456789abcdef.tmp"};
+    for (const std::string& name : others) home.folder.write(".claude/" + name, "theirs");
+
+    const Date now = *FileInterface::real().changeTime(backupLeft);
+    const auto update = [&](double secondsLater) {
+        ConfigFileWriter::update(
+            settings, [](const std::optional<std::string>& current) { return current.value_or("") + " "; },
+            FileInterface::real(), [] {}, {}, ManualClock(now.addingSeconds(secondsLater)));
+    };
+    update(59);
+    EXPECT_EQ(temporaryFilesIn(home.path(".claude")).size(), 3u) << "a minute has not passed";
+    update(61);
+    EXPECT_EQ(temporaryFilesIn(home.path(".claude")), std::vector<std::string>{".other.json.0123456789abcdef.tmp"});
+    for (const std::string& name : others) EXPECT_EQ(home.folder.read(".claude/" + name), "theirs") << name;
+}
+
 }  // namespace
 }  // namespace corvane

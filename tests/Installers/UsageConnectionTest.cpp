@@ -110,8 +110,7 @@ TEST_F(UsageConnectionTest, AReadOnlySettingsFolderIsReportedAsAFailure) {
 
     ASSERT_TRUE(std::holds_alternative<Change::Failed>(change.value));
     const std::string& message = std::get<Change::Failed>(change.value).message;
-    EXPECT_TRUE(message.starts_with("open /home/ada/.claude/.settings.json.")) << message;
-    EXPECT_TRUE(message.ends_with(".tmp: Permission denied")) << message;
+    EXPECT_EQ(message, "create a file in /home/ada/.claude: Permission denied");
     EXPECT_EQ(memory.usage.state(), State::replaced);
     EXPECT_EQ(memory.files.entries(), before);
 }

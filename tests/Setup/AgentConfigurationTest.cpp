@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/FileSystem.h"
 #include "Installers/ClaudeHookInstaller.h"
 #include "Installers/CodexHookInstaller.h"
 #include "Installers/ConfigFileWriter.h"
@@ -124,6 +125,33 @@ TEST_F(AgentConfigurationTest, RecordsUnderTheResolvedHomeAreNotTrust) {
     home.folder.write("real-home/.codex/config.toml",
                       capture("t4-trusted.toml", home.folder.path() + "/linked-home/.codex/config.toml"));
     EXPECT_NE(codex("status").out.find("Trusted: Codex runs these hooks."), std::string::npos);
+}
+
+// Codex resolves CODEX_HOME to its real path, and keys its records by the file there (HOME it
+// does not resolve). Through a link, the records Codex wrote are its trust in our hooks, and
+// uninstall takes them out and moves the record of the user's later Stop hook with it, so that
+// Codex still runs that hook.
+TEST_F(AgentConfigurationTest, CodexHomeThroughALinkKeysTheRecordsByItsRealPath) {
+    FileSystem::createDirectories(home.path("dotfiles/codex"));
+    home.folder.link(home.path("dotfiles/codex"), "codex-home");
+    home.environment.set("CODEX_HOME", home.path("codex-home"));
+    const std::string file = home.path("codex-home/config.toml");
+    const std::string recordedAs = *FileSystem::realPath(home.path("dotfiles/codex")) + "/config.toml";
+    const std::string usersHash = recordedHash(capture("t3-trusted.toml", recordedAs), recordedAs, "stop:0:0");
+    ASSERT_FALSE(usersHash.empty());
+    home.folder.write(file, capture("t4-trusted.toml", recordedAs) +
+                                "\n[[hooks.Stop]]\nhooks = [{ type = \"command\", command = \"true\" }]\n\n" +
+                                recordHeader(recordedAs, "stop:1:0") + "trusted_hash = \"" + usersHash + "\"\n");
+    ASSERT_EQ(tomlProblem(file), "");
+
+    const Outcome status = codex("status");
+    EXPECT_NE(status.out.find("Trusted: Codex runs these hooks."), std::string::npos) << status.out;
+
+    const Outcome uninstall = codex("uninstall");
+    EXPECT_EQ(uninstall.status, 0) << uninstall.err;
+    EXPECT_EQ(tomlValue(file, "[g['hooks'][0]['command'] for g in d['hooks']['Stop']]"), "['true']");
+    EXPECT_EQ(tomlValue(file, "d['hooks']['state']"),
+              "{'" + recordedAs + ":stop:0:0': {'trusted_hash': '" + usersHash + "'}}");
 }
 
 TEST_F(AgentConfigurationTest, HooksTurnedOffAreNeverTrusted) {

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/Date.h"
 #include "Foundation/FileSystem.h"
 #include "Foundation/SystemError.h"
+#include "Foundation/TemporaryFile.h"
 #include "Installers/ConfigFileWriter.h"
 #include "Installers/ConfigFiles.h"
 #include "Setup/HookBinaryStager.h"
@@ -225,6 +227,57 @@ TEST(HookBinaryStagerFiles, AFailedStageKeepsThePreviousCopyAndLeavesNothingBehi
     EXPECT_EQ(files.fileMode(destination), 0755u);
     EXPECT_EQ(files.fileMode("/home/dev/.corvane"), 0700u);
     EXPECT_FALSE(HookBinaryStager::isOutdated("/release/corvane-hook", destination, files));
+}
+
+// Copies of the tool a killed run left beside the staged one (up to a whole tool each) are taken
+// away by the next staging once they are older than a minute; a younger one, which may be
+// another run's at work, and every other name stay.
+TEST(HookBinaryStagerFiles, StagingTakesAwayTheCopiesAKilledRunLeft) {
+    const std::string destination = "/home/dev/.corvane/bin/corvane-hook";
+    MemoryFileInterface files;
+    files.addFile("/release/corvane-hook", "new tool", 0755);
+    const std::string old = TemporaryFile::pathBeside(destination);
+    files.addFile(old, "half a tool", 0600);  // made at the start of 1970
+    files.setTime(SystemClock::shared()->now());
+    const std::string fresh = TemporaryFile::pathBeside(destination);
+    files.addFile(fresh, "another run's tool", 0600);
+    const std::string other = "/home/dev/.corvane/bin/.corvane-setup.0123456789abcdef.tmp";
+    files.addFile(other, "not a copy of the hook tool", 0600);
+
+    HookBinaryStager::stage("/release/corvane-hook", destination, files);
+
+    EXPECT_FALSE(files.fileExists(old));
+    EXPECT_EQ(files.readFile(fresh), "another run's tool");
+    EXPECT_EQ(files.readFile(other), "not a copy of the hook tool");
+    EXPECT_EQ(files.readFile(destination), "new tool");
+}
+
+// An install that fails after staging takes it back: a tool staged where none was goes, with the
+// folders made for it; one that replaced another tool gives its place back to that tool.
+TEST(HookBinaryStagerFiles, StagingIsTakenBackWhereAnInstallFails) {
+    const std::string destination = "/home/dev/.corvane/bin/corvane-hook";
+    MemoryFileInterface files;
+    files.addFile("/release/corvane-hook", "new tool", 0755);
+    files.addFolder("/home/dev", 0755);
+    const HookBinaryStager::Staged made =
+        HookBinaryStager::stageRevertibly("/release/corvane-hook", destination, files);
+    EXPECT_TRUE(made.made);
+    EXPECT_EQ(made.madeFolders, (std::vector<std::string>{"/home/dev/.corvane", "/home/dev/.corvane/bin"}));
+    HookBinaryStager::revert(made, files);
+    EXPECT_EQ(files.listFolder("/home/dev"), std::vector<std::string>{});
+
+    files.addFile(destination, "old tool", 0700);
+    const HookBinaryStager::Staged replaced =
+        HookBinaryStager::stageRevertibly("/release/corvane-hook", destination, files);
+    EXPECT_EQ(files.readFile(destination), "new tool");
+    HookBinaryStager::revert(replaced, files);
+    EXPECT_EQ(files.readFile(destination), "old tool");
+    EXPECT_EQ(files.fileMode(destination), 0700u);
+
+    // Staging the same tool again changed nothing, so nothing is taken back.
+    HookBinaryStager::stage("/release/corvane-hook", destination, files);
+    HookBinaryStager::revert(HookBinaryStager::stageRevertibly("/release/corvane-hook", destination, files), files);
+    EXPECT_EQ(files.readFile(destination), "new tool");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -11,6 +12,7 @@
 #include "Foundation/Json.h"
 #include "Foundation/Locations.h"
 #include "Foundation/Path.h"
+#include "Foundation/Text.h"
 #include "Installers/ClaudeHookInstaller.h"
 #include "Installers/CodexHookInstaller.h"
 #include "Installers/CodexHooksFile.h"
@@ -78,6 +80,10 @@ TEST(SetupCommandArguments, TheCommandLineIsReadWithOptionsAnywhere) {
         {{"corvane-setup", "install", "--help"}, Line{.command = "install", .help = true}},
         {{"corvane-setup", "-h"}, Line{.help = true}},
         {{"corvane-setup", "help"}, Line{.command = "help"}},
+        {{"corvane-setup", "install", "--agent=codex"}, Line{.command = "install", .agent = "codex"}},
+        {{"corvane-setup", "--hook-path=/x=y", "install"}, Line{.command = "install", .hookPath = "/x=y"}},
+        {{"corvane-setup", "install", "--hook-path=", "--agent=--hook-path"},
+         Line{.command = "install", .agent = "--hook-path", .hookPath = ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -100,6 +106,9 @@ TEST(SetupCommandArguments, AWordNotUnderstoodIsNamed) {
         {{"install", "--agent", "codex", "--agent", "claude-code"}, "Option '--agent' is given twice"},
         {{"install", "codex"}, "Unexpected argument 'codex'"},
         {{"status", "--hook-path", "/x"}, "Option '--hook-path' goes with install only"},
+        {{"install", "--agent=codex", "--agent", "codex"}, "Option '--agent' is given twice"},
+        {{"install", "--agnet=codex"}, "Unknown option '--agnet=codex'"},
+        {{"install", "--help=yes"}, "Option '--help' takes no value"},
         {{"init-policy", "--hook-path", "/x"}, "Option '--hook-path' goes with install only"},
     };
     for (const Case& c : cases) {
@@ -419,6 +428,72 @@ TEST(SetupCommandAdapters, EachAdapterHandsOutItsInstallerOnTheDefaultFile) {
     const auto codex = registry.find("codex")->installer();
     ASSERT_NE(dynamic_cast<CodexHookInstaller*>(codex.get()), nullptr);
     EXPECT_EQ(codex->configPath(), Path::join(home, ".codex/config.toml"));
+}
+
+// A hook tool's path from the command line is shown as the other words from outside are: quoted,
+// its control characters escaped, and cut short.
+TEST_F(SetupCommandTest, AHookPathIsQuotedEscapedAndCutInTheFailure) {
+    const std::string escape = home.path("work/\x1b]0;owned\x07\x1b[31mred\n");
+    const std::string longPath = "/" + std::string(128 * 1024, 'a');
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"terminal control bytes", escape, Text::quotedForMessage(escape)},
+        {"128 KiB", longPath, Text::quotedForMessage(longPath)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome outcome = run({"install", "--hook-path", c.path});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_TRUE(outcome.err.starts_with("Install failed: ")) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.shown), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.err.find('\x1b'), std::string::npos);
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+        EXPECT_LT(outcome.err.size(), 400u);
+        EXPECT_FALSE(home.folder.exists(".corvane"));
+    }
+}
+
+// CODEX_HOME that names no one folder (a relative one, or one whose "~" no shell expanded) is not
+// used, as Claude Code's own folder variable is not: every command says so.
+TEST_F(SetupCommandTest, ACodexHomeThatNamesNoOneFolderIsNotUsedAndSaidSo) {
+    struct Case {
+        std::string value;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"relative/codex",
+         "CODEX_HOME ('relative/codex') is not used: it is not an absolute path, so Codex takes it relative to "
+         "whatever folder it is started in.\n"},
+        {"~/.codex",
+         "CODEX_HOME ('~/.codex') is not used: no shell expanded its \"~\", so Codex takes it as a folder named \"~\" "
+         "inside whatever folder it is started in, and does not start where there is none.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        home.environment.set("CODEX_HOME", c.value);
+        for (const std::string command : {"install", "status", "uninstall"}) {
+            SCOPED_TRACE(command);
+            const Outcome outcome = run({command, "--agent", "codex"});
+            EXPECT_EQ(outcome.status, 0) << outcome.err;
+            EXPECT_NE(outcome.out.find(c.said), std::string::npos) << outcome.out;
+        }
+        EXPECT_EQ(run({"status"}).out.find("CODEX_HOME"), std::string::npos);
+    }
+}
+
+// A Codex file that Codex cannot read holds no hooks Codex runs: status says why, naming the line.
+TEST_F(SetupCommandTest, CodexStatusSaysWhenCodexCannotReadTheFile) {
+    home.folder.write(".codex/config.toml", "model = \"o3\"\nthis is not toml\n");
+    const Outcome outcome = run({"status", "--agent", "codex"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_TRUE(outcome.out.starts_with("Codex: not installed\nConfiguration: " + home.codexPath() +
+                                        "\nCodex cannot read it: line 2 is not TOML Codex can read ("))
+        << outcome.out;
 }
 
 }  // namespace

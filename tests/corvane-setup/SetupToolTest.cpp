@@ -11,6 +11,7 @@
 #include "Foundation/Bytes.h"
 #include "Foundation/FileSystem.h"
 #include "Foundation/Json.h"
+#include "Foundation/Path.h"
 #include "Foundation/ProcessRunner.h"
 #include "Installers/ConfigFiles.h"
 #include "Policy/PolicyStore.h"
@@ -292,14 +293,15 @@ TEST_F(SetupToolTest, UninstallTakesAwayTheFileInstallCreatedAndSaysWhatItLeaves
     ASSERT_EQ(setup({"install"}).status, 0);
     EXPECT_TRUE(setup({"uninstall", "--agent", "codex"}).out.ends_with(kept + " (Claude Code still runs it)\n"));
 
-    // A settings link install wrote through stays a link, and the file it leads to stays.
+    // A settings link install wrote through stays a link, and the file install made where it
+    // leads goes, as it does without a link.
     FileSystem::removeTree(home.path(".claude"));
     FileSystem::createDirectories(home.path(".claude"));
     ASSERT_EQ(::symlink("../dotfiles/claude.json", home.settingsPath().c_str()), 0);
     ASSERT_EQ(setup({"install"}).status, 0);
     ASSERT_EQ(setup({"uninstall"}).status, 0);
     EXPECT_TRUE(FileSystem::isSymbolicLink(home.settingsPath()));
-    EXPECT_EQ(home.folder.read("dotfiles/claude.json"), "{}");
+    EXPECT_FALSE(home.folder.exists("dotfiles/claude.json"));
 }
 
 TEST_F(SetupToolTest, CodexInstallStatusAndUninstallOnARealConfiguration) {
@@ -670,36 +672,45 @@ TEST_F(SetupToolTest, AHalfWrittenCodexBlockIsReplaced) {
     EXPECT_EQ(testsupport::tomlValue(home.codexPath(), "d['model']"), "o3");
 }
 
-TEST_F(SetupToolTest, AReadOnlyFolderFailsWithOneLineAndLeavesTheFile) {
+// An agent's folder that cannot be written fails the install with one line naming the folder,
+// and leaves nothing behind: the file as it was, no temporary file, and no staged hook tool.
+TEST_F(SetupToolTest, AReadOnlyFolderFailsWithOneLineAndLeavesNothing) {
     std::optional<unsigned> user;
     if (::geteuid() == 0) {
         // The superuser writes anywhere: run the program as an ordinary user instead.
         user = 65534;
         ASSERT_EQ(::chown(home.folder.path().c_str(), *user, *user), 0);
     }
-    const std::string original = R"({"model": "opus"})";
-    home.folder.write(".claude/settings.json", original);
-    if (user) {
-        ASSERT_EQ(::chown(home.path(".claude").c_str(), *user, *user), 0);
-        ASSERT_EQ(::chown(home.settingsPath().c_str(), *user, *user), 0);
-    }
-    ASSERT_EQ(::chmod(home.path(".claude").c_str(), 0555), 0);
     Launch launch{.user = user};
     if (user) {
         const std::optional<std::string> program = programFor(*user);
         if (!program) GTEST_SKIP() << "user " << *user << " can run no copy of the built program here";
         launch.program = *program;
     }
+    const std::vector<AgentFile> cases = {
+        {"Claude Code settings", "claude-code", ".claude/settings.json", R"({"model": "opus"})"},
+        {"a Codex configuration", "codex", ".codex/config.toml", "model = \"o3\"\n"},
+    };
+    for (const AgentFile& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh(c);
+        const std::string folder = home.path(Path::parent(c.file));
+        if (user) {
+            ASSERT_EQ(::chown(folder.c_str(), *user, *user), 0);
+            ASSERT_EQ(::chown(home.path(c.file).c_str(), *user, *user), 0);
+        }
+        ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
 
-    const Finished run = setup({"install"}, launch);
+        const Finished run = setup({"install", "--agent", c.agent}, launch);
 
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_TRUE(run.err.starts_with("Install failed: open " + home.path(".claude/.settings.json."))) << run.err;
-    EXPECT_TRUE(run.err.ends_with(".tmp: Permission denied\n")) << run.err;
-    ::chmod(home.path(".claude").c_str(), 0755);
-    EXPECT_EQ(home.folder.read(home.settingsPath()), original);
-    EXPECT_TRUE(testsupport::temporaryFilesIn(home.path(".claude")).empty());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "Install failed: create a file in " + folder + ": Permission denied\n");
+        ::chmod(folder.c_str(), 0755);
+        EXPECT_EQ(home.folder.read(c.file), *c.original);
+        EXPECT_EQ(FileSystem::listFolder(folder), std::vector<std::string>{Path::lastComponent(c.file)});
+        EXPECT_FALSE(home.folder.exists(".corvane"));
+    }
 }
 
 TEST_F(SetupToolTest, WithoutAHomeFolderNothingIsWrittenWhereTheProgramRuns) {
@@ -915,6 +926,110 @@ TEST_F(SetupToolTest, TheBackupHoldsTheFileAsItWasBeforeTheLatestInstall) {
             << uninstall.out;
         EXPECT_EQ(home.folder.read(c.file), edited[i]);
         EXPECT_EQ(home.folder.read(backup), edited[i]);
+    }
+}
+
+// A link that stands for the agent's file and points where nothing is yet: install makes the file
+// there, and uninstall takes away what install made, as without a link, and leaves the link.
+TEST_F(SetupToolTest, AFileInstallMadeAtADanglingLinksTargetGoesWithUninstall) {
+    const std::vector<AgentFile> cases = {
+        {"Claude Code settings", "claude-code", ".claude/settings.json", std::nullopt},
+        {"a Codex configuration", "codex", ".codex/config.toml", std::nullopt},
+    };
+    for (const AgentFile& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh(c);
+        FileSystem::createDirectories(home.path(Path::parent(c.file)));
+        FileSystem::createDirectories(home.path("dotfiles"));
+        home.folder.link("../dotfiles/" + c.agent, c.file);
+        const std::string target = home.path("dotfiles/" + c.agent);
+
+        ASSERT_EQ(setup({"install", "--agent", c.agent}).status, 0);
+        EXPECT_TRUE(home.folder.exists(target));
+        const Finished uninstall = setup({"uninstall", "--agent", c.agent});
+        EXPECT_EQ(uninstall.status, 0) << uninstall.err;
+
+        EXPECT_FALSE(home.folder.exists(target));
+        EXPECT_EQ(FileSystem::readSymbolicLink(home.path(c.file)), "../dotfiles/" + c.agent);
+        EXPECT_NE(uninstall.out.find("Deleted " + target + " (install had created it"), std::string::npos)
+            << uninstall.out;
+    }
+}
+
+// Settings another program rewrote after install, in its own order and layout: uninstall takes
+// out what install put in and keeps every other byte as that program wrote it.
+TEST_F(SetupToolTest, UninstallKeepsTheBytesOfSettingsAnotherProgramRewrote) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> statusLine;  // the user's status-line command before install
+    };
+    const std::vector<Case> cases = {{"no status line before", std::nullopt},
+                                     {"a status line before", "starship prompt"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json user = {{"model", "opus"}};
+        if (c.statusLine) user["statusLine"] = {{"type", "command"}, {"command", *c.statusLine}, {"padding", 0}};
+        startAfresh({c.name, "claude-code", ".claude/settings.json", user.dump()});
+        ASSERT_EQ(setup({"install"}).status, 0);
+        const json installed = settings();
+
+        // The other program keeps its own order, its own layout, and a key of its own.
+        std::string line = "{\"type\": \"command\", \"command\": " +
+                           json(installed["statusLine"]["command"].get<std::string>()).dump();
+        if (c.statusLine) line += ", \"padding\": 0";
+        line += "}";
+        const std::string theirs =
+            "{\n  \"model\": \"opus\",\n  \"hooks\": " + installed["hooks"].dump() +
+            ",\n  \"env\": {\n    \"Z\": \"1\",\n    \"A\": \"2\"\n  },\n  \"statusLine\": " + line + "\n}\n";
+        home.folder.write(".claude/settings.json", theirs);
+
+        const Finished uninstall = setup({"uninstall"});
+        ASSERT_EQ(uninstall.status, 0) << uninstall.err;
+
+        std::string expected = "{\n  \"model\": \"opus\",\n  \"env\": {\n    \"Z\": \"1\",\n    \"A\": \"2\"\n  }";
+        if (c.statusLine)
+            expected +=
+                ",\n  \"statusLine\": {\"type\": \"command\", \"command\": \"" + *c.statusLine + "\", \"padding\": 0}";
+        expected += "\n}\n";
+        EXPECT_EQ(home.folder.read(home.settingsPath()), expected);
+    }
+}
+
+// Options are read as GNU tools read them: "--agent codex" or "--agent=codex".
+TEST_F(SetupToolTest, AnOptionsValueMayFollowAnEqualsSign) {
+    const Finished install = setup({"install", "--agent=codex", "--hook-path=" + std::string(CORVANE_HOOK_PROGRAM)});
+    EXPECT_EQ(install.status, 0) << install.err;
+    EXPECT_TRUE(install.out.starts_with("Installed Codex hooks → " + home.codexPath() + "\n")) << install.out;
+    EXPECT_TRUE(setup({"status", "--agent=codex"}).out.starts_with("Codex: installed\n"));
+    EXPECT_EQ(setup({"uninstall", "--agent=codex"}).status, 0);
+}
+
+// Settings that are not JSON are named by line and column, and nothing is changed: not the file,
+// and no hook tool is staged.
+TEST_F(SetupToolTest, SettingsThatAreNotJsonAreNamedByLineAndColumn) {
+    struct Case {
+        std::string text;
+        std::string where;
+    };
+    const std::vector<Case> cases = {
+        {"{\n  \"model\": \"opus\",\n}\n", "line 3, column 1"},
+        {"{\n  \"env\": {\"GREETING\": \"h\xC3\xA9llo\" \"x\"}\n}\n", "line 2, column 31"},
+        {"{\"model\": \"opus\"", "line 1, column 17"},
+        {"{\"a\": @}", "line 1, column 7"},
+        {"{\"a\": \"b\tc\"}", "line 1, column 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        startAfresh({"settings", "claude-code", ".claude/settings.json", c.text});
+        for (const std::string command : {"install", "uninstall"}) {
+            const Finished run = setup({command});
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, std::string(command == "install" ? "Install" : "Uninstall") +
+                                   " failed: " + home.settingsPath() + ": " + c.where +
+                                   " is not valid JSON, so nothing was changed\n");
+        }
+        EXPECT_EQ(home.folder.read(home.settingsPath()), c.text);
+        EXPECT_FALSE(home.folder.exists(".corvane"));
     }
 }
 
