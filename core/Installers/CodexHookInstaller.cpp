@@ -680,7 +680,7 @@ CodexHookInstaller::CodexHookInstaller(std::optional<std::string> configPath, co
       pause_(std::move(pause)) {}
 
 std::string CodexHookInstaller::defaultConfigPath(const Environment& environment) {
-    return Path::join(Locations::codexHome(environment), "config.toml");
+    return Path::join(Locations::codexHome(environment), Locations::kCodexConfigurationFile);
 }
 
 std::string CodexHookInstaller::managedBlock(std::string_view hookBinaryPath) {
