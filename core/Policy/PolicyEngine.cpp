@@ -12,12 +12,13 @@ PolicyVerdict::PolicyVerdict(Case value) : value_(std::move(value)) {}
 
 PolicyVerdict PolicyEngine::evaluate(const PermissionRequest& request, const Policy& policy,
                                      const PolicyRule::PathContext& context,
-                                     const std::optional<TargetResolution>& resolution, bool changesPolicy) {
+                                     const std::optional<TargetResolution>& resolution,
+                                     std::optional<PolicyFileGuard::Kind> guarded) {
     const TargetResolution* resolved = resolution ? &*resolution : nullptr;
     if (const PolicyRule* rule = policy.firstDenyMatch(request, context, resolved)) {
         return PolicyVerdict::Deny{rule->text};
     }
-    if (changesPolicy) return PolicyVerdict::Ask{std::string(PolicyFileGuard::reason), true};
+    if (guarded) return PolicyVerdict::Ask{std::string(PolicyFileGuard::texts(*guarded).reason), true};
     if (auto risk = RiskAssessor::assess(request)) return PolicyVerdict::Ask{std::move(risk->reason)};
     if (const PolicyRule* rule = policy.firstAllowMatch(request, resolved)) return PolicyVerdict::Allow{rule->text};
     return PolicyVerdict::Ask{std::nullopt};
@@ -36,8 +37,9 @@ GateDecision PolicyEngine::plan(const PermissionRequest& request, const std::opt
     const PolicyRule::PathContext context{knowsFolder ? workingFolder : projectRoot, homeFolder};
     const std::optional<TargetResolution> resolution =
         TargetResolution::of(request, loaded.policy.allow, loaded.policy.deny, context);
-    const bool changesPolicy = PolicyFileGuard::guards(request, store.globalFilePath, projectRoot, context);
-    return GateDecision{evaluate(request, loaded.policy, context, resolution, changesPolicy), askTimeout};
+    const std::optional<PolicyFileGuard::Kind> guarded =
+        PolicyFileGuard::guards(request, store.globalFilePath, projectRoot, context);
+    return GateDecision{evaluate(request, loaded.policy, context, resolution, guarded), askTimeout};
 }
 
 }  // namespace corvane
