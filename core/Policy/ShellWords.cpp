@@ -280,7 +280,7 @@ private:
                     } else {
                         word.quoted = true;
                         if (i_ + 1 < text_.size()) append(word, text_[i_ + 1]);
-                        i_ += 2;
+                        i_ = std::min(i_ + 2, text_.size());
                     }
                     continue;
                 case '\'': readSingleQuoted(word); continue;

@@ -101,6 +101,7 @@ TEST(ShellWordsTest, TheLineIsCutIntoSimpleCommands) {
         {"a && b || c; d | e & f |& g\nh", "[a] ; [b] ; [c] ; [d] ; [e] ; [f] ; [g] ; [h]"},
         {"X=1 LC_ALL=C a[0]=x Y+=2 grep y Z=3", "=[X=1] =[LC_ALL=C] =[a[0]=x] =[Y+=2] [grep] [y] [Z=3]"},
         {"'X=1' grep", "[X=1] [grep]"},
+        {"X=1 cat a\\", "=[X=1] [cat] [a]"},
         {"if true; then cat x; elif y; else z; fi", "[true] ; [cat] [x] ; [y] ; [z]"},
         {"while a; do b; done; ! c", "[a] ; [b] ; [c]"},
         {"{ cat x; } ; ( cd y && ls )", "[cat] [x] ; [cd] [y] ; [ls]"},
