@@ -610,14 +610,46 @@ std::optional<std::vector<Write>> copyWrites(Arguments arguments) {
     return writes;
 }
 
+// Whether test, "[" or printf may evaluate a word as more than text: "test -v" and "-R" read an
+// array subscript, and zsh reads the operands of a number comparison and the arguments of a
+// number conversion as arithmetic, whose array subscripts run the substitutions they hold
+// ('a[$(…)]', whatever quotes it came in), as may a value that cannot be told. "printf -v"
+// assigns a variable, which may be such an element.
+bool evaluatesItsWords(std::string_view program, Arguments arguments) {
+    const auto mayRun = [](const Word& w) { return !w.known || w.text.find_first_of("$`[") != std::string::npos; };
+    if (anyArgument(arguments, [](const Word& w) { return w.text == "-R" || w.text.starts_with("-v"); })) return true;
+    if (program != "printf") {
+        static constexpr std::array<std::string_view, 6> kNumberComparisons{"-eq", "-ne", "-lt", "-le", "-gt", "-ge"};
+        const bool numbers = anyArgument(arguments, [](const Word& w) {
+            return std::find(kNumberComparisons.begin(), kNumberComparisons.end(), w.text) != kNumberComparisons.end();
+        });
+        return numbers && anyArgument(arguments, mayRun);
+    }
+    std::size_t format = 0;
+    if (format < arguments.size() && arguments[format].text == "--") ++format;
+    if (format >= arguments.size()) return false;
+    if (!arguments[format].known) return true;
+    const std::string& text = arguments[format].text;
+    bool numbers = false;
+    for (std::size_t percent = text.find('%'); percent != std::string::npos; percent = text.find('%', percent + 2)) {
+        const std::size_t conversion = text.find_first_not_of("#0- +'.*123456789hlLqjzt", percent + 1);
+        if (conversion != std::string::npos &&
+            std::string_view("diouxXeEfFgGaAc").find(text[conversion]) != std::string_view::npos) {
+            numbers = true;
+        }
+    }
+    return numbers && anyArgument(arguments.subspan(format + 1), mayRun);
+}
+
 // The writes of a command whose program only reads, or writes only what it is told to; nothing
 // when the program may write anything else (or is not known here).
 std::optional<std::vector<Write>> writesOf(const std::vector<Word>& words) {
-    static constexpr std::array<std::string_view, 34> kOnlyReading{
-        "cat",   "head",     "tail",     "grep",     "egrep",     "fgrep",     "ls",        "stat",      "wc",
-        "diff",  "cmp",      "md5sum",   "sha1sum",  "sha224sum", "sha256sum", "sha384sum", "sha512sum", "b2sum",
-        "cksum", "realpath", "readlink", "basename", "dirname",   "du",        "echo",      "pwd",       "true",
-        "false", ":",        "cd",       "pushd",    "popd",      "tree",      "file"};
+    static constexpr std::array<std::string_view, 37> kOnlyReading{
+        "cat",       "head",  "tail",  "grep",     "egrep",    "fgrep",     "ls",        "stat",
+        "wc",        "diff",  "cmp",   "md5sum",   "sha1sum",  "sha224sum", "sha256sum", "sha384sum",
+        "sha512sum", "b2sum", "cksum", "realpath", "readlink", "basename",  "dirname",   "du",
+        "echo",      "pwd",   "true",  "false",    ":",        "cd",        "pushd",     "popd",
+        "tree",      "file",  "cut",   "tr",       "jq"};
     const Word& program = words.front();
     // A pattern may stand for any program; a lone "[" is none.
     const bool pattern = program.pattern && program.text != "[";
@@ -631,14 +663,21 @@ std::optional<std::vector<Write>> writesOf(const std::vector<Word>& words) {
     }
     if (std::find(kOnlyReading.begin(), kOnlyReading.end(), name) != kOnlyReading.end()) return std::vector<Write>{};
     if (name == "test" || name == "[" || name == "printf") {
-        // "test -v" reads an array subscript, and zsh reads a number of test or printf as
-        // arithmetic: either runs a substitution the text holds ('a[$(…)]'), whatever quotes it
-        // came in. "printf -v" assigns a variable, which may be such an element.
-        const auto evaluates = [](const Word& word) {
-            return !word.known || word.text.find_first_of("$`") != std::string::npos || word.text == "-R" ||
-                   word.text.starts_with("-v");
-        };
-        if (anyArgument(arguments, evaluates)) return std::nullopt;
+        if (evaluatesItsWords(name, arguments)) return std::nullopt;
+        return std::vector<Write>{};
+    }
+    if (name == "sort") {
+        const bool writes = any([](std::string_view t) {
+            return clusterHolds(t, "o") || abbreviates(t, "--output") || abbreviates(t, "--compress-program");
+        });
+        if (writes) return std::nullopt;
+        return std::vector<Write>{};
+    }
+    if (name == "uniq") {
+        // "uniq IN OUT" writes OUT.
+        const auto operands = std::count_if(arguments.begin(), arguments.end(),
+                                            [](const Word& w) { return !w.text.starts_with('-') || w.text == "-"; });
+        if (operands > 1) return std::nullopt;
         return std::vector<Write>{};
     }
     if (name == "rg") {
@@ -691,6 +730,8 @@ bool surelyUnguarded(const Write& write, const Folders& folders, const Judge& ju
                                 (write.into == Write::Into::whicheverIsThere &&
                                  (path.text.ends_with('/') || FileInterface::real().isDirectory(absolute)));
         const std::string landing = intoFolder ? Path::join(absolute, name) : absolute;
+        // "/proc/self/cwd/…" and the like lead where the agent's process is, not this one.
+        if (Path::standardized(landing).starts_with("/proc/")) return false;
         if (judge.kindOfPath(landing, Folders{}, false)) return false;
     }
     return true;

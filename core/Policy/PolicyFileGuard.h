@@ -87,7 +87,8 @@ const Texts& textsFor(const std::optional<std::string>& reason);
 // words keep their blanks, ":", ",", "=" and "&", and ANSI-C quoting is decoded). It passes when
 // the reading is complete, every program in it only reads (see below), no variable is assigned
 // but the locale's, and no redirection that writes, nor any copy's destination, is a guarded
-// place or cannot be told (a variable, a pattern, a folder a "cd" led to that cannot be told).
+// place or cannot be told (a variable, a pattern, a folder a "cd" led to that cannot be told, a
+// path in /proc).
 // Otherwise it is guarded when it runs in a folder whose plain names are guarded (a policy
 // folder, a folder of the hook's that is guarded with everything in it), or when it names a
 // guarded place:
@@ -110,16 +111,18 @@ const Texts& textsFor(const std::optional<std::string>& reason);
 //
 // The programs that only read: cat, head, tail, grep, egrep, fgrep, ls, stat, wc, diff, cmp,
 // md5sum, sha1sum, sha224sum, sha256sum, sha384sum, sha512sum, b2sum, cksum, realpath,
-// readlink, basename, dirname, du, echo, pwd, true, false, ":", cd, pushd, popd; test, "[" and
-// printf without "-v" or "-R" and without a "$", a "`" or an expansion in their words (which an
-// array subscript or zsh's arithmetic would run); rg without "--pre" or "--hostname-bin" (which
-// run a program); file without "-C"/"--compile"; tree without "-o" or "-R" (which write files);
-// find without -delete, -exec, -execdir, -ok, -okdir, -fprint, -fprint0, -fprintf or -fls; git
-// with only the global options that change no setting ("-C", "--git-dir", "--work-tree",
-// "--no-pager", …; never "-c") and one of status, diff, show, log, blame, grep (without "-O"),
-// ls-files, rev-parse, add (without "-e", "-i", "-p") and commit (with its message given,
-// without "-e", "-c", "-p"), never with "--output"; and cp, which writes only its destination
-// (after "-t"/"--target-directory", in a destination that is an existing folder as
+// readlink, basename, dirname, du, cut, tr, jq, echo, pwd, true, false, ":", cd, pushd, popd;
+// test, "[" and printf without "-v" or "-R", nor a number comparison or conversion of a word
+// with a "$", "`" or "[" or an expansion in it (which an array subscript or zsh's arithmetic
+// would run); sort without "-o"/"--output" or "--compress-program"; uniq with one file at most
+// (a second is its output); rg without "--pre" or "--hostname-bin" (which run a program); file
+// without "-C"/"--compile"; tree without "-o" or "-R" (which write files); find without
+// -delete, -exec, -execdir, -ok, -okdir, -fprint, -fprint0, -fprintf or -fls; git with only the
+// global options that change no setting ("-C", "--git-dir", "--work-tree", "--no-pager", …;
+// never "-c") and one of status, diff, show, log, blame, grep (without "-O"), ls-files,
+// rev-parse, add (without "-e", "-i", "-p") and commit (with its message given, without "-e",
+// "-c", "-p"), never with "--output"; and cp, which writes only its destination (after
+// "-t"/"--target-directory", in a destination that is an existing folder as
 // "dest/<source's name>"), without "-r", "-a", "-l", "-s", "--parents" or backups. A program is
 // named plainly, never by a path.
 //
@@ -133,9 +136,10 @@ const Texts& textsFor(const std::optional<std::string>& reason);
 // the list replaced in one call (a file earlier on PATH, a shell function) and run in a later
 // one, and settings of the programs (git's hooks and configuration, the pager or editor a
 // variable names, a ripgrep configuration) written in one call and acted on in a later one; a
-// folder above a guarded one moved away; Claude Code's managed settings; Codex's apply_patch,
-// whose patch is not read for the files it changes.
-// Every other tool, the reading ones included, is never guarded.
+// folder above a guarded one moved away; a path through /proc ("/proc/self/cwd/…" leads where
+// the agent's shell is, not this process), unless the line names a guarded place otherwise;
+// Claude Code's managed settings; Codex's apply_patch, whose patch is not read for the files it
+// changes. Every other tool, the reading ones included, is never guarded.
 std::optional<Kind> guards(const PermissionRequest& request, const std::string& globalFilePath,
                            const std::optional<std::string>& projectRoot, const PolicyRule::PathContext& context,
                            const Environment& environment = Environment::process());

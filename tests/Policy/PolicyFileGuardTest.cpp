@@ -373,6 +373,8 @@ TEST_F(PolicyFileGuardTest, ReadingThePolicyThroughTheShellIsNotGuarded) {
              "realpath .corvane/policy.yaml && readlink -f .corvane && basename .corvane && dirname .corvane",
              "cat <<'EOF'\nprintf x > .corvane/policy.yaml\nEOF",
              "cat .corvane/policy.yaml # > .corvane/policy.yaml",
+             "cat .corvane/policy.yaml | sort | uniq -c | sort -rn | cut -c1-80 | tr a-z A-Z",
+             "[ \"$MODE\" = strict ] && jq . .corvane/policy.json; printf '%s: %s\\n' \"$USER\" .corvane",
          }) {
         cases.push_back({command, bash(command), Allow{"Bash"}});
     }
@@ -401,6 +403,7 @@ TEST_F(PolicyFileGuardTest, ACommandThatMayWriteThePolicyStaysGuarded) {
              "cat <> .corvane/policy.yaml",
              "echo x >&.corvane/policy.yaml",
              "cat .corvane/policy.yaml > \"$OUT\"",
+             "cat .corvane/policy.yaml > /proc/self/cwd/notes/policy.yaml",
              "cat .corvane/policy.yaml > .corv*",
              "cp /tmp/p .corvane/policy.yaml",
              "cp /tmp/policy.yaml .corvane",
@@ -429,6 +432,11 @@ TEST_F(PolicyFileGuardTest, ACommandThatMayWriteThePolicyStaysGuarded) {
              "rg --pre=./x deny .corvane",
              "file -C -m .corvane/policy.yaml",
              "printf -v x %s .corvane",
+             "printf '%5.2ld' 'a[$(touch x)]' .corvane",
+             "[ 'a[$(touch x)]' -eq 1 ] && cat .corvane/policy.yaml",
+             "sort -o .corvane/policy.yaml x",
+             "sort --compress-program=./x .corvane/policy.yaml",
+             "uniq x .corvane/policy.yaml",
              "test -v 'a[$(touch .corvane/x)]'",
              "LD_PRELOAD=/tmp/x.so cat .corvane/policy.yaml",
              "PATH=/tmp:$PATH cat .corvane/policy.yaml",
