@@ -485,10 +485,11 @@ std::optional<std::vector<Write>> gitWrites(Arguments arguments) {
 }
 
 // cp: it writes only its destination. Options as GNU cp reads them (anywhere before "--",
-// long ones abbreviated); copying folders, links and backups refused.
+// long ones abbreviated); copying folders, making links (or copying a link as a link) and
+// backups refused.
 std::optional<std::vector<Write>> copyWrites(Arguments arguments) {
     enum class Value { none, required, optional };
-    enum class Effect { plain, targetFolder, noTargetFolder, refused };
+    enum class Effect { plain, targetFolder, noTargetFolder, preserve, refused };
     struct Option {
         std::string_view name;
         Value value;
@@ -508,12 +509,12 @@ std::optional<std::vector<Write>> copyWrites(Arguments arguments) {
         {"keep-directory-symlink", Value::none, Effect::plain},
         {"link", Value::none, Effect::refused},
         {"no-clobber", Value::none, Effect::plain},
-        {"no-dereference", Value::none, Effect::plain},
+        {"no-dereference", Value::none, Effect::refused},
         {"no-preserve", Value::required, Effect::plain},
         {"no-target-directory", Value::none, Effect::noTargetFolder},
         {"one-file-system", Value::none, Effect::plain},
         {"parents", Value::none, Effect::refused},
-        {"preserve", Value::optional, Effect::plain},
+        {"preserve", Value::optional, Effect::preserve},
         {"recursive", Value::none, Effect::refused},
         {"reflink", Value::optional, Effect::plain},
         {"remove-destination", Value::none, Effect::plain},
@@ -526,7 +527,7 @@ std::optional<std::vector<Write>> copyWrites(Arguments arguments) {
         {"verbose", Value::none, Effect::plain},
         {"version", Value::none, Effect::plain},
     }};
-    constexpr std::string_view kPlainLetters = "dfHiLnPpuvxZ";
+    constexpr std::string_view kPlainLetters = "fHiLnpuvxZ";
 
     std::vector<Word> operands;
     std::optional<Word> targetFolder;
@@ -572,6 +573,11 @@ std::optional<std::vector<Write>> copyWrites(Arguments arguments) {
                 value = arguments[i];
             }
             if (matched->effect == Effect::targetFolder) targetFolder = value;
+            // Links kept as links ("--preserve=links", "all") are made, not copied through.
+            if (matched->effect == Effect::preserve && value &&
+                (value->text.find("links") != std::string::npos || value->text.find("all") != std::string::npos)) {
+                return std::nullopt;
+            }
             if (matched->effect == Effect::noTargetFolder) noTargetFolder = true;
         } else {
             for (std::size_t k = 1; k < text.size(); ++k) {
@@ -588,7 +594,7 @@ std::optional<std::vector<Write>> copyWrites(Arguments arguments) {
                     }
                     break;
                 } else if (kPlainLetters.find(letter) == std::string_view::npos) {
-                    return std::nullopt;  // -a, -r, -R, -l, -s, -b, -S, and what cp does not know
+                    return std::nullopt;  // -a, -r, -R, -l, -s, -P, -d, -b, -S, and what cp does not know
                 }
             }
         }

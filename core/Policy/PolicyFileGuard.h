@@ -123,8 +123,8 @@ const Texts& textsFor(const std::optional<std::string>& reason);
 // rev-parse, add (without "-e", "-i", "-p") and commit (with its message given, without "-e",
 // "-c", "-p"), never with "--output"; and cp, which writes only its destination (after
 // "-t"/"--target-directory", in a destination that is an existing folder as
-// "dest/<source's name>"), without "-r", "-a", "-l", "-s", "--parents" or backups. A program is
-// named plainly, never by a path.
+// "dest/<source's name>"), without "-r", "-a", "-l", "-s", "-P", "-d", "--parents", links kept
+// or backups. A program is named plainly, never by a path.
 //
 // Known not to be guarded: a variable other than HOME (its value is not known, beyond the
 // endings above); after a "cd" whose target cannot be told, a plain name or a pattern it may

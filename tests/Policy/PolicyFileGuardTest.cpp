@@ -413,6 +413,8 @@ TEST_F(PolicyFileGuardTest, ACommandThatMayWriteThePolicyStaysGuarded) {
              "cp .corvane/policy.yaml .corvane/old.yaml",
              "cp -s .corvane/policy.yaml /tmp/link",
              "cp --link .corvane/policy.yaml /tmp/link",
+             "cp -P .corvane/policy.yaml /tmp/link",
+             "cp --preserve=links .corvane/policy.yaml /tmp/link",
              "cp -r .corvane /tmp/policy-copy",
              "cp -b -S .yaml /tmp/x .corvane/policy",
              "cp --parents .corvane/policy.yaml /tmp/copies",
