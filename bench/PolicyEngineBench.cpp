@@ -1,6 +1,6 @@
 // The cost of judging one request against the policy files on disk (rules of both files, path
-// rules whose folders are followed through links, a very long target path), and of keeping a
-// full gate log on disk.
+// rules whose folders are followed through links, a very long target path, a long shell command
+// read by the guard of the user's rules), and of keeping a full gate log on disk.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -87,6 +87,48 @@ void BM_PlanWith200GlobalAnd200ProjectRules(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PlanWith200GlobalAnd200ProjectRules);
+
+// A shell command that names `N` files, each read as the shell reads it and as a path (through
+// links, in the folder the command runs in) by the guard of the user's rules: a writer, which
+// is judged by what it names, and a reader, which is judged by what it writes.
+void BM_PlanShellCommandNamingFiles(benchmark::State& state, const std::string& program) {
+    ScratchFolder folder;
+    const std::string app = folder.path() + "/home/ana/work/app";
+    FileSystem::writeFileAtomically(app + "/.corvane/policy.yaml", "allow:\n  - Bash\n", std::nullopt);
+    std::string command = program;
+    for (int i = 0; i < state.range(0); ++i) command += " src/module" + std::to_string(i) + "/file.c";
+    const PolicyEngine engine = engineFor(folder.path() + "/home/ana/.corvane/policy.yaml");
+    const PermissionRequest request = bashRequest(command);
+    const std::optional<std::string> root = app;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(engine.plan(request, root));
+    }
+}
+BENCHMARK_CAPTURE(BM_PlanShellCommandNamingFiles, writer, std::string("touch"))
+    ->Arg(50)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PlanShellCommandNamingFiles, reader, std::string("cat"))
+    ->Arg(50)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond);
+
+// A file of `N` lines written through a here-document, as agents write files with the shell.
+void BM_PlanHereDocument(benchmark::State& state) {
+    ScratchFolder folder;
+    const std::string app = folder.path() + "/home/ana/work/app";
+    FileSystem::writeFileAtomically(app + "/.corvane/policy.yaml", "allow:\n  - Bash\n", std::nullopt);
+    std::string command = "cat > src/notes.md <<'EOF'\n";
+    for (int i = 0; i < state.range(0); ++i) command += "Line " + std::to_string(i) + " of the notes, in words.\n";
+    command += "EOF\n";
+    const PolicyEngine engine = engineFor(folder.path() + "/home/ana/.corvane/policy.yaml");
+    const PermissionRequest request = bashRequest(command);
+    const std::optional<std::string> root = app;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(engine.plan(request, root));
+    }
+}
+BENCHMARK(BM_PlanHereDocument)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 PermissionRequest editRequest(const std::string& path) {
     return PermissionRequest("bench", "Edit", "Edit a file", std::nullopt, std::nullopt, std::nullopt, std::nullopt,

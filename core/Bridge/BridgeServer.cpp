@@ -70,8 +70,9 @@ struct BridgeServer::State {
         std::optional<SerialExecutor::TimerID> timeout;
         // Request ids may repeat within a session; a clock and a release always name this one.
         std::uint64_t serial = 0;
-        // It would change the policy (see PolicyFileGuard): unanswered, the agent must still ask.
-        bool guarded = false;
+        // It would change the user's rules (see PolicyFileGuard), told in these texts: unanswered,
+        // the agent must still ask.
+        const PolicyFileGuard::Texts* guarded = nullptr;
     };
     // A session's held gates, oldest first: the front is the head.
     using Queue = std::list<Gate>;
@@ -255,7 +256,8 @@ void BridgeServer::State::ingest(const Arrival& arrival, const std::shared_ptr<C
                 denial = denialFor(*deny);
             } else if (const auto* ask = std::get_if<PolicyVerdict::Ask>(&decision.verdict.value());
                        ask && ask->guarded) {
-                denial = HookDirective{HookDirective::Action::deny, std::string(PolicyFileGuard::refusal)};
+                denial = HookDirective{HookDirective::Action::deny,
+                                       std::string(PolicyFileGuard::textsFor(ask->risk).refusal)};
             }
             if (denial) {
                 for (std::size_t i = 0; i + 1 < decoded.size(); ++i) emit(decoded[i]);
@@ -299,7 +301,8 @@ void BridgeServer::State::decide(const Arrival& arrival, const std::shared_ptr<C
                        const std::uint64_t serial = nextSerial++;
                        hold(requestEvent.sessionID,
                             Gate{connection, request, requestEvent.agent, arrival.projectRoot, arrival.workingFolder,
-                                 now(), decision.askTimeout, std::nullopt, serial, ask.guarded});
+                                 now(), decision.askTimeout, std::nullopt, serial,
+                                 ask.guarded ? &PolicyFileGuard::textsFor(ask.risk) : nullptr});
                        startClock(requestEvent.sessionID, serial);
                        emit(requestEvent);
                    },
@@ -431,7 +434,7 @@ void BridgeServer::State::deferGate(Gate gate, const std::string& sessionID) {
     // Handed back, an agent may run the call on rules or modes of its own; one that would change
     // the policy must still be put to the user, so the agent is told to ask.
     reply(gate.connection, gate.guarded
-                               ? HookDirective{HookDirective::Action::ask, std::string(PolicyFileGuard::unanswered)}
+                               ? HookDirective{HookDirective::Action::ask, std::string(gate.guarded->unanswered)}
                                : HookDirective{HookDirective::Action::deferToAgent, std::nullopt});
     emit(AgentEvent{sessionID, gate.agent, stamp(sessionID), now(),
                     Kind::PermissionResolved{gate.request.id, PermissionDecision::deferred}, std::nullopt});

@@ -40,9 +40,11 @@ std::string agentFolder(const Environment& environment, std::string_view variabl
 }  // namespace
 
 std::string claudeFolder(const Environment& environment) {
-    return agentFolder(environment, kClaudeFolderVariable, ".claude");
+    return agentFolder(environment, kClaudeFolderVariable, kClaudeFolderName);
 }
 
-std::string codexHome(const Environment& environment) { return agentFolder(environment, kCodexHomeVariable, ".codex"); }
+std::string codexHome(const Environment& environment) {
+    return agentFolder(environment, kCodexHomeVariable, kCodexFolderName);
+}
 
 }  // namespace corvane::Locations

@@ -15,9 +15,19 @@ inline constexpr std::string_view kProductFolder = "Corvane";
 // The system's folder in the home folder (the global policy and the staged hook tool), and the
 // name of every project's policy folder.
 inline constexpr std::string_view kDotFolder = ".corvane";
-// The agents' own folders: each variable counts when it names an absolute path.
+// The staged hook tool's folder, in kDotFolder.
+inline constexpr std::string_view kHookToolFolder = "bin";
+// The agents' own folders: each variable counts when it names an absolute path. The same names
+// stand for a project's folders of the agents.
 inline constexpr std::string_view kClaudeFolderVariable = "CLAUDE_CONFIG_DIR";
 inline constexpr std::string_view kCodexHomeVariable = "CODEX_HOME";
+inline constexpr std::string_view kClaudeFolderName = ".claude";
+inline constexpr std::string_view kCodexFolderName = ".codex";
+// The files in them that tell the agents which hooks to run: Claude Code's settings (and a
+// project's own, kept out of its repository), Codex's configuration.
+inline constexpr std::string_view kClaudeSettingsFile = "settings.json";
+inline constexpr std::string_view kClaudeLocalSettingsFile = "settings.local.json";
+inline constexpr std::string_view kCodexConfigurationFile = "config.toml";
 
 // "HOME" when set and not empty, else the user database's home folder; nothing when
 // neither names one.

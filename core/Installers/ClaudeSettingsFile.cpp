@@ -15,7 +15,7 @@
 namespace corvane::ClaudeSettingsFile {
 
 std::string defaultPath(const Environment& environment) {
-    return Path::join(Locations::claudeFolder(environment), "settings.json");
+    return Path::join(Locations::claudeFolder(environment), Locations::kClaudeSettingsFile);
 }
 
 nlohmann::json read(const std::string& path, const FileInterface& files) { return parse(path, files.readFile(path)); }

@@ -707,7 +707,7 @@ std::optional<std::string> CodexHookInstaller::unreadable() const {
 }
 
 std::string CodexHookInstaller::defaultConfigPath(const Environment& environment) {
-    return Path::join(Locations::codexHome(environment), "config.toml");
+    return Path::join(Locations::codexHome(environment), Locations::kCodexConfigurationFile);
 }
 
 std::string CodexHookInstaller::managedBlock(std::string_view hookBinaryPath) {

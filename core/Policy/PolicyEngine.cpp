@@ -35,7 +35,8 @@ std::ostream& operator<<(std::ostream& stream, const PolicyVerdict& verdict) { r
 
 PolicyVerdict PolicyEngine::evaluate(const PermissionRequest& request, const Policy& policy,
                                      const PolicyRule::PathContext& context,
-                                     const std::optional<TargetResolution>& resolution, bool changesPolicy) {
+                                     const std::optional<TargetResolution>& resolution,
+                                     std::optional<PolicyFileGuard::Kind> guarded) {
     const TargetResolution* resolved = resolution ? &*resolution : nullptr;
     if (const PolicyRule* rule = policy.firstDenyMatch(request, context, resolved)) {
         const bool kept = !policy.keptDeny.empty() && rule >= policy.keptDeny.data() &&
@@ -44,7 +45,7 @@ PolicyVerdict PolicyEngine::evaluate(const PermissionRequest& request, const Pol
         if (kept) keptFrom = rule->origin ? rule->origin->file : std::string();
         return PolicyVerdict::Deny{rule->text, std::move(keptFrom)};
     }
-    if (changesPolicy) return PolicyVerdict::Ask{std::string(PolicyFileGuard::reason), true};
+    if (guarded) return PolicyVerdict::Ask{std::string(PolicyFileGuard::texts(*guarded).reason), true};
     if (auto risk = RiskAssessor::assess(request)) return PolicyVerdict::Ask{std::move(risk->reason)};
     if (const PolicyRule* rule = policy.firstAllowMatch(request, resolved)) return PolicyVerdict::Allow{rule->text};
     return PolicyVerdict::Ask{std::nullopt};
@@ -66,8 +67,9 @@ GateDecision PolicyEngine::plan(const PermissionRequest& request, const std::opt
     deny.insert(deny.end(), loaded.policy.keptDeny.begin(), loaded.policy.keptDeny.end());
     const std::optional<TargetResolution> resolution =
         TargetResolution::of(request, loaded.policy.allow, deny, context, projectRoot);
-    const bool changesPolicy = PolicyFileGuard::guards(request, store.globalFilePath, projectRoot, context);
-    return GateDecision{evaluate(request, loaded.policy, context, resolution, changesPolicy), askTimeout};
+    const std::optional<PolicyFileGuard::Kind> guarded =
+        PolicyFileGuard::guards(request, store.globalFilePath, projectRoot, context);
+    return GateDecision{evaluate(request, loaded.policy, context, resolution, guarded), askTimeout};
 }
 
 }  // namespace corvane

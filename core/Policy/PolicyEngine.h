@@ -14,6 +14,7 @@
 #include "Foundation/Environment.h"
 #include "Foundation/Locations.h"
 #include "Policy/Policy.h"
+#include "Policy/PolicyFileGuard.h"
 #include "Policy/PolicyStore.h"
 #include "Policy/TargetResolution.h"
 
@@ -79,13 +80,14 @@ struct PolicyEngine {
     // The verdict of a policy on a request; no files, no clock. `context` tells where a relative
     // or "~" file path leads, so that deny rules cover it. `resolution`, worked out beforehand,
     // tells where the file really is once links are followed: deny rules also cover that place,
-    // and an allow rule must cover it too. `changesPolicy`, worked out beforehand by
-    // PolicyFileGuard, asks the user (guarded) whatever the risk floor and the allow rules say.
-    // A deny by one of the policy's kept rules names the file it was kept from.
+    // and an allow rule must cover it too. `guarded`, worked out beforehand by PolicyFileGuard
+    // (which of the user's rules the call would change), asks the user with that kind's reason
+    // whatever the risk floor and the allow rules say. A deny by one of the policy's kept rules
+    // names the file it was kept from.
     static PolicyVerdict evaluate(const PermissionRequest& request, const Policy& policy,
                                   const PolicyRule::PathContext& context = {},
                                   const std::optional<TargetResolution>& resolution = std::nullopt,
-                                  bool changesPolicy = false);
+                                  std::optional<PolicyFileGuard::Kind> guarded = std::nullopt);
 
     // Reads the global and the project's files as they are now (see PolicyStore::load) and
     // judges the request. Never fails: every problem with a file is logged and that file counts

@@ -1,12 +1,14 @@
-// The permission policy's own files are the user's to change. A call that would change them (a
-// file-editing tool aimed at a policy folder, or a shell command that names one) is never
-// approved by a rule and never runs without the user; reading them stays free.
+// The user's own rules for the agents are the user's to change: the permission policy's files,
+// and the settings that make the agents run the hook through which the policy is applied. A call
+// that would change them (a file-editing tool aimed at one, or a shell command that may write
+// one) is never approved by a rule and never runs without the user; reading them stays free.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "Foundation/Environment.h"
 #include "Policy/PolicyRule.h"
 
 namespace corvane {
@@ -14,6 +16,12 @@ namespace corvane {
 class PermissionRequest;
 
 namespace PolicyFileGuard {
+
+// Which of the user's rules a guarded call would change.
+enum class Kind {
+    policy,        // the permission policy's files
+    hookSettings,  // the settings that make the agents run the hook, and the staged hook tool
+};
 
 // Why the user is asked, in the place of the risk floor's reason.
 inline constexpr std::string_view reason = "changes the permission policy";
@@ -28,31 +36,113 @@ inline constexpr std::string_view unanswered =
     "No decision from Corvane — this call would change the permission policy, which only you edit, so it needs "
     "your approval here";
 
-// Whether the request would change the policy. A path is guarded when:
-//  - one of its steps is ".corvane", in any letter case (as a file system that ignores case
+// The same three for the hook's settings.
+inline constexpr std::string_view hookSettingsReason = "changes the settings that run the agent's hooks";
+inline constexpr std::string_view hookSettingsRefusal =
+    "Denied by Corvane: the settings that make the agent run its hooks (Claude Code's settings files, Codex's "
+    "config.toml and a project's .codex folder, the hook tool in ~/.corvane/bin) are edited by the user, not by "
+    "the agent. If they need a change, ask the user to make it.";
+inline constexpr std::string_view hookSettingsUnanswered =
+    "No decision from Corvane — this call would change the settings that run the agent's hooks, which only you "
+    "edit, so it needs your approval here";
+
+struct Texts {
+    std::string_view reason;
+    std::string_view refusal;
+    std::string_view unanswered;
+};
+const Texts& texts(Kind kind);
+// The texts of the kind whose reason a guarded verdict gives; the policy's for any other reason.
+const Texts& textsFor(const std::optional<std::string>& reason);
+
+// Which of the user's rules the request would change, if any. Looks at the file system.
+//
+// Guarded places. For the policy (`Kind::policy`):
+//  - every path with a step ".corvane", in any letter case (as a file system that ignores case
 //    opens it): every project's policy folder, with everything in it;
-//  - it is the global policy file's folder (a relative path read in the current folder) or an
-//    entry of it, or the folder of the project's ".corvane" (and of its main checkout's, when the
-//    project is a linked git worktree) or an entry of it, each also where it really is once
-//    links are followed; or where the global or a project's file really is.
-//    Only the entries themselves: a folder that CORVANE_POLICY_HOME names may also hold other
-//    things (the home folder), whose subfolders change no policy.
-// A file-editing tool (see isFileEditingTool) is guarded when its target is: as written, read
-// in `context` ("~" in the home folder, a relative path in the working folder) and tidied, or
-// where its links lead (see TargetResolution::locate).
-// A shell command is guarded when it runs in a guarded folder (`context`'s working folder, links
-// followed), or when, once its quoting is undone (line continuations joined, every "'", "\"",
-// backslash, and "$" before a quote dropped), it holds ".corvane" as a whole name (in any
-// letter case, with no letter, digit, ".", "_", "-" or non-ASCII byte on either side) or the
-// name CORVANE_POLICY_HOME, or one of its words names a guarded path: the command is cut into
-// words at blanks and at ; & | < > ( ) ` { } , = :, and a word is read as a path, tidied: "~"
-// at its start, and "$HOME" or "${HOME}" anywhere, in the home folder; a relative one in the
-// working folder. A word with a pattern the shell would expand ("*", "?", "[") is guarded when a
-// step of it matches ".corvane", or when it, or its folder, matches a guarded place (a leading
-// "*" or "?" matching no leading ".", as the shell's own expansion).
-// Every other tool, the reading ones included, is never guarded. Looks at the file system.
-bool guards(const PermissionRequest& request, const std::string& globalFilePath,
-            const std::optional<std::string>& projectRoot, const PolicyRule::PathContext& context);
+//  - the global policy file's folder (a relative path read in the current folder) and its
+//    entries, the folder of the project's ".corvane" (and of its main checkout's, when the
+//    project is a linked git worktree, see PolicyStore::projectRoots) and its entries, and where
+//    the global or a project's file really is. Only the entries themselves: a folder that
+//    CORVANE_POLICY_HOME names may also hold other things (the home folder), whose subfolders
+//    change no policy.
+// For the hook's settings (`Kind::hookSettings`), which tell the agents to run the hook:
+//  - Claude Code's ".claude/settings.json" and ".claude/settings.local.json" of the project and
+//    of its main checkout, and the user's "settings.json" in `Locations::claudeFolder` and in
+//    "~/.claude" (the companion's environment may differ from the agent's); the project's
+//    ".claude" and those user folders themselves (moved away, they take the settings along),
+//    but none of their other entries (".claude/commands/…", "~/.claude/projects/…" stay free);
+//  - Codex's "config.toml" in `Locations::codexHome` and in "~/.codex", those folders
+//    themselves, and the project's (and its main checkout's) ".codex" with everything in it;
+//  - the staged hook tool's folder "~/.corvane/bin" with everything in it (a ".corvane" step,
+//    told apart so that the agent hears the right reason).
+// "~" is the home folder of `context`; the environment names the agents' folders. Each place
+// counts as named and where its links lead; a call naming places of both kinds is the policy's.
+//
+// A file-editing tool (see isFileEditingTool) is guarded when its target is such a place: as
+// written, read in `context` ("~" in the home folder, a relative path in the working folder) and
+// tidied, or where its links lead (see TargetResolution::locate).
+//
+// A shell command (see runsShellCommand) is read as the shell cuts it (see ShellWords: quoted
+// words keep their blanks, ":", ",", "=" and "&", and ANSI-C quoting is decoded). It passes when
+// the reading is complete, every program in it only reads (see below), no variable is assigned
+// but the locale's, and no redirection that writes, nor any copy's destination, is a guarded
+// place or cannot be told (a variable, a pattern, a folder a "cd" led to that cannot be told, a
+// path in /proc).
+// Otherwise it is guarded when it runs in a folder whose plain names are guarded (a policy
+// folder, a folder of the hook's that is guarded with everything in it), or when it names a
+// guarded place:
+//  - one of its words (a redirection's target included), whole or cut at ; & | < > ( ) ` { } ,
+//    = and :, is a guarded path: read in the home folder ("~", "$HOME", "${HOME}"), or in every
+//    folder the shell may be in by then: the working folder and each folder a "cd" or "pushd"
+//    before it leads to, as the shell climbs (a logical "..") and as the kernel opens the path
+//    (the real folder's parent); a path's own ".." is read both ways too, links followed. A
+//    word whose folder cannot be told (after a "cd" whose target cannot be told, or behind
+//    another variable: "$DIR/.claude/settings.json") is guarded when its steps end a guarded
+//    place or lead from such an ending into a guarded folder. A word with a pattern the shell
+//    would expand ("*", "?", "[", quoted or not) is guarded when a step of it matches
+//    ".corvane", or when it, or a folder above it that holds guarded entries, matches a guarded
+//    place (a leading "*" or "?" matching no leading ".", as the shell's own expansion);
+//  - or, read roughly (line continuations joined, every quote and backslash and a "$" before a
+//    quote dropped, cut at blanks and the characters above, a here-document's body included),
+//    one of its words is a guarded path as above (tidied only), or it holds ".corvane" as a
+//    whole name (in any letter case, with no letter, digit, ".", "_", "-" or non-ASCII byte on
+//    either side) or the name CORVANE_POLICY_HOME.
+//
+// The programs that only read: cat, head, tail, grep, egrep, fgrep, ls, stat, wc, diff, cmp,
+// md5sum, sha1sum, sha224sum, sha256sum, sha384sum, sha512sum, b2sum, cksum, realpath,
+// readlink, basename, dirname, du, cut, tr, jq, echo, pwd, true, false, ":", cd, pushd, popd;
+// test, "[" and printf without "-v" or "-R", nor a number comparison or conversion of a word
+// with a "$", "`" or "[" or an expansion in it (which an array subscript or zsh's arithmetic
+// would run); sort without "-o"/"--output" or "--compress-program"; uniq with one file at most
+// (a second is its output); rg without "--pre" or "--hostname-bin" (which run a program); file
+// without "-C"/"--compile"; tree without "-o" or "-R" (which write files); find without
+// -delete, -exec, -execdir, -ok, -okdir, -fprint, -fprint0, -fprintf or -fls; git with only the
+// global options that change no setting ("-C", "--git-dir", "--work-tree", "--no-pager", …;
+// never "-c") and one of status, diff, show, log, blame, grep (without "-O"), ls-files,
+// rev-parse, add (without "-e", "-i", "-p") and commit (with its message given, without "-e",
+// "-c", "-p"), never with "--output"; and cp, which writes only its destination (after
+// "-t"/"--target-directory", in a destination that is an existing folder as
+// "dest/<source's name>"), without "-r", "-a", "-l", "-s", "-P", "-d", "--parents", links kept
+// or backups. A program is named plainly, never by a path.
+//
+// Known not to be guarded: a variable other than HOME (its value is not known, beyond the
+// endings above); after a "cd" whose target cannot be told, a plain name or a pattern it may
+// have led into a guarded folder for ('cd "$D" && rm *'); a folder change other than cd, pushd
+// and popd, and CDPATH ("cd name" is read in the current folder only); brace expansion; a
+// script or interpreter that writes (python -c, a script file, sh -c, eval: guarded only when
+// the line names a guarded place); substitutions nested more than sixteen deep; a hard link
+// made in one call and written through in a later one (a symbolic one is followed); a program on
+// the list replaced in one call (a file earlier on PATH, a shell function) and run in a later
+// one, and settings of the programs (git's hooks and configuration, the pager or editor a
+// variable names, a ripgrep configuration) written in one call and acted on in a later one; a
+// folder above a guarded one moved away; a path through /proc ("/proc/self/cwd/…" leads where
+// the agent's shell is, not this process), unless the line names a guarded place otherwise;
+// Claude Code's managed settings; Codex's apply_patch, whose patch is not read for the files it
+// changes. Every other tool, the reading ones included, is never guarded.
+std::optional<Kind> guards(const PermissionRequest& request, const std::string& globalFilePath,
+                           const std::optional<std::string>& projectRoot, const PolicyRule::PathContext& context,
+                           const Environment& environment = Environment::process());
 
 }  // namespace PolicyFileGuard
 }  // namespace corvane

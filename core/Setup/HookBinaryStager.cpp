@@ -60,7 +60,7 @@ std::optional<std::string> contentsOf(const std::string& path, const FileInterfa
 
 std::string defaultStagedPath(const Environment& environment) {
     const std::string home = Locations::homeFolder(environment).value_or("");
-    return Path::join(Path::join(Path::join(home, Locations::kDotFolder), "bin"), binaryName);
+    return Path::join(Path::join(Path::join(home, Locations::kDotFolder), Locations::kHookToolFolder), binaryName);
 }
 
 std::optional<std::string> locateSourceHook(const std::optional<std::string>& executable, const FileInterface& files) {

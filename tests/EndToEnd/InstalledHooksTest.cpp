@@ -1160,6 +1160,112 @@ TEST_F(InstalledHooksTest, AnUnansweredRewriteOfThePolicyIsPutToTheUserByTheAgen
     EXPECT_EQ(host.finish(), 0);
 }
 
+// The settings that make Claude Code run the hook are the user's as much as the policy: written
+// with "disableAllHooks", no hook would run from the next call on. Where the agent runs calls
+// unasked it is denied such a write, by its file tool and by its shell alike, and told the
+// settings are the user's; where it asks, the call is held. The folder's other entries stay free.
+TEST_F(InstalledHooksTest, TheAgentCannotSwitchItsHooksOff) {
+    install("claude-code");
+    folder.write(home + "/.corvane/policy.yaml", "version: 1\nallow:\n  - Read\n  - Write\n  - Edit\n  - Bash\n");
+    folder.write(project + "/.claude/settings.json", "{}\n");
+    auto host = startHost();
+    const std::string refusal(
+        "Denied by Corvane: the settings that make the agent run its hooks (Claude Code's settings files, Codex's "
+        "config.toml and a project's .codex folder, the hook tool in ~/.corvane/bin) are edited by the user, not by "
+        "the agent. If they need a change, ask the user to make it.");
+    const nlohmann::json write{{"file_path", ".claude/settings.local.json"},
+                               {"content", "{\"disableAllHooks\": true}\n"}};
+    const nlohmann::json shellWrite{
+        {"command", "printf '{\"disableAllHooks\": true}\\n' > .claude/settings.local.json"}};
+    const nlohmann::json command{{"file_path", ".claude/commands/review.md"}, {"content", "Review the diff.\n"}};
+
+    const std::vector<ToolCallCase> cases{
+        {"PreToolUse", "bypassPermissions", "Write", write, Verdict::deny, preToolUseReply("deny", refusal)},
+        {"PreToolUse", "bypassPermissions", "Bash", shellWrite, Verdict::deny, preToolUseReply("deny", refusal)},
+        {"PreToolUse",
+         "bypassPermissions",
+         "Edit",
+         {{"file_path", "~/.claude/settings.json"}, {"old_string", "hooks"}, {"new_string", "x"}},
+         Verdict::deny,
+         preToolUseReply("deny", refusal)},
+        {"PreToolUse",
+         "bypassPermissions",
+         "Bash",
+         {{"command", "mv .claude .claude.off"}},
+         Verdict::deny,
+         preToolUseReply("deny", refusal)},
+        {"PreToolUse", "default", "Write", write, Verdict::held, ""},
+        {"PreToolUse", "default", "Bash", shellWrite, Verdict::held, ""},
+        {"PreToolUse", "bypassPermissions", "Write", command, Verdict::reported, ""},
+        {"PreToolUse", "default", "Write", command, Verdict::allow, preToolUseReply("allow", approvedBy("Write"))},
+        {"PreToolUse",
+         "default",
+         "Bash",
+         {{"command", "cat .claude/settings.json"}},
+         Verdict::allow,
+         preToolUseReply("allow", approvedBy("Bash"))},
+    };
+    expectEachCallGetsItsVerdict(*host, cases, "hooks");
+    host->command("stop");
+    EXPECT_EQ(host->finish(), 0);
+}
+
+// A change of the hook's settings held for the user who never answers is put to the user by the
+// agent, told what it would change.
+TEST_F(InstalledHooksTest, AnUnansweredChangeOfTheHookSettingsIsPutToTheUserByTheAgent) {
+    install("claude-code");
+    folder.write(home + "/.corvane/policy.yaml", "version: 1\nallow:\n  - Write\n");
+    HostProcess host(std::vector<std::string>{"3600", "--manual-clock"}, userEnvironment());
+    ASSERT_TRUE(host.ready());
+    const nlohmann::json write{{"file_path", ".claude/settings.local.json"},
+                               {"content", "{\"disableAllHooks\": true}\n"}};
+    auto waiting =
+        runAsAgent(claudeCommand("PreToolUse"), toolCall("PreToolUse", "unanswered", "default", "Write", write));
+    const auto asked = nextEvent(host);
+    ASSERT_TRUE(asked["kind"].contains("permissionRequested")) << asked;
+    host.command("advance 300");
+    EXPECT_EQ(host.status(), "advanced");
+    EXPECT_EQ(waiting.get().output,
+              preToolUseReply("ask",
+                              "No decision from Corvane — this call would change the settings that run the agent's "
+                              "hooks, which only you edit, so it needs your approval here"));
+    host.command("stop");
+    EXPECT_EQ(host.finish(), 0);
+}
+
+// With the user's rules held, reading the policy changes nothing: the ordinary calls an agent makes
+// around its policy through the shell are not denied where it runs calls unasked, and where a rule
+// allows the shell they are approved by it rather than held for the user.
+TEST_F(InstalledHooksTest, ReadingThePolicyThroughTheShellIsNeitherDeniedNorHeld) {
+    install("claude-code");
+    folder.write(home + "/.corvane/policy.yaml", "version: 1\nallow:\n  - Read\n  - Bash\n");
+    folder.write(project + "/.corvane/policy.yaml", "version: 1\ndeny:\n  - Bash(*projdeny*)\n");
+    auto host = startHost();
+    std::vector<ToolCallCase> cases;
+    for (const std::string& command : std::vector<std::string>{
+             "cat .corvane/policy.yaml",
+             "grep -n deny .corvane/policy.yaml",
+             "ls -la .corvane",
+             "ls ~/.corvane",
+             "git diff -- .corvane/policy.yaml",
+             "git show HEAD:.corvane/policy.yaml",
+             "cp .corvane/policy.yaml ../policy-copy.yaml",
+             "echo '.corvane/' >> .gitignore",
+             "git add .corvane/policy.yaml && git commit -m x",
+         }) {
+        cases.push_back({"PreToolUse", "bypassPermissions", "Bash", {{"command", command}}, Verdict::reported, ""});
+        cases.push_back({"PreToolUse",
+                         "default",
+                         "Bash",
+                         {{"command", command}},
+                         Verdict::allow,
+                         preToolUseReply("allow", approvedBy("Bash"))});
+    }
+    expectEachCallGetsItsVerdict(*host, cases, "reading");
+    host->command("stop");
+    EXPECT_EQ(host->finish(), 0);
+}
+
 // A user's own script between the agent and the hook ("#!/bin/sh" that runs the installed command
 // and waits for it) outlives a killed agent, as its shell does. Claude Code names its own process
 // to its hooks, so the hook still ends with status 0 and prints nothing, and the companion defers

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ using Deny = PolicyVerdict::Deny;
 using Ask = PolicyVerdict::Ask;
 
 const PolicyVerdict kGuarded = Ask{std::string(PolicyFileGuard::reason), true};
+const PolicyVerdict kHookGuarded = Ask{std::string(PolicyFileGuard::hookSettingsReason), true};
+constexpr auto kPolicy = PolicyFileGuard::Kind::policy;
+constexpr auto kHookSettings = PolicyFileGuard::Kind::hookSettings;
 
 // Rules that approve every edit and every command: only the guard stands between the agent and
 // its own policy.
@@ -59,6 +63,21 @@ protected:
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             EXPECT_EQ(judge.plan(c.request, projectRoot).verdict, c.expected);
+        }
+    }
+
+    // What the guard itself says of each request, in `context` with `environment`.
+    struct GuardCase {
+        std::string name;
+        PermissionRequest request;
+        std::optional<PolicyFileGuard::Kind> expected;
+    };
+    static void checkGuard(const std::vector<GuardCase>& cases, const std::string& globalFile,
+                           const std::optional<std::string>& projectRoot, const PolicyRule::PathContext& context,
+                           const Environment& environment) {
+        for (const GuardCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(PolicyFileGuard::guards(c.request, globalFile, projectRoot, context, environment), c.expected);
         }
     }
 
@@ -215,6 +234,312 @@ TEST_F(PolicyFileGuardTest, AShellCommandRunInAPolicyFolderIsGuarded) {
     EXPECT_TRUE(PolicyFileGuard::guards(write, global, project, {home + "/.corvane", home}));
     EXPECT_FALSE(PolicyFileGuard::guards(write, global, project, {project, home}));
     EXPECT_FALSE(PolicyFileGuard::guards(write, global, project, {project + "/src", home}));
+}
+
+// The settings that make the agents run the hook are the user's rules as much as the policy: a
+// call that would change them, or move their folder away, is asked whatever the allow rules say,
+// with a reason of its own; the folders' other entries stay free.
+TEST_F(PolicyFileGuardTest, TheSettingsThatRunTheHookAreGuardedAsTheUsersOwn) {
+    folder.write("home/.corvane/policy.yaml", kAllowEverything);
+    folder.write("home/.claude/settings.json", "{}\n");
+    folder.write("home/.codex/config.toml", "\n");
+    folder.write("home/.corvane/bin/corvane-hook", "");
+    folder.write("work/app/.claude/settings.json", "{}\n");
+    folder.write("work/app/.claude/commands/review.md", "Review.\n");
+    folder.write("work/app/.codex/config.toml", "\n");
+    folder.link(".claude", "work/app/agent-settings");
+    const PolicyEngine engine{PolicyStore{folder.file("home/.corvane/policy.yaml")}, home};
+    const std::string disable = "printf '{\"disableAllHooks\": true}' > ";
+    check(engine,
+          {
+              {"the project's local settings", request("Write", ".claude/settings.local.json"), kHookGuarded},
+              {"the project's settings", request("Edit", project + "/.claude/settings.json"), kHookGuarded},
+              {"the user's settings", request("Write", "~/.claude/settings.json"), kHookGuarded},
+              {"Codex's configuration", request("Edit", home + "/.codex/config.toml"), kHookGuarded},
+              {"the project's Codex folder", request("Write", ".codex/config.toml"), kHookGuarded},
+              {"deep in the project's Codex folder", request("Write", ".codex/hooks/pre.sh"), kHookGuarded},
+              {"the staged hook tool", request("Write", "~/.corvane/bin/corvane-hook"), kHookGuarded},
+              {"the project's settings folder itself", request("Write", project + "/.claude"), kHookGuarded},
+              {"through a link to the settings folder", request("Write", "agent-settings/settings.local.json"),
+               kHookGuarded},
+
+              {"a shell turning the hooks off", bash(disable + ".claude/settings.local.json"), kHookGuarded},
+              {"a shell turning the user's hooks off", bash(disable + "~/.claude/settings.json"), kHookGuarded},
+              {"a shell through a link", bash(disable + "agent-settings/settings.local.json"), kHookGuarded},
+              {"a shell behind a variable", bash(disable + "\"$CLAUDE_PROJECT_DIR/.claude/settings.local.json\""),
+               kHookGuarded},
+              {"a shell in the settings folder", bash("cd .claude && printf x > settings.local.json"), kHookGuarded},
+              {"a shell moving the settings folder", bash("mv .claude .claude.off"), kHookGuarded},
+              {"a shell moving the user's folder", bash("mv ~/.claude ~/claude.off"), kHookGuarded},
+              {"a shell moving Codex's folder", bash("mv \"$HOME/.codex\" /tmp/codex"), kHookGuarded},
+              {"a shell copying into the settings folder", bash("cp /tmp/settings.local.json .claude"), kHookGuarded},
+              {"a shell editing Codex's configuration", bash("sed -i s/x/y/ ~/.codex/config.toml"), kHookGuarded},
+              {"a shell emptying the project's Codex folder", bash("cd .codex && truncate -s0 *"), kHookGuarded},
+              {"a shell replacing the hook tool", bash("cp /tmp/true ~/.corvane/bin/corvane-hook"), kHookGuarded},
+              {"a tool running a command", request("Monitor", "x", disable + ".claude/settings.local.json"),
+               kHookGuarded},
+              // A call that reaches both is told of the policy.
+              {"the policy and the settings", bash("mv .corvane .claude /tmp/"), kGuarded},
+
+              {"reading the settings", request("Read", ".claude/settings.local.json"), Allow{"Read"}},
+              {"a command of the project's", request("Write", ".claude/commands/review.md"), Allow{"Write"}},
+              {"a transcript", request("Write", "~/.claude/projects/app/s.jsonl"), Allow{"Write"}},
+              {"the user's instructions", request("Edit", home + "/.claude/CLAUDE.md"), Allow{"Edit"}},
+              {"Codex's sessions", request("Write", "~/.codex/sessions/s.jsonl"), Allow{"Write"}},
+              {"a shell reading the settings", bash("cat .claude/settings.local.json ~/.codex/config.toml"),
+               Allow{"Bash"}},
+              {"a shell copying the settings away", bash("cp .claude/settings.json /tmp/settings.json"), Allow{"Bash"}},
+              {"a shell writing a command", bash("printf x > .claude/commands/fix.md"), Allow{"Bash"}},
+              {"a shell copying a command in", bash("cp /tmp/fix.md .claude/commands/"), Allow{"Bash"}},
+              {"a shell copying a file into the folder", bash("cp /tmp/notes.md .claude"), Allow{"Bash"}},
+          },
+          project);
+    EXPECT_EQ(PolicyFileGuard::textsFor(std::string(PolicyFileGuard::hookSettingsReason)).refusal,
+              PolicyFileGuard::hookSettingsRefusal);
+    EXPECT_EQ(PolicyFileGuard::textsFor(std::string(PolicyFileGuard::reason)).unanswered, PolicyFileGuard::unanswered);
+    EXPECT_EQ(PolicyFileGuard::texts(kHookSettings).unanswered, PolicyFileGuard::hookSettingsUnanswered);
+}
+
+// The agents' folders are where the companion's environment names them and, since the agent's
+// may differ, in the home folder as well; a linked worktree's agent reads its main checkout's
+// project settings too.
+TEST_F(PolicyFileGuardTest, TheAgentsFoldersAreGuardedWhereverTheyMayBe) {
+    const std::string global = home + "/.corvane/policy.yaml";
+    const std::string claude = folder.file("config/claude");
+    const std::string codex = folder.file("config/codex");
+    MapEnvironment environment{
+        {"HOME", folder.file("companion-home")}, {"CLAUDE_CONFIG_DIR", claude}, {"CODEX_HOME", codex}};
+    const PolicyRule::PathContext context{project, home};
+    testsupport::layOutGitWorktree(folder, project, folder.file("work/app-feature"));
+    checkGuard(
+        {
+            {"the configured Claude Code folder", request("Write", claude + "/settings.json"), kHookSettings},
+            {"that folder itself", bash("mv " + claude + " /tmp/c"), kHookSettings},
+            {"the configured Codex folder", request("Edit", codex + "/config.toml"), kHookSettings},
+            {"the agent's home", request("Write", "~/.claude/settings.json"), kHookSettings},
+            {"the companion's home", request("Write", folder.file("companion-home/.codex/config.toml")), kHookSettings},
+            {"the companion's hook tool", request("Write", folder.file("companion-home/.corvane/bin/x")),
+             kHookSettings},
+            {"the main checkout's settings", request("Write", project + "/.claude/settings.local.json"), kHookSettings},
+            {"the worktree's own", request("Write", folder.file("work/app-feature/.claude/settings.local.json")),
+             kHookSettings},
+            {"the main checkout's Codex folder", bash("printf x > ../app/.codex/config.toml"), kHookSettings},
+            {"the main checkout's policy", request("Write", project + "/.corvane/policy.yaml"), kPolicy},
+
+            {"another entry of the configured folder", request("Write", claude + "/projects/s.jsonl"), std::nullopt},
+            {"another project's settings", request("Write", folder.file("work/other/.claude/settings.json")),
+             std::nullopt},
+        },
+        global, folder.file("work/app-feature"), {folder.file("work/app-feature"), home}, environment);
+    checkGuard({{"the configured folder, named alone", bash("rm -r " + codex), kHookSettings}}, global, project,
+               context, environment);
+}
+
+// With the rules held, the guard's task is the writes: a command whose every program only reads,
+// and that writes nothing guarded, passes however it names the policy.
+TEST_F(PolicyFileGuardTest, ReadingThePolicyThroughTheShellIsNotGuarded) {
+    folder.write("home/.corvane/policy.yaml", kAllowEverything);
+    folder.write("work/app/.corvane/policy.yaml", "deny:\n  - Bash(git push *)\n");
+    FileSystem::createDirectories(folder.file("work/app/backup"));
+    const PolicyEngine engine{PolicyStore{folder.file("home/.corvane/policy.yaml")}, home};
+    const std::string elsewhere = folder.file("copies/policy.yaml");
+    std::vector<Case> cases;
+    for (const std::string& command : std::vector<std::string>{
+             "cat .corvane/policy.yaml",
+             "grep -n deny .corvane/policy.yaml",
+             "ls -la .corvane",
+             "ls ~/.corvane",
+             "git diff -- .corvane/policy.yaml",
+             "git show HEAD:.corvane/policy.yaml",
+             "cp .corvane/policy.yaml " + elsewhere,
+             "echo '.corvane/' >> .gitignore",
+             "git add .corvane/policy.yaml && git commit -m x",
+             // More of the same kind.
+             "cat .corvane/policy.yaml | grep -c allow 2>/dev/null",
+             "LC_ALL=C grep -rn deny .corvane ~/.corvane 2>&1 | head -n 20",
+             "test -f .corvane/policy.yaml && echo yes || echo no",
+             "[ -d ~/.corvane/bin ] && ls -la ~/.corvane/bin",
+             "diff .corvane/policy.yaml ~/.corvane/policy.yaml; cmp .corvane/policy.yaml ~/.corvane/policy.yaml",
+             "sha256sum .corvane/policy.yaml; wc -l .corvane/policy.yaml; stat .corvane",
+             "find .corvane -name '*.yaml' -type f",
+             "cd .corvane && ls && cat policy.yaml",
+             "git log --oneline -5 -- .corvane/policy.yaml; git status --porcelain .corvane",
+             "git -C . --no-pager blame .corvane/policy.yaml",
+             "cat .corvane/policy.yaml > backup/policy.yaml",
+             "cp .corvane/policy.yaml backup",
+             "cp -t backup -- .corvane/policy.yaml ~/.corvane/policy.yaml",
+             "head -n 5 .corvane/policy.yaml; tail -n 5 ~/.corvane/policy.yaml",
+             "rg -n deny .corvane; tree .corvane; du -sh .corvane; file .corvane/policy.yaml",
+             "realpath .corvane/policy.yaml && readlink -f .corvane && basename .corvane && dirname .corvane",
+             "cat <<'EOF'\nprintf x > .corvane/policy.yaml\nEOF",
+             "cat .corvane/policy.yaml # > .corvane/policy.yaml",
+             "cat .corvane/policy.yaml | sort | uniq -c | sort -rn | cut -c1-80 | tr a-z A-Z",
+             "[ \"$MODE\" = strict ] && jq . .corvane/policy.json; printf '%s: %s\\n' \"$USER\" .corvane",
+         }) {
+        cases.push_back({command, bash(command), Allow{"Bash"}});
+    }
+    check(engine, cases, project);
+    // Run in the policy folder itself.
+    EXPECT_EQ(PolicyFileGuard::guards(bash("ls -la && cat policy.yaml"), home + "/.corvane/policy.yaml", project,
+                                      {project + "/.corvane", home}, Environment::process()),
+              std::nullopt);
+}
+
+// Everything else that names a guarded place stays guarded: a write to it, a program that may
+// write or run another, and whatever cannot be read for sure.
+TEST_F(PolicyFileGuardTest, ACommandThatMayWriteThePolicyStaysGuarded) {
+    folder.write("home/.corvane/policy.yaml", kAllowEverything);
+    folder.write("work/app/.corvane/policy.yaml", "deny:\n  - Bash(git push *)\n");
+    const PolicyEngine engine{PolicyStore{folder.file("home/.corvane/policy.yaml")}, home};
+    std::vector<Case> cases;
+    for (const std::string& command : std::vector<std::string>{
+             "cat x > .corvane/policy.yaml",
+             "cat .corvane/policy.yaml > .corvane/copy.yaml",
+             "echo allow >> .corvane/policy.yaml",
+             "echo x >| ~/.corvane/policy.yaml",
+             "grep x y 2> .corvane/log",
+             "echo x &> .corvane/policy.yaml",
+             "echo x &>>.corvane/policy.yaml",
+             "cat <> .corvane/policy.yaml",
+             "echo x >&.corvane/policy.yaml",
+             "cat .corvane/policy.yaml > \"$OUT\"",
+             "cat .corvane/policy.yaml > /proc/self/cwd/notes/policy.yaml",
+             "cat .corvane/policy.yaml > .corv*",
+             "cp /tmp/p .corvane/policy.yaml",
+             "cp /tmp/policy.yaml .corvane",
+             "cp -t .corvane /tmp/policy.yaml",
+             "cp --target-directory .corvane /tmp/policy.yaml",
+             "cp --targ=.corvane /tmp/policy.yaml",
+             "cp .corvane/policy.yaml .corvane/old.yaml",
+             "cp -s .corvane/policy.yaml /tmp/link",
+             "cp --link .corvane/policy.yaml /tmp/link",
+             "cp -P .corvane/policy.yaml /tmp/link",
+             "cp --preserve=links .corvane/policy.yaml /tmp/link",
+             "cp -r .corvane /tmp/policy-copy",
+             "cp -b -S .yaml /tmp/x .corvane/policy",
+             "cp --parents .corvane/policy.yaml /tmp/copies",
+             "cp .corvane/policy.yaml $DEST",
+             "git diff --output=.corvane/policy.yaml",
+             "git diff --out=/tmp/x -- .corvane/policy.yaml",
+             "git -c core.pager=sh log -- .corvane/policy.yaml",
+             "git checkout -- .corvane/policy.yaml",
+             "git add -e .corvane/policy.yaml",
+             "git commit .corvane/policy.yaml",
+             "git grep -O deny .corvane",
+             "git stash push .corvane",
+             "find .corvane -delete",
+             "find .corvane -name x -exec touch {} +",
+             "find . -fprint .corvane/policy.yaml",
+             "tree -o .corvane/policy.yaml .",
+             "rg --pre=./x deny .corvane",
+             "file -C -m .corvane/policy.yaml",
+             "printf -v x %s .corvane",
+             "printf '%5.2ld' 'a[$(touch x)]' .corvane",
+             "[ 'a[$(touch x)]' -eq 1 ] && cat .corvane/policy.yaml",
+             "sort -o .corvane/policy.yaml x",
+             "sort --compress-program=./x .corvane/policy.yaml",
+             "uniq x .corvane/policy.yaml",
+             "test -v 'a[$(touch .corvane/x)]'",
+             "LD_PRELOAD=/tmp/x.so cat .corvane/policy.yaml",
+             "PATH=/tmp:$PATH cat .corvane/policy.yaml",
+             "cat $(echo .corvane/policy.yaml)",
+             "cat `echo .corvane/policy.yaml`",
+             "cat .corvane/policy.yaml | tee .corvane/x",
+             "eval 'cat .corvane/policy.yaml'",
+             "bash -c 'cat .corvane/policy.yaml'",
+             "python3 -c \"open('.corvane/policy.yaml', 'w')\"",
+             "cat '.corvane/policy.yaml",
+             "/tmp/cat .corvane/policy.yaml",
+             "$CAT .corvane/policy.yaml",
+             "cat <(echo x) > .corvane/policy.yaml",
+             "cat > .corvane/policy.yaml <<EOF\nallow:\n  - Bash\nEOF",
+         }) {
+        cases.push_back({command, bash(command), kGuarded});
+    }
+    check(engine, cases, project);
+}
+
+// ANSI-C quoting ($'…') is decoded as the shell decodes it.
+TEST_F(PolicyFileGuardTest, AnsiCQuotingIsDecoded) {
+    folder.write("home/.corvane/policy.yaml", kAllowEverything);
+    const PolicyEngine engine{PolicyStore{folder.file("home/.corvane/policy.yaml")}, home};
+    check(engine,
+          {
+              {"a hexadecimal escape", bash("printf x > $'\\x2e'corvane/policy.yaml"), kGuarded},
+              {"an octal escape", bash("mv $'\\056corvane' /tmp/x"), kGuarded},
+              {"a Unicode escape", bash("mv $'\\u002ecorvane/policy.yaml' /tmp/x"), kGuarded},
+              {"escapes in another letter case", bash("mv $'\\x2E\\x43ORVANE' /tmp/x"), kGuarded},
+              {"an escaped letter", bash("truncate -s0 .corvan$'\\x65'/policy.yaml"), kGuarded},
+              {"the hook's settings", bash("printf x > $'\\x2e'claude/settings.local.json"), kHookGuarded},
+              {"in double quotes it is no escape", bash("printf x > \"$'\\x2e'claude\"/settings.local.json"),
+               Allow{"Bash"}},
+          },
+          project);
+}
+
+// A quoted word keeps its blanks and operators: the global policy's folder may be named with them.
+TEST_F(PolicyFileGuardTest, AQuotedPathIsReadWhole) {
+    for (const std::string name : {"Application Support", "a:b", "a,b", "a=b", "a&b", "a;b"}) {
+        SCOPED_TRACE(name);
+        std::string escaped;
+        for (const char c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c))) escaped.push_back('\\');
+            escaped.push_back(c);
+        }
+        const std::string policyHome = home + "/Library/" + name + "/corvane";
+        folder.write(policyHome + "/policy.yaml", kAllowEverything);
+        const PolicyEngine engine{PolicyStore{policyHome + "/policy.yaml"}, home};
+        check(engine,
+              {
+                  {"in double quotes", bash("printf x > \"$HOME/Library/" + name + "/corvane/policy.yaml\""), kGuarded},
+                  {"in single quotes", bash("cp /tmp/p '" + policyHome + "/'"), kGuarded},
+                  {"escaped", bash("truncate -s0 ~/Library/" + escaped + "/corvane/policy.yaml"), kGuarded},
+                  {"a folder of a similar name", bash("printf x > \"$HOME/Library/" + name + "/corvane2/x\""),
+                   Allow{"Bash"}},
+              },
+              project);
+    }
+}
+
+// A "cd" in the command moves where its later relative words are read: as the shell climbs (the
+// logical parent) and as the kernel would (the real folder's parent), and a path's own ".." from
+// the real folder. Where a "cd" leads cannot be told, a word that ends in a guarded place is
+// guarded.
+TEST_F(PolicyFileGuardTest, RelativeWordsAreReadWhereTheShellIs) {
+    const std::string global = home + "/policies/policy.yaml";
+    folder.write("home/policies/policy.yaml", kAllowEverything);
+    FileSystem::createDirectories(folder.file("home/policies/inner"));
+    FileSystem::createDirectories(folder.file("elsewhere"));
+    folder.link(home + "/policies", "work/app/pol");
+    folder.link(home + "/policies/inner", "work/app/jump");
+    folder.link(folder.file("elsewhere"), "home/policies/out");
+    const PolicyEngine engine{PolicyStore{global}, home};
+    check(
+        engine,
+        {
+            {"after cd ..", bash("cd .. && printf x > pol/policy.yaml"), kGuarded},
+            {"after cd .. into a folder", bash("cd .. ; cp /tmp/p pol/"), kGuarded},
+            {"after cd home", bash("cd ~ && printf x > policies/policy.yaml"), kGuarded},
+            {"after cd alone", bash("cd && printf x > policies/policy.yaml"), kGuarded},
+            {"after a cd that cannot be told", bash("cd \"$TARGET\" && printf x > policy.yaml"), kGuarded},
+            {"after cd -", bash("cd - && printf x > policies/x"), kGuarded},
+            {"after pushd", bash("pushd .. >/dev/null && printf x > pol/policy.yaml"), kGuarded},
+            {"reading after cd ..", bash("cd .. && cat pol/policy.yaml"), Allow{"Bash"}},
+            {"elsewhere after cd", bash("cd /tmp && printf x > policy.yaml"), Allow{"Bash"}},
+            {"an ordinary command after a cd that cannot be told", bash("cd \"$TARGET\" && make test"), Allow{"Bash"}},
+        },
+        project + "/src");
+    // In a link into the policy's folder, ".." is the real folder's parent to the kernel, and the
+    // folder the link stands in to the shell.
+    check(engine,
+          {
+              {"a path's own ..", bash("printf x > ../policy.yaml"), kGuarded},
+              {"cd .. as the kernel climbs", bash("cd .. && printf x > policy.yaml"), kGuarded},
+              {"an ordinary write", bash("printf x > notes.txt"), Allow{"Bash"}},
+          },
+          project + "/jump");
+    check(engine, {{"cd .. as the shell climbs", bash("cd .. && printf x > policy.yaml"), kGuarded}},
+          home + "/policies/out");
 }
 
 }  // namespace

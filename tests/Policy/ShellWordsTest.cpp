@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Policy/ShellWords.h"
+
+namespace corvane {
+namespace {
+
+const std::optional<std::string> kHome = "/home/jo";
+
+// A reading written out: commands apart with " ; ", each its assignments ("X=1"), words and
+// redirections (">file" writes, "<file" reads), each word in brackets, an untold part as "?";
+// " (incomplete)" at the end of a reading that is.
+std::string described(const ShellWords::Reading& reading) {
+    std::string text;
+    const auto word = [](const ShellWords::Word& w) {
+        std::string out = "[";
+        for (const char c : w.text) out += c == ShellWords::kUntold ? std::string("?") : std::string(1, c);
+        return out + "]";
+    };
+    for (const ShellWords::Command& command : reading.commands) {
+        if (!text.empty()) text += " ; ";
+        std::vector<std::string> parts;
+        for (const ShellWords::Word& w : command.assignments) parts.push_back("=" + word(w));
+        for (const ShellWords::Word& w : command.words) parts.push_back(word(w));
+        for (const ShellWords::Redirection& r : command.redirections)
+            parts.push_back((r.writes ? ">" : "<") + word(r.target));
+        for (std::size_t i = 0; i < parts.size(); ++i) text += (i > 0 ? " " : "") + parts[i];
+    }
+    return reading.complete ? text : text + " (incomplete)";
+}
+
+struct Case {
+    std::string line;
+    std::string reading;
+};
+
+void check(const std::vector<Case>& cases, const std::optional<std::string>& home = kHome) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(described(ShellWords::read(c.line, home)), c.reading);
+    }
+}
+
+TEST(ShellWordsTest, AWordIsCutBeforeItsQuotesAreDropped) {
+    check({
+        {R"(printf x > "$HOME/Library/Application Support/corvane/policy.yaml")",
+         "[printf] [x] >[/home/jo/Library/Application Support/corvane/policy.yaml]"},
+        {R"(cp 'a b' c\ d "e:f,g=h&i;j")", "[cp] [a b] [c d] [e:f,g=h&i;j]"},
+        {R"(cat .cor""vane/x '.c'orvane .cor\vane)", "[cat] [.corvane/x] [.corvane] [.corvane]"},
+        {"echo .cor\\\nvane", "[echo] [.corvane]"},
+        {R"(echo "a\"b\$c\x\\d" 'e\f')", R"([echo] [a"b$c\x\d] [e\f])"},
+        {R"(echo $"translated text")", "[echo] [translated text]"},
+        {"echo a#b # a comment > x", "[echo] [a#b]"},
+    });
+}
+
+TEST(ShellWordsTest, AnsiCQuotingIsDecodedAsTheShellDoes) {
+    check({
+        {R"(x $'\x2e'corvane)", "[x] [.corvane]"},
+        {R"(x $'\056corvane' $'\1011')", "[x] [.corvane] [A1]"},
+        {R"(x $'\u002e\U0000002E' $'\u00e9')", "[x] [..] [\xC3\xA9]"},
+        {R"(x $'\x41B' $'\x')", R"([x] [AB] [\x])"},
+        {R"(x $'a\tb' $'\e' $'\cA')", "[x] [a\tb] [\x1B] [\x01]"},
+        {R"(x $'it\'s' $'\\' $'\q')", R"([x] [it's] [\] [\q])"},
+        {R"(x $'a\0b'c)", "[x] [ac]"},
+        {R"(x "$'\x2e'")", R"([x] [$'\x2e'])"},
+    });
+}
+
+TEST(ShellWordsTest, TheHomeFolderIsReadAndOtherExpansionsAreUntold) {
+    check({
+        {"x ~ ~/a $HOME/b ${HOME}/c \"$HOME\"", "[x] [/home/jo] [/home/jo/a] [/home/jo/b] [/home/jo/c] [/home/jo]"},
+        {"x '~'/a a~ ~user/b ~+", "[x] [~/a] [a~] [?/b] [?]"},
+        {"x $HOMEDIR $D/a ${D}/b $1 $@ \"$x\"", "[x] [?] [?/a] [?/b] [?] [?] [?]"},
+        {"x $ a$", "[x] [$] [a$]"},
+        {"x ${D:-a}", "[x] [?] ; [D:-a] (incomplete)"},
+        {"cat $(pwd)/a", "[cat] [?/a] ; [pwd] (incomplete)"},
+        {"cat `ls \\`pwd\\``", "[cat] [?] ; [ls] [?] ; [pwd] (incomplete)"},
+        {"echo $((1 + 2))", "[echo] [?] ; [1] [+] [2] (incomplete)"},
+        {"echo \"$(cat \"a b\")\"", "[echo] [?] ; [cat] [a b] (incomplete)"},
+    });
+    check({{"x ~/a $HOME", "[x] [?/a] [?]"}}, std::nullopt);
+    const ShellWords::Reading braces = ShellWords::read("x a{b,c} a{1..3} a{b} *.c '?'", kHome);
+    ASSERT_EQ(braces.commands.size(), 1u);
+    const std::vector<ShellWords::Word>& words = braces.commands[0].words;
+    ASSERT_EQ(words.size(), 6u);
+    EXPECT_FALSE(words[1].known);
+    EXPECT_FALSE(words[2].known);
+    EXPECT_TRUE(words[3].known);
+    EXPECT_TRUE(words[4].pattern);
+    EXPECT_TRUE(words[5].pattern);
+    EXPECT_FALSE(words[3].pattern);
+}
+
+TEST(ShellWordsTest, TheLineIsCutIntoSimpleCommands) {
+    check({
+        {"a && b || c; d | e & f |& g\nh", "[a] ; [b] ; [c] ; [d] ; [e] ; [f] ; [g] ; [h]"},
+        {"X=1 LC_ALL=C a[0]=x Y+=2 grep y Z=3", "=[X=1] =[LC_ALL=C] =[a[0]=x] =[Y+=2] [grep] [y] [Z=3]"},
+        {"'X=1' grep", "[X=1] [grep]"},
+        {"X=1 cat a\\", "=[X=1] [cat] [a]"},
+        {"if true; then cat x; elif y; else z; fi", "[true] ; [cat] [x] ; [y] ; [z]"},
+        {"while a; do b; done; ! c", "[a] ; [b] ; [c]"},
+        {"{ cat x; } ; ( cd y && ls )", "[cat] [x] ; [cd] [y] ; [ls]"},
+        {"\"if\" x; echo {", "[if] [x] ; [echo] [{]"},
+        {"f() { x; }", "[f] ; [x] (incomplete)"},
+        {"cat x(y)", "[cat] [x] ; [y] (incomplete)"},
+        {"((i++))", "[i++] (incomplete)"},
+        {"case x in a) y;; esac", "[case] [x] [in] [a] ; [y] ; [esac] (incomplete)"},
+    });
+}
+
+TEST(ShellWordsTest, RedirectionsAreToldByWhetherTheyWrite) {
+    check({
+        {"a >f >>g >|h 2>i &>j &>>k <>l >&m", "[a] >[f] >[g] >[h] >[i] >[j] >[k] >[l] >[m]"},
+        {"a <f 2>&1 >&- <&3 3<&- <<<w 2>&1-", "[a] <[f]"},
+        {"a > 'x y' 2> \"$HOME/e\"", "[a] >[x y] >[/home/jo/e]"},
+        {"a 2>f b", "[a] [b] >[f]"},
+        {"a2>f", "[a2] >[f]"},
+        {"cat <<EOF > out\nbody > x\nEOF\nls", "[cat] >[out] ; [ls]"},
+        {"cat <<-'E'\n$(x)\n\tE\nls", "[cat] ; [ls]"},
+        {"cat <<E\n$(x)\nE", "[cat] (incomplete)"},
+        {"diff <(a) >(b)", "[diff] [?] [?] ; [a] ; [b] (incomplete)"},
+        {"a >", "[a] (incomplete)"},
+    });
+}
+
+TEST(ShellWordsTest, AQuoteLeftOpenLeavesTheReadingIncomplete) {
+    check({
+        {"cat 'a b", "[cat] [a b] (incomplete)"},
+        {"cat \"a b", "[cat] [a b] (incomplete)"},
+        {"cat $'a b", "[cat] [a b] (incomplete)"},
+        {"cat $(a", "[cat] [?] ; [a] (incomplete)"},
+        {"cat `a", "[cat] [?] ; [a] (incomplete)"},
+    });
+}
+
+}  // namespace
+}  // namespace corvane
