@@ -85,12 +85,13 @@ public:
     };
 
     static Places of(const std::string& globalFilePath, const std::optional<std::string>& projectRoot,
-                     const PolicyRule::PathContext& context, const Environment& environment) {
-        Places places;
+                     const PolicyRule::PathContext& context, const Environment& environment,
+                     const FileInterface& files) {
+        Places places(files);
         std::optional<std::string> global = globalFilePath;
         if (!Path::isAbsolute(globalFilePath)) {
             // The store opens a relative path in the current folder.
-            const std::optional<std::string> current = FileInterface::real().realPath(".");
+            const std::optional<std::string> current = files.realPath(".");
             global = current ? std::optional(Path::join(*current, globalFilePath)) : std::nullopt;
         }
         if (global) {
@@ -122,7 +123,7 @@ public:
         if (!projectRoot || !Path::isAbsolute(*projectRoot)) return places;
         // A linked worktree is judged by its main checkout's file too (see ProjectCheckout), and
         // Claude Code started there reads that checkout's settings.
-        for (const std::string& root : PolicyStore::projectRoots(*projectRoot)) {
+        for (const std::string& root : PolicyStore::projectRoots(*projectRoot, files)) {
             const std::string file = PolicyStore::projectFilePath(root);
             places.add(Path::parent(file), Kind::policy, Reach::entries);
             places.add(file, Kind::policy, Reach::itself);
@@ -148,6 +149,9 @@ public:
         if (found || hasPolicyFolderStep(path)) return Kind::policy;
         return std::nullopt;
     }
+
+    // The files the places were found in, and the request's paths are read in.
+    const FileInterface& files() const { return *files_; }
 
     // What a command run in this folder can change by a plain name.
     std::optional<Kind> kindOfFolder(const std::string& folder) const {
@@ -223,7 +227,8 @@ private:
     void add(const std::string& path, Kind kind, Reach reach) {
         if (!Path::isAbsolute(path)) return;
         const std::string tidy = Path::standardized(path);
-        for (const std::optional<std::string>& where : {std::optional(tidy), TargetResolution::locate(tidy).path}) {
+        for (const std::optional<std::string>& where :
+             {std::optional(tidy), TargetResolution::locate(tidy, *files_).path}) {
             if (!where) continue;
             Place place{Path::standardized(*where), kind, reach};
             const bool known = std::any_of(places_.begin(), places_.end(), [&](const Place& p) {
@@ -233,6 +238,9 @@ private:
         }
     }
 
+    explicit Places(const FileInterface& files) : files_(&files) {}
+
+    const FileInterface* files_;
     std::vector<Place> places_;
 };
 
@@ -276,7 +284,7 @@ public:
             const std::vector<std::string_view> steps = stepsOf(absolute);
             if (std::find(steps.begin(), steps.end(), "..") != steps.end()) readings.push_back(tidy);
             for (const std::string_view reading : readings) {
-                if (const std::optional<std::string> real = TargetResolution::locate(reading).path) {
+                if (const std::optional<std::string> real = TargetResolution::locate(reading, files()).path) {
                     note(found, places_.kindOf(Path::standardized(*real)));
                 }
             }
@@ -313,6 +321,9 @@ public:
         return found;
     }
 
+    // The files the request's paths are read in.
+    const FileInterface& files() const { return places_.files(); }
+
 private:
     const Places& places_;
     const PolicyRule::PathContext& context_;
@@ -322,7 +333,8 @@ private:
 
 // Where "cd" with this operand leads from each folder, as the shell climbs (logically) and as
 // the kernel does (the real folder's parent).
-void change(Folders& folders, const std::string& operand, const PolicyRule::PathContext& context) {
+void change(Folders& folders, const std::string& operand, const PolicyRule::PathContext& context,
+            const FileInterface& files) {
     constexpr std::size_t kMostFolders = 32;
     std::vector<std::string> from = folders.known;
     if (operand == "~" || operand.starts_with("~/") || Path::isAbsolute(operand)) from = {""};
@@ -331,7 +343,7 @@ void change(Folders& folders, const std::string& operand, const PolicyRule::Path
             folder.empty() ? context.absolute(operand) : std::optional(Path::join(folder, operand));
         if (!target) continue;
         std::vector<std::string> readings{Path::standardized(*target)};
-        if (const std::optional<std::string> real = TargetResolution::locate(*target).path) {
+        if (const std::optional<std::string> real = TargetResolution::locate(*target, files).path) {
             readings.push_back(Path::standardized(*real));
         }
         for (std::string& reading : readings) {
@@ -344,7 +356,8 @@ void change(Folders& folders, const std::string& operand, const PolicyRule::Path
 }
 
 // Follows a "cd", "pushd" or "popd" (or what may be one): the folders its shell may be in after.
-void follow(const ShellWords::Command& command, Folders& folders, const PolicyRule::PathContext& context) {
+void follow(const ShellWords::Command& command, Folders& folders, const PolicyRule::PathContext& context,
+            const FileInterface& files) {
     if (command.words.empty()) return;
     const Word& program = command.words.front();
     if (!program.known) {
@@ -359,7 +372,7 @@ void follow(const ShellWords::Command& command, Folders& folders, const PolicyRu
     }
     if (i >= command.words.size()) {
         if (program.text == "cd") {
-            change(folders, "~", context);
+            change(folders, "~", context, files);
         } else {
             folders.untold = true;  // "pushd" alone swaps the top two folders
         }
@@ -371,11 +384,12 @@ void follow(const ShellWords::Command& command, Folders& folders, const PolicyRu
         folders.untold = true;
         return;
     }
-    change(folders, operand.text, context);
+    change(folders, operand.text, context, files);
 }
 
 // The folders at each command, in order.
-std::vector<Folders> foldersOf(const ShellWords::Reading& reading, const PolicyRule::PathContext& context) {
+std::vector<Folders> foldersOf(const ShellWords::Reading& reading, const PolicyRule::PathContext& context,
+                               const FileInterface& files) {
     Folders folders;
     if (context.workingFolder && Path::isAbsolute(*context.workingFolder)) {
         folders.known.push_back(Path::standardized(*context.workingFolder));
@@ -383,7 +397,7 @@ std::vector<Folders> foldersOf(const ShellWords::Reading& reading, const PolicyR
     std::vector<Folders> at;
     for (const ShellWords::Command& command : reading.commands) {
         at.push_back(folders);
-        follow(command, folders, context);
+        follow(command, folders, context, files);
     }
     at.push_back(folders);  // after the last: every folder the line may reach
     return at;
@@ -732,9 +746,9 @@ bool surelyUnguarded(const Write& write, const Folders& folders, const Judge& ju
     const std::vector<std::string> absolutes = judge.absolutes(path.text, folders);
     if (absolutes.empty()) return false;
     for (const std::string& absolute : absolutes) {
-        const bool intoFolder = write.into == Write::Into::folder ||
-                                (write.into == Write::Into::whicheverIsThere &&
-                                 (path.text.ends_with('/') || FileInterface::real().isDirectory(absolute)));
+        const bool intoFolder =
+            write.into == Write::Into::folder || (write.into == Write::Into::whicheverIsThere &&
+                                                  (path.text.ends_with('/') || judge.files().isDirectory(absolute)));
         const std::string landing = intoFolder ? Path::join(absolute, name) : absolute;
         // "/proc/self/cwd/…" and the like lead where the agent's process is, not this one.
         if (Path::standardized(landing).starts_with("/proc/")) return false;
@@ -871,7 +885,7 @@ std::optional<Kind> runsInGuardedFolder(const Places& places, const PolicyRule::
     if (!context.workingFolder || !Path::isAbsolute(*context.workingFolder)) return std::nullopt;
     const std::string folder = Path::standardized(*context.workingFolder);
     std::optional<Kind> found = places.kindOfFolder(folder);
-    if (const std::optional<std::string> real = TargetResolution::locate(folder).path) {
+    if (const std::optional<std::string> real = TargetResolution::locate(folder, places.files()).path) {
         note(found, places.kindOfFolder(Path::standardized(*real)));
     }
     return found;
@@ -881,7 +895,7 @@ std::optional<Kind> judgeShellCommand(std::string_view command, const Places& pl
                                       const PolicyRule::PathContext& context) {
     const Judge judge(places, context);
     const ShellWords::Reading reading = ShellWords::read(command, context.homeFolder);
-    const std::vector<Folders> folders = foldersOf(reading, context);
+    const std::vector<Folders> folders = foldersOf(reading, context, places.files());
     if (surelyOnlyReads(reading, folders, judge)) return std::nullopt;
     std::optional<Kind> found = runsInGuardedFolder(places, context);
     if (found != Kind::policy) note(found, namesGuardedPlace(command, reading, folders, judge));
@@ -898,12 +912,12 @@ const Texts& textsFor(const std::optional<std::string>& reason) {
 
 std::optional<Kind> guards(const PermissionRequest& request, const std::string& globalFilePath,
                            const std::optional<std::string>& projectRoot, const PolicyRule::PathContext& context,
-                           const Environment& environment) {
+                           const Environment& environment, const FileInterface& files) {
     const bool shell = runsShellCommand(request);
     if (!shell && !isFileEditingTool(request.toolName)) return std::nullopt;
     const std::optional<std::string>& subject = shell && request.command ? request.command : request.target;
     if (!subject) return std::nullopt;
-    const Places places = Places::of(globalFilePath, projectRoot, context, environment);
+    const Places places = Places::of(globalFilePath, projectRoot, context, environment, files);
     if (shell) return judgeShellCommand(*subject, places, context);
     Folders folders;
     if (context.workingFolder && Path::isAbsolute(*context.workingFolder))

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "Foundation/Environment.h"
+#include "Foundation/FileInterface.h"
 #include "Policy/PolicyRule.h"
 
 namespace corvane {
@@ -142,7 +143,8 @@ const Texts& textsFor(const std::optional<std::string>& reason);
 // changes. Every other tool, the reading ones included, is never guarded.
 std::optional<Kind> guards(const PermissionRequest& request, const std::string& globalFilePath,
                            const std::optional<std::string>& projectRoot, const PolicyRule::PathContext& context,
-                           const Environment& environment = Environment::process());
+                           const Environment& environment = Environment::process(),
+                           const FileInterface& files = FileInterface::real());
 
 }  // namespace PolicyFileGuard
 }  // namespace corvane

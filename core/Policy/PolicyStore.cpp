@@ -53,11 +53,11 @@ std::string PolicyStore::projectFilePath(std::string_view projectRoot) {
     return Path::join(Path::join(projectRoot, Locations::kDotFolder), fileName);
 }
 
-std::vector<std::string> PolicyStore::projectRoots(const std::string& projectRoot) {
+std::vector<std::string> PolicyStore::projectRoots(const std::string& projectRoot, const FileInterface& files) {
     // A linked worktree keeps its main checkout's rules, which a file kept out of git (or
     // changed since the worktree was made) holds only there; its own file comes last.
     std::vector<std::string> roots;
-    if (auto main = ProjectCheckout::mainCheckout(projectRoot)) roots.push_back(std::move(*main));
+    if (auto main = ProjectCheckout::mainCheckout(projectRoot, files)) roots.push_back(std::move(*main));
     roots.push_back(projectRoot);
     return roots;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Foundation/Environment.h"
+#include "Foundation/FileInterface.h"
 #include "Policy/Policy.h"
 #include "Policy/PolicyFileCache.h"
 #include "Policy/PolicyFolder.h"
@@ -93,7 +94,8 @@ struct PolicyStore {
     static std::string projectFilePath(std::string_view projectRoot);
     // The roots whose files judge the project at `projectRoot`, in reading order: its main
     // checkout when it is a linked git worktree (see ProjectCheckout), then the root itself.
-    static std::vector<std::string> projectRoots(const std::string& projectRoot);
+    static std::vector<std::string> projectRoots(const std::string& projectRoot,
+                                                 const FileInterface& files = FileInterface::real());
 
     // The global policy with the project's merged over it; the project file is skipped when it
     // is the global file. When the root is a linked git worktree of another checkout (see

@@ -11,6 +11,7 @@
 #include "Policy/PolicyFileGuard.h"
 #include "Policy/Requests.h"
 #include "Support/GitWorktree.h"
+#include "Support/MemoryFileInterface.h"
 #include "Support/TemporaryFolder.h"
 
 namespace corvane {
@@ -540,6 +541,28 @@ TEST_F(PolicyFileGuardTest, RelativeWordsAreReadWhereTheShellIs) {
           project + "/jump");
     check(engine, {{"cd .. as the shell climbs", bash("cd .. && printf x > policy.yaml"), kGuarded}},
           home + "/policies/out");
+}
+
+// The guard reads the file system through the file interface it is handed: links among files
+// kept in memory lead it as links on disk do.
+TEST(PolicyFileGuardFilesTest, LinksAreFollowedThroughTheFilesItIsHanded) {
+    testsupport::MemoryFileInterface files;
+    files.addFolder("/home/jo/.corvane");
+    files.addFile("/home/jo/.corvane/policy.yaml", "version: 1\n");
+    files.addFolder("/work/app/.claude");
+    files.addLink("/work/app/notes", "/home/jo/.corvane");
+    files.addLink("/work/app/cfg", "/work/app/.claude");
+    const MapEnvironment environment{{"HOME", "/home/jo"}};
+    const PolicyRule::PathContext context{"/work/app", "/home/jo"};
+    const auto guards = [&](const PermissionRequest& call) {
+        return PolicyFileGuard::guards(call, "/home/jo/.corvane/policy.yaml", "/work/app", context, environment, files);
+    };
+    EXPECT_EQ(guards(request("Write", "notes/policy.yaml")), PolicyFileGuard::Kind::policy);
+    EXPECT_EQ(guards(bash("printf x > notes/policy.yaml")), PolicyFileGuard::Kind::policy);
+    EXPECT_EQ(guards(request("Write", "cfg/settings.local.json")), PolicyFileGuard::Kind::hookSettings);
+    EXPECT_EQ(guards(request("Write", "docs/notes.md")), std::nullopt);
+    // Not the real disk's: no such link there.
+    EXPECT_FALSE(FileSystem::isSymbolicLink("/work/app/notes"));
 }
 
 }  // namespace
