@@ -97,4 +97,16 @@ std::string withoutExtension(std::string_view path) {
     return std::string(trimmed.substr(0, trimmed.size() - suffix->size() - 1));
 }
 
+std::vector<std::string_view> components(std::string_view path) {
+    std::vector<std::string_view> names;
+    std::size_t start = 0;
+    while (start < path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        if (end > start) names.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
 }  // namespace corvane::Path

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane::Path {
 
@@ -22,6 +23,9 @@ std::string join(std::string_view base, std::string_view component);
 // (except for "/" itself).
 std::string standardized(std::string_view path);
 bool isAbsolute(std::string_view path);
+// The names between the "/"s, in order, empty ones left out: "/a//b/./c/" -> "a", "b", ".", "c";
+// "/" and "" -> none. Views into `path`.
+std::vector<std::string_view> components(std::string_view path);
 // The path without the extension `extension` finds and the "." before it (a trailing "/" goes
 // with them): "archive.tar.gz" -> "archive.tar"; the path unchanged when `extension` finds
 // none (".bashrc", "file.", "README").

@@ -32,18 +32,6 @@ constexpr std::string_view kWordBreaks = " \t\n\v\f\r;&|<>()`{},=:";
 constexpr Texts kPolicyTexts{reason, refusal, unanswered};
 constexpr Texts kHookSettingsTexts{hookSettingsReason, hookSettingsRefusal, hookSettingsUnanswered};
 
-std::vector<std::string_view> stepsOf(std::string_view path) {
-    std::vector<std::string_view> steps;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string_view::npos) end = path.size();
-        if (end > start) steps.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return steps;
-}
-
 // Whether the step is ".corvane" in any letter case.
 bool isPolicyFolderName(std::string_view step) {
     return std::equal(step.begin(), step.end(), kFolderName.begin(), kFolderName.end(),
@@ -51,14 +39,8 @@ bool isPolicyFolderName(std::string_view step) {
 }
 
 bool hasPolicyFolderStep(std::string_view path) {
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string_view::npos) end = path.size();
-        if (isPolicyFolderName(path.substr(start, end - start))) return true;
-        start = end + 1;
-    }
-    return false;
+    const std::vector<std::string_view> steps = Path::components(path);
+    return std::any_of(steps.begin(), steps.end(), isPolicyFolderName);
 }
 
 bool hasGlob(std::string_view word) { return word.find_first_of("*?[") != std::string_view::npos; }
@@ -168,7 +150,7 @@ public:
     // What an absolute, tidied pattern could name.
     std::optional<Kind> kindOfPattern(const std::string& pattern) const {
         std::optional<Kind> found;
-        for (const std::string_view step : stepsOf(pattern)) {
+        for (const std::string_view step : Path::components(pattern)) {
             if (hasGlob(step) && globMatches(std::string(step), std::string(kFolderName))) found = Kind::policy;
         }
         for (const Place& place : places_) {
@@ -190,13 +172,13 @@ public:
     // the place reaches.
     std::optional<Kind> kindOfEnding(std::string_view relative) const {
         const std::string tidy = Path::standardized(relative);
-        std::vector<std::string_view> steps = stepsOf(tidy);
+        std::vector<std::string_view> steps = Path::components(tidy);
         steps.erase(steps.begin(),
                     std::find_if(steps.begin(), steps.end(), [](std::string_view s) { return s != ".."; }));
         if (steps.empty() || (steps.size() == 1 && steps.front() == ".")) return std::nullopt;
         std::optional<Kind> found;
         for (const Place& place : places_) {
-            const std::vector<std::string_view> placeSteps = stepsOf(place.path);
+            const std::vector<std::string_view> placeSteps = Path::components(place.path);
             for (std::size_t k = 1; k <= std::min(steps.size(), placeSteps.size()); ++k) {
                 const std::size_t below = steps.size() - k;
                 const bool reaches =
@@ -281,7 +263,7 @@ public:
             // As the system opens it and, when a ".." makes a difference, as a tool that tidies
             // paths first would open it.
             std::vector<std::string_view> readings{absolute};
-            const std::vector<std::string_view> steps = stepsOf(absolute);
+            const std::vector<std::string_view> steps = Path::components(absolute);
             if (std::find(steps.begin(), steps.end(), "..") != steps.end()) readings.push_back(tidy);
             for (const std::string_view reading : readings) {
                 if (const std::optional<std::string> real = TargetResolution::locate(reading, files()).path) {

@@ -45,15 +45,8 @@ const std::optional<std::string>& rawSubject(const PermissionRequest& request) {
 // How many "/"-separated components of the text are "..": such a path can leave the folder a
 // pattern names while still matching it ("*" crosses "/").
 std::size_t parentStepsIn(std::string_view path) {
-    std::size_t steps = 0;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string_view::npos) end = path.size();
-        if (path.substr(start, end - start) == "..") ++steps;
-        start = end + 1;
-    }
-    return steps;
+    const std::vector<std::string_view> steps = Path::components(path);
+    return static_cast<std::size_t>(std::count(steps.begin(), steps.end(), ".."));
 }
 
 // True when a ".." of the path comes after a "." or an empty step ("//"): a wildcard that

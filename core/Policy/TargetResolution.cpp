@@ -16,22 +16,15 @@ namespace corvane {
 
 namespace {
 
-// The "/"-separated steps of a path, empty ones left out, pushed onto `pending` so that the
-// first step is taken first (the back of the stack).
+// The steps of a path (see Path::components) pushed onto `pending` so that the first step is
+// taken first (the back of the stack).
 void pushSteps(std::vector<std::string_view>& pending, std::string_view path) {
-    std::size_t end = path.size();
-    while (end > 0) {
-        const std::size_t slash = path.rfind('/', end - 1);
-        const std::size_t start = slash == std::string_view::npos ? 0 : slash + 1;
-        if (end > start) pending.push_back(path.substr(start, end - start));
-        if (slash == std::string_view::npos) break;
-        end = slash;
-    }
+    const std::vector<std::string_view> steps = Path::components(path);
+    pending.insert(pending.end(), steps.rbegin(), steps.rend());
 }
 
 bool hasParentStep(std::string_view path) {
-    std::vector<std::string_view> steps;
-    pushSteps(steps, path);
+    const std::vector<std::string_view> steps = Path::components(path);
     return std::find(steps.begin(), steps.end(), "..") != steps.end();
 }
 

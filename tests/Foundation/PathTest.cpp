@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Foundation/Path.h"
 
@@ -104,6 +105,16 @@ TEST(PathTest, StandardizedResolvesLexically) {
         SCOPED_TRACE("standardized \"" + c.path + "\"");
         EXPECT_EQ(Path::standardized(c.path), c.standardized);
     }
+}
+
+TEST(PathTest, ComponentsAreTheNamesBetweenSlashes) {
+    using Names = std::vector<std::string_view>;
+    EXPECT_EQ(Path::components("/a//b/./c/"), (Names{"a", "b", ".", "c"}));
+    EXPECT_EQ(Path::components("a/../b"), (Names{"a", "..", "b"}));
+    EXPECT_EQ(Path::components(".bashrc"), (Names{".bashrc"}));
+    EXPECT_EQ(Path::components("/"), Names{});
+    EXPECT_EQ(Path::components("//"), Names{});
+    EXPECT_EQ(Path::components(""), Names{});
 }
 
 TEST(PathTest, AbsoluteMeansLeadingSlash) {
