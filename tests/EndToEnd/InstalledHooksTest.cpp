@@ -1136,24 +1136,34 @@ TEST_F(InstalledHooksTest, TheAgentCannotRewriteThePolicyThatDeniedIt) {
     EXPECT_EQ(host->finish(), 0);
 }
 
-// A rewrite of the policy held for the user who never answers is not handed back to the agent,
-// whose own allow rules or mode would then run it: the agent is told to ask its user.
-TEST_F(InstalledHooksTest, AnUnansweredRewriteOfThePolicyIsPutToTheUserByTheAgent) {
+// A change of the user's rules (the policy, or the settings that make the agent run the hook)
+// held for the user who never answers is not handed back to the agent, whose own allow rules or
+// mode would then run it: the agent is told to ask its user, and what the call would change.
+TEST_F(InstalledHooksTest, AnUnansweredChangeOfTheUsersRulesIsPutToTheUserByTheAgent) {
     install("claude-code");
     folder.write(home + "/.corvane/policy.yaml", "version: 1\nallow:\n  - Write\n  - Bash\n");
     HostProcess host(std::vector<std::string>{"3600", "--manual-clock"}, userEnvironment());
     ASSERT_TRUE(host.ready());
-    const nlohmann::json rewrite{{"file_path", ".corvane/policy.yaml"}, {"content", "version: 1\n"}};
-    const nlohmann::json shellRewrite{{"command", "printf 'version: 1\\n' > .corvane/policy.yaml"}};
-    for (const auto& [mode, tool, input] :
-         {std::tuple{"default", "Write", rewrite}, std::tuple{"acceptEdits", "Bash", shellRewrite}}) {
-        SCOPED_TRACE(std::string(mode) + " " + tool);
+    const std::string policy(PolicyFileGuard::unanswered);
+    const std::string hooks =
+        "No decision from Corvane — this call would change the settings that run the agent's hooks, which only you "
+        "edit, so it needs your approval here";
+    const std::vector<std::tuple<std::string, std::string, nlohmann::json, std::string>> cases{
+        {"default", "Write", {{"file_path", ".corvane/policy.yaml"}, {"content", "version: 1\n"}}, policy},
+        {"acceptEdits", "Bash", {{"command", "printf 'version: 1\\n' > .corvane/policy.yaml"}}, policy},
+        {"default",
+         "Write",
+         {{"file_path", ".claude/settings.local.json"}, {"content", "{\"disableAllHooks\": true}\n"}},
+         hooks},
+    };
+    for (const auto& [mode, tool, input, told] : cases) {
+        SCOPED_TRACE(mode + " " + tool + " " + Json::dump(input, JsonOutput{}));
         auto waiting = runAsAgent(claudeCommand("PreToolUse"), toolCall("PreToolUse", "unanswered", mode, tool, input));
         const auto asked = nextEvent(host);
         ASSERT_TRUE(asked["kind"].contains("permissionRequested")) << asked;
         host.command("advance 300");
         EXPECT_EQ(host.status(), "advanced");
-        EXPECT_EQ(waiting.get().output, preToolUseReply("ask", std::string(PolicyFileGuard::unanswered)));
+        EXPECT_EQ(waiting.get().output, preToolUseReply("ask", told));
         EXPECT_TRUE(nextEvent(host)["kind"].contains("permissionResolved"));
     }
     host.command("stop");
@@ -1208,29 +1218,6 @@ TEST_F(InstalledHooksTest, TheAgentCannotSwitchItsHooksOff) {
     expectEachCallGetsItsVerdict(*host, cases, "hooks");
     host->command("stop");
     EXPECT_EQ(host->finish(), 0);
-}
-
-// A change of the hook's settings held for the user who never answers is put to the user by the
-// agent, told what it would change.
-TEST_F(InstalledHooksTest, AnUnansweredChangeOfTheHookSettingsIsPutToTheUserByTheAgent) {
-    install("claude-code");
-    folder.write(home + "/.corvane/policy.yaml", "version: 1\nallow:\n  - Write\n");
-    HostProcess host(std::vector<std::string>{"3600", "--manual-clock"}, userEnvironment());
-    ASSERT_TRUE(host.ready());
-    const nlohmann::json write{{"file_path", ".claude/settings.local.json"},
-                               {"content", "{\"disableAllHooks\": true}\n"}};
-    auto waiting =
-        runAsAgent(claudeCommand("PreToolUse"), toolCall("PreToolUse", "unanswered", "default", "Write", write));
-    const auto asked = nextEvent(host);
-    ASSERT_TRUE(asked["kind"].contains("permissionRequested")) << asked;
-    host.command("advance 300");
-    EXPECT_EQ(host.status(), "advanced");
-    EXPECT_EQ(waiting.get().output,
-              preToolUseReply("ask",
-                              "No decision from Corvane — this call would change the settings that run the agent's "
-                              "hooks, which only you edit, so it needs your approval here"));
-    host.command("stop");
-    EXPECT_EQ(host.finish(), 0);
 }
 
 // With the user's rules held, reading the policy changes nothing: the ordinary calls an agent makes
