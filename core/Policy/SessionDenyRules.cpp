@@ -18,7 +18,12 @@ namespace {
 
 // What tells one rule from another: its canonical text, its file and its folder.
 std::string keyOf(const PolicyRule& rule) {
-    std::string key = rule.canonicalText();
+    const std::string canonical = rule.canonicalText();
+    std::string key;
+    // Made to its size: a key is kept for as long as its rule.
+    key.reserve(canonical.size() + 2 +
+                (rule.origin ? rule.origin->file.size() + rule.origin->folder.value_or("").size() : 0));
+    key += canonical;
     key.push_back('\0');
     if (rule.origin) {
         key += rule.origin->file;
