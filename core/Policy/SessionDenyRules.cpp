@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -41,8 +42,6 @@ std::size_t textBytes(const PolicyRule& rule) {
     if (rule.origin) bytes += rule.origin->file.size() + (rule.origin->folder ? rule.origin->folder->size() : 0);
     return bytes;
 }
-
-using Origin = std::optional<PolicyRule::Origin>;
 
 }  // namespace
 
@@ -192,22 +191,27 @@ struct SessionDenyRules::State {
         return idle;
     }
 
-    // Takes from the session the rules of the files it met last, one file at a time, until the
-    // bound holds again or it keeps none.
+    // Takes from the session the rules of the files it met last until the bound holds again: one
+    // file, then two more, four more and so on, so that a session that met many files is cut
+    // short in a few steps; the file it met first goes only once it is the last, and with it the
+    // session.
     void letGoOfFilesMetLast(Sessions::iterator session, std::size_t target) {
-        while (bytes > target) {
+        using File = std::optional<std::pair<std::string_view, std::optional<std::string_view>>>;
+        for (std::size_t batch = 1; bytes > target; batch *= 2) {
             const Rules& list = session->second.list->first;
-            // The files in the order the session first met them; the last one goes.
-            std::vector<const Origin*> met;
+            // Each rule's file, ranked by when the session first met it.
+            std::map<File, std::size_t> ranks;
+            std::vector<std::size_t> rankOf;
+            rankOf.reserve(list.size());
             for (const Rule* rule : list) {
-                const Origin& origin = rule->rule.origin;
-                if (std::none_of(met.begin(), met.end(), [&origin](const Origin* seen) { return *seen == origin; }))
-                    met.push_back(&origin);
+                File file;
+                if (rule->rule.origin) file.emplace(rule->rule.origin->file, rule->rule.origin->folder);
+                rankOf.push_back(ranks.try_emplace(file, ranks.size()).first->second);
             }
-            const Origin last = *met.back();
+            const std::size_t kept = ranks.size() == 1 ? 0 : ranks.size() - std::min(batch, ranks.size() - 1);
             Rules rest;
-            for (Rule* rule : list) {
-                if (rule->rule.origin != last) rest.push_back(rule);
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                if (rankOf[i] < kept) rest.push_back(list[i]);
             }
             const bool emptied = rest.empty();
             replace(session, std::move(rest));

@@ -162,19 +162,42 @@ TEST(SessionDenyRulesTest, SessionsStartedLaterNeverPushOutWhatASessionKeeps) {
 // file is reverted.
 TEST(SessionDenyRulesTest, ASessionLetsGoOfTheFilesItMetLastFirst) {
     const std::size_t bound = 256 * 1024;
-    const SessionDenyRules kept(bound);
     const std::string project = "/work/app/.corvane/policy.yaml";
-    kept.keep("s", {rule("Bash(touch denied*)", project)}, kNow);
-    // A call made with the session's id from a folder of many rules, twice the bound.
-    std::vector<PolicyRule> crafted;
-    for (int i = 0; crafted.size() * 1024 < 2 * bound; ++i)
-        crafted.push_back(
-            rule("Bash(junk-" + std::to_string(i) + std::string(1000, 'j') + ")", "/tmp/x/.corvane/policy.yaml"));
-    kept.keep("s", crafted, kNow);
-    EXPECT_LE(kept.bytes(), bound);
-    // The user adds a rule to the project's file; the agent reverts the file.
-    kept.keep("s", {rule("Bash(touch denied*)", project), rule("Bash(curl *)", project)}, kNow);
-    EXPECT_EQ(texts(kept.keep("s", {}, kNow)), (std::vector<std::string>{"Bash(touch denied*)", "Bash(curl *)"}));
+    const auto junk = [](int i) { return "Bash(junk-" + std::to_string(i) + std::string(1000, 'j') + ")"; };
+    struct Case {
+        const char* name;
+        std::function<void(const SessionDenyRules&)> meet;  // makes "s" meet twice the bound of rules
+    };
+    const std::vector<Case> cases = {
+        {"in one file, by one call",
+         [&](const SessionDenyRules& kept) {
+             std::vector<PolicyRule> crafted;
+             for (int i = 0; crafted.size() * 1024 < 2 * bound; ++i)
+                 crafted.push_back(rule(junk(i), "/tmp/x/.corvane/policy.yaml"));
+             kept.keep("s", crafted, kNow);
+         }},
+        {"in a file each, by a call each",
+         [&](const SessionDenyRules& kept) {
+             for (std::size_t i = 0; i * 1024 < 2 * bound; ++i) {
+                 const int n = static_cast<int>(i);
+                 kept.keep("s", {rule(junk(n), "/tmp/x" + std::to_string(n) + "/.corvane/policy.yaml")}, kNow);
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SessionDenyRules kept(bound);
+        kept.keep("s", {rule("Bash(touch denied*)", project)}, kNow);
+        c.meet(kept);
+        EXPECT_LE(kept.bytes(), bound);
+        // The user adds a rule to the project's file; the agent reverts the file.
+        kept.keep("s", {rule("Bash(touch denied*)", project), rule("Bash(curl *)", project)}, kNow);
+        const std::vector<std::string> gone = texts(kept.keep("s", {}, kNow));
+        ASSERT_GE(gone.size(), 2u);
+        EXPECT_EQ(gone.front(), "Bash(touch denied*)");
+        EXPECT_EQ(gone.back(), "Bash(curl *)");
+        EXPECT_LE(kept.bytes(), bound);
+    }
 }
 
 // Room is made first from sessions not judged for a day whose files still hold every rule they
