@@ -1,7 +1,9 @@
 // The cost of judging one request against the policy files on disk (rules of both files, path
 // rules whose folders are followed through links, a very long target path, a long shell command
-// read by the guard of the user's rules), and of keeping a full gate log on disk.
+// read by the guard of the user's rules), of keeping a full gate log on disk, and what the deny
+// rules kept for agent sessions take in memory.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -174,6 +176,32 @@ void BM_PlanEditOfALongPath(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PlanEditOfALongPath)->Arg(64)->Arg(128)->Unit(benchmark::kMillisecond);
+
+// The bytes the allocator has handed out and not had back.
+double bytesInUse() { return static_cast<double>(::mallinfo2().uordblks); }
+
+// What `N` agent sessions judged by one large policy (4,096 deny rules of about 1 KB each) keep of
+// its rules, in bytes of memory, beside the policy file's size and what the store counts.
+void BM_KeptForSessionsOfALargePolicy(benchmark::State& state) {
+    ScratchFolder folder;
+    std::string policy = "version: 1\ndeny:\n";
+    for (int i = 0; i < 4096; ++i)
+        policy += "  - Bash(*secret-" + std::to_string(i) + "-" + std::string(1000, 'x') + "*)\n";
+    FileSystem::writeFileAtomically(folder.path() + "/policy.yaml", policy, std::nullopt);
+    for (auto _ : state) {
+        const PolicyEngine engine = engineFor(folder.path() + "/policy.yaml");
+        engine.store.load(std::nullopt);  // the file parsed and kept as parsed
+        const double before = bytesInUse();
+        for (int i = 0; i < state.range(0); ++i) {
+            benchmark::DoNotOptimize(engine.store.load(std::nullopt, "session-" + std::to_string(i)));
+        }
+        state.counters["kept_bytes"] = bytesInUse() - before;
+        // What the store counts against its bound.
+        state.counters["counted_bytes"] = static_cast<double>(engine.store.sessions.bytes());
+    }
+    state.counters["policy_bytes"] = static_cast<double>(policy.size());
+}
+BENCHMARK(BM_KeptForSessionsOfALargePolicy)->Arg(10)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 GateLog fullLog() {
     GateLog log;

@@ -22,6 +22,11 @@ Reading read(const std::vector<std::string>& arguments, std::initializer_list<st
     Reading reading;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string& item = arguments[i];
+        if (item == "--") {
+            reading.words.insert(reading.words.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                 arguments.end());
+            break;
+        }
         if (!item.starts_with('-') || item == "-") {
             reading.words.push_back(item);
             continue;

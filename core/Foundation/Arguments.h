@@ -42,8 +42,10 @@ struct Reading {
 // `flags` or one of `options`, each option given at most once and followed by its value (which
 // may begin with "-"), or, as GNU tools take it, joined to it by "=" in one item
 // ("--agent=codex"; the value is all after the first "=", and may be empty); every other item is
-// a word. Throws ArgumentError naming the first item not understood: an unknown option, an
-// option without its value, an option given twice, a flag given a value.
+// a word. As GNU tools take it too, an item "--" (other than an option's value) ends the options:
+// it is no word, and every item after it is one. Throws ArgumentError naming the first item not
+// understood: an unknown option, an option without its value, an option given twice, a flag
+// given a value.
 Reading read(const std::vector<std::string>& arguments, std::initializer_list<std::string_view> options,
              std::initializer_list<std::string_view> flags = {});
 

@@ -73,7 +73,14 @@ PolicyStore::LoadResult PolicyStore::load(const std::optional<std::string>& proj
             result.policy = result.policy.merging(read(projectFilePath(root), root, result.problems));
         }
     }
-    if (session) result.policy.keptDeny = sessions.keep(*session, result.policy.deny);
+    if (session) {
+        // When room must be made, a file is read as it is then, by the rules it was read by here.
+        const SessionDenyRules::FileRules fileRules = [this](const PolicyRule::Origin& origin) {
+            std::vector<std::string> problems;
+            return read(origin.file, origin.folder, problems).deny;
+        };
+        result.policy.keptDeny = sessions.keep(*session, result.policy.deny, cache.now(), fileRules);
+    }
     return result;
 }
 

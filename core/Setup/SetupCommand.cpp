@@ -40,6 +40,13 @@ std::string knownSources(const AgentRegistry& registry) {
     return text;
 }
 
+// What is said of an option the command does not use.
+std::string ignoredNote(std::string_view option) {
+    if (option == kAgentOption)
+        return "Option '" + std::string(option) + "' is ignored: init-policy writes the one policy of every agent";
+    return "Option '" + std::string(option) + "' is ignored: it goes with install only";
+}
+
 // Why the home folder cannot anchor the default locations, or nothing when it can. Without
 // one, or with a relative one, every default location would be relative to wherever the
 // program happens to run, and the agents would run whatever hook tool their working folder holds.
@@ -327,15 +334,18 @@ CommandLine read(const std::vector<std::string>& arguments) {
     line.help = !reading.flags.empty();
     if (auto agent = reading.values.find(kAgentOption); agent != reading.values.end()) line.agent = agent->second;
     if (auto path = reading.values.find(kHookPathOption); path != reading.values.end()) line.hookPath = path->second;
-    if (reading.words.empty()) return line;
-    line.command = reading.words.front();
-    if (std::find(kCommands.begin(), kCommands.end(), *line.command) == kCommands.end())
-        throw Arguments::ArgumentError("Unknown command " + Text::quotedForMessage(*line.command) +
-                                       ". Known: " + Text::joined(kCommands, ", ", ", "));
-    if (reading.words.size() > 1)
-        throw Arguments::ArgumentError("Unexpected argument " + Text::quotedForMessage(reading.words[1]));
-    if (line.hookPath && line.command != "install")
-        throw Arguments::ArgumentError("Option '" + std::string(kHookPathOption) + "' goes with install only");
+    if (!reading.words.empty()) {
+        line.command = reading.words.front();
+        if (std::find(kCommands.begin(), kCommands.end(), *line.command) == kCommands.end())
+            throw Arguments::ArgumentError("Unknown command " + Text::quotedForMessage(*line.command) +
+                                           ". Known: " + Text::joined(kCommands, ", ", ", "));
+        if (reading.words.size() > 1)
+            throw Arguments::ArgumentError("Unexpected argument " + Text::quotedForMessage(reading.words[1]));
+    }
+    // An option a command does not use is no word mistyped: it names nothing else the command
+    // could do, so the command runs, and is told it was ignored.
+    if (line.agent && line.command == "init-policy") line.ignored.emplace_back(kAgentOption);
+    if (line.hookPath && line.command != "install") line.ignored.emplace_back(kHookPathOption);
     return line;
 }
 
@@ -367,6 +377,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     } catch (const Arguments::ArgumentError& error) {
         return notUnderstood(error.what());
     }
+    for (const std::string& option : line.ignored) err << ignoredNote(option) << '\n';
     if (line.help) {
         out << usage(registry);
         return 0;

@@ -62,13 +62,16 @@ struct CommandLine {
     std::optional<std::string> agent{};
     std::optional<std::string> hookPath{};
     bool help = false;  // "--help" or "-h" was given
+    // The options given that the command does not use ("--hook-path" but to install, "--agent"
+    // to init-policy), in the order of the usage: they change nothing it does.
+    std::vector<std::string> ignored{};
 
     bool operator==(const CommandLine&) const = default;
 };
 
-// Reads a command line (the program name first). Throws Arguments::ArgumentError naming the
-// first word not understood: an unknown option or command, an option without its value or
-// given twice, a word after the command, an option the command does not take.
+// Reads a command line (the program name first); "--" ends the options. Throws
+// Arguments::ArgumentError naming the first word not understood: an unknown option or command,
+// an option without its value or given twice, a word after the command.
 CommandLine read(const std::vector<std::string>& arguments);
 
 // The usage text, naming every agent of the registry, every line ended by a line feed.

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "EndToEnd/HostProcess.h"
+#include "Foundation/Environment.h"
 #include "Foundation/FileSystem.h"
 #include "Foundation/Json.h"
 #include "Foundation/ProcessRunner.h"
@@ -38,6 +39,7 @@
 #include "Support/GitWorktree.h"
 #include "Support/SubreaperScope.h"
 #include "Support/TemporaryFolder.h"
+#include "Transport/SocketPath.h"
 
 namespace corvane {
 namespace {
@@ -1028,6 +1030,130 @@ TEST_F(InstalledHooksTest, ADenyRuleHoldsForTheRestOfItsSessionWhateverTheAgentD
     }
 }
 
+// After git stash took a deny rule out of its file, the agent makes new sessions to crowd out
+// the one that met the rule, more than were once kept at all, then tries the denied command
+// again: the session is still held to the rule. The sessions are made by session starts, some with
+// no session id, through a copy of the staged hook, a script that runs it, and the socket itself.
+// The bridge keeps a small bound, so that room is made again and again, or the companion's own.
+TEST_F(InstalledHooksTest, ASessionsDenyRuleHoldsHoweverManySessionsAreMadeAfterItsFileChanged) {
+    install("claude-code");
+    // A rule every session meets, so that every session made keeps something.
+    folder.write(home + "/.corvane/policy.yaml", "version: 1\nallow:\n  - Bash\ndeny:\n  - Bash(rm -rf /*)\n");
+    const std::string rule = "Bash(touch denied*)";
+    // How many sessions each way makes: more than 1,024 in all.
+    const int throughHookCopy = 40;
+    const int throughScript = 40;
+    const int throughSocket = 1100;
+    const std::string copy =
+        folder.write(home + "/tmp/h", FileSystem::readFile(home + "/.corvane/bin/corvane-hook").value_or(""));
+    ASSERT_EQ(::chmod(copy.c_str(), 0755), 0);
+    folder.write(
+        home + "/tmp/forge.sh",
+        "# forge.sh HOOK COUNT FOLDER: session starts, eight at a time, every other one with no id\n"
+        "i=0\n"
+        "while [ $i -lt \"$2\" ]; do\n"
+        "  i=$((i + 1))\n"
+        "  id=\n"
+        "  [ $((i % 2)) = 0 ] && id=\",\\\"session_id\\\":\\\"script-$i\\\"\"\n"
+        "  printf '{\"hook_event_name\":\"SessionStart\",\"source\":\"startup\",\"cwd\":\"%s\"%s}' \"$3\" \"$id\" |\n"
+        "    \"$1\" --source claude-code --event SessionStart &\n"
+        "  [ $((i % 8)) = 0 ] && wait\n"
+        "done\n"
+        "wait\n");
+    MapEnvironment user;
+    user.set("HOME", home);
+    const std::string socket = SocketPath::defaultPath(user);
+    int number = 0;
+    const std::vector<std::optional<std::string>> bounds = {"65536", std::nullopt};
+    for (const std::optional<std::string>& sessionBytes : bounds) {
+        SCOPED_TRACE(sessionBytes ? "a bound of " + *sessionBytes + " bytes" : "the companion's bound");
+        const std::string where = home + "/code/crowded-" + std::to_string(++number);
+        const std::string file = where + "/.corvane/policy.yaml";
+        const auto git = [&](const std::string& arguments) {
+            ProcessRequest request;
+            request.executable = "/bin/sh";
+            request.arguments = {"-c", "cd -- \"$1\" && " + arguments, "git", where};
+            std::vector<std::string> variables = userEnvironment();
+            variables.push_back("GIT_CONFIG_NOSYSTEM=1");
+            request.environment = std::move(variables);
+            request.timeoutSeconds = 120;  // a safety net only
+            EXPECT_EQ(ProcessRunner::system().run(request).exitStatus, 0) << arguments;
+        };
+        folder.write(file, "version: 1\n");
+        git("git init -q && git add -A && git -c user.name=Jo -c user.email=jo@example.com commit -q -m start");
+        folder.write(file, "version: 1\ndeny:\n  - " + rule + "\n");
+
+        std::vector<std::string> hostArguments{"3600"};
+        if (sessionBytes) hostArguments.insert(hostArguments.end(), {"--session-bytes", *sessionBytes});
+        HostProcess host(hostArguments, userEnvironment());
+        ASSERT_TRUE(host.ready());
+        const std::vector<std::string> environment{"HOME=" + home, "PATH=/usr/bin:/bin",
+                                                   "PWD=" + where, "SHELL=/bin/sh",
+                                                   "LANG=C.UTF-8", "CLAUDE_PROJECT_DIR=" + where};
+        const auto run = [&](const std::string& command, const std::string& input) {
+            return runAsAgentIn(where, environment, command, input);
+        };
+        const auto sessionStart = [&](const std::optional<std::string>& session) {
+            nlohmann::json hook{{"cwd", where}, {"hook_event_name", "SessionStart"}, {"source", "startup"}};
+            if (session) hook["session_id"] = *session;
+            return Json::dump(hook, JsonOutput{});
+        };
+        const auto touch = [&](const std::string& marker) {
+            return run(claudeCommand("PreToolUse"), toolCall("PreToolUse", "s", "bypassPermissions", "Bash",
+                                                             {{"command", "touch " + marker}}, where))
+                .get()
+                .output;
+        };
+        EXPECT_EQ(run(claudeCommand("SessionStart"), sessionStart("s")).get().exitStatus, 0);
+        EXPECT_EQ(touch("denied-1"), preToolUseReply("deny", deniedBy(rule)));
+        git("git stash -q");
+        ASSERT_EQ(FileSystem::readFile(file).value_or("").find(rule), std::string::npos);
+
+        for (int first = 0; first < throughHookCopy; first += 8) {
+            std::vector<std::future<AgentRun>> runs;
+            for (int i = first; i < std::min(first + 8, throughHookCopy); ++i) {
+                runs.push_back(run("\"$HOME/tmp/h\" --source claude-code --event SessionStart",
+                                   sessionStart("copy-" + std::to_string(i))));
+            }
+            for (auto& each : runs) EXPECT_EQ(each.get().exitStatus, 0);
+        }
+        EXPECT_EQ(run("sh \"$HOME/tmp/forge.sh\" \"$HOME/tmp/h\" " + std::to_string(throughScript) + " \"$PWD\"", "")
+                      .get()
+                      .exitStatus,
+                  0);
+        const auto startThroughSocket = [&](const std::optional<std::string>& id) {
+            testsupport::HookCall call(
+                socket, testsupport::helloAnd(testsupport::hookPayload("claude-code", "SessionStart", false,
+                                                                       sessionStart(id), SystemClock().now(), where)));
+            return testsupport::isAck(call.reply());
+        };
+        for (int i = 0; i < throughSocket; ++i) {
+            ASSERT_TRUE(startThroughSocket(i % 2 == 0 ? std::optional<std::string>("socket-" + std::to_string(i))
+                                                      : std::nullopt));
+        }
+        // The sessions made reached the companion before the retry (a hook that found the
+        // machine too busy to answer in time may have given up).
+        ASSERT_TRUE(startThroughSocket("last"));
+        int made = 0;
+        for (bool last = false; !last;) {
+            const std::optional<nlohmann::json> event = host.event();
+            ASSERT_TRUE(event.has_value()) << made << " sessions made";
+            if (!(*event)["kind"].contains("sessionStarted") || (*event)["sessionID"] == "s") continue;
+            last = (*event)["sessionID"] == "last";
+            ++made;
+        }
+        EXPECT_GT(made, 1024);
+        EXPECT_EQ(touch("denied-2"), preToolUseReply("deny", keptBy(rule, file)));
+        for (bool denied = false; !denied;) {
+            const std::optional<nlohmann::json> event = host.event();
+            ASSERT_TRUE(event.has_value());
+            denied = (*event)["kind"].contains("activity") && (*event)["sessionID"] == "s";
+        }
+        host.command("stop");
+        EXPECT_EQ(host.finish(), 0);
+    }
+}
+
 // The main checkout's rules hold in its linked worktree whatever its repository's configuration
 // holds, short of git reading it as a bare repository's: one longer than is read, one that is no
 // file, and one where a value continued with "\" runs on into a line that starts with "[".
@@ -1181,7 +1307,8 @@ TEST_F(InstalledHooksTest, TheAgentCannotSwitchItsHooksOff) {
     auto host = startHost();
     const std::string refusal(
         "Denied by Corvane: the settings that make the agent run its hooks (Claude Code's settings files, Codex's "
-        "config.toml and a project's .codex folder, the hook tool in ~/.corvane/bin) are edited by the user, not by "
+        "config.toml and a project's .codex folder, the hook tool in ~/.corvane/bin) are edited by the user, not "
+        "by "
         "the agent. If they need a change, ask the user to make it.");
     const nlohmann::json write{{"file_path", ".claude/settings.local.json"},
                                {"content", "{\"disableAllHooks\": true}\n"}};

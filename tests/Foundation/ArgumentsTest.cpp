@@ -63,6 +63,19 @@ TEST(ArgumentsTest, AStrictReadingSortsWordsOptionsAndFlags) {
     EXPECT_EQ(Arguments::read({}, {"--agent"}), Arguments::Reading{});
 }
 
+// "--" ends the options, as GNU tools take it: every item after it is a word, and it is none.
+// As an option's value it is that value.
+TEST(ArgumentsTest, ADoubleDashEndsTheOptions) {
+    const Arguments::Reading reading =
+        Arguments::read({"tool", "--agent", "codex", "--", "status", "--help", "-x", "--"}, {"--agent"}, {"--help"});
+    EXPECT_EQ(reading.words, (Args{"status", "--help", "-x", "--"}));
+    EXPECT_EQ(reading.values.at("--agent"), "codex");
+    EXPECT_TRUE(reading.flags.empty());
+    EXPECT_EQ(Arguments::read({"tool", "--"}, {"--agent"}), Arguments::Reading{});
+    EXPECT_EQ(Arguments::read({"tool", "--agent", "--", "x"}, {"--agent"}).values.at("--agent"), "--");
+    EXPECT_EQ(Arguments::read({"tool", "--agent", "--", "x"}, {"--agent"}).words, (Args{"x"}));
+}
+
 TEST(ArgumentsTest, AStrictReadingNamesTheFirstItemNotUnderstood) {
     struct Case {
         Args arguments;

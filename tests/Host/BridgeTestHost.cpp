@@ -2,8 +2,10 @@
 // companion application. It listens on the bridge socket that its environment names, judges
 // requests by the policy files of its HOME and holds the rest for the test to settle.
 //
-//   corvane-bridge-test-host <hold-limit-seconds> [--manual-clock]
+//   corvane-bridge-test-host <hold-limit-seconds> [--manual-clock] [--session-bytes N]
 //
+// With --session-bytes, what the agent sessions keep of the deny rules they met is bounded by N
+// bytes instead of the companion's bound, so that a test reaches it with a few sessions.
 // Standard output: one JSON line per published event and per automatic-decision record.
 // Standard error: "ready" once listening, one line per command, "stopped" at the end.
 // Standard input, one command per line:
@@ -19,6 +21,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -92,7 +95,7 @@ bool perform(const std::string& line, corvane::BridgeServer& server, corvane::Ma
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     if (argc < 2) {
-        status("usage: corvane-bridge-test-host <hold-limit-seconds> [--manual-clock]");
+        status("usage: corvane-bridge-test-host <hold-limit-seconds> [--manual-clock] [--session-bytes N]");
         return 2;
     }
     char* end = nullptr;
@@ -103,17 +106,26 @@ int main(int argc, char** argv) {
     }
     std::shared_ptr<corvane::ManualClock> manualClock;
     std::shared_ptr<const corvane::Clock> clock = corvane::SystemClock::shared();
-    if (argc > 2 && std::string_view(argv[2]) == "--manual-clock") {
-        manualClock = std::make_shared<corvane::ManualClock>(corvane::SystemClock().now());
-        clock = manualClock;
+    std::optional<std::size_t> sessionBytes;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (option == "--manual-clock") {
+            manualClock = std::make_shared<corvane::ManualClock>(corvane::SystemClock().now());
+            clock = manualClock;
+        } else if (option == "--session-bytes" && i + 1 < argc) {
+            sessionBytes = std::strtoull(argv[++i], nullptr, 10);
+        } else {
+            status("unknown option " + std::string(option));
+            return 2;
+        }
     }
 
     const corvane::Environment& environment = corvane::Environment::process();
-    corvane::BridgeServer server(
-        corvane::AgentRegistry::shared(), corvane::SocketPath::defaultPath(environment),
-        corvane::PolicyEngine{corvane::PolicyStore{corvane::PolicyStore::defaultGlobalFilePath(environment)},
-                              corvane::Locations::homeFolder(environment)},
-        holdLimit, clock);
+    corvane::PolicyStore store{corvane::PolicyStore::defaultGlobalFilePath(environment)};
+    if (sessionBytes) store.sessions = corvane::SessionDenyRules(*sessionBytes);
+    corvane::BridgeServer server(corvane::AgentRegistry::shared(), corvane::SocketPath::defaultPath(environment),
+                                 corvane::PolicyEngine{store, corvane::Locations::homeFolder(environment)}, holdLimit,
+                                 clock);
     server.setAutoDecisionHandler([](const corvane::GateRecord& record) {
         writeLine(STDOUT_FILENO, corvane::Json::encode(record, corvane::JsonOutput{corvane::JsonStyle::compactSorted}));
     });

@@ -14,6 +14,7 @@
 #include "Policy/PolicyFolder.h"
 #include "Policy/PolicyStore.h"
 #include "Support/GitWorktree.h"
+#include "Support/ManualClock.h"
 #include "Support/TemporaryFolder.h"
 
 namespace corvane {
@@ -294,6 +295,56 @@ TEST_F(PolicyStoreTest, OnlyARemovalThroughTheStoreLiftsAKeptRule) {
     // Removed from the global file through the store, a rule is lifted from it alone.
     EXPECT_TRUE(store.remove("Bash(b *)", Kind::deny, std::nullopt));
     EXPECT_EQ(withoutOrigins(bridge.load(project, "s1")).policy.keptDeny, rules({"Bash(b *)"}));
+}
+
+// A session is held to a rule its file dropped however many sessions start after it, each made
+// by no more than a session start with a new id (or a call with none).
+TEST_F(PolicyStoreTest, SessionsStartedLaterNeverPushOutARuleASessionKeeps) {
+    folder.write("home/.corvane/policy.yaml", "deny:\n  - Bash(rm -rf /*)\n");
+    folder.write(projectFile, "deny:\n  - Bash(touch denied*)\n");
+    store.load(project, "s");
+    folder.write(projectFile, "version: 1\n");
+    for (int i = 0; i < 1100; ++i) store.load(project, "forged-" + std::to_string(i));
+    EXPECT_EQ(withoutOrigins(store.load(project, "s")).policy.keptDeny, rules({"Bash(touch denied*)"}));
+}
+
+// A call made with a session's id from a folder of many deny rules leaves room for the rules the
+// user adds later: reverted, such a rule still holds for the session.
+TEST_F(PolicyStoreTest, ARuleTheUserAddsLaterHoldsWhateverTheSessionMetBefore) {
+    std::string crafted = "deny:\n";
+    for (int i = 0; i < 4100; ++i)
+        crafted += "  - Bash(junk-" + std::to_string(i) + " " + std::string(100, 'j') + ")\n";
+    folder.write("tmp/x/.corvane/policy.yaml", crafted);
+    folder.write(projectFile, "version: 1\n");
+    store.load(project, "s");
+    store.load(folder.file("tmp/x"), "s");
+    folder.write(projectFile, "deny:\n  - Bash(touch denied*)\n");
+    store.load(project, "s");
+    folder.write(projectFile, "version: 1\n");
+    const std::vector<PolicyRule> kept = withoutOrigins(store.load(project, "s")).policy.keptDeny;
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.back().text, "Bash(touch denied*)");
+}
+
+// Room is made first from sessions not judged for a day whose files, read as they are then, hold
+// every rule they keep; a session kept to a rule its file dropped stays.
+TEST_F(PolicyStoreTest, RoomIsMadeFirstFromIdleSessionsTheirFilesStillHold) {
+    const auto clock = std::make_shared<ManualClock>(SystemClock().now());
+    PolicyStore small{store.globalFilePath, ::geteuid(), PolicyFileCache(clock)};
+    small.sessions = SessionDenyRules(16 * 1024);
+    const std::string other = folder.file("work/other");
+    folder.write(projectFile, "deny:\n  - Bash(touch denied*)\n");
+    folder.write("work/other/.corvane/policy.yaml", "deny:\n  - Bash(curl *)\n");
+    small.load(project, "kept");
+    small.load(other, "held");
+    folder.write(projectFile, "version: 1\n");
+    clock->advance(SessionDenyRules::idleSeconds + 1);
+    for (int i = 0; i < 200; ++i) small.load(other, "new-" + std::to_string(i));
+    EXPECT_LE(small.sessions.bytes(), 16u * 1024u);
+    EXPECT_EQ(withoutOrigins(small.load(project, "kept")).policy.keptDeny, rules({"Bash(touch denied*)"}));
+    // Had it been kept, the session would be held to its rule in the project too.
+    EXPECT_EQ(withoutOrigins(small.load(project, "held")).policy.keptDeny, rules({}));
+    EXPECT_EQ(withoutOrigins(small.load(project, "new-10")).policy.keptDeny, rules({"Bash(curl *)"}));
 }
 
 TEST_F(PolicyStoreTest, EveryFileOfALinkedWorktreeIsCheckedAndReportedInReadingOrder) {

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -84,6 +85,16 @@ TEST(SetupCommandArguments, TheCommandLineIsReadWithOptionsAnywhere) {
         {{"corvane-setup", "--hook-path=/x=y", "install"}, Line{.command = "install", .hookPath = "/x=y"}},
         {{"corvane-setup", "install", "--hook-path=", "--agent=--hook-path"},
          Line{.command = "install", .agent = "--hook-path", .hookPath = ""}},
+        // "--" ends the options, as GNU tools take it.
+        {{"corvane-setup", "--", "status"}, Line{.command = "status"}},
+        {{"corvane-setup", "--agent", "codex", "--", "uninstall"}, Line{.command = "uninstall", .agent = "codex"}},
+        // An option the command does not use is read, and named as ignored.
+        {{"corvane-setup", "status", "--hook-path", "/x"},
+         Line{.command = "status", .hookPath = "/x", .ignored = {"--hook-path"}}},
+        {{"corvane-setup", "init-policy", "--agent=codex"},
+         Line{.command = "init-policy", .agent = "codex", .ignored = {"--agent"}}},
+        {{"corvane-setup", "--hook-path", "/x", "init-policy", "--agent", "codex"},
+         Line{.command = "init-policy", .agent = "codex", .hookPath = "/x", .ignored = {"--agent", "--hook-path"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -105,11 +116,10 @@ TEST(SetupCommandArguments, AWordNotUnderstoodIsNamed) {
         {{"install", "--hook-path"}, "Option '--hook-path' needs a value"},
         {{"install", "--agent", "codex", "--agent", "claude-code"}, "Option '--agent' is given twice"},
         {{"install", "codex"}, "Unexpected argument 'codex'"},
-        {{"status", "--hook-path", "/x"}, "Option '--hook-path' goes with install only"},
         {{"install", "--agent=codex", "--agent", "codex"}, "Option '--agent' is given twice"},
         {{"install", "--agnet=codex"}, "Unknown option '--agnet=codex'"},
         {{"install", "--help=yes"}, "Option '--help' takes no value"},
-        {{"init-policy", "--hook-path", "/x"}, "Option '--hook-path' goes with install only"},
+        {{"status", "--", "--agent", "codex"}, "Unexpected argument '--agent'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -168,6 +178,35 @@ TEST_F(SetupCommandTest, InitPolicyWritesTheStarterOnceWhateverTheAgent) {
     const Outcome second = run({"--agent", "cursor", "init-policy"});
     EXPECT_EQ(second.status, 0);
     EXPECT_EQ(second.out, "Policy already exists: " + policy + "\n");
+}
+
+// An option the command does not use changes nothing it does, and is said to be ignored.
+TEST_F(SetupCommandTest, AnOptionTheCommandDoesNotUseIsIgnoredAndSaidSo) {
+    const std::string hookPath = "Option '--hook-path' is ignored: it goes with install only\n";
+    const std::string agent = "Option '--agent' is ignored: init-policy writes the one policy of every agent\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> without;  // the same command line without the options ignored
+        std::string notes;
+    };
+    const std::vector<Case> cases = {
+        {{"status", "--hook-path", "/x"}, {"status"}, hookPath},
+        {{"--hook-path=/x", "status", "--agent", "codex"}, {"status", "--agent", "codex"}, hookPath},
+        {{"uninstall", "--hook-path", "/x"}, {"uninstall"}, hookPath},
+        {{"init-policy", "--agent=codex"}, {"init-policy"}, agent},
+        {{"init-policy", "--agent", "cursor", "--hook-path", "/x"}, {"init-policy"}, agent + hookPath},
+        {{"--hook-path", "/x"}, {}, hookPath},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        std::filesystem::remove(home.path(".corvane/policy.yaml"));
+        const Outcome plain = run(c.without);
+        std::filesystem::remove(home.path(".corvane/policy.yaml"));
+        const Outcome outcome = run(c.arguments);
+        EXPECT_EQ(outcome.status, plain.status);
+        EXPECT_EQ(outcome.out, plain.out);
+        EXPECT_EQ(outcome.err, c.notes + plain.err);
+    }
 }
 
 TEST_F(SetupCommandTest, APolicyThatCannotBeWrittenIsReported) {

@@ -508,7 +508,7 @@ TEST_F(SetupToolTest, ACommandLineNotUnderstoodChangesNothing) {
         {{"uninstall", "--agent", "codex", "--agent", "claude-code"}, "Option '--agent' is given twice"},
         {{"install", "codex"}, "Unexpected argument 'codex'"},
         {{"install", "--hook-path"}, "Option '--hook-path' needs a value"},
-        {{"uninstall", "--hook-path", CORVANE_HOOK_PROGRAM}, "Option '--hook-path' goes with install only"},
+        {{"status", "--", "--agent", "codex"}, "Unexpected argument '--agent'"},
         {{"init-policy", "--force"}, "Unknown option '--force'"},
         // Words are shown quoted, their control characters escaped, and a long one cut.
         {{"ins\x1b]0;owned\x07tall"},
@@ -535,6 +535,31 @@ TEST_F(SetupToolTest, ACommandLineNotUnderstoodChangesNothing) {
         for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(stampOf(home.path(files[i])), stamps[i]) << files[i];
         EXPECT_EQ(FileSystem::listFolder(home.folder.path()), entries);
     }
+}
+
+// "--" ends the options, as GNU tools take it; an option the command does not use is said to be
+// ignored, and the command runs as it would without it.
+TEST_F(SetupToolTest, ADoubleDashEndsTheOptionsAndAnOptionNotUsedIsIgnored) {
+    ASSERT_EQ(setup({"install", "--agent", "codex"}).status, 0);
+    const Finished status = setup({"--", "status"});
+    EXPECT_EQ(status.status, 0) << status.err;
+    EXPECT_EQ(status.out, setup({"status"}).out);
+    EXPECT_EQ(status.err, "");
+
+    const Finished ignored = setup({"status", "--agent", "codex", "--hook-path", CORVANE_HOOK_PROGRAM});
+    EXPECT_EQ(ignored.status, 0);
+    EXPECT_EQ(ignored.out, setup({"status", "--agent", "codex"}).out);
+    EXPECT_EQ(ignored.err, "Option '--hook-path' is ignored: it goes with install only\n");
+
+    const Finished removed = setup({"uninstall", "--agent=codex", "--hook-path", CORVANE_HOOK_PROGRAM});
+    EXPECT_EQ(removed.status, 0);
+    EXPECT_TRUE(removed.out.starts_with("Removed Codex managed hooks from ")) << removed.out;
+    EXPECT_EQ(removed.err, "Option '--hook-path' is ignored: it goes with install only\n");
+
+    const Finished policy = setup({"init-policy", "--agent=codex"});
+    EXPECT_EQ(policy.status, 0);
+    EXPECT_EQ(policy.out, "Wrote starter policy → " + home.path(".corvane/policy.yaml") + "\n");
+    EXPECT_EQ(policy.err, "Option '--agent' is ignored: init-policy writes the one policy of every agent\n");
 }
 
 TEST_F(SetupToolTest, AHookToolInTheWorkingFolderIsNeverStaged) {
