@@ -15,8 +15,8 @@
 #include "Foundation/TextUtf8.h"
 #include "Model/PermissionRequest.h"
 #include "Policy/PolicyStore.h"
-#include "Policy/ShellWords.h"
 #include "Policy/TargetResolution.h"
+#include "Shell/ShellWords.h"
 
 namespace corvane::PolicyFileGuard {
 

@@ -1,4 +1,4 @@
-#include "Policy/ShellWords.h"
+#include "Shell/ShellWords.h"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Policy/ShellWords.h"
+#include "Shell/ShellWords.h"
 
 namespace corvane {
 namespace {
