@@ -1,7 +1,5 @@
 #include "Policy/PolicyFileGuard.h"
 
-#include <fnmatch.h>
-
 #include <algorithm>
 #include <array>
 #include <initializer_list>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "Foundation/FileInterface.h"
+#include "Foundation/Glob.h"
 #include "Foundation/Locations.h"
 #include "Foundation/Path.h"
 #include "Foundation/TextUtf8.h"
@@ -43,10 +42,12 @@ bool hasPolicyFolderStep(std::string_view path) {
     return std::any_of(steps.begin(), steps.end(), isPolicyFolderName);
 }
 
-bool hasGlob(std::string_view word) { return word.find_first_of("*?[") != std::string_view::npos; }
+bool hasGlob(std::string_view word) { return Glob::holdsWildcard(word); }
 
-bool globMatches(const std::string& pattern, const std::string& name) {
-    return ::fnmatch(pattern.c_str(), name.c_str(), FNM_PATHNAME | FNM_PERIOD | FNM_CASEFOLD) == 0;
+// As the shell expands a pattern, "*" matching no "/" and no leading "."; in either letter case,
+// as a file system that ignores case opens it.
+bool globMatches(std::string_view pattern, std::string_view name) {
+    return Glob::matches(pattern, name, {.pathName = true, .period = true, .caseFold = true});
 }
 
 // The kind that wins when a call reaches several: the policy's.
