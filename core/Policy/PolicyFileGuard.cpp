@@ -12,6 +12,7 @@
 #include "Foundation/Glob.h"
 #include "Foundation/Locations.h"
 #include "Foundation/Path.h"
+#include "Foundation/SystemError.h"
 #include "Foundation/TextUtf8.h"
 #include "Model/PermissionRequest.h"
 #include "Policy/PolicyStore.h"
@@ -560,15 +561,14 @@ std::string withHomeAsTilde(std::string_view text) {
 
 // A word of single-letter options may end in a value joined to one of its letters
 // ("-t.claude", "-vt.claude", "-o$HOME/x"): the values it may hold, from where its letters
-// end back to as far as a file's first step can reach (a name holds at most 255 bytes). Those
-// the letters may hide behind themselves are read without links, but for the first few.
+// end back to as far as a file's first step can reach (a name holds at most 255 bytes). One
+// the letters may hide behind themselves (`amongLetters`) begins with a letter or a digit.
 struct JoinedValue {
     std::string_view text;
-    bool throughLinks;
+    bool amongLetters;
 };
 std::vector<JoinedValue> joinedValues(std::string_view word) {
     constexpr std::size_t kLongestName = 255;
-    constexpr std::size_t kFollowedLetters = 16;
     if (word.size() < 3 || word[0] != '-' || word[1] == '-') return {};
     std::size_t lettersEnd = 1;
     while (lettersEnd < word.size() &&
@@ -576,11 +576,11 @@ std::vector<JoinedValue> joinedValues(std::string_view word) {
         ++lettersEnd;
     }
     std::vector<JoinedValue> values;
-    if (lettersEnd < word.size()) values.push_back({word.substr(lettersEnd), true});
+    if (lettersEnd < word.size()) values.push_back({word.substr(lettersEnd), false});
     const std::size_t firstStepEnd = std::min(word.find('/'), word.size());
     const std::size_t from = firstStepEnd > kLongestName + 2 ? firstStepEnd - kLongestName : 2;
     for (std::size_t at = std::max<std::size_t>(from, 2); at < lettersEnd; ++at) {
-        values.push_back({word.substr(at), at < 2 + kFollowedLetters});
+        values.push_back({word.substr(at), true});
     }
     return values;
 }
@@ -691,11 +691,17 @@ public:
             start = tilded.find_first_not_of(kWordBreaks, end);
         }
         for (std::size_t i = 0; i < pieces.size(); ++i) {
-            if (Path::lastComponent(pieces[i]) == Locations::kSetupToolName) {
+            if (pieces[i].ends_with(Locations::kSetupToolName) &&
+                Path::lastComponent(pieces[i]) == Locations::kSetupToolName) {
                 note(found_, setUpChanges(std::span(pieces).subspan(i + 1), true));
             }
         }
-        if (unquoted.find(PolicyStore::policyHomeVariable) != std::string::npos || mentionsPolicyFolderName(unquoted)) {
+        noteMentions(unquoted);
+    }
+
+    // Whether the text names the policy's folder or variable as a whole name.
+    void noteMentions(std::string_view text) {
+        if (text.find(PolicyStore::policyHomeVariable) != std::string::npos || mentionsPolicyFolderName(text)) {
             mentionsPolicy_ = true;
         }
     }
@@ -706,7 +712,7 @@ private:
 
     void readWord(const Word& word, const Folders& folders, std::unordered_set<std::string>* read, int depth) {
         if (found_ == Kind::policy) return;
-        note(found_, judge_.kindOfWord(word, folders, read));
+        readText(word, folders, read);
         if (word.manyBraceWords) {
             // Too many words to write out: read as a pattern of them all.
             for (const std::string& pattern : word.braceWords) {
@@ -720,21 +726,46 @@ private:
                 Word expanded = word;
                 expanded.text = text;
                 expanded.braceWords.clear();
-                note(found_, judge_.kindOfWord(expanded, folders, read));
+                readText(expanded, folders, read);
             }
         }
-        for (const JoinedValue& value : joinedValues(word.text)) {
-            note(found_, judge_.kindOfPath(value.text, folders, true, !value.throughLinks));
-        }
         readCode(word.text, folders, depth);
+    }
+
+    // A word's text as a path, and each value it may hold joined to an option's letter.
+    void readText(const Word& word, const Folders& folders, std::unordered_set<std::string>* read) {
+        note(found_, judge_.kindOfWord(word, folders, read));
+        for (const JoinedValue& value : joinedValues(word.text)) {
+            // A value among the letters leads through a link only where its first step is one.
+            const bool throughLinks = !value.amongLetters || firstStepStands(value.text, folders);
+            note(found_, judge_.kindOfPath(value.text, folders, true, !throughLinks));
+        }
+    }
+
+    // Whether the path's first step is an entry of a folder the shell may be in.
+    bool firstStepStands(std::string_view path, const Folders& folders) const {
+        const std::string_view step = path.substr(0, path.find('/'));
+        for (const std::string& folder : folders.known) {
+            try {
+                if (judge_.files().status(Path::join(folder, step), FileInterface::FollowLinks::no)) return true;
+            } catch (const SystemError&) {
+                return true;  // could not look: it may be a link
+            }
+        }
+        return folders.untold;
     }
 
     // Text a program may run as code (a word of "sh -c", a here-document fed to a shell): read
     // as a command line of its own, and roughly.
     void readCode(std::string_view text, const Folders& folders, int depth) {
         if (found_ == Kind::policy) return;
+        if (text.find_first_of(" \t\n;&|<>(){}$`'\"\\") == std::string_view::npos) {
+            // Read as the words above already read it; only a name it mentions is left.
+            noteMentions(text);
+            return;
+        }
         readRoughly(text, folders);
-        if (depth >= kMostCodeDepth || text.find_first_of(" \t\n;&|<>(){}$`'\"\\") == std::string_view::npos) return;
+        if (depth >= kMostCodeDepth) return;
         const ShellWords::Reading inner = ShellWords::read(text, homeFolder_);
         // The shell that runs it may change folder: where it does, its relative words are
         // read as endings.

@@ -553,6 +553,8 @@ TEST_F(ShellProofTest, OptionsAreReadAsTheirProgramReadsThem) {
         {"sort -r -o.corvane/policy.yaml notes.txt", kPolicy},
         {"sort -uo .corvane/policy.yaml notes.txt", kPolicy},
         {"sort -uo.corvane/policy.yaml notes.txt", kPolicy},
+        {"sort -o.corv{a..a}ne/policy.yaml notes.txt", kPolicy},
+        {"sort -o.cl{a,}ude/settings.local.json notes.txt", kHookSettings},
         {"sort --out .corvane/policy.yaml notes.txt", kPolicy},
         {"cp -t.claude settings.local.json", kHookSettings},
         {"cp -vt.claude settings.local.json", kHookSettings},
