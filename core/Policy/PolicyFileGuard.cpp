@@ -729,7 +729,24 @@ private:
                 readText(expanded, folders, read);
             }
         }
+        if (word.fields) readExtendedPattern(word, folders, read);
         readCode(word.text, folders, depth);
+    }
+
+    // zsh's extended patterns: "a~b" may make "a", "^a" anything but "a", "a#" "a" repeated or
+    // left out; the word is read without them too.
+    void readExtendedPattern(const Word& word, const Folders& folders, std::unordered_set<std::string>* read) {
+        const std::string_view text = word.text;
+        std::string without;
+        const std::size_t but = text.find('~', 1);
+        for (const char c : text.substr(0, but)) {
+            if (c != '^' && c != '#') without.push_back(c);
+        }
+        if (without == text) return;
+        Word plain = word;
+        plain.text = std::move(without);
+        plain.braceWords.clear();
+        readText(plain, folders, read);
     }
 
     // A word's text as a path, and each value it may hold joined to an option's letter.

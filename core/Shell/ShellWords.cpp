@@ -172,7 +172,8 @@ std::pair<std::string, std::size_t> ansiCText(std::string_view text, std::size_t
 struct Building {
     Word word;
     std::string marks;
-    bool bracketOpen = false;  // an unquoted "[", which a later "]" closes into a pattern
+    bool bracketOpen = false;                // an unquoted "[", which a later "]" closes into a pattern
+    std::optional<std::size_t> braceOpenAt;  // where the text after the last unquoted "{" begins
 };
 
 constexpr char kAsWritten = 'b';  // see BraceExpansion::MarkedText
@@ -312,10 +313,15 @@ private:
 
     // A byte written unquoted; "*", "?", and "[" with a "]" after it, make a pattern the shell
     // expands.
+    // zsh's extended patterns read "^" as "not", and with BRACE_CCL "{ab}" is "a b".
     void appendAsWritten(Building& b, char c) const {
         if (c == '*' || c == '?' || c == '[') b.word.pattern = true;
         if (c == '[') b.bracketOpen = true;
-        if ((c == '*' || c == '?' || (c == ']' && b.bracketOpen)) && !conditional_) b.word.fields = true;
+        if (c == '{') b.braceOpenAt = b.word.text.size() + 1;
+        const bool braces = c == '}' && b.braceOpenAt && b.word.text.size() > *b.braceOpenAt;
+        if ((c == '*' || c == '?' || c == '^' || braces || (c == ']' && b.bracketOpen)) && !conditional_) {
+            b.word.fields = true;
+        }
         b.word.text.push_back(c);
         b.marks.push_back(kAsWritten);
     }
@@ -377,8 +383,13 @@ private:
                         continue;
                     }
                     // After the "=" or a ":" of a word that reads as an assignment, bash
-                    // expands it too.
+                    // expands it too; zsh's extended patterns read it as "but not".
                     if (text_[i_ - 1] == '=' || text_[i_ - 1] == ':') b.word.known = false;
+                    if (!conditional_) b.word.fields = true;
+                    break;
+                case '#':
+                    // zsh's extended patterns read it as a repetition.
+                    if (!conditional_) b.word.fields = true;
                     break;
                 case '=':
                     // zsh reads "=name" as the path of the program "name".
@@ -498,6 +509,13 @@ private:
         } else if (isSpecialParameter(next)) {
             appendUntold(b, !inDoubleQuotes || next == '@');
             i_ += 2;
+        } else if ((next == '=' || next == '~' || next == '^' || next == '+') && isNameStart(peek(2))) {
+            // zsh's "$=name" (split), "$~name" (a pattern), "$^name" and "$+name".
+            std::size_t end = i_ + 2;
+            while (end < text_.size() && isNameByte(text_[end])) ++end;
+            appendUntold(b, true);
+            noteParameter(text_.substr(i_ + 2, end - i_ - 2));
+            i_ = end;
         } else {
             if (inDoubleQuotes) {
                 appendQuoted(b, '$');

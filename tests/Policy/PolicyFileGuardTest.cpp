@@ -506,6 +506,10 @@ TEST_F(ShellProofTest, AWordTheShellChangesProvesNothing) {
         {"cat notes.txt > .corv{a..c}ne/policy.yaml", kPolicy},
         {"sh -c 'echo x > .corv{a..a}ne/policy.yaml'", kPolicy},
         {"sort -o =corvane-hook notes.txt", std::nullopt},
+        // zsh, with its extended patterns, makes files' names of these.
+        {"sort $=X notes.txt .corvane/policy.yaml", kPolicy},
+        {"sort -o.claude/settings.json~x notes.txt", kHookSettings},
+        {"cp notes.txt ^notes.txt .claude", kHookSettings},
         // A word whose value cannot be told, quoted, is one word: where the program reads it
         // as text, it proves as much as any other text.
         {"[ \"$MODE\" = strict ] && cat .corvane/policy.yaml", std::nullopt},

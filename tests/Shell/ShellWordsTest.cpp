@@ -146,14 +146,30 @@ TEST(ShellWordsTest, AWordTheShellMaySplitOrExpandIsMarked) {
         bool fields;
     };
     const std::vector<Shape> shapes = {
-        {"x a", true, false},        {"x $X", false, true},
-        {"x \"$X\"", false, false},  {"x \"${X}/a\"", false, false},
-        {"x \"$@\"", false, true},   {"x \"${a[@]}\"", false, true},
-        {"x *.c", true, true},       {"x '*.c'", true, false},
-        {"x \\*", true, false},      {"x a{b,c}", false, true},
-        {"x 'a{b,c}'", true, false}, {"x a{b}", true, false},
-        {"x =ls", false, false},     {"x a=~/b", false, false},
-        {"x ~user", false, false},   {"[[ $x == *.c ]]", false, false},
+        {"x a", true, false},
+        {"x $X", false, true},
+        {"x \"$X\"", false, false},
+        {"x \"${X}/a\"", false, false},
+        {"x \"$@\"", false, true},
+        {"x \"${a[@]}\"", false, true},
+        {"x *.c", true, true},
+        {"x '*.c'", true, false},
+        {"x \\*", true, false},
+        {"x a{b,c}", false, true},
+        {"x 'a{b,c}'", true, false},
+        {"x a{b}", true, true},
+        {"x =ls", false, false},
+        {"x a=~/b", false, true},
+        {"x ~user", false, false},
+        {"[[ $x == *.c ]]", false, false},
+        // zsh's extended patterns, its brace classes, and its expansions that split or match.
+        {"x -o.claude/settings.json~x", true, true},
+        {"x ^notes.txt", true, true},
+        {"x a#", true, true},
+        {"x HEAD@{1}", true, true},
+        {"x {}", true, false},
+        {"x $=X", false, true},
+        {"x \"a^b~c#d\"", true, false},
     };
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.line);
