@@ -1,7 +1,6 @@
 // The cost of judging one request against the policy files on disk (rules of both files, path
 // rules whose folders are followed through links, a very long target path, a long shell command
-// read by the guard of the user's rules, and code handed to a shell in one word), and of keeping
-// a full gate log on disk.
+// read by the guard of the user's rules), and of keeping a full gate log on disk.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
