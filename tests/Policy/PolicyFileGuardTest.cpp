@@ -659,6 +659,10 @@ TEST_F(ShellProofTest, TextAProgramMayRunAsCodeIsReadRoughly) {
         {"bash <<'EOF'\nrm -f $HOME/.claude/settings.json\nEOF", kHookSettings},
         {"sh <<EOF\nrm -f \\$HOME/.claude/settings.json\nEOF", kHookSettings},
         {"python3 -c \"open('.corvane/policy.yaml', 'w')\"", kPolicy},
+        // Quoted as no shell would read it, but as the program hands it to one.
+        {"python3 -c \"import os; os.system('rm -f \\$HOME/.claude/settings.json')\"", kHookSettings},
+        {"python3 <<'EOF'\nimport os\nos.system('rm -f $HOME/.claude/settings.json')\nEOF", kHookSettings},
+        {"python3 <<'EOF'\nimport os\nos.system('rm -f ${HOME}/.corvane/policy.yaml')\nEOF", kPolicy},
         {"mv \"$CORVANE_POLICY_HOME\" /tmp/x", kPolicy},
         {"echo hi # .corvane/policy.yaml", std::nullopt},
     });
