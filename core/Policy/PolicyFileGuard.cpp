@@ -430,12 +430,15 @@ struct Reach {
 Reach reachOf(const Write& write, const Folders& folders, const Judge& judge) {
     // A "*", "?" or "[" even quoted: some programs read their paths as patterns themselves.
     const Word& path = write.path;
-    if (!path.known || path.fields || path.pattern || path.text.empty()) return Reach{false, std::nullopt};
+    if (!path.known || path.fields || path.pattern || path.zshPattern || path.text.empty()) {
+        return Reach{false, std::nullopt};
+    }
     std::string name;
     if (write.source && write.into != Write::Into::itself) {
         const Word& source = *write.source;
         name = Path::lastComponent(source.text);
-        if (!source.known || source.fields || name.empty() || name == "." || name == ".." || name == "/") {
+        if (!source.known || source.fields || source.pattern || source.zshPattern || name.empty() || name == "." ||
+            name == ".." || name == "/") {
             return Reach{false, std::nullopt};
         }
     }
@@ -729,7 +732,7 @@ private:
                 readText(expanded, folders, read);
             }
         }
-        if (word.fields) readExtendedPattern(word, folders, read);
+        if (word.fields || word.zshPattern) readExtendedPattern(word, folders, read);
         readCode(word.text, folders, depth);
     }
 

@@ -434,8 +434,11 @@ Writes programWrites(const Program& program, Words arguments) {
     // A word of untold text is read where the program takes every word as text; any number of
     // them where it takes no option that writes or runs anything.
     const bool text = row.kind == Kind::text || row.kind == Kind::condition || row.kind == Kind::printf;
+    // A word zsh's extended patterns may make several of, none an option, where every operand
+    // is only read.
     for (const Word& word : arguments) {
         if ((word.fields && row.kind != Kind::text) || (!word.known && !text)) return std::nullopt;
+        if (word.zshPattern && row.kind != Kind::reads && row.kind != Kind::git) return std::nullopt;
     }
     switch (row.kind) {
         case Kind::text: return std::vector<Write>{};

@@ -313,17 +313,32 @@ private:
 
     // A byte written unquoted; "*", "?", and "[" with a "]" after it, make a pattern the shell
     // expands.
-    // zsh's extended patterns read "^" as "not", and with BRACE_CCL "{ab}" is "a b".
     void appendAsWritten(Building& b, char c) const {
         if (c == '*' || c == '?' || c == '[') b.word.pattern = true;
         if (c == '[') b.bracketOpen = true;
         if (c == '{') b.braceOpenAt = b.word.text.size() + 1;
-        const bool braces = c == '}' && b.braceOpenAt && b.word.text.size() > *b.braceOpenAt;
-        if ((c == '*' || c == '?' || c == '^' || braces || (c == ']' && b.bracketOpen)) && !conditional_) {
-            b.word.fields = true;
+        if ((c == '*' || c == '?' || (c == ']' && b.bracketOpen)) && !conditional_) b.word.fields = true;
+        // zsh's extended patterns read "^" as "not", and with BRACE_CCL "{ab}" is "a b".
+        if (c == '^') noteZshPattern(b, b.word.text.size(), true);
+        if (c == '}' && b.braceOpenAt && b.word.text.size() > *b.braceOpenAt) {
+            noteZshPattern(b, *b.braceOpenAt - 1, false);
         }
         b.word.text.push_back(c);
         b.marks.push_back(kAsWritten);
+    }
+
+    // A pattern of zsh's extended ones whose words begin with the text up to `prefix`: where
+    // that may be empty or an option, they may be any words. Its operator matches file names
+    // (`matching`), or, a brace of BRACE_CCL, only makes words.
+    void noteZshPattern(Building& b, std::size_t prefix, bool matching) const {
+        if (conditional_) return;
+        if (matching) b.word.pattern = true;
+        const std::string_view kept = std::string_view(b.word.text).substr(0, std::min(prefix, b.word.text.size()));
+        if (kept.empty() || kept.front() == '-' || kept.front() == '+' || kept.find(kUntold) != npos) {
+            b.word.fields = true;
+        } else {
+            b.word.zshPattern = true;
+        }
     }
     // A byte quoted, escaped, or given by an expansion: the shell takes it as it is.
     void appendQuoted(Building& b, char c) const {
@@ -385,11 +400,11 @@ private:
                     // After the "=" or a ":" of a word that reads as an assignment, bash
                     // expands it too; zsh's extended patterns read it as "but not".
                     if (text_[i_ - 1] == '=' || text_[i_ - 1] == ':') b.word.known = false;
-                    if (!conditional_) b.word.fields = true;
+                    noteZshPattern(b, b.word.text.size(), true);
                     break;
                 case '#':
-                    // zsh's extended patterns read it as a repetition.
-                    if (!conditional_) b.word.fields = true;
+                    // zsh's extended patterns read it as the byte before repeated, or left out.
+                    if (i_ != start) noteZshPattern(b, b.word.text.size() - 1, true);
                     break;
                 case '=':
                     // zsh reads "=name" as the path of the program "name".

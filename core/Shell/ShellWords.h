@@ -31,6 +31,10 @@ struct Word {
     // double quotes (or "$@" inside them), a "*", "?" or "[" outside quotes, or a brace
     // expansion. A word that is not `known` but not `fields` either is one word of untold text.
     bool fields = false;
+    // zsh's extended patterns ("a~b", "a^b", "a#", and with BRACE_CCL "a{bc}") may make it any
+    // number of words, each beginning as it does up to the pattern (never with "-"); but for a
+    // brace, such a word is a `pattern` too.
+    bool zshPattern = false;
     // The words a brace expansion ("{a,b}", "{1..3}") makes of it, in order; when there would
     // be more than kMostBraceWords, one pattern instead, each brace written "*"
     // (`manyBraceWords`). Empty for a word without one.

@@ -510,6 +510,9 @@ TEST_F(ShellProofTest, AWordTheShellChangesProvesNothing) {
         {"sort $=X notes.txt .corvane/policy.yaml", kPolicy},
         {"sort -o.claude/settings.json~x notes.txt", kHookSettings},
         {"cp notes.txt ^notes.txt .claude", kHookSettings},
+        {"cp notes.txt x .claude~x", kHookSettings},
+        {"cd .claude~x && printf x > settings.json", kHookSettings},
+        {"git diff HEAD~1 -- .corvane/policy.yaml && git show HEAD^:.corvane/policy.yaml", std::nullopt},
         // A word whose value cannot be told, quoted, is one word: where the program reads it
         // as text, it proves as much as any other text.
         {"[ \"$MODE\" = strict ] && cat .corvane/policy.yaml", std::nullopt},

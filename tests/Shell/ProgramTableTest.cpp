@@ -100,6 +100,8 @@ const std::vector<Case> kCases = {
     {"git -C.corvane log", std::nullopt},
     {"git log --ext-diff", std::nullopt},
     {"git show HEAD:x", Paths{}},
+    {"git log HEAD~3..HEAD^ -- x", Paths{}},
+    {"uniq in out~x", std::nullopt},
     {"git add x", Paths{}},
     {"git add -p x", std::nullopt},
     {"git commit -m x", Paths{}},

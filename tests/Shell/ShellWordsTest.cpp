@@ -157,16 +157,20 @@ TEST(ShellWordsTest, AWordTheShellMaySplitOrExpandIsMarked) {
         {"x \\*", true, false},
         {"x a{b,c}", false, true},
         {"x 'a{b,c}'", true, false},
-        {"x a{b}", true, true},
+        {"x a{b}", true, false},
         {"x =ls", false, false},
-        {"x a=~/b", false, true},
+        {"x a=~/b", false, false},
         {"x ~user", false, false},
         {"[[ $x == *.c ]]", false, false},
         // zsh's extended patterns, its brace classes, and its expansions that split or match.
         {"x -o.claude/settings.json~x", true, true},
+        {"x HEAD~1", true, false},
+        {"x HEAD^", true, false},
         {"x ^notes.txt", true, true},
         {"x a#", true, true},
-        {"x HEAD@{1}", true, true},
+        {"x ab#-o", true, false},
+        {"x HEAD@{1}", true, false},
+        {"x {ab}", true, true},
         {"x {}", true, false},
         {"x $=X", false, true},
         {"x \"a^b~c#d\"", true, false},
@@ -178,6 +182,11 @@ TEST(ShellWordsTest, AWordTheShellMaySplitOrExpandIsMarked) {
         const ShellWords::Word& word = reading.commands[0].words[1];
         EXPECT_EQ(word.known, shape.known);
         EXPECT_EQ(word.fields, shape.fields);
+    }
+    // zsh's extended patterns make words that begin as the word does.
+    for (const std::string line : {"x HEAD~1", "x HEAD^", "x ab#-o", "x HEAD@{1}"}) {
+        SCOPED_TRACE(line);
+        EXPECT_TRUE(ShellWords::read(line, kHome).commands[0].words[1].zshPattern);
     }
     // Unquoted, a home folder whose name holds a blank is split.
     EXPECT_TRUE(ShellWords::read("x $HOME/a", "/home/jo smith").commands[0].words[1].fields);
