@@ -17,6 +17,7 @@
 #include "Model/PermissionRequest.h"
 #include "Policy/PolicyStore.h"
 #include "Policy/TargetResolution.h"
+#include "Shell/OptionReader.h"
 #include "Shell/ProgramTable.h"
 #include "Shell/ShellWords.h"
 
@@ -397,28 +398,6 @@ std::vector<Folders> foldersOf(const ShellWords::Reading& reading, const PolicyR
 
 using ProgramTable::Write;
 
-// An assignment that changes only the locale's texts (LC_ALL=C before grep), to a value that is
-// a locale's name: any other may change what a program runs (PATH, LD_PRELOAD, GIT_*), or be
-// expanded later into words that cannot be told.
-bool onlyLocale(const std::vector<Word>& assignments) {
-    return std::all_of(assignments.begin(), assignments.end(), [](const Word& word) {
-        const std::string_view text = word.text;
-        const std::size_t equals = text.find('=');
-        if (!word.known || equals == std::string_view::npos) return false;
-        const std::string_view name = text.substr(0, equals);
-        const std::string_view value = text.substr(equals + 1);
-        static constexpr std::array<std::string_view, 16> kLocaleNames{
-            "LANG",        "LANGUAGE",   "LC_ALL",       "LC_COLLATE", "LC_CTYPE",          "LC_MESSAGES",
-            "LC_MONETARY", "LC_NUMERIC", "LC_TIME",      "LC_ADDRESS", "LC_IDENTIFICATION", "LC_MEASUREMENT",
-            "LC_NAME",     "LC_PAPER",   "LC_TELEPHONE", "TZ"};
-        const bool locale = std::find(kLocaleNames.begin(), kLocaleNames.end(), name) != kLocaleNames.end();
-        const bool plainValue = std::all_of(value.begin(), value.end(), [](char c) {
-            return Text::isAsciiLetter(c) || Text::isAsciiDigit(c) || c == '_' || c == '.' || c == '-' || c == '@';
-        });
-        return locale && plainValue;
-    });
-}
-
 // What a write reaches: surely no guarded place, a guarded place, or what cannot be told.
 struct Reach {
     bool told = true;
@@ -478,7 +457,7 @@ Proof prove(const ShellWords::Reading& reading, const std::vector<Folders>& fold
     bool told = reading.complete;
     for (std::size_t i = 0; i < reading.commands.size(); ++i) {
         const ShellWords::Command& command = reading.commands[i];
-        if (!onlyLocale(command.assignments)) told = false;
+        if (!ProgramTable::onlyLocale(command.assignments)) told = false;
         std::vector<Write> writes;
         if (const std::optional<std::vector<Write>> programWrites = ProgramTable::writesOf(command.words)) {
             writes = *programWrites;
@@ -560,32 +539,6 @@ std::string withHomeAsTilde(std::string_view text) {
         if (!replaced) out.push_back(text[i++]);
     }
     return out;
-}
-
-// A word of single-letter options may end in a value joined to one of its letters
-// ("-t.claude", "-vt.claude", "-o$HOME/x"): the values it may hold, from where its letters
-// end back to as far as a file's first step can reach (a name holds at most 255 bytes). One
-// the letters may hide behind themselves (`amongLetters`) begins with a letter or a digit.
-struct JoinedValue {
-    std::string_view text;
-    bool amongLetters;
-};
-std::vector<JoinedValue> joinedValues(std::string_view word) {
-    constexpr std::size_t kLongestName = 255;
-    if (word.size() < 3 || word[0] != '-' || word[1] == '-') return {};
-    std::size_t lettersEnd = 1;
-    while (lettersEnd < word.size() &&
-           (Text::isAsciiLetter(word[lettersEnd]) || Text::isAsciiDigit(word[lettersEnd]))) {
-        ++lettersEnd;
-    }
-    std::vector<JoinedValue> values;
-    if (lettersEnd < word.size()) values.push_back({word.substr(lettersEnd), false});
-    const std::size_t firstStepEnd = std::min(word.find('/'), word.size());
-    const std::size_t from = firstStepEnd > kLongestName + 2 ? firstStepEnd - kLongestName : 2;
-    for (std::size_t at = std::max<std::size_t>(from, 2); at < lettersEnd; ++at) {
-        values.push_back({word.substr(at), true});
-    }
-    return values;
 }
 
 // Whether a word may be the set-up tool, which installs and removes the hooks and writes the
@@ -687,7 +640,7 @@ public:
             pieces.push_back(piece);
             if (fresh(piece)) {
                 note(found_, judge_.kindOfPath(piece, lexical, true, true));
-                for (const JoinedValue& value : joinedValues(piece)) {
+                for (const OptionReader::JoinedValue& value : OptionReader::joinedValues(piece)) {
                     note(found_, judge_.kindOfPath(value.text, lexical, true, true));
                 }
             }
@@ -755,7 +708,7 @@ private:
     // A word's text as a path, and each value it may hold joined to an option's letter.
     void readText(const Word& word, const Folders& folders, std::unordered_set<std::string>* read) {
         note(found_, judge_.kindOfWord(word, folders, read));
-        for (const JoinedValue& value : joinedValues(word.text)) {
+        for (const OptionReader::JoinedValue& value : OptionReader::joinedValues(word.text)) {
             // A value among the letters leads through a link only where its first step is one.
             const bool throughLinks = !value.amongLetters || firstStepStands(value.text, folders);
             note(found_, judge_.kindOfPath(value.text, folders, true, !throughLinks));

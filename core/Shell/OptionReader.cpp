@@ -233,4 +233,22 @@ Reading read(std::span<const Word> words, std::span<const Option> options, const
     return Reader(words, options, syntax).readAll();
 }
 
+std::vector<JoinedValue> joinedValues(std::string_view word) {
+    constexpr std::size_t kLongestName = 255;
+    if (word.size() < 3 || word[0] != '-' || word[1] == '-') return {};
+    std::size_t lettersEnd = 1;
+    while (lettersEnd < word.size() &&
+           (Text::isAsciiLetter(word[lettersEnd]) || Text::isAsciiDigit(word[lettersEnd]))) {
+        ++lettersEnd;
+    }
+    std::vector<JoinedValue> values;
+    if (lettersEnd < word.size()) values.push_back({word.substr(lettersEnd), false});
+    const std::size_t firstStepEnd = std::min(word.find('/'), word.size());
+    const std::size_t from = firstStepEnd > kLongestName + 2 ? firstStepEnd - kLongestName : 2;
+    for (std::size_t at = std::max<std::size_t>(from, 2); at < lettersEnd; ++at) {
+        values.push_back({word.substr(at), true});
+    }
+    return values;
+}
+
 }  // namespace corvane::OptionReader

@@ -73,4 +73,17 @@ struct Reading {
 // Reads the words after the program's name. "--" ends the options (it is no operand).
 Reading read(std::span<const ShellWords::Word> words, std::span<const Option> options, const Syntax& syntax);
 
+// A value a word of single-letter options may hold joined to one of its letters, whatever the
+// program: one the letters may hide behind themselves (`amongLetters`) begins with a letter or
+// a digit.
+struct JoinedValue {
+    std::string_view text;
+    bool amongLetters = false;
+};
+
+// The values a word of single-letter options ("-t.claude", "-vt.claude", "-o$HOME/x") may
+// hold, from where its letters end back to as far as a file's first step can reach (a name
+// holds at most 255 bytes); none for another word. Views into `word`.
+std::vector<JoinedValue> joinedValues(std::string_view word);
+
 }  // namespace corvane::OptionReader

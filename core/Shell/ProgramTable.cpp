@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "Foundation/TextUtf8.h"
 #include "Shell/AwkProgram.h"
 #include "Shell/OptionReader.h"
 #include "Shell/SedScript.h"
@@ -502,6 +503,25 @@ Writes programWrites(const Program& program, Words arguments) {
 }
 
 }  // namespace
+
+bool onlyLocale(std::span<const Word> assignments) {
+    static constexpr std::array<std::string_view, 16> kLocaleNames{
+        "LANG",        "LANGUAGE",   "LC_ALL",       "LC_COLLATE", "LC_CTYPE",          "LC_MESSAGES",
+        "LC_MONETARY", "LC_NUMERIC", "LC_TIME",      "LC_ADDRESS", "LC_IDENTIFICATION", "LC_MEASUREMENT",
+        "LC_NAME",     "LC_PAPER",   "LC_TELEPHONE", "TZ"};
+    return std::all_of(assignments.begin(), assignments.end(), [](const Word& word) {
+        const std::string_view text = word.text;
+        const std::size_t equals = text.find('=');
+        if (!word.known || equals == std::string_view::npos) return false;
+        const std::string_view name = text.substr(0, equals);
+        const std::string_view value = text.substr(equals + 1);
+        const bool locale = std::find(kLocaleNames.begin(), kLocaleNames.end(), name) != kLocaleNames.end();
+        const bool plainValue = std::all_of(value.begin(), value.end(), [](char c) {
+            return Text::isAsciiLetter(c) || Text::isAsciiDigit(c) || c == '_' || c == '.' || c == '-' || c == '@';
+        });
+        return locale && plainValue;
+    });
+}
 
 Writes writesOf(std::span<const Word> words) {
     if (words.empty()) return std::vector<Write>{};

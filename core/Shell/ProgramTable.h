@@ -31,4 +31,9 @@ struct Write {
 // the row. Nothing when it may write or run anything else, or cannot be told.
 std::optional<std::vector<Write>> writesOf(std::span<const ShellWords::Word> words);
 
+// Whether the assignments only change the locale's texts (LC_ALL=C before grep), each to a value
+// that is a locale's name: any other may change what a program runs (PATH, LD_PRELOAD, GIT_*),
+// or be expanded later into words that cannot be told.
+bool onlyLocale(std::span<const ShellWords::Word> assignments);
+
 }  // namespace corvane::ProgramTable

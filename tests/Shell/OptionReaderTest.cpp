@@ -132,5 +132,20 @@ TEST(OptionReaderTest, EachParserIsReadItsOwnWay) {
           });
 }
 
+// A word of letters may hold a value joined to any of them, whatever the program.
+TEST(OptionReaderTest, AValueMayBeJoinedToAnyLetterOfACluster) {
+    const auto texts = [](std::string_view word) {
+        std::vector<std::string> found;
+        for (const OptionReader::JoinedValue& value : OptionReader::joinedValues(word)) found.emplace_back(value.text);
+        return found;
+    };
+    EXPECT_EQ(texts("-vt.claude"), (std::vector<std::string>{".claude", "t.claude"}));
+    EXPECT_EQ(texts("-tcfg/x"), (std::vector<std::string>{"/x", "cfg/x", "fg/x", "g/x"}));
+    EXPECT_EQ(texts("-o/home/jo/x"), std::vector<std::string>{"/home/jo/x"});
+    EXPECT_TRUE(texts("--output=x").empty());
+    EXPECT_TRUE(texts("x-o").empty());
+    EXPECT_EQ(texts("-" + std::string(300, 'v') + "x/y").size(), 256u);
+}
+
 }  // namespace
 }  // namespace corvane

@@ -152,6 +152,18 @@ TEST(ProgramTableTest, TheTableSaysWhatEachProgramWrites) {
     }
 }
 
+// Only an assignment of the locale's, to a locale's name, leaves what programs run as it was.
+TEST(ProgramTableTest, OnlyTheLocalesAssignmentsAreHarmless) {
+    const auto assignments = [](const std::string& line) {
+        return ShellWords::read(line + " cat x", "/home/jo").commands.at(0).assignments;
+    };
+    EXPECT_TRUE(ProgramTable::onlyLocale(assignments("LC_ALL=C LANG=en_US.UTF-8 TZ=UTC")));
+    for (const std::string line : {"LC_X=C", "LC_ALL='-o x'", "PATH=/tmp", "LC_ALL=$X", "TZ=/etc/x", "X=1"}) {
+        SCOPED_TRACE(line);
+        EXPECT_FALSE(ProgramTable::onlyLocale(assignments(line)));
+    }
+}
+
 // The files of a folder and what each holds, links as their destinations.
 std::map<std::string, std::string> snapshot(const std::string& folder) {
     std::map<std::string, std::string> files;
