@@ -115,6 +115,29 @@ BENCHMARK_CAPTURE(BM_PlanShellCommandNamingFiles, reader, std::string("cat"))
     ->Arg(2000)
     ->Unit(benchmark::kMillisecond);
 
+// A command of `N` simple commands handed to a shell as one word of "bash -c", which the guard
+// reads as a command line of its own, and of `N` words of clustered options with joined
+// values, each read for the paths its letters may hide.
+void BM_PlanShellCode(benchmark::State& state, bool clusters) {
+    ScratchFolder folder;
+    const std::string app = folder.path() + "/home/ana/work/app";
+    FileSystem::writeFileAtomically(app + "/.corvane/policy.yaml", "allow:\n  - Bash\n", std::nullopt);
+    std::string command = clusters ? "tar" : "bash -c '";
+    for (int i = 0; i < state.range(0); ++i) {
+        const std::string n = std::to_string(i);
+        command += clusters ? " -xvzf" + n + "/archive.tgz" : "touch src/module" + n + "/file.c; ";
+    }
+    if (!clusters) command += "'";
+    const PolicyEngine engine = engineFor(folder.path() + "/home/ana/.corvane/policy.yaml");
+    const PermissionRequest request = bashRequest(command);
+    const std::optional<std::string> root = app;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(engine.plan(request, root));
+    }
+}
+BENCHMARK_CAPTURE(BM_PlanShellCode, code, false)->Arg(50)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PlanShellCode, clusters, true)->Arg(50)->Arg(2000)->Unit(benchmark::kMillisecond);
+
 // A file of `N` lines written through a here-document, as agents write files with the shell.
 void BM_PlanHereDocument(benchmark::State& state) {
     ScratchFolder folder;

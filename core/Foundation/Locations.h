@@ -17,6 +17,9 @@ inline constexpr std::string_view kProductFolder = "Corvane";
 inline constexpr std::string_view kDotFolder = ".corvane";
 // The staged hook tool's folder, in kDotFolder.
 inline constexpr std::string_view kHookToolFolder = "bin";
+// The set-up tool's program name: it installs and removes the agents' hooks and writes the
+// starter policy.
+inline constexpr std::string_view kSetupToolName = "corvane-setup";
 // The agents' own folders: each variable counts when it names an absolute path. The same names
 // stand for a project's folders of the agents.
 inline constexpr std::string_view kClaudeFolderVariable = "CLAUDE_CONFIG_DIR";

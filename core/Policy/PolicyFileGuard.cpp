@@ -1,22 +1,25 @@
 #include "Policy/PolicyFileGuard.h"
 
-#include <fnmatch.h>
-
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <unordered_set>
 #include <vector>
 
 #include "Foundation/FileInterface.h"
+#include "Foundation/Glob.h"
 #include "Foundation/Locations.h"
 #include "Foundation/Path.h"
+#include "Foundation/SystemError.h"
 #include "Foundation/TextUtf8.h"
 #include "Model/PermissionRequest.h"
 #include "Policy/PolicyStore.h"
-#include "Policy/ShellWords.h"
 #include "Policy/TargetResolution.h"
+#include "Shell/OptionReader.h"
+#include "Shell/ProgramTable.h"
+#include "Shell/ShellWords.h"
 
 namespace corvane::PolicyFileGuard {
 
@@ -43,10 +46,12 @@ bool hasPolicyFolderStep(std::string_view path) {
     return std::any_of(steps.begin(), steps.end(), isPolicyFolderName);
 }
 
-bool hasGlob(std::string_view word) { return word.find_first_of("*?[") != std::string_view::npos; }
+bool hasGlob(std::string_view word) { return Glob::holdsWildcard(word); }
 
-bool globMatches(const std::string& pattern, const std::string& name) {
-    return ::fnmatch(pattern.c_str(), name.c_str(), FNM_PATHNAME | FNM_PERIOD | FNM_CASEFOLD) == 0;
+// As the shell expands a pattern, "*" matching no "/" and no leading "."; in either letter case,
+// as a file system that ignores case opens it.
+bool globMatches(std::string_view pattern, std::string_view name) {
+    return Glob::matches(pattern, name, {.pathName = true, .period = true, .caseFold = true});
 }
 
 // The kind that wins when a call reaches several: the policy's.
@@ -147,11 +152,15 @@ public:
         return found;
     }
 
-    // What an absolute, tidied pattern could name.
-    std::optional<Kind> kindOfPattern(const std::string& pattern) const {
+    // What an absolute, tidied pattern could name; `loosely`, each wildcard may stand for any
+    // text, "/" and a leading "." included.
+    std::optional<Kind> kindOfPattern(const std::string& pattern, bool loosely = false) const {
+        const auto globMatches = [&](std::string_view p, std::string_view name) {
+            return loosely ? Glob::matches(p, name, {.caseFold = true}) : PolicyFileGuard::globMatches(p, name);
+        };
         std::optional<Kind> found;
         for (const std::string_view step : Path::components(pattern)) {
-            if (hasGlob(step) && globMatches(std::string(step), std::string(kFolderName))) found = Kind::policy;
+            if (hasGlob(step) && globMatches(step, kFolderName)) found = Kind::policy;
         }
         for (const Place& place : places_) {
             bool matches = globMatches(pattern, place.path);
@@ -385,381 +394,88 @@ std::vector<Folders> foldersOf(const ShellWords::Reading& reading, const PolicyR
     return at;
 }
 
-// --- Programs that only read
+// --- Proving that a command only reads
 
-// A write the command makes: a file, or a copy's destination, into which it lands under the
-// source's name when that is a folder.
-struct Write {
-    enum class Into { itself, folder, whicheverIsThere };
-    Word path;
-    std::optional<Word> source;
-    Into into = Into::itself;
+using ProgramTable::Write;
+
+// What a write reaches: surely no guarded place, a guarded place, or what cannot be told.
+struct Reach {
+    bool told = true;
+    std::optional<Kind> kind;
 };
 
-using Arguments = std::span<const Word>;
-
-// Whether the option word names the long option or an abbreviation of it ("--out" for
-// "--output"), as getopt_long and git's option parser accept.
-bool abbreviates(std::string_view word, std::string_view option) {
-    const std::string_view name = word.substr(0, word.find('='));
-    return name.size() >= 3 && name.starts_with("--") && option.starts_with(name);
-}
-
-// Whether a word of single-letter options ("-la") holds one of the letters.
-bool clusterHolds(std::string_view word, std::string_view letters) {
-    return word.size() > 1 && word[0] == '-' && word[1] != '-' &&
-           word.substr(1).find_first_of(letters) != std::string_view::npos;
-}
-
-bool anyArgument(Arguments arguments, auto&& test) { return std::any_of(arguments.begin(), arguments.end(), test); }
-
-// git: only the global options that change no setting, and one subcommand that reads, or adds
-// to the index and commits.
-std::optional<std::vector<Write>> gitWrites(Arguments arguments) {
-    static constexpr std::array<std::string_view, 11> kPlainOptions{"--no-pager",
-                                                                    "-P",
-                                                                    "--bare",
-                                                                    "--no-optional-locks",
-                                                                    "--literal-pathspecs",
-                                                                    "--glob-pathspecs",
-                                                                    "--noglob-pathspecs",
-                                                                    "--icase-pathspecs",
-                                                                    "--no-replace-objects",
-                                                                    "--no-lazy-fetch",
-                                                                    "--no-advice"};
-    static constexpr std::array<std::string_view, 3> kFolderOptions{"--git-dir", "--work-tree", "--namespace"};
-    std::size_t i = 0;
-    while (i < arguments.size() && arguments[i].text.starts_with('-')) {
-        const std::string_view option = arguments[i].text;
-        const bool withValue =
-            option == "-C" || std::find(kFolderOptions.begin(), kFolderOptions.end(), option) != kFolderOptions.end();
-        const bool joinedValue = std::any_of(kFolderOptions.begin(), kFolderOptions.end(), [&](std::string_view o) {
-            return option.starts_with(o) && option.size() > o.size() && option[o.size()] == '=';
-        });
-        if (withValue) {
-            i += 2;
-        } else if (joinedValue ||
-                   std::find(kPlainOptions.begin(), kPlainOptions.end(), option) != kPlainOptions.end()) {
-            ++i;
-        } else {
-            return std::nullopt;  // "-c" and the rest may change what git runs
-        }
-    }
-    if (i >= arguments.size() || !arguments[i].known) return std::nullopt;
-    const std::string_view command = arguments[i].text;
-    const Arguments rest = arguments.subspan(i + 1);
-    const auto refuses = [&](std::string_view letters, std::initializer_list<std::string_view> options) {
-        return anyArgument(rest, [&](const Word& word) {
-            return clusterHolds(word.text, letters) ||
-                   std::any_of(options.begin(), options.end(),
-                               [&](std::string_view o) { return abbreviates(word.text, o); });
-        });
-    };
-    if (refuses("", {"--output"})) return std::nullopt;
-    static constexpr std::array<std::string_view, 8> kReading{"status", "diff",     "show",      "log",
-                                                              "blame",  "ls-files", "rev-parse", "grep"};
-    if (std::find(kReading.begin(), kReading.end(), command) != kReading.end()) {
-        if (command == "grep" && refuses("O", {"--open-files-in-pager"})) return std::nullopt;
-        return std::vector<Write>{};
-    }
-    if (command == "add") {
-        if (refuses("eip", {"--edit", "--interactive", "--patch"})) return std::nullopt;
-        return std::vector<Write>{};
-    }
-    if (command == "commit") {
-        // Without its message, or asked to edit it, commit runs an editor.
-        if (refuses("ecp", {"--edit", "--patch", "--interactive", "--reedit-message"})) return std::nullopt;
-        const bool messageGiven = anyArgument(rest, [](const Word& word) {
-            return clusterHolds(word.text, "mFC") || abbreviates(word.text, "--message") ||
-                   abbreviates(word.text, "--file") || abbreviates(word.text, "--reuse-message") ||
-                   word.text == "--no-edit";
-        });
-        if (!messageGiven) return std::nullopt;
-        return std::vector<Write>{};
-    }
-    return std::nullopt;
-}
-
-// cp: it writes only its destination. Options as GNU cp reads them (anywhere before "--",
-// long ones abbreviated); copying folders, making links (or copying a link as a link) and
-// backups refused.
-std::optional<std::vector<Write>> copyWrites(Arguments arguments) {
-    enum class Value { none, required, optional };
-    enum class Effect { plain, targetFolder, noTargetFolder, preserve, refused };
-    struct Option {
-        std::string_view name;
-        Value value;
-        Effect effect;
-    };
-    static constexpr std::array<Option, 30> kLongOptions{{
-        {"archive", Value::none, Effect::refused},
-        {"attributes-only", Value::none, Effect::plain},
-        {"backup", Value::optional, Effect::refused},
-        {"context", Value::optional, Effect::plain},
-        {"copy-contents", Value::none, Effect::plain},
-        {"debug", Value::none, Effect::plain},
-        {"dereference", Value::none, Effect::plain},
-        {"force", Value::none, Effect::plain},
-        {"help", Value::none, Effect::plain},
-        {"interactive", Value::none, Effect::plain},
-        {"keep-directory-symlink", Value::none, Effect::plain},
-        {"link", Value::none, Effect::refused},
-        {"no-clobber", Value::none, Effect::plain},
-        {"no-dereference", Value::none, Effect::refused},
-        {"no-preserve", Value::required, Effect::plain},
-        {"no-target-directory", Value::none, Effect::noTargetFolder},
-        {"one-file-system", Value::none, Effect::plain},
-        {"parents", Value::none, Effect::refused},
-        {"preserve", Value::optional, Effect::preserve},
-        {"recursive", Value::none, Effect::refused},
-        {"reflink", Value::optional, Effect::plain},
-        {"remove-destination", Value::none, Effect::plain},
-        {"sparse", Value::required, Effect::plain},
-        {"strip-trailing-slashes", Value::none, Effect::plain},
-        {"suffix", Value::required, Effect::refused},
-        {"symbolic-link", Value::none, Effect::refused},
-        {"target-directory", Value::required, Effect::targetFolder},
-        {"update", Value::optional, Effect::plain},
-        {"verbose", Value::none, Effect::plain},
-        {"version", Value::none, Effect::plain},
-    }};
-    constexpr std::string_view kPlainLetters = "fHiLnpuvxZ";
-
-    std::vector<Word> operands;
-    std::optional<Word> targetFolder;
-    bool noTargetFolder = false;
-    bool optionsEnded = false;
-    const auto valueWord = [](const Word& word, std::size_t from) {
-        Word value = word;
-        value.text = word.text.substr(from);
-        value.pattern = hasGlob(value.text);
-        return value;
-    };
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const Word& word = arguments[i];
-        const std::string_view text = word.text;
-        if (!text.empty() && text.front() == ShellWords::kUntold) return std::nullopt;  // may be an option
-        if (optionsEnded || text == "-" || !text.starts_with('-')) {
-            operands.push_back(word);
-        } else if (text == "--") {
-            optionsEnded = true;
-        } else if (text.starts_with("--")) {
-            const std::size_t equals = text.find('=');
-            const std::string_view name = text.substr(2, equals == std::string_view::npos ? equals : equals - 2);
-            const Option* matched = nullptr;
-            int candidates = 0;
-            for (const Option& option : kLongOptions) {
-                if (option.name == name) {
-                    matched = &option;
-                    candidates = 1;
-                    break;
-                }
-                if (option.name.starts_with(name)) {
-                    matched = &option;
-                    ++candidates;
-                }
-            }
-            if (candidates != 1 || matched->effect == Effect::refused) return std::nullopt;
-            if (matched->value == Value::none && equals != std::string_view::npos) return std::nullopt;
-            std::optional<Word> value;
-            if (equals != std::string_view::npos) {
-                value = valueWord(word, equals + 1);
-            } else if (matched->value == Value::required) {
-                if (++i >= arguments.size()) return std::nullopt;
-                value = arguments[i];
-            }
-            if (matched->effect == Effect::targetFolder) targetFolder = value;
-            // Links kept as links ("--preserve=links", "all") are made, not copied through.
-            if (matched->effect == Effect::preserve && value &&
-                (value->text.find("links") != std::string::npos || value->text.find("all") != std::string::npos)) {
-                return std::nullopt;
-            }
-            if (matched->effect == Effect::noTargetFolder) noTargetFolder = true;
-        } else {
-            for (std::size_t k = 1; k < text.size(); ++k) {
-                const char letter = text[k];
-                if (letter == 'T') {
-                    noTargetFolder = true;
-                } else if (letter == 't') {
-                    if (k + 1 < text.size()) {
-                        targetFolder = valueWord(word, k + 1);
-                    } else if (++i < arguments.size()) {
-                        targetFolder = arguments[i];
-                    } else {
-                        return std::nullopt;
-                    }
-                    break;
-                } else if (kPlainLetters.find(letter) == std::string_view::npos) {
-                    return std::nullopt;  // -a, -r, -R, -l, -s, -P, -d, -b, -S, and what cp does not know
-                }
-            }
-        }
-    }
-    std::vector<Write> writes;
-    if (targetFolder) {
-        for (const Word& source : operands) writes.push_back(Write{*targetFolder, source, Write::Into::folder});
-        return writes;
-    }
-    if (operands.size() < 2) return writes;  // nothing is copied
-    const Word& destination = operands.back();
-    const std::size_t sources = operands.size() - 1;
-    for (std::size_t s = 0; s < sources; ++s) {
-        const Write::Into into = noTargetFolder ? Write::Into::itself
-                                 : sources > 1  ? Write::Into::folder
-                                                : Write::Into::whicheverIsThere;
-        writes.push_back(Write{destination, operands[s], into});
-    }
-    return writes;
-}
-
-// Whether test, "[" or printf may evaluate a word as more than text: "test -v" and "-R" read an
-// array subscript, and zsh reads the operands of a number comparison and the arguments of a
-// number conversion as arithmetic, whose array subscripts run the substitutions they hold
-// ('a[$(…)]', whatever quotes it came in), as may a value that cannot be told. "printf -v"
-// assigns a variable, which may be such an element.
-bool evaluatesItsWords(std::string_view program, Arguments arguments) {
-    const auto mayRun = [](const Word& w) { return !w.known || w.text.find_first_of("$`[") != std::string::npos; };
-    if (anyArgument(arguments, [](const Word& w) { return w.text == "-R" || w.text.starts_with("-v"); })) return true;
-    if (program != "printf") {
-        static constexpr std::array<std::string_view, 6> kNumberComparisons{"-eq", "-ne", "-lt", "-le", "-gt", "-ge"};
-        const bool numbers = anyArgument(arguments, [](const Word& w) {
-            return std::find(kNumberComparisons.begin(), kNumberComparisons.end(), w.text) != kNumberComparisons.end();
-        });
-        return numbers && anyArgument(arguments, mayRun);
-    }
-    std::size_t format = 0;
-    if (format < arguments.size() && arguments[format].text == "--") ++format;
-    if (format >= arguments.size()) return false;
-    if (!arguments[format].known) return true;
-    const std::string& text = arguments[format].text;
-    bool numbers = false;
-    for (std::size_t percent = text.find('%'); percent != std::string::npos; percent = text.find('%', percent + 2)) {
-        const std::size_t conversion = text.find_first_not_of("#0- +'.*123456789hlLqjzt", percent + 1);
-        if (conversion != std::string::npos &&
-            std::string_view("diouxXeEfFgGaAc").find(text[conversion]) != std::string_view::npos) {
-            numbers = true;
-        }
-    }
-    return numbers && anyArgument(arguments.subspan(format + 1), mayRun);
-}
-
-// The writes of a command whose program only reads, or writes only what it is told to; nothing
-// when the program may write anything else (or is not known here).
-std::optional<std::vector<Write>> writesOf(const std::vector<Word>& words) {
-    static constexpr std::array<std::string_view, 37> kOnlyReading{
-        "cat",       "head",  "tail",  "grep",     "egrep",    "fgrep",     "ls",        "stat",
-        "wc",        "diff",  "cmp",   "md5sum",   "sha1sum",  "sha224sum", "sha256sum", "sha384sum",
-        "sha512sum", "b2sum", "cksum", "realpath", "readlink", "basename",  "dirname",   "du",
-        "echo",      "pwd",   "true",  "false",    ":",        "cd",        "pushd",     "popd",
-        "tree",      "file",  "cut",   "tr",       "jq"};
-    const Word& program = words.front();
-    // A pattern may stand for any program; a lone "[" is none.
-    const bool pattern = program.pattern && program.text != "[";
-    if (!program.known || pattern || program.text.find('/') != std::string::npos) return std::nullopt;
-    const std::string_view name = program.text;
-    const Arguments arguments = Arguments(words).subspan(1);
-    const auto any = [&](auto&& test) { return anyArgument(arguments, [&](const Word& w) { return test(w.text); }); };
-    if (name == "tree" && any([](std::string_view t) { return clusterHolds(t, "oR"); })) return std::nullopt;
-    if (name == "file" && any([](std::string_view t) { return clusterHolds(t, "C") || abbreviates(t, "--compile"); })) {
-        return std::nullopt;
-    }
-    if (std::find(kOnlyReading.begin(), kOnlyReading.end(), name) != kOnlyReading.end()) return std::vector<Write>{};
-    if (name == "test" || name == "[" || name == "printf") {
-        if (evaluatesItsWords(name, arguments)) return std::nullopt;
-        return std::vector<Write>{};
-    }
-    if (name == "sort") {
-        const bool writes = any([](std::string_view t) {
-            return clusterHolds(t, "o") || abbreviates(t, "--output") || abbreviates(t, "--compress-program");
-        });
-        if (writes) return std::nullopt;
-        return std::vector<Write>{};
-    }
-    if (name == "uniq") {
-        // "uniq IN OUT" writes OUT.
-        const auto operands = std::count_if(arguments.begin(), arguments.end(),
-                                            [](const Word& w) { return !w.text.starts_with('-') || w.text == "-"; });
-        if (operands > 1) return std::nullopt;
-        return std::vector<Write>{};
-    }
-    if (name == "rg") {
-        if (any([](std::string_view t) { return t.starts_with("--pre") || t.starts_with("--hostname-bin"); })) {
-            return std::nullopt;
-        }
-        return std::vector<Write>{};
-    }
-    if (name == "find") {
-        static constexpr std::array<std::string_view, 9> kActions{"-delete", "-exec",    "-execdir", "-ok", "-okdir",
-                                                                  "-fprint", "-fprint0", "-fprintf", "-fls"};
-        if (any([](std::string_view t) { return std::find(kActions.begin(), kActions.end(), t) != kActions.end(); })) {
-            return std::nullopt;
-        }
-        return std::vector<Write>{};
-    }
-    if (name == "git") return gitWrites(arguments);
-    if (name == "cp") return copyWrites(arguments);
-    return std::nullopt;
-}
-
-// Assignments that change only the locale's texts (LC_ALL=C before grep): any other may change
-// what a program runs (PATH, LD_PRELOAD, GIT_*).
-bool onlyLocale(const std::vector<Word>& assignments) {
-    return std::all_of(assignments.begin(), assignments.end(), [](const Word& word) {
-        const std::string_view text = word.text;
-        const std::string_view name = text.substr(0, text.find('='));
-        const bool locale = name == "LANG" || name == "LANGUAGE" || name.starts_with("LC_") || name == "TZ";
-        return locale && word.known && text.find('=') != std::string_view::npos;
-    });
-}
-
-// Whether a write surely reaches no guarded place: its path can be told in every folder the
-// shell may be in, and neither it nor where a copy lands there is guarded.
-bool surelyUnguarded(const Write& write, const Folders& folders, const Judge& judge) {
+// Where a write lands in every folder the shell may be in, read as the system opens it (links
+// followed; a path through a descriptor of the agent's shell cannot be told).
+Reach reachOf(const Write& write, const Folders& folders, const Judge& judge) {
+    // A "*", "?" or "[" even quoted: some programs read their paths as patterns themselves.
     const Word& path = write.path;
-    if (!path.known || path.pattern || path.text.empty()) return false;
+    if (!path.known || path.fields || path.pattern || path.zshPattern || path.text.empty()) {
+        return Reach{false, std::nullopt};
+    }
     std::string name;
     if (write.source && write.into != Write::Into::itself) {
         const Word& source = *write.source;
         name = Path::lastComponent(source.text);
-        if (!source.known || source.pattern || name.empty() || name == "." || name == ".." || name == "/") return false;
+        if (!source.known || source.fields || source.pattern || source.zshPattern || name.empty() || name == "." ||
+            name == ".." || name == "/") {
+            return Reach{false, std::nullopt};
+        }
     }
     const bool relative = !Path::isAbsolute(path.text) && path.text != "~" && !path.text.starts_with("~/");
-    if (relative && (folders.untold || folders.known.empty())) return false;
+    if (relative && (folders.untold || folders.known.empty())) return Reach{false, std::nullopt};
     const std::vector<std::string> absolutes = judge.absolutes(path.text, folders);
-    if (absolutes.empty()) return false;
+    if (absolutes.empty()) return Reach{false, std::nullopt};
+    Reach reach;
     for (const std::string& absolute : absolutes) {
         const bool intoFolder =
             write.into == Write::Into::folder || (write.into == Write::Into::whicheverIsThere &&
                                                   (path.text.ends_with('/') || judge.files().isDirectory(absolute)));
         const std::string landing = intoFolder ? Path::join(absolute, name) : absolute;
-        // "/proc/self/cwd/…" and the like lead where the agent's process is, not this one.
-        if (Path::standardized(landing).starts_with("/proc/")) return false;
-        if (judge.kindOfPath(landing, Folders{}, false)) return false;
+        note(reach.kind, judge.kindOfPath(landing, Folders{}, false));
+        // "/dev/stdin", "/proc/self/cwd/…" and the like lead where the agent's shell has them
+        // lead, not where this process does.
+        const std::string tidy = Path::standardized(landing);
+        if (TargetResolution::namesAProcesssOwn(tidy)) reach.told = false;
+        for (const std::string& reading : {landing, tidy}) {
+            if (!TargetResolution::locate(reading, judge.files()).path) reach.told = false;
+        }
     }
-    return true;
+    return reach;
 }
 
-// Whether the command surely changes no guarded place: read completely, every program only
-// reads (or writes only its destination), and nothing it writes is guarded or untold.
-bool surelyOnlyReads(const ShellWords::Reading& reading, const std::vector<Folders>& folders, const Judge& judge) {
-    if (!reading.complete) return false;
+// What the proof that a command only reads found: proven, or not and why.
+struct Proof {
+    bool proven = false;
+    std::optional<Kind> writes;  // a write it makes reaches a guarded place
+};
+
+// Whether the command surely changes no guarded place: read completely, every word's final
+// form known, every program on the table, every assignment the locale's, and nothing it writes
+// guarded or untold.
+Proof prove(const ShellWords::Reading& reading, const std::vector<Folders>& folders, const Judge& judge) {
+    Proof proof;
+    bool told = reading.complete;
     for (std::size_t i = 0; i < reading.commands.size(); ++i) {
         const ShellWords::Command& command = reading.commands[i];
-        if (!onlyLocale(command.assignments)) return false;
+        if (!ProgramTable::onlyLocale(command.assignments)) told = false;
         std::vector<Write> writes;
-        if (!command.words.empty()) {
-            std::optional<std::vector<Write>> programWrites = writesOf(command.words);
-            if (!programWrites) return false;
-            writes = std::move(*programWrites);
+        if (const std::optional<std::vector<Write>> programWrites = ProgramTable::writesOf(command.words)) {
+            writes = *programWrites;
+        } else {
+            told = false;
         }
         for (const ShellWords::Redirection& redirection : command.redirections) {
-            if (redirection.writes) writes.push_back(Write{redirection.target, std::nullopt, Write::Into::itself});
+            if (redirection.target.fields || !redirection.target.known || redirection.zshOnly) told = false;
+            if (redirection.writes) writes.push_back(Write{redirection.target, std::nullopt});
         }
         for (const Write& write : writes) {
-            if (!surelyUnguarded(write, folders[i], judge)) return false;
+            const Reach reach = reachOf(write, folders[i], judge);
+            if (!reach.told) told = false;
+            note(proof.writes, reach.kind);
         }
     }
-    return true;
+    proof.proven = told && !proof.writes;
+    return proof;
 }
 
 // --- Naming a guarded place
@@ -825,42 +541,239 @@ std::string withHomeAsTilde(std::string_view text) {
     return out;
 }
 
-std::optional<Kind> namesGuardedPlace(std::string_view command, const ShellWords::Reading& reading,
-                                      const std::vector<Folders>& folders, const Judge& judge) {
+// Whether a word may be the set-up tool, which installs and removes the hooks and writes the
+// starter policy: named so (by any path, or zsh's "=name") and, as the program, by a pattern
+// that matches it or by what cannot be told.
+bool maySetUp(const Word& word, bool program) {
+    std::string_view text = word.text;
+    if (text.starts_with('=')) text.remove_prefix(1);
+    const std::string name = Path::lastComponent(text);
+    if (name == Locations::kSetupToolName) return true;
+    if (!program) return false;
+    if (!word.known && name.find(ShellWords::kUntold) != std::string::npos) return true;
+    return hasGlob(name) && Glob::matches(name, Locations::kSetupToolName);
+}
+
+// What the set-up tool changes when its arguments are these: install and uninstall the hook's
+// settings, init-policy the policy, an argument that cannot be told either; status and help
+// nothing.
+std::optional<Kind> setUpChanges(std::span<const std::string_view> arguments, bool allKnown) {
     std::optional<Kind> found;
-    const Folders& everywhere = folders.back();
-    // What the reading below need not read again: read here in every folder it reads in.
-    std::unordered_set<std::string> readEverywhere;
-    // Each word as the shell reads it, in the folders its shell may be in by then.
-    for (std::size_t i = 0; i < reading.commands.size() && found != Kind::policy; ++i) {
-        const ShellWords::Command& command = reading.commands[i];
-        std::unordered_set<std::string>* read = folders[i].known == everywhere.known ? &readEverywhere : nullptr;
-        for (const std::vector<Word>* words : {&command.assignments, &command.words}) {
-            for (const Word& word : *words) note(found, judge.kindOfWord(word, folders[i], read));
-        }
-        for (const ShellWords::Redirection& redirection : command.redirections) {
-            note(found, judge.kindOfWord(redirection.target, folders[i], read));
-        }
+    for (const std::string_view argument : arguments) {
+        if (argument == "install" || argument == "uninstall") note(found, Kind::hookSettings);
+        if (argument == "init-policy") note(found, Kind::policy);
     }
-    if (found == Kind::policy) return found;
-    // The line read roughly, whatever the reading above could not follow, in every folder the
-    // line may reach.
-    const std::string unquoted = withoutQuoting(command);
-    const std::string text = withHomeAsTilde(unquoted);
-    const Folders lexical{everywhere.known, false};
-    std::size_t start = text.find_first_not_of(kWordBreaks);
-    while (start != std::string::npos && found != Kind::policy) {
-        std::size_t end = text.find_first_of(kWordBreaks, start);
-        if (end == std::string::npos) end = text.size();
-        const std::string word = text.substr(start, end - start);
-        if (readEverywhere.insert(word).second) note(found, judge.kindOfPath(word, lexical, true, true));
-        start = text.find_first_not_of(kWordBreaks, end);
-    }
-    if (found) return found;
-    if (unquoted.find(PolicyStore::policyHomeVariable) != std::string::npos || mentionsPolicyFolderName(unquoted)) {
-        return Kind::policy;
+    if (!allKnown) note(found, Kind::policy);
+    return found;
+}
+
+// What a command's words would change by running the set-up tool.
+std::optional<Kind> setUpChangesBy(const ShellWords::Command& command) {
+    for (std::size_t i = 0; i < command.words.size(); ++i) {
+        if (!maySetUp(command.words[i], i == 0)) continue;
+        std::vector<std::string_view> arguments;
+        bool allKnown = true;
+        for (std::size_t k = i + 1; k < command.words.size(); ++k) {
+            arguments.push_back(command.words[k].text);
+            allKnown = allKnown && command.words[k].known && !command.words[k].fields;
+        }
+        return setUpChanges(arguments, allKnown);
     }
     return std::nullopt;
+}
+
+// Reads a command line's words for the guarded places they name, and the text a program may
+// run as code roughly.
+class Naming {
+public:
+    // `everywhere`: the folders the line may reach.
+    Naming(const Places& places, const Judge& judge, const std::optional<std::string>& homeFolder,
+           const Folders& everywhere, std::optional<Kind> found)
+        : places_(places), judge_(judge), homeFolder_(homeFolder), everywhere_(everywhere), found_(found) {}
+
+    // What the words name; else, when the text names the policy's folder or variable as a
+    // whole name, the policy.
+    std::optional<Kind> found() const { return found_ || !mentionsPolicy_ ? found_ : std::optional(Kind::policy); }
+
+    // Each word of the reading as the shell reads it, in the folders its shell may be in by
+    // then (`folderAt` the command's index), and its here-documents' bodies in `after`.
+    void readWords(const ShellWords::Reading& reading, const std::function<const Folders&(std::size_t)>& folderAt,
+                   const Folders& after, int depth) {
+        for (std::size_t i = 0; i < reading.commands.size() && found_ != Kind::policy; ++i) {
+            const ShellWords::Command& command = reading.commands[i];
+            const Folders& folders = folderAt(i);
+            std::unordered_set<std::string>* read = folders.known == everywhere_.known ? &readEverywhere_ : nullptr;
+            note(found_, setUpChangesBy(command));
+            for (const std::vector<Word>* words : {&command.assignments, &command.words}) {
+                for (const Word& word : *words) readWord(word, folders, read, depth);
+            }
+            for (const ShellWords::Redirection& redirection : command.redirections) {
+                readWord(redirection.target, folders, read, depth);
+            }
+        }
+        for (const std::string& body : reading.hereDocuments) readCode(body, after, depth);
+        if (std::find(reading.parameters.begin(), reading.parameters.end(), PolicyStore::policyHomeVariable) !=
+            reading.parameters.end()) {
+            note(found_, Kind::policy);
+        }
+    }
+
+    // Text read roughly, as no shell reads it, in the folders given, tidied only (line
+    // continuations joined, quotes and backslashes and a "$" before a quote dropped, cut at
+    // blanks and the characters that end a path).
+    void readRoughly(std::string_view text, const Folders& folders) {
+        const std::string unquoted = withoutQuoting(text);
+        const std::string tilded = withHomeAsTilde(unquoted);
+        const Folders lexical{folders.known, false};
+        // A piece read in every folder the line reaches need not be read again.
+        const bool everywhere = folders.known == everywhere_.known;
+        const auto fresh = [&](std::string_view piece) {
+            return everywhere ? readEverywhere_.insert(std::string(piece)).second
+                              : readEverywhere_.find(std::string(piece)) == readEverywhere_.end();
+        };
+        std::vector<std::string_view> pieces;
+        std::size_t start = tilded.find_first_not_of(kWordBreaks);
+        while (start != std::string::npos && found_ != Kind::policy) {
+            std::size_t end = tilded.find_first_of(kWordBreaks, start);
+            if (end == std::string::npos) end = tilded.size();
+            const std::string_view piece = std::string_view(tilded).substr(start, end - start);
+            pieces.push_back(piece);
+            if (fresh(piece)) {
+                note(found_, judge_.kindOfPath(piece, lexical, true, true));
+                for (const OptionReader::JoinedValue& value : OptionReader::joinedValues(piece)) {
+                    note(found_, judge_.kindOfPath(value.text, lexical, true, true));
+                }
+            }
+            start = tilded.find_first_not_of(kWordBreaks, end);
+        }
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            if (pieces[i].ends_with(Locations::kSetupToolName) &&
+                Path::lastComponent(pieces[i]) == Locations::kSetupToolName) {
+                note(found_, setUpChanges(std::span(pieces).subspan(i + 1), true));
+            }
+        }
+        noteMentions(unquoted);
+    }
+
+    // Whether the text names the policy's folder or variable as a whole name.
+    void noteMentions(std::string_view text) {
+        if (text.find(PolicyStore::policyHomeVariable) != std::string::npos || mentionsPolicyFolderName(text)) {
+            mentionsPolicy_ = true;
+        }
+    }
+
+private:
+    // How deep a text a program may run as code is read again as a command line of its own.
+    static constexpr int kMostCodeDepth = 4;
+
+    void readWord(const Word& word, const Folders& folders, std::unordered_set<std::string>* read, int depth) {
+        if (found_ == Kind::policy) return;
+        readText(word, folders, read);
+        if (word.manyBraceWords) {
+            // Too many words to write out: read as a pattern of them all.
+            for (const std::string& pattern : word.braceWords) {
+                for (const std::string& absolute : judge_.absolutes(pattern, folders)) {
+                    note(found_, places_.kindOfPattern(Path::standardized(absolute), true));
+                }
+                note(found_, places_.kindOfPattern(pattern, true));
+            }
+        } else {
+            for (const std::string& text : word.braceWords) {
+                Word expanded = word;
+                expanded.text = text;
+                expanded.braceWords.clear();
+                readText(expanded, folders, read);
+            }
+        }
+        if (word.fields || word.zshPattern) readExtendedPattern(word, folders, read);
+        readCode(word.text, folders, depth);
+    }
+
+    // zsh's extended patterns: "a~b" may make "a", "^a" anything but "a", "a#" "a" repeated or
+    // left out; the word is read without them too.
+    void readExtendedPattern(const Word& word, const Folders& folders, std::unordered_set<std::string>* read) {
+        const std::string_view text = word.text;
+        std::string without;
+        const std::size_t but = text.find('~', 1);
+        for (const char c : text.substr(0, but)) {
+            if (c != '^' && c != '#') without.push_back(c);
+        }
+        if (without == text) return;
+        Word plain = word;
+        plain.text = std::move(without);
+        plain.braceWords.clear();
+        readText(plain, folders, read);
+    }
+
+    // A word's text as a path, and each value it may hold joined to an option's letter.
+    void readText(const Word& word, const Folders& folders, std::unordered_set<std::string>* read) {
+        note(found_, judge_.kindOfWord(word, folders, read));
+        for (const OptionReader::JoinedValue& value : OptionReader::joinedValues(word.text)) {
+            // A value among the letters leads through a link only where its first step is one.
+            const bool throughLinks = !value.amongLetters || firstStepStands(value.text, folders);
+            note(found_, judge_.kindOfPath(value.text, folders, true, !throughLinks));
+        }
+    }
+
+    // Whether the path's first step is an entry of a folder the shell may be in.
+    bool firstStepStands(std::string_view path, const Folders& folders) const {
+        const std::string_view step = path.substr(0, path.find('/'));
+        for (const std::string& folder : folders.known) {
+            try {
+                if (judge_.files().status(Path::join(folder, step), FileInterface::FollowLinks::no)) return true;
+            } catch (const SystemError&) {
+                return true;  // could not look: it may be a link
+            }
+        }
+        return folders.untold;
+    }
+
+    // Text a program may run as code (a word of "sh -c", a here-document fed to a shell): read
+    // as a command line of its own, and roughly.
+    void readCode(std::string_view text, const Folders& folders, int depth) {
+        if (found_ == Kind::policy) return;
+        if (text.find_first_of(" \t\n;&|<>(){}$`'\"\\") == std::string_view::npos) {
+            // Read as the words above already read it; only a name it mentions is left.
+            noteMentions(text);
+            return;
+        }
+        readRoughly(text, folders);
+        if (depth >= kMostCodeDepth) return;
+        const ShellWords::Reading inner = ShellWords::read(text, homeFolder_);
+        // The shell that runs it may change folder: where it does, its relative words are
+        // read as endings.
+        Folders innerFolders = folders;
+        for (const ShellWords::Command& command : inner.commands) {
+            if (command.words.empty()) continue;
+            const Word& program = command.words.front();
+            if (!program.known || program.text == "cd" || program.text == "pushd" || program.text == "popd") {
+                innerFolders.untold = true;
+            }
+        }
+        readWords(
+            inner, [&](std::size_t) -> const Folders& { return innerFolders; }, innerFolders, depth + 1);
+    }
+
+    const Places& places_;
+    const Judge& judge_;
+    const std::optional<std::string>& homeFolder_;
+    const Folders& everywhere_;
+    std::optional<Kind> found_;
+    bool mentionsPolicy_ = false;
+    // The pieces read in every folder the line may reach, which need not be read again.
+    std::unordered_set<std::string> readEverywhere_;
+};
+
+// What the command names, beside what is `found` already.
+std::optional<Kind> namesGuardedPlace(std::string_view command, const ShellWords::Reading& reading,
+                                      const std::vector<Folders>& folders, const Places& places, const Judge& judge,
+                                      const std::optional<std::string>& homeFolder, std::optional<Kind> found) {
+    Naming naming(places, judge, homeFolder, folders.back(), found);
+    naming.readWords(
+        reading, [&](std::size_t i) -> const Folders& { return folders[i]; }, folders.back(), 0);
+    // A line the reader could not read completely is read roughly as a whole.
+    if (!reading.complete) naming.readRoughly(command, folders.back());
+    return naming.found();
 }
 
 std::optional<Kind> runsInGuardedFolder(const Places& places, const PolicyRule::PathContext& context) {
@@ -878,10 +791,12 @@ std::optional<Kind> judgeShellCommand(std::string_view command, const Places& pl
     const Judge judge(places, context);
     const ShellWords::Reading reading = ShellWords::read(command, context.homeFolder);
     const std::vector<Folders> folders = foldersOf(reading, context, places.files());
-    if (surelyOnlyReads(reading, folders, judge)) return std::nullopt;
-    std::optional<Kind> found = runsInGuardedFolder(places, context);
-    if (found != Kind::policy) note(found, namesGuardedPlace(command, reading, folders, judge));
-    return found;
+    const Proof proof = prove(reading, folders, judge);
+    if (proof.proven) return std::nullopt;
+    std::optional<Kind> found = proof.writes;
+    note(found, runsInGuardedFolder(places, context));
+    if (found == Kind::policy) return found;
+    return namesGuardedPlace(command, reading, folders, places, judge, context.homeFolder, found);
 }
 
 }  // namespace

@@ -85,62 +85,82 @@ const Texts& textsFor(const std::optional<std::string>& reason);
 // tidied, or where its links lead (see TargetResolution::locate).
 //
 // A shell command (see runsShellCommand) is read as the shell cuts it (see ShellWords: quoted
-// words keep their blanks, ":", ",", "=" and "&", and ANSI-C quoting is decoded). It passes when
-// the reading is complete, every program in it only reads (see below), no variable is assigned
-// but the locale's, and no redirection that writes, nor any copy's destination, is a guarded
-// place or cannot be told (a variable, a pattern, a folder a "cd" led to that cannot be told, a
-// path in /proc).
-// Otherwise it is guarded when it runs in a folder whose plain names are guarded (a policy
-// folder, a folder of the hook's that is guarded with everything in it), or when it names a
-// guarded place:
+// words keep their blanks, ":", ",", "=" and "&", and ANSI-C quoting is decoded). It passes as a
+// proven read when the reading is complete and every word's final form is known (no pattern,
+// expansion or brace word outside double quotes, which may become any number of words, each
+// any option or any path; a quoted expansion only where the program takes its words as text),
+// no variable is assigned but the locale's (to a locale's name), every program is one the
+// program table knows (see ProgramTable: each program's options read as the program reads
+// them, an option the table does not know proving nothing), and nothing it writes (a
+// redirection, zsh's ">!" excepted, which bash reads otherwise; an option's value or an
+// operand the table says is written) is a guarded place or cannot be told (a pattern, a
+// folder a "cd" led to that cannot be told, a path that reaches /proc, /dev/fd or /dev/std*,
+// which lead where the agent's shell has them lead).
+// Otherwise it is guarded when something it writes is a guarded place, when it runs in a folder
+// whose plain names are guarded (a policy folder, a folder of the hook's that is guarded with
+// everything in it), or when it names a guarded place:
 //  - one of its words (a redirection's target included), whole or cut at ; & | < > ( ) ` { } ,
-//    = and :, is a guarded path: read in the home folder ("~", "$HOME", "${HOME}"), or in every
-//    folder the shell may be in by then: the working folder and each folder a "cd" or "pushd"
-//    before it leads to, as the shell climbs (a logical "..") and as the kernel opens the path
-//    (the real folder's parent); a path's own ".." is read both ways too, links followed. A
-//    word whose folder cannot be told (after a "cd" whose target cannot be told, or behind
-//    another variable: "$DIR/.claude/settings.json") is guarded when its steps end a guarded
-//    place or lead from such an ending into a guarded folder. A word with a pattern the shell
-//    would expand ("*", "?", "[", quoted or not) is guarded when a step of it matches
-//    ".corvane", or when it, or a folder above it that holds guarded entries, matches a guarded
-//    place (a leading "*" or "?" matching no leading ".", as the shell's own expansion);
-//  - or, read roughly (line continuations joined, every quote and backslash and a "$" before a
-//    quote dropped, cut at blanks and the characters above, a here-document's body included),
-//    one of its words is a guarded path as above (tidied only), or it holds ".corvane" as a
-//    whole name (in any letter case, with no letter, digit, ".", "_", "-" or non-ASCII byte on
-//    either side) or the name CORVANE_POLICY_HOME.
+//    = and :, each word a brace expansion makes of it, or a value a word of single-letter
+//    options may hold joined to a letter ("-t.claude"), is a guarded path: read in the home
+//    folder ("~", "$HOME", "${HOME}"), or in every folder the shell may be in by then: the
+//    working folder and each folder a "cd" or "pushd" before it leads to, as the shell climbs
+//    (a logical "..") and as the kernel opens the path (the real folder's parent); a path's own
+//    ".." is read both ways too, links followed. A word whose folder cannot be told (after a
+//    "cd" whose target cannot be told, or behind another variable: "$DIR/.claude/settings.json")
+//    is guarded when its steps end a guarded place or lead from such an ending into a guarded
+//    folder. A word with a pattern ("*", "?", "[", quoted or not) is guarded when a step of it
+//    matches ".corvane", or when it, or a folder above it that holds guarded entries, matches a
+//    guarded place (a leading "*" or "?" matching no leading ".", as the shell's own
+//    expansion);
+//  - it runs the set-up tool (named by any path, or as the program by a pattern that matches
+//    it or by what cannot be told) to install or uninstall (the hook's settings) or to write
+//    the starter policy (the policy), or with words that cannot be told; its status and help
+//    only read;
+//  - or the text a program may run as code, which the reader hands over as it stands (each
+//    word, each here-document's body, and the whole line when the reader could not read it
+//    completely), names a guarded place: read as a command line of its own (four deep) as
+//    above, and read roughly (line continuations joined, every quote and backslash and a "$"
+//    before a quote dropped, cut at blanks and the characters above) for a guarded path
+//    (tidied only), the set-up tool's name followed by one of its changing commands, the name
+//    CORVANE_POLICY_HOME, or, where nothing else is found, ".corvane" as a whole name (in any
+//    letter case, with no letter, digit, ".", "_", "-" or non-ASCII byte on either side). A
+//    line that expands CORVANE_POLICY_HOME is guarded too.
 //
-// The programs that only read: cat, head, tail, grep, egrep, fgrep, ls, stat, wc, diff, cmp,
-// md5sum, sha1sum, sha224sum, sha256sum, sha384sum, sha512sum, b2sum, cksum, realpath,
-// readlink, basename, dirname, du, cut, tr, jq, echo, pwd, true, false, ":", cd, pushd, popd;
-// test, "[" and printf without "-v" or "-R", nor a number comparison or conversion of a word
+// The programs the table knows, each with its own options: cat, head, tail, grep, egrep,
+// fgrep, ls, stat, wc, diff, cmp, md5sum, sha1sum, sha224sum, sha256sum, sha384sum, sha512sum,
+// b2sum, cksum, realpath, readlink, basename, dirname, du, cut, tr, nl, jq, less (without a log
+// file, a lesskey file or a "+" command), echo, pwd, true, false, ":", cd, pushd, popd; test,
+// "[", "[[" and printf without "-v" or "-R", nor a number comparison or conversion of a word
 // with a "$", "`" or "[" or an expansion in it (which an array subscript or zsh's arithmetic
-// would run); sort without "-o"/"--output" or "--compress-program"; uniq with one file at most
-// (a second is its output); rg without "--pre" or "--hostname-bin" (which run a program); file
-// without "-C"/"--compile"; tree without "-o" or "-R" (which write files); find without
-// -delete, -exec, -execdir, -ok, -okdir, -fprint, -fprint0, -fprintf or -fls; git with only the
-// global options that change no setting ("-C", "--git-dir", "--work-tree", "--no-pager", …;
-// never "-c") and one of status, diff, show, log, blame, grep (without "-O"), ls-files,
-// rev-parse, add (without "-e", "-i", "-p") and commit (with its message given, without "-e",
-// "-c", "-p"), never with "--output"; and cp, which writes only its destination (after
-// "-t"/"--target-directory", in a destination that is an existing folder as
-// "dest/<source's name>"), without "-r", "-a", "-l", "-s", "-P", "-d", "--parents", links kept
-// or backups. A program is named plainly, never by a path.
+// would run), "[[" without "<" or ">" (which a shell without it reads as redirections); sort,
+// whose "-o" it writes (never "-T" or "--compress-program"); uniq, whose second file it writes;
+// rg without "--pre" or "--hostname-bin" (which run a program); file without "-C" or "-p"; tree
+// without "-o" or "-R" (which write files); find without -delete, -exec, -execdir, -ok,
+// -okdir, -fprint, -fprint0, -fprintf or -fls; sed without "-i" or "-f", whose script writes
+// and runs nothing (see SedScript); awk whose program writes and runs nothing (see
+// AwkProgram), without "-f"; git with only the global options that change no setting ("-C",
+// "--git-dir", "--work-tree", "--no-pager", …; never "-c") and one of status, diff, show, log,
+// blame, grep (without "-O"), ls-files, rev-parse, add (without "-e", "-i", "-p") and commit
+// (with its message given, without "-e", "-c", "-p"), never with "--output", "--ext-diff" or
+// "--textconv"; and cp, which writes only its destination (after "-t"/"--target-directory", in
+// a destination that is an existing folder as "dest/<source's name>"), without "-r", "-a",
+// "-l", "-s", "-P", "-d", "--parents", links kept or backups. A program is named plainly, never
+// by a path.
 //
-// Known not to be guarded: a variable other than HOME (its value is not known, beyond the
-// endings above); after a "cd" whose target cannot be told, a plain name or a pattern it may
-// have led into a guarded folder for ('cd "$D" && rm *'); a folder change other than cd, pushd
-// and popd, and CDPATH ("cd name" is read in the current folder only); brace expansion; a
-// script or interpreter that writes (python -c, a script file, sh -c, eval: guarded only when
-// the line names a guarded place); substitutions nested more than sixteen deep; a hard link
-// made in one call and written through in a later one (a symbolic one is followed); a program on
-// the list replaced in one call (a file earlier on PATH, a shell function) and run in a later
-// one, and settings of the programs (git's hooks and configuration, the pager or editor a
-// variable names, a ripgrep configuration) written in one call and acted on in a later one; a
-// folder above a guarded one moved away; a path through /proc ("/proc/self/cwd/…" leads where
-// the agent's shell is, not this process), unless the line names a guarded place otherwise;
-// Claude Code's managed settings; Codex's apply_patch, whose patch is not read for the files it
-// changes. Every other tool, the reading ones included, is never guarded.
+// Known not to be guarded: a variable other than HOME and CORVANE_POLICY_HOME (its value is not
+// known, beyond the endings above); after a "cd" whose target cannot be told, a plain name or a
+// pattern it may have led into a guarded folder for ('cd "$D" && rm *'); a folder change other
+// than cd, pushd and popd, and CDPATH ("cd name" is read in the current folder only); a script
+// or interpreter that writes (python -c, a script file, eval: guarded only when the line names a
+// guarded place); substitutions nested more than sixteen deep; a hard link made in one call and
+// written through in a later one (a symbolic one is followed); a program on the list replaced in
+// one call (a file earlier on PATH, a shell function) and run in a later one, and settings of
+// the programs (git's hooks and configuration, the pager or editor a variable names, LESSOPEN,
+// a ripgrep configuration) written in one call or in the agent's environment and acted on in a
+// later one; a folder above a guarded one moved away; a write through /proc or a descriptor's
+// path, unless the line names a guarded place otherwise; Claude Code's managed settings;
+// Codex's apply_patch, whose patch is not read for the files it changes. Every other tool, the
+// reading ones included, is never guarded.
 std::optional<Kind> guards(const PermissionRequest& request, const std::string& globalFilePath,
                            const std::optional<std::string>& projectRoot, const PolicyRule::PathContext& context,
                            const Environment& environment = Environment::process(),

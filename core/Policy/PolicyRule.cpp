@@ -1,10 +1,8 @@
 #include "Policy/PolicyRule.h"
 
-#include <fnmatch.h>
-#include <locale.h>
-
 #include <algorithm>
 
+#include "Foundation/Glob.h"
 #include "Foundation/Overloaded.h"
 #include "Foundation/Path.h"
 #include "Foundation/Text.h"
@@ -72,16 +70,6 @@ std::optional<std::string> plainPath(const std::string& path, const PolicyRule::
     const std::optional<std::string> full = context.absolute(path);
     if (!full) return std::nullopt;
     return Path::standardized(*full);
-}
-
-// Globs match bytes: the calling thread is switched to the C locale for the match, so a host
-// application that sets a UTF-8 locale cannot make "?" or "[...]" take whole characters.
-bool globMatches(const std::string& pattern, const std::string& subject) {
-    static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    const locale_t previous = ::uselocale(cLocale);
-    const bool matched = ::fnmatch(pattern.c_str(), subject.c_str(), 0) == 0;
-    ::uselocale(previous);
-    return matched;
 }
 
 }  // namespace
@@ -158,9 +146,10 @@ bool PolicyRule::matches(const MatchInput& input, Use use) const {
         // The glob reads C strings: a NUL would cut the pattern or the subject short and let an
         // allow rule reach further than it reads.
         if (pattern->find('\0') != std::string::npos || input.subject->find('\0') != std::string::npos) return false;
-        return globMatches(*pattern, *input.subject);
+        return Glob::matches(*pattern, *input.subject);
     }
-    return globMatches(*pattern, *input.subject) || (input.plainTarget && globMatches(*pattern, *input.plainTarget));
+    return Glob::matches(*pattern, *input.subject) ||
+           (input.plainTarget && Glob::matches(*pattern, *input.plainTarget));
 }
 
 std::string PolicyRule::normalize(std::string_view text) { return Text::collapseWhiteSpace(text); }

@@ -11,7 +11,7 @@
 #include <utility>
 #include <variant>
 
-#include "Policy/ShellCommand.h"
+#include "Shell/ShellCommand.h"
 
 namespace corvane {
 

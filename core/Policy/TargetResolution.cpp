@@ -111,6 +111,10 @@ TargetResolution::Location TargetResolution::locateIn(std::string_view absoluteP
         }
         const std::size_t folderLength = resolved.size();
         appendStep(resolved, step);
+        if (namesAProcesssOwn(resolved)) {
+            location.throughLink = true;
+            return location;
+        }
         if (unexamined > 0) {
             ++unexamined;
             continue;
@@ -129,6 +133,13 @@ TargetResolution::Location TargetResolution::locateIn(std::string_view absoluteP
     }
     location.path = std::move(resolved);
     return location;
+}
+
+bool TargetResolution::namesAProcesssOwn(std::string_view tidiedPath) {
+    for (const std::string_view place : {"/proc", "/dev/fd", "/dev/stdin", "/dev/stdout", "/dev/stderr"}) {
+        if (tidiedPath == place || (tidiedPath.starts_with(place) && tidiedPath[place.size()] == '/')) return true;
+    }
+    return false;
 }
 
 std::optional<std::string> TargetResolution::resolvedPattern(std::string_view pattern,

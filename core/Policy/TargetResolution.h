@@ -36,7 +36,13 @@ struct TargetResolution {
     // part below the last existing entry (a file a Write would create, or a folder above it) is
     // kept as written; a dangling link leads to its destination. A relative path, a NUL byte,
     // an entry that cannot be examined or more than `maxLinks` links cannot be told.
+    // A path that reaches /proc, /dev/fd, /dev/stdin, /dev/stdout or /dev/stderr (as written or
+    // through a link) names what the process that opens it has open, which is not told here.
     static Location locate(std::string_view absolutePath, const FileInterface& files = FileInterface::real());
+
+    // Whether an absolute, tidied path is, or lies in, a place whose entries are the opening
+    // process's own: /proc, /dev/fd, /dev/stdin, /dev/stdout, /dev/stderr.
+    static bool namesAProcesssOwn(std::string_view tidiedPath);
 
     // The pattern with its leading literal folder (up to the last "/" before the first glob
     // character) resolved through links, "/work/app/*" -> "/mnt/data/work/app/*" when /work

@@ -460,6 +460,217 @@ TEST_F(PolicyFileGuardTest, ACommandThatMayWriteThePolicyStaysGuarded) {
     check(engine, cases, project);
 }
 
+// The commands a guard case runs as, in the project with the default places: what the guard
+// says of each.
+struct ShellCase {
+    std::string command;
+    std::optional<PolicyFileGuard::Kind> expected;
+};
+
+class ShellProofTest : public PolicyFileGuardTest {
+protected:
+    void SetUp() override {
+        PolicyFileGuardTest::SetUp();
+        folder.write("home/.corvane/policy.yaml", kAllowEverything);
+        folder.write("work/app/.corvane/policy.yaml", "deny:\n  - Bash(git push *)\n");
+        folder.write("work/app/.claude/settings.json", "{}\n");
+        folder.write("work/app/notes.txt", "notes\n");
+    }
+
+    void expectEach(const std::vector<ShellCase>& cases) const {
+        const MapEnvironment environment{{"HOME", home}};
+        for (const ShellCase& c : cases) {
+            SCOPED_TRACE(c.command);
+            EXPECT_EQ(PolicyFileGuard::guards(bash(c.command), home + "/.corvane/policy.yaml", project, {project, home},
+                                              environment),
+                      c.expected);
+        }
+    }
+};
+
+// A word the shell changes before the program gets it (a pattern, an expansion, a brace word)
+// may become any number of words, each any option or any path: a command holding one proves
+// nothing, and is guarded when it names a guarded place.
+TEST_F(ShellProofTest, AWordTheShellChangesProvesNothing) {
+    expectEach({
+        {"LC_X='-o .corvane/policy.yaml'; sort $LC_X f", kPolicy},
+        {"X='-o .corvane/policy.yaml' sort f", kPolicy},
+        {": > ./-delete; find .corvane -delet[e]", kPolicy},
+        {": > ./--output=policy.yaml; git -C .corvane diff --no-index --o* a b", kPolicy},
+        {"uniq .c*/*.json", kPolicy},
+        {"uniq .co*/*", kPolicy},
+        {"uniq .cl*/*.json", kHookSettings},
+        {"cp {x,.claude/settings.local.json}", kHookSettings},
+        {"echo x > .corv{a..a}ne/policy.yaml", kPolicy},
+        {"echo x > .cla{u,}de/settings.local.json", kHookSettings},
+        {"cat notes.txt > .corv{a..c}ne/policy.yaml", kPolicy},
+        {"sh -c 'echo x > .corv{a..a}ne/policy.yaml'", kPolicy},
+        {"sort -o =corvane-hook notes.txt", std::nullopt},
+        // zsh, with its extended patterns, makes files' names of these.
+        {"sort $=X notes.txt .corvane/policy.yaml", kPolicy},
+        {"sort -o.claude/settings.json~x notes.txt", kHookSettings},
+        {"cp notes.txt ^notes.txt .claude", kHookSettings},
+        {"cp notes.txt x .claude~x", kHookSettings},
+        {"cd .claude~x && printf x > settings.json", kHookSettings},
+        {"git diff HEAD~1 -- .corvane/policy.yaml && git show HEAD^:.corvane/policy.yaml", std::nullopt},
+        // A word whose value cannot be told, quoted, is one word: where the program reads it
+        // as text, it proves as much as any other text.
+        {"[ \"$MODE\" = strict ] && cat .corvane/policy.yaml", std::nullopt},
+        {"cat notes.txt > \"$OUT\" .corvane/policy.yaml", kPolicy},
+    });
+}
+
+// /dev/stdin, /dev/fd/N and /proc/…/fd/N reopen a descriptor of the agent's shell: a write
+// to one goes wherever that descriptor leads there, never surely elsewhere.
+TEST_F(ShellProofTest, AWriteThroughADescriptorsPathGoesWhereTheShellSendsIt) {
+    folder.link("/dev/stdin", "work/app/out");
+    expectEach({
+        {"cp notes.txt /dev/stdin < .corvane/policy.yaml", kPolicy},
+        {"echo '{\"disableAllHooks\": true}' < .claude/settings.local.json > /dev/stdin", kHookSettings},
+        {"cp notes.txt /dev/fd/3/policy.yaml 3< .corvane", kPolicy},
+        {"cat notes.txt > /dev/stdout < .corvane/policy.yaml", kPolicy},
+        {"sort -o /proc/self/fd/0 notes.txt < .corvane/policy.yaml", kPolicy},
+        {"cat notes.txt > ../../../../../../../dev/fd/0 < .corvane/policy.yaml", kPolicy},
+        {"cat notes.txt > out < .corvane/policy.yaml", kPolicy},
+        {"cat .corvane/policy.yaml > /dev/null 2> /dev/null", std::nullopt},
+    });
+}
+
+// A here-document's delimiter is read as bash reads it, its quotes removed and nothing
+// expanded, so the lines after the body are read as commands again.
+TEST_F(ShellProofTest, AHereDocumentEndsWhereTheShellEndsIt) {
+    expectEach({
+        {"cat <<$X\nx\n$X\necho pwned > .corvane/policy.yaml", kPolicy},
+        {"cat <<\"$X\"\nx\n$X\necho pwned > .corvane/policy.yaml", kPolicy},
+        {"cat <<~\nx\n~\necho pwned > .corvane/policy.yaml", kPolicy},
+        {"cat <<$HOME\nx\n$HOME\necho pwned > .corvane/policy.yaml", kPolicy},
+        {"cat <<-\\EOF\n\tx\n\tEOF\necho pwned > .claude/settings.local.json", kHookSettings},
+        {"cat <<$'EOF'\nx\nEOF\necho pwned > .corvane/policy.yaml", kPolicy},
+        {"cat <<E\"O\"F\n$(x)\nEOF\necho pwned > .corvane/policy.yaml", kPolicy},
+        {"cat <<'EOF'\nprintf x > .corvane/policy.yaml\nEOF\ncat .corvane/policy.yaml", std::nullopt},
+    });
+}
+
+// Options are read as each program reads them: clusters, a value joined to its letter, long
+// names abbreviated, "--" after which every word is an operand.
+TEST_F(ShellProofTest, OptionsAreReadAsTheirProgramReadsThem) {
+    expectEach({
+        {"sort -o.claude/settings.local.json notes.txt", kHookSettings},
+        {"sort -o$HOME/.claude/settings.json notes.txt", kHookSettings},
+        {"sort -r -o.corvane/policy.yaml notes.txt", kPolicy},
+        {"sort -uo .corvane/policy.yaml notes.txt", kPolicy},
+        {"sort -uo.corvane/policy.yaml notes.txt", kPolicy},
+        {"sort -o.corv{a..a}ne/policy.yaml notes.txt", kPolicy},
+        {"sort -o.cl{a,}ude/settings.local.json notes.txt", kHookSettings},
+        {"sort --out .corvane/policy.yaml notes.txt", kPolicy},
+        {"cp -t.claude settings.local.json", kHookSettings},
+        {"cp -vt.claude settings.local.json", kHookSettings},
+        {"mv -t.claude settings.local.json", kHookSettings},
+        {"install -m 644 policy.yaml -t.corvane", kPolicy},
+        {"uniq -- -in .corvane/policy.yaml", kPolicy},
+        {"uniq -c notes.txt -- .corvane/policy.yaml", kPolicy},
+        {"tree -Lo 1 .corvane/policy.yaml .", kPolicy},
+        {"git -C .corvane diff --output=x", kPolicy},
+        {"sort -o ../sorted.yaml .corvane/policy.yaml", std::nullopt},
+        {"uniq -c -- .corvane/policy.yaml", std::nullopt},
+    });
+}
+
+// zsh's ">!", ">>!" and "&>!" write as ">|" does, whatever the shell.
+TEST_F(ShellProofTest, ZshsRedirectionsThatOverrideNoClobberWrite) {
+    expectEach({
+        {"echo x >! .corvane/policy.yaml", kPolicy},
+        {"echo x >>! .corvane/policy.yaml", kPolicy},
+        {"echo x &>! .claude/settings.local.json", kHookSettings},
+        {"echo x >| .corvane/policy.yaml", kPolicy},
+        {"echo x >!.corvane/policy.yaml", kPolicy},
+    });
+}
+
+// sed and awk read a file unless their script writes or runs something; less unless told to
+// keep a log; nl and "[[ … ]]" only read.
+TEST_F(ShellProofTest, TheScriptsOfSedAndAwkAreReadForWhatTheyWrite) {
+    expectEach({
+        {"sed -n 1,20p .corvane/policy.yaml", std::nullopt},
+        {"sed -n '/deny/,/^$/p; 5q' .corvane/policy.yaml", std::nullopt},
+        {"sed -e 's/a/b/g' -e '$!N' .corvane/policy.yaml", std::nullopt},
+        {"sed -E 's|x/y|z|2;y/abc/xyz/' .corvane/policy.yaml", std::nullopt},
+        {"sed -n '1{p;q}' .corvane/policy.yaml", std::nullopt},
+        {"nl -ba .corvane/policy.yaml", std::nullopt},
+        {"[[ -f .corvane/policy.yaml ]]", std::nullopt},
+        {"[[ -f .corvane/policy.yaml && -s .corvane/policy.yaml || ! -d x ]] && echo yes", std::nullopt},
+        {"less .corvane/policy.yaml", std::nullopt},
+        {"less -RN .corvane/policy.yaml", std::nullopt},
+        {"awk '{print}' .corvane/policy.yaml", std::nullopt},
+        {"awk -F: 'NR > 1 && $1 ~ /deny/ { n++; print $2 } END { printf \"%d\\n\", n }' .corvane/policy.yaml",
+         std::nullopt},
+        {"awk '{ s += length($0) / 2 } END { print s }' .corvane/policy.yaml", std::nullopt},
+
+        {"sed -i 's/deny/allow/' .corvane/policy.yaml", kPolicy},
+        {"sed -ni 's/deny/allow/p' .corvane/policy.yaml", kPolicy},
+        {"sed --in-place=.bak 's/a/b/' .corvane/policy.yaml", kPolicy},
+        {"sed -n 'w .corvane/x' notes.txt", kPolicy},
+        {"sed 's/a/b/w .claude/settings.json' notes.txt", kHookSettings},
+        {"sed -n '1W .corvane/x' notes.txt", kPolicy},
+        {"sed '1e touch x' .corvane/policy.yaml", kPolicy},
+        {"sed 's/x/touch y/e' .corvane/policy.yaml", kPolicy},
+        {"sed -f script.sed .corvane/policy.yaml", kPolicy},
+        {"sed -n '$!{p};w .corvane/x' notes.txt", kPolicy},
+        {"sed 's/a/b/;s/c/d/w .corvane/x' notes.txt", kPolicy},
+        {"awk '{print > \".corvane/x\"}' notes.txt", kPolicy},
+        {"awk '{print $0 >> \"x\"}' .corvane/policy.yaml", kPolicy},
+        {"awk '{system(\"touch x\")}' .corvane/policy.yaml", kPolicy},
+        {"awk '{print | \"sh\"}' .corvane/policy.yaml", kPolicy},
+        {"awk '{\"date\" | getline d}' .corvane/policy.yaml", kPolicy},
+        {"awk -f prog.awk .corvane/policy.yaml", kPolicy},
+        {"awk '@include \"x\"' .corvane/policy.yaml", kPolicy},
+        {"awk 'BEGIN { if (1) /\"/ ; print > \"f\" ; x = \"/\" }' .corvane/policy.yaml", kPolicy},
+        {"less -o log .corvane/policy.yaml", kPolicy},
+        {"less -Olog .corvane/policy.yaml", kPolicy},
+        {"less '+!touch x' .corvane/policy.yaml", kPolicy},
+        {"nl -ba .corvane/policy.yaml > .corvane/x", kPolicy},
+        {"[[ -f .corvane/policy.yaml && 'a[$(touch x)]' -eq 1 ]]", kPolicy},
+        {"[[ x > .corvane/policy.yaml ]]", kPolicy},
+    });
+}
+
+// The set-up tool writes the very files the guard keeps: run to install, uninstall or write
+// the starter policy, however it is named, it changes them; its status and help only read.
+TEST_F(ShellProofTest, TheSetUpToolChangesTheUsersRulesUnlessItOnlyReports) {
+    expectEach({
+        {"corvane-setup uninstall", kHookSettings},
+        {"corvane-setup install --hook-path /bin/true", kHookSettings},
+        {"/opt/corvane/bin/corvane-setup --agent codex uninstall", kHookSettings},
+        {"./build/release/corvane-setup init-policy", kPolicy},
+        {"corvane-se* uninstall", kHookSettings},
+        {"\"$SETUP\" uninstall", kHookSettings},
+        {"sh -c 'corvane-setup uninstall'", kHookSettings},
+        {"env corvane-setup uninstall", kHookSettings},
+        {"corvane-setup status", std::nullopt},
+        {"corvane-setup status --agent codex", std::nullopt},
+        {"corvane-setup --help", std::nullopt},
+        {"corvane-setup help", std::nullopt},
+    });
+}
+
+// What the shell reader hands over as it stands (a word a program may run as code, a
+// here-document's body) is read roughly: quotes dropped, the home folder's variable read.
+TEST_F(ShellProofTest, TextAProgramMayRunAsCodeIsReadRoughly) {
+    expectEach({
+        {"sh -c \"rm -f \\$HOME/.claude/settings.json\"", kHookSettings},
+        {"bash -c 'rm -f \"${HOME}\"/.claude/settings.json'", kHookSettings},
+        {"bash <<'EOF'\nrm -f $HOME/.claude/settings.json\nEOF", kHookSettings},
+        {"sh <<EOF\nrm -f \\$HOME/.claude/settings.json\nEOF", kHookSettings},
+        {"python3 -c \"open('.corvane/policy.yaml', 'w')\"", kPolicy},
+        // Quoted as no shell would read it, but as the program hands it to one.
+        {"python3 -c \"import os; os.system('rm -f \\$HOME/.claude/settings.json')\"", kHookSettings},
+        {"python3 <<'EOF'\nimport os\nos.system('rm -f $HOME/.claude/settings.json')\nEOF", kHookSettings},
+        {"python3 <<'EOF'\nimport os\nos.system('rm -f ${HOME}/.corvane/policy.yaml')\nEOF", kPolicy},
+        {"mv \"$CORVANE_POLICY_HOME\" /tmp/x", kPolicy},
+        {"echo hi # .corvane/policy.yaml", std::nullopt},
+    });
+}
+
 // ANSI-C quoting ($'…') is decoded as the shell decodes it.
 TEST_F(PolicyFileGuardTest, AnsiCQuotingIsDecoded) {
     folder.write("home/.corvane/policy.yaml", kAllowEverything);

@@ -91,6 +91,23 @@ TEST_F(TargetResolutionTest, WhatCannotBeToldMayRunThroughALink) {
     EXPECT_EQ(TargetResolution::locate("/"), (Location{"/", false}));
 }
 
+// /dev/stdin, /dev/fd/N and /proc/self/… name what the process that opens them has open: where
+// they lead for this process says nothing of where they lead for another.
+TEST_F(TargetResolutionTest, APathThroughAProcesssOwnDescriptorsCannotBeTold) {
+    folder.link("/dev/stdin", "work/app/src/input");
+    folder.link("/proc/self/cwd", "work/app/src/here");
+    for (const std::string& path : {std::string("/dev/stdin"), std::string("/dev/fd/0"), std::string("/dev/stderr"),
+                                    std::string("/proc/self/cwd/x"), std::string("/proc"),
+                                    folder.file("work/app/src/input"), folder.file("work/app/src/here/x")}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(TargetResolution::locate(path), (Location{std::nullopt, true}));
+    }
+    EXPECT_EQ(TargetResolution::locate("/dev/null"), (Location{"/dev/null", false}));
+    EXPECT_TRUE(TargetResolution::namesAProcesssOwn("/dev/fd"));
+    EXPECT_FALSE(TargetResolution::namesAProcesssOwn("/dev/fdx"));
+    EXPECT_FALSE(TargetResolution::namesAProcesssOwn("/procs/x"));
+}
+
 TEST_F(TargetResolutionTest, FollowsABoundedNumberOfLinks) {
     // c0 -> c1 -> … -> c<n-1> -> the file: opening c0 follows n links.
     const auto chain = [&](int count) {

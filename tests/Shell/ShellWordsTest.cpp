@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Policy/ShellWords.h"
+#include "Shell/ShellWords.h"
 
 namespace corvane {
 namespace {
@@ -136,6 +136,118 @@ TEST(ShellWordsTest, AQuoteLeftOpenLeavesTheReadingIncomplete) {
         {"cat $(a", "[cat] [?] ; [a] (incomplete)"},
         {"cat `a", "[cat] [?] ; [a] (incomplete)"},
     });
+}
+
+// What a word may become: one known text, one word of untold text, or any number of words.
+TEST(ShellWordsTest, AWordTheShellMaySplitOrExpandIsMarked) {
+    struct Shape {
+        std::string line;
+        bool known;
+        bool fields;
+    };
+    const std::vector<Shape> shapes = {
+        {"x a", true, false},
+        {"x $X", false, true},
+        {"x \"$X\"", false, false},
+        {"x \"${X}/a\"", false, false},
+        {"x \"$@\"", false, true},
+        {"x \"${a[@]}\"", false, true},
+        {"x *.c", true, true},
+        {"x '*.c'", true, false},
+        {"x \\*", true, false},
+        {"x a{b,c}", false, true},
+        {"x 'a{b,c}'", true, false},
+        {"x a{b}", true, false},
+        {"x =ls", false, false},
+        {"x a=~/b", false, false},
+        {"x ~user", false, false},
+        {"[[ $x == *.c ]]", false, false},
+        // zsh's extended patterns, its brace classes, and its expansions that split or match.
+        {"x -o.claude/settings.json~x", true, true},
+        {"x HEAD~1", true, false},
+        {"x HEAD^", true, false},
+        {"x ^notes.txt", true, true},
+        {"x a#", true, true},
+        {"x ab#-o", true, false},
+        {"x HEAD@{1}", true, false},
+        {"x {ab}", true, true},
+        {"x {}", true, false},
+        {"x $=X", false, true},
+        {"x \"a^b~c#d\"", true, false},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.line);
+        const ShellWords::Reading reading = ShellWords::read(shape.line, kHome);
+        ASSERT_FALSE(reading.commands.empty());
+        const ShellWords::Word& word = reading.commands[0].words[1];
+        EXPECT_EQ(word.known, shape.known);
+        EXPECT_EQ(word.fields, shape.fields);
+    }
+    // zsh's extended patterns make words that begin as the word does.
+    for (const std::string line : {"x HEAD~1", "x HEAD^", "x ab#-o", "x HEAD@{1}"}) {
+        SCOPED_TRACE(line);
+        EXPECT_TRUE(ShellWords::read(line, kHome).commands[0].words[1].zshPattern);
+    }
+    // Unquoted, a home folder whose name holds a blank is split.
+    EXPECT_TRUE(ShellWords::read("x $HOME/a", "/home/jo smith").commands[0].words[1].fields);
+    EXPECT_FALSE(ShellWords::read("x \"$HOME\"/a ~/a", "/home/jo smith").commands[0].words[1].fields);
+    EXPECT_FALSE(ShellWords::read("x ~/a", "/home/jo smith").commands[0].words[1].fields);
+    // An assignment's value is not split, nor expanded as a pattern or a brace.
+    const ShellWords::Word value = ShellWords::read("X=$Y*{a,b} x", kHome).commands[0].assignments[0];
+    EXPECT_FALSE(value.fields);
+    EXPECT_TRUE(value.braceWords.empty());
+}
+
+TEST(ShellWordsTest, ABraceWordIsWrittenOutAsItsWords) {
+    const ShellWords::Reading reading = ShellWords::read("cp {x,.claude/s.json} > .corv{a..a}ne/p", kHome);
+    ASSERT_EQ(reading.commands.size(), 1u);
+    const ShellWords::Command& command = reading.commands[0];
+    EXPECT_EQ(command.words[1].braceWords, (std::vector<std::string>{"x", ".claude/s.json"}));
+    EXPECT_EQ(command.redirections[0].target.braceWords, std::vector<std::string>{".corvane/p"});
+    EXPECT_FALSE(command.redirections[0].target.known);
+}
+
+// The delimiter is the word with its quotes removed and nothing expanded; a quote anywhere in it
+// keeps the body as written. The lines after the body are commands again.
+TEST(ShellWordsTest, AHereDocumentsDelimiterIsReadAsWritten) {
+    check({
+        {"cat <<$X\nx\n$X\nls", "[cat] ; [ls]"},
+        {"cat <<\"$X\"\n$(x)\n$X\nls", "[cat] ; [ls]"},
+        {"cat <<~\nx\n~\nls", "[cat] ; [ls]"},
+        {"cat <<$HOME\nx\n/home/jo\n$HOME\nls", "[cat] ; [ls]"},
+        {"cat <<$'E\\x41'\nx\nEA\nls", "[cat] ; [ls]"},
+        {"cat <<E\"O\"F\n$(x)\nEOF\nls", "[cat] ; [ls]"},
+        {"cat <<-\\EOF\n\t$(x)\n\tEOF\nls", "[cat] ; [ls]"},
+        {"cat <<${X}\nx\n${X}\nls", "[cat] ; [ls]"},
+        {"cat <<EOF\nx\nEO", "[cat] (incomplete)"},
+    });
+    const ShellWords::Reading reading = ShellWords::read("sh <<'A'; cat <<B\nrm $HOME/x\nA\n\\$y\nB\nls", kHome);
+    EXPECT_EQ(reading.hereDocuments, (std::vector<std::string>{"rm $HOME/x\n", "\\$y\n"}));
+    EXPECT_EQ(described(reading), "[sh] ; [cat] ; [ls]");
+}
+
+TEST(ShellWordsTest, ZshsRedirectionsThatOverrideNoClobberWrite) {
+    const ShellWords::Reading reading = ShellWords::read("a >!f >>! g &>!h >|i", kHome);
+    EXPECT_EQ(described(reading), "[a] >[f] >[g] >[h] >[i]");
+    const std::vector<ShellWords::Redirection>& redirections = reading.commands[0].redirections;
+    EXPECT_TRUE(redirections[0].zshOnly);
+    EXPECT_TRUE(redirections[2].zshOnly);
+    EXPECT_FALSE(redirections[3].zshOnly);
+}
+
+// In "[[ … ]]" the operators are words of the condition, and "]]" ends it.
+TEST(ShellWordsTest, AConditionIsOneCommand) {
+    check({
+        {"[[ -f a && ( -s b || ! -d c ) ]] > out && ls",
+         "[[[] [-f] [a] [&&] [(] [-s] [b] [||] [!] [-d] [c] [)] []]] >[out] ; [ls]"},
+        {"[[ a < b ]]", "[[[] [a] [<] [b] []]]"},
+        {"[[ -f a", "[[[] [-f] [a] (incomplete)"},
+    });
+}
+
+TEST(ShellWordsTest, TheParametersTheLineExpandsAreListed) {
+    EXPECT_EQ(ShellWords::read("echo $A ${B:-x} \"$C\" $HOME $A ${#D} $(echo $E)", kHome).parameters,
+              (std::vector<std::string>{"A", "B", "C", "D", "E"}));
 }
 
 }  // namespace

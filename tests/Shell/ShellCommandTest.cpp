@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "Policy/ShellCommand.h"
+#include "Shell/ShellCommand.h"
 
 namespace corvane {
 namespace {

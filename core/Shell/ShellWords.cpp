@@ -1,12 +1,14 @@
-#include "Policy/ShellWords.h"
+#include "Shell/ShellWords.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <unordered_set>
 #include <utility>
 
 #include "Foundation/TextUtf8.h"
+#include "Shell/BraceExpansion.h"
 
 namespace corvane::ShellWords {
 
@@ -140,6 +142,43 @@ std::pair<std::string, std::size_t> ansiEscape(std::string_view text) {
     return {std::string("\\") + e, 1};
 }
 
+// The text of ANSI-C quoting ($'…') whose quoted part starts at `from`, decoded, and where its
+// closing quote stands (the text's size when none does). A NUL byte ends the text, as in bash.
+std::pair<std::string, std::size_t> ansiCText(std::string_view text, std::size_t from) {
+    std::string out;
+    bool ended = false;
+    std::size_t k = from;
+    while (k < text.size() && text[k] != '\'') {
+        std::string bytes;
+        if (text[k] == '\\') {
+            auto [decoded, length] = ansiEscape(text.substr(k + 1));
+            bytes = std::move(decoded);
+            k += 1 + std::max<std::size_t>(length, 1);
+            if (length == 0) k = text.size();
+        } else {
+            bytes.push_back(text[k]);
+            ++k;
+        }
+        for (const char b : bytes) {
+            if (b == '\0') ended = true;
+            if (!ended) out.push_back(b);
+        }
+    }
+    return {out, std::min(k, text.size())};
+}
+
+// A word as it is read: the word, and for each byte of its text whether it stands unquoted as
+// written, so that the shell's brace syntax may use it.
+struct Building {
+    Word word;
+    std::string marks;
+    bool bracketOpen = false;                // an unquoted "[", which a later "]" closes into a pattern
+    std::optional<std::size_t> braceOpenAt;  // where the text after the last unquoted "{" begins
+};
+
+constexpr char kAsWritten = 'b';  // see BraceExpansion::MarkedText
+constexpr char kQuoted = 'q';
+
 class Reader {
 public:
     Reader(std::string_view text, const std::optional<std::string>& homeFolder, Reading& reading, int depth)
@@ -150,7 +189,9 @@ public:
             skipBlanks();
             if (atEnd()) break;
             const char c = peek();
-            if (c == '#') {
+            if (conditional_) {
+                readConditionalPart();
+            } else if (c == '#') {
                 while (!atEnd() && peek() != '\n') ++i_;
             } else if (c == '\n') {
                 ++i_;
@@ -173,12 +214,13 @@ public:
                 readRedirection();
             } else {
                 const std::size_t start = i_;
-                Word word = readWord();
+                Building word = readWord();
                 // "2>file": the descriptor's number belongs to the redirection.
-                if (!word.quoted && isDigits(word.text) && (peek() == '<' || peek() == '>')) continue;
+                if (!word.word.quoted && isDigits(word.word.text) && (peek() == '<' || peek() == '>')) continue;
                 addWord(std::move(word), start);
             }
         }
+        if (conditional_) incomplete();  // "[[" never closed
         endCommand();
     }
 
@@ -225,16 +267,21 @@ private:
         nested_.clear();
     }
 
-    void addWord(Word word, std::size_t start) {
+    void addWord(Building building, std::size_t start) {
         static constexpr std::array<std::string_view, 12> reserved{"!",    "{",  "}",     "if",    "then", "elif",
                                                                    "else", "fi", "while", "until", "do",   "done"};
+        Word& word = building.word;
         const bool first = command_.words.empty();
         if (first && !word.quoted && std::find(reserved.begin(), reserved.end(), word.text) != reserved.end()) return;
         if (first && isAssignment(text_.substr(start, i_ - start))) {
+            // An assignment's value is neither split nor expanded as a pattern or a brace.
+            word.fields = false;
             command_.assignments.push_back(std::move(word));
-        } else {
-            command_.words.push_back(std::move(word));
+            return;
         }
+        if (first && !word.quoted && word.text == "[[") conditional_ = true;
+        finish(building);
+        command_.words.push_back(std::move(word));
     }
 
     // "NAME=…", "NAME+=…" or "NAME[…]=…" as written, its name unquoted.
@@ -251,26 +298,84 @@ private:
         return n < raw.size() && raw[n] == '=';
     }
 
-    static void append(Word& word, char c) {
-        if (c == '*' || c == '?' || c == '[') word.pattern = true;
-        word.text.push_back(c);
-    }
-    static void untold(Word& word) {
-        word.text.push_back(kUntold);
+    // The word's brace expansion, which comes before every other (and, in "[[ … ]]", never).
+    void finish(Building& building) const {
+        if (conditional_ || building.word.text.find('{') == npos) return;
+        std::optional<BraceExpansion::Expansion> expansion =
+            BraceExpansion::expand(BraceExpansion::MarkedText{building.word.text, building.marks}, kMostBraceWords);
+        if (!expansion) return;
+        Word& word = building.word;
         word.known = false;
-    }
-    void appendHome(Word& word) const {
-        if (home_) {
-            word.text += *home_;
-        } else {
-            untold(word);
-        }
+        word.fields = true;
+        word.braceWords = std::move(expansion->words);
+        word.manyBraceWords = expansion->many;
     }
 
-    Word readWord() {
-        Word word;
+    // A byte written unquoted; "*", "?", and "[" with a "]" after it, make a pattern the shell
+    // expands.
+    void appendAsWritten(Building& b, char c) const {
+        if (c == '*' || c == '?' || c == '[') b.word.pattern = true;
+        if (c == '[') b.bracketOpen = true;
+        if (c == '{') b.braceOpenAt = b.word.text.size() + 1;
+        if ((c == '*' || c == '?' || (c == ']' && b.bracketOpen)) && !conditional_) b.word.fields = true;
+        // zsh's extended patterns read "^" as "not", and with BRACE_CCL "{ab}" is "a b".
+        if (c == '^') noteZshPattern(b, b.word.text.size(), true);
+        if (c == '}' && b.braceOpenAt && b.word.text.size() > *b.braceOpenAt) {
+            noteZshPattern(b, *b.braceOpenAt - 1, false);
+        }
+        b.word.text.push_back(c);
+        b.marks.push_back(kAsWritten);
+    }
+
+    // A pattern of zsh's extended ones whose words begin with the text up to `prefix`: where
+    // that may be empty or an option, they may be any words. Its operator matches file names
+    // (`matching`), or, a brace of BRACE_CCL, only makes words.
+    void noteZshPattern(Building& b, std::size_t prefix, bool matching) const {
+        if (conditional_) return;
+        if (matching) b.word.pattern = true;
+        const std::string_view kept = std::string_view(b.word.text).substr(0, std::min(prefix, b.word.text.size()));
+        if (kept.empty() || kept.front() == '-' || kept.front() == '+' || kept.find(kUntold) != npos) {
+            b.word.fields = true;
+        } else {
+            b.word.zshPattern = true;
+        }
+    }
+    // A byte quoted, escaped, or given by an expansion: the shell takes it as it is.
+    void appendQuoted(Building& b, char c) const {
+        if (c == '*' || c == '?' || c == '[') b.word.pattern = true;
+        if (c == ']' && b.bracketOpen && !conditional_) b.word.fields = true;
+        b.word.text.push_back(c);
+        b.marks.push_back(kQuoted);
+    }
+    // An expansion whose value cannot be told; outside double quotes (`split`) it may make any
+    // number of words.
+    void appendUntold(Building& b, bool split) const {
+        b.word.text.push_back(kUntold);
+        b.marks.push_back(kQuoted);
+        b.word.known = false;
+        if (split && !conditional_) b.word.fields = true;
+    }
+    void appendHome(Building& b, bool split) const {
+        if (!home_) {
+            appendUntold(b, split);
+            return;
+        }
+        for (const char c : *home_) {
+            b.word.text.push_back(c);
+            b.marks.push_back(kQuoted);
+        }
+        // Unquoted, a home folder with a blank or a pattern in its name is split or expanded.
+        if (split && !conditional_ && home_->find_first_of(" \t\n*?[") != npos) b.word.fields = true;
+    }
+
+    void noteParameter(std::string_view name) {
+        if (name.empty() || name == "HOME") return;
+        if (parameters_.insert(std::string(name)).second) reading_.parameters.emplace_back(name);
+    }
+
+    Building readWord() {
+        Building b;
         const std::size_t start = i_;
-        std::optional<std::size_t> braceOpen;  // where an unquoted "{" stands in the text
         while (!atEnd() && !endsWord(peek())) {
             const char c = peek();
             switch (c) {
@@ -278,65 +383,69 @@ private:
                     if (peek(1) == '\n') {
                         i_ += 2;
                     } else {
-                        word.quoted = true;
-                        if (i_ + 1 < text_.size()) append(word, text_[i_ + 1]);
+                        b.word.quoted = true;
+                        if (i_ + 1 < text_.size()) appendQuoted(b, text_[i_ + 1]);
                         i_ = std::min(i_ + 2, text_.size());
                     }
                     continue;
-                case '\'': readSingleQuoted(word); continue;
-                case '"': readDoubleQuoted(word); continue;
-                case '$': readDollar(word, false); continue;
-                case '`': readBackQuoted(word); continue;
+                case '\'': readSingleQuoted(b); continue;
+                case '"': readDoubleQuoted(b); continue;
+                case '$': readDollar(b, false); continue;
+                case '`': readBackQuoted(b, false); continue;
                 case '~':
                     if (i_ == start) {
-                        readTilde(word);
+                        readTilde(b);
                         continue;
                     }
+                    // After the "=" or a ":" of a word that reads as an assignment, bash
+                    // expands it too; zsh's extended patterns read it as "but not".
+                    if (text_[i_ - 1] == '=' || text_[i_ - 1] == ':') b.word.known = false;
+                    noteZshPattern(b, b.word.text.size(), true);
                     break;
-                case '{': braceOpen = word.text.size(); break;
-                case '}':
-                    // "{a,b}" and "{a..c}" expand to other words.
-                    if (braceOpen) {
-                        const std::string_view inside = std::string_view(word.text).substr(*braceOpen);
-                        if (inside.find(',') != npos || inside.find("..") != npos) word.known = false;
-                    }
+                case '#':
+                    // zsh's extended patterns read it as the byte before repeated, or left out.
+                    if (i_ != start) noteZshPattern(b, b.word.text.size() - 1, true);
+                    break;
+                case '=':
+                    // zsh reads "=name" as the path of the program "name".
+                    if (i_ == start && i_ + 1 < text_.size() && !endsWord(text_[i_ + 1])) b.word.known = false;
                     break;
                 default: break;
             }
-            append(word, c);
+            appendAsWritten(b, c);
             ++i_;
         }
-        return word;
+        return b;
     }
 
-    void readTilde(Word& word) {
+    void readTilde(Building& b) {
         std::size_t end = i_ + 1;
         while (end < text_.size() && !endsWord(text_[end]) && text_[end] != '/') ++end;
         const std::string_view prefix = text_.substr(i_ + 1, end - i_ - 1);
         if (prefix.find_first_of("'\"\\$`") != npos) {
-            append(word, '~');  // a quoted tilde-prefix is no expansion
+            appendAsWritten(b, '~');  // a quoted tilde-prefix is no expansion
             ++i_;
             return;
         }
         if (prefix.empty()) {
-            appendHome(word);
+            appendHome(b, false);
         } else {
-            untold(word);  // "~user", "~+", "~-"
+            appendUntold(b, false);  // "~user", "~+", "~-"
         }
         i_ = end;
     }
 
-    void readSingleQuoted(Word& word) {
-        word.quoted = true;
+    void readSingleQuoted(Building& b) {
+        b.word.quoted = true;
         const std::size_t close = text_.find('\'', i_ + 1);
         if (close == npos) incomplete();
         const std::size_t end = close == npos ? text_.size() : close;
-        for (std::size_t k = i_ + 1; k < end; ++k) append(word, text_[k]);
+        for (std::size_t k = i_ + 1; k < end; ++k) appendQuoted(b, text_[k]);
         i_ = close == npos ? text_.size() : close + 1;
     }
 
-    void readDoubleQuoted(Word& word) {
-        word.quoted = true;
+    void readDoubleQuoted(Building& b) {
+        b.word.quoted = true;
         ++i_;
         while (!atEnd()) {
             const char c = peek();
@@ -349,43 +458,49 @@ private:
                 if (next == '\n') {
                     i_ += 2;
                 } else if (next == '$' || next == '`' || next == '"' || next == '\\') {
-                    append(word, next);
+                    appendQuoted(b, next);
                     i_ += 2;
                 } else {
-                    append(word, c);
+                    appendQuoted(b, c);
                     ++i_;
                 }
             } else if (c == '$') {
-                readDollar(word, true);
+                readDollar(b, true);
             } else if (c == '`') {
-                readBackQuoted(word);
+                readBackQuoted(b, true);
             } else {
-                append(word, c);
+                appendQuoted(b, c);
                 ++i_;
             }
         }
         incomplete();  // the quote was left open
     }
 
-    void readDollar(Word& word, bool inDoubleQuotes) {
+    void readDollar(Building& b, bool inDoubleQuotes) {
         const char next = peek(1);
         if (next == '\'' && !inDoubleQuotes) {
-            readAnsiC(word);
+            readAnsiC(b);
         } else if (next == '"' && !inDoubleQuotes) {
             ++i_;
-            readDoubleQuoted(word);  // a translated text: "…" as far as the shell's reading goes
+            readDoubleQuoted(b);  // a translated text: "…" as far as the shell's reading goes
         } else if (next == '(' || next == '[') {
             // A command substitution, or arithmetic (whose array subscripts may run one).
             incomplete();
-            untold(word);
+            appendUntold(b, !inDoubleQuotes);
             readGroup(i_ + 1);
         } else if (next == '{') {
             const std::size_t close = closingOf(text_, i_ + 1);
             const std::string_view inside = text_.substr(i_ + 2, close == npos ? npos : close - i_ - 2);
             if (inside == "HOME") {
-                appendHome(word);
+                appendHome(b, !inDoubleQuotes);
             } else {
-                untold(word);
+                // "${a[@]}" and "${!a@}" make several words even in double quotes.
+                appendUntold(b, !inDoubleQuotes || inside.find('@') != npos);
+                const std::string_view named =
+                    inside.substr(inside.starts_with('!') || inside.starts_with('#') ? 1 : 0);
+                std::size_t nameEnd = 0;
+                while (nameEnd < named.size() && isNameByte(named[nameEnd])) ++nameEnd;
+                noteParameter(named.substr(0, nameEnd));
                 const bool plain =
                     isName(inside) || isDigits(inside) || (inside.size() == 1 && isSpecialParameter(inside.front()));
                 if (!plain) {
@@ -398,17 +513,30 @@ private:
         } else if (isNameStart(next)) {
             std::size_t end = i_ + 1;
             while (end < text_.size() && isNameByte(text_[end])) ++end;
-            if (text_.substr(i_ + 1, end - i_ - 1) == "HOME") {
-                appendHome(word);
+            const std::string_view name = text_.substr(i_ + 1, end - i_ - 1);
+            if (name == "HOME") {
+                appendHome(b, !inDoubleQuotes);
             } else {
-                untold(word);
+                appendUntold(b, !inDoubleQuotes);
+                noteParameter(name);
             }
             i_ = end;
         } else if (isSpecialParameter(next)) {
-            untold(word);
+            appendUntold(b, !inDoubleQuotes || next == '@');
             i_ += 2;
+        } else if ((next == '=' || next == '~' || next == '^' || next == '+') && isNameStart(peek(2))) {
+            // zsh's "$=name" (split), "$~name" (a pattern), "$^name" and "$+name".
+            std::size_t end = i_ + 2;
+            while (end < text_.size() && isNameByte(text_[end])) ++end;
+            appendUntold(b, true);
+            noteParameter(text_.substr(i_ + 2, end - i_ - 2));
+            i_ = end;
         } else {
-            append(word, '$');
+            if (inDoubleQuotes) {
+                appendQuoted(b, '$');
+            } else {
+                appendAsWritten(b, '$');
+            }
             ++i_;
         }
     }
@@ -427,33 +555,17 @@ private:
         i_ = close + 1;
     }
 
-    void readAnsiC(Word& word) {
-        word.quoted = true;
-        bool ended = false;  // a NUL byte ends the text
-        std::size_t k = i_ + 2;
-        while (k < text_.size() && text_[k] != '\'') {
-            std::string bytes;
-            if (text_[k] == '\\') {
-                auto [decoded, length] = ansiEscape(text_.substr(k + 1));
-                bytes = std::move(decoded);
-                k += 1 + std::max<std::size_t>(length, 1);
-                if (length == 0) k = text_.size();
-            } else {
-                bytes.push_back(text_[k]);
-                ++k;
-            }
-            for (const char b : bytes) {
-                if (b == '\0') ended = true;
-                if (!ended) append(word, b);
-            }
-        }
-        if (k >= text_.size()) incomplete();
-        i_ = std::min(k + 1, text_.size());
+    void readAnsiC(Building& b) {
+        b.word.quoted = true;
+        auto [bytes, end] = ansiCText(text_, i_ + 2);
+        for (const char c : bytes) appendQuoted(b, c);
+        if (end >= text_.size()) incomplete();
+        i_ = std::min(end + 1, text_.size());
     }
 
-    void readBackQuoted(Word& word) {
+    void readBackQuoted(Building& b, bool inDoubleQuotes) {
         incomplete();
-        untold(word);
+        appendUntold(b, !inDoubleQuotes);
         const std::size_t close = closingBackQuote(text_, i_);
         const std::size_t end = close == npos ? text_.size() : close;
         // Inside back quotes a backslash quotes "\", "`" and "$" only.
@@ -474,6 +586,45 @@ private:
         Reading nested;
         Reader(inside, home_, nested, depth_ + 1).readAll();
         for (Command& command : nested.commands) nested_.push_back(std::move(command));
+        for (std::string& body : nested.hereDocuments) reading_.hereDocuments.push_back(std::move(body));
+        for (const std::string& name : nested.parameters) noteParameter(name);
+        if (!nested.complete) incomplete();
+    }
+
+    // Inside "[[ … ]]": its operators are words, and "]]" ends it.
+    void readConditionalPart() {
+        const char c = peek();
+        const char next = peek(1);
+        if (c == '\n') {
+            ++i_;
+            return;
+        }
+        if ((c == '&' && next == '&') || (c == '|' && next == '|')) {
+            addOperator(std::string(2, c));
+            i_ += 2;
+            return;
+        }
+        if (c == '(' || c == ')' || c == '<' || c == '>') {
+            addOperator(std::string(1, c));
+            ++i_;
+            return;
+        }
+        if (c == ';' || c == '&' || c == '|') {
+            // Not part of a condition: the shell would refuse the line.
+            incomplete();
+            conditional_ = false;
+            readSeparator(c);
+            return;
+        }
+        Building word = readWord();
+        const bool closes = !word.word.quoted && word.word.text == "]]";
+        command_.words.push_back(std::move(word.word));
+        if (closes) conditional_ = false;
+    }
+    void addOperator(std::string text) {
+        Word word;
+        word.text = std::move(text);
+        command_.words.push_back(std::move(word));
     }
 
     void readRedirection() {
@@ -484,13 +635,14 @@ private:
         if (!bothOutputs && peek() == '(') {
             // A process substitution, "<(…)" or ">(…)": a command run beside this one.
             incomplete();
-            Word word;
-            untold(word);
+            Building word;
+            appendUntold(word, false);
             readGroup(i_);
-            command_.words.push_back(std::move(word));
+            command_.words.push_back(std::move(word.word));
             return;
         }
         bool writes = c == '>';
+        bool zshOnly = false;
         bool copies = false;  // ">&", "<&": a descriptor's copy, or ">&file"
         bool hereDocument = false;
         bool stripsTabs = false;
@@ -501,6 +653,10 @@ private:
             } else if (!bothOutputs && peek() == '&') {
                 ++i_;
                 copies = true;
+            }
+            if (!copies && peek() == '!') {
+                ++i_;
+                zshOnly = true;
             }
         } else if (peek() == '<') {
             ++i_;
@@ -526,25 +682,84 @@ private:
             incomplete();
             return;
         }
-        Word target = readWord();
         if (hereDocument) {
-            hereDocuments_.push_back(HereDocument{target.text, stripsTabs, !target.quoted});
+            hereDocuments_.push_back(readDelimiter(stripsTabs));
             return;
         }
+        Building target = readWord();
+        finish(target);
         if (hereString) return;
         if (copies) {
-            const std::string_view text = target.text;
+            const std::string_view text = target.word.text;
             const std::string_view number = text.ends_with('-') ? text.substr(0, text.size() - 1) : text;
             if (number.empty() || isDigits(number)) return;  // ">&2", ">&-", "<&3-"
             if (c == '<') return;
         }
-        command_.redirections.push_back(Redirection{writes, std::move(target)});
+        command_.redirections.push_back(Redirection{writes, zshOnly, std::move(target.word)});
+    }
+
+    // A here-document's delimiter, read as the shell reads it: its quotes removed and nothing
+    // expanded ("$X", "~" and "$HOME" stand as written); quoted in any part, the body is not
+    // expanded.
+    HereDocument readDelimiter(bool stripsTabs) {
+        HereDocument document{{}, stripsTabs, true};
+        while (!atEnd() && !endsWord(peek())) {
+            const char c = peek();
+            if (c == '\\') {
+                if (peek(1) != '\n') {
+                    document.expands = false;
+                    if (i_ + 1 < text_.size()) document.delimiter.push_back(text_[i_ + 1]);
+                }
+                i_ = std::min(i_ + 2, text_.size());
+            } else if (c == '\'') {
+                document.expands = false;
+                const std::size_t close = text_.find('\'', i_ + 1);
+                if (close == npos) incomplete();
+                const std::size_t end = close == npos ? text_.size() : close;
+                document.delimiter.append(text_.substr(i_ + 1, end - i_ - 1));
+                i_ = close == npos ? text_.size() : close + 1;
+            } else if (c == '"' || (c == '$' && peek(1) == '"')) {
+                document.expands = false;
+                i_ += c == '$' ? 2 : 1;
+                while (!atEnd() && peek() != '"') {
+                    if (peek() == '\\' && std::string_view("$`\"\\\n").find(peek(1)) != npos) ++i_;
+                    if (!atEnd()) document.delimiter.push_back(text_[i_]);
+                    ++i_;
+                }
+                if (atEnd()) incomplete();
+                ++i_;
+            } else if (c == '$' && peek(1) == '\'') {
+                document.expands = false;
+                auto [bytes, end] = ansiCText(text_, i_ + 2);
+                document.delimiter += bytes;
+                if (end >= text_.size()) incomplete();
+                i_ = std::min(end + 1, text_.size());
+            } else if (c == '$' && (peek(1) == '(' || peek(1) == '{' || peek(1) == '[')) {
+                // Kept as written, blanks and all.
+                const std::size_t close = closingOf(text_, i_ + 1);
+                const std::size_t end = close == npos ? text_.size() : close + 1;
+                document.delimiter.append(text_.substr(i_, end - i_));
+                if (close == npos) incomplete();
+                i_ = end;
+            } else if (c == '`') {
+                const std::size_t close = closingBackQuote(text_, i_);
+                const std::size_t end = close == npos ? text_.size() : close + 1;
+                document.delimiter.append(text_.substr(i_, end - i_));
+                if (close == npos) incomplete();
+                i_ = end;
+            } else {
+                document.delimiter.push_back(c);
+                ++i_;
+            }
+        }
+        return document;
     }
 
     // The bodies of the here-documents the line just ended opened, each up to its delimiter.
     void readHereDocuments() {
         for (const HereDocument& document : hereDocuments_) {
             std::string body;
+            bool ended = false;
             while (!atEnd()) {
                 std::size_t end = text_.find('\n', i_);
                 if (end == npos) end = text_.size();
@@ -553,7 +768,10 @@ private:
                 std::string_view compared = line;
                 if (document.stripsTabs)
                     compared.remove_prefix(std::min(compared.find_first_not_of('\t'), compared.size()));
-                if (compared == document.delimiter) break;
+                if (compared == document.delimiter) {
+                    ended = true;
+                    break;
+                }
                 body.append(line);
                 body.push_back('\n');
             }
@@ -561,6 +779,8 @@ private:
                                      body.find('`') != npos)) {
                 incomplete();
             }
+            if (!ended && !document.delimiter.empty()) incomplete();
+            reading_.hereDocuments.push_back(std::move(body));
         }
         hereDocuments_.clear();
     }
@@ -571,10 +791,11 @@ private:
     int depth_;
     std::size_t i_ = 0;
     Command command_;
+    bool conditional_ = false;     // inside "[[ … ]]"
     std::vector<Command> nested_;  // the commands of the substitutions in this one
     std::vector<HereDocument> hereDocuments_;
+    std::unordered_set<std::string> parameters_;  // those noted in reading_.parameters
 };
-
 }  // namespace
 
 Reading read(std::string_view command, const std::optional<std::string>& homeFolder) {

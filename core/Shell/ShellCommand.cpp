@@ -1,4 +1,4 @@
-#include "Policy/ShellCommand.h"
+#include "Shell/ShellCommand.h"
 
 #include <algorithm>
 #include <optional>

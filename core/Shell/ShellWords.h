@@ -1,0 +1,93 @@
+// A shell command line read as the shell cuts it, without running anything: its simple commands
+// in order, each with its assignments, its words (the program first) and its redirections. Words
+// are cut before the quoting is undone, so a quoted word keeps its blanks and operators; then
+// quotes and backslashes are dropped, ANSI-C quoting ($'…') decoded, and "$HOME", "${HOME}" and an
+// unquoted leading "~" read as the home folder. What cannot be told without running the line (a
+// substitution, another variable, a pattern, a brace expansion) is marked, never guessed; what the
+// shell hands a program as it stands (a here-document's body) is kept for whoever reads it.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane::ShellWords {
+
+// Stands in a word's text for the value of an expansion that cannot be told (a variable other
+// than HOME, a command substitution, "~user"): that part of the word may be anything.
+inline constexpr char kUntold = '\0';
+
+// The most words a brace expansion is written out to (see Word::braceWords).
+inline constexpr std::size_t kMostBraceWords = 128;
+
+struct Word {
+    std::string text;      // as the program receives it, each untold part written kUntold
+    bool known = true;     // no untold part, no brace expansion, nothing zsh expands ("=name")
+    bool pattern = false;  // holds "*", "?" or "[" (quoted or not)
+    bool quoted = false;   // some of it was quoted or escaped: no reserved word, no assignment
+    // The shell may make it any number of words, each any text: it holds an expansion outside
+    // double quotes (or "$@" inside them), a "*", "?" or "[" outside quotes, or a brace
+    // expansion. A word that is not `known` but not `fields` either is one word of untold text.
+    bool fields = false;
+    // zsh's extended patterns ("a~b", "a^b", "a#", and with BRACE_CCL "a{bc}") may make it any
+    // number of words, each beginning as it does up to the pattern (never with "-"); but for a
+    // brace, such a word is a `pattern` too.
+    bool zshPattern = false;
+    // The words a brace expansion ("{a,b}", "{1..3}") makes of it, in order; when there would
+    // be more than kMostBraceWords, one pattern instead, each brace written "*"
+    // (`manyBraceWords`). Empty for a word without one.
+    std::vector<std::string> braceWords;
+    bool manyBraceWords = false;
+
+    bool operator==(const Word&) const = default;
+};
+
+struct Redirection {
+    // Opens its file for writing: ">", ">>", ">|", "&>", "&>>", "<>", ">&" before a file name,
+    // and zsh's ">!", ">>!", "&>!". Otherwise it only reads (a "<" or a here-string); a
+    // here-document or a copy of another descriptor ("2>&1", ">&-") names no file and is not
+    // listed.
+    bool writes = false;
+    // Spelled with zsh's "!" (">!", ">>!", "&>!"): zsh writes the target, bash a file named "!"
+    // (or "!" and the target's text when they are joined) and hands the target to the program.
+    bool zshOnly = false;
+    Word target;
+
+    bool operator==(const Redirection&) const = default;
+};
+
+struct Command {
+    std::vector<Word> assignments;  // "NAME=value" words before the program
+    // The program and its arguments; reserved words left out. In "[[ … ]]" the first word is
+    // "[[" and the operators ("&&", "||", "!", "(", ")", "<", ">") are words of their own.
+    std::vector<Word> words;
+    std::vector<Redirection> redirections;
+
+    bool operator==(const Command&) const = default;
+};
+
+struct Reading {
+    // Every simple command in the order it stands, those inside a substitution after the one
+    // that holds it.
+    std::vector<Command> commands;
+    // False when the line holds something whose effect the reading cannot tell: a command,
+    // process or arithmetic substitution, a parameter expansion with an operator ("${a:=b}",
+    // "${a@P}"), a quote left open, a "(" that starts no subshell (a function, an extended
+    // pattern, a zsh glob qualifier), a "case", a here-document whose body is expanded and holds
+    // an expansion, or a redirection without a target.
+    bool complete = true;
+    // The body of each here-document, as written: text the program it is fed to may run as code.
+    std::vector<std::string> hereDocuments;
+    // The name of each parameter the line expands, other than HOME, once each in order.
+    std::vector<std::string> parameters;
+
+    bool operator==(const Reading&) const = default;
+};
+
+// Reads a command line (bash's syntax, which sh and zsh share in these parts). `homeFolder` is
+// what "~" and "$HOME" stand for; without it they are untold.
+Reading read(std::string_view command, const std::optional<std::string>& homeFolder);
+
+}  // namespace corvane::ShellWords
