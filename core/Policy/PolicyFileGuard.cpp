@@ -68,7 +68,7 @@ public:
 
     static Places of(const std::string& globalFilePath, const std::optional<std::string>& projectRoot,
                      const PolicyRule::PathContext& context, const Environment& environment,
-                     const FileInterface& files) {
+                     const Locations::AgentFolderValues& agentFolders, const FileInterface& files) {
         Places places(files);
         std::optional<std::string> global = globalFilePath;
         if (!Path::isAbsolute(globalFilePath)) {
@@ -87,6 +87,12 @@ public:
         }
         std::vector<std::string> claudeFolders{Locations::claudeFolder(environment)};
         std::vector<std::string> codexFolders{Locations::codexHome(environment)};
+        // The agent's own folders, as its hook told them. They only add places: whatever a call
+        // over the socket says (a payload may be forged), every place above stays guarded.
+        for (auto [value, into] : {std::pair{&agentFolders.claudeFolder, &claudeFolders},
+                                   std::pair{&agentFolders.codexHome, &codexFolders}}) {
+            if (const std::optional<std::string> folder = Locations::agentFolderNamed(*value)) into->push_back(*folder);
+        }
         for (const std::string& home : homes) {
             claudeFolders.push_back(Path::join(home, Locations::kClaudeFolderName));
             codexFolders.push_back(Path::join(home, Locations::kCodexFolderName));
@@ -894,12 +900,13 @@ const Texts& textsFor(const std::optional<std::string>& reason) {
 
 std::optional<Kind> guards(const PermissionRequest& request, const std::string& globalFilePath,
                            const std::optional<std::string>& projectRoot, const PolicyRule::PathContext& context,
-                           const Environment& environment, const FileInterface& files) {
+                           const Environment& environment, const FileInterface& files,
+                           const Locations::AgentFolderValues& agentFolders) {
     const bool shell = runsShellCommand(request);
     if (!shell && !isFileEditingTool(request.toolName)) return std::nullopt;
     const std::optional<std::string>& subject = shell && request.command ? request.command : request.target;
     if (!subject) return std::nullopt;
-    const Places places = Places::of(globalFilePath, projectRoot, context, environment, files);
+    const Places places = Places::of(globalFilePath, projectRoot, context, environment, agentFolders, files);
     if (shell) return judgeShellCommand(*subject, places, context);
     Folders folders;
     if (context.workingFolder && Path::isAbsolute(*context.workingFolder))

@@ -10,6 +10,7 @@
 
 #include "Foundation/Environment.h"
 #include "Foundation/FileInterface.h"
+#include "Foundation/Locations.h"
 #include "Policy/PolicyRule.h"
 
 namespace corvane {
@@ -69,12 +70,15 @@ const Texts& textsFor(const std::optional<std::string>& reason);
 //    change no policy.
 // For the hook's settings (`Kind::hookSettings`), which tell the agents to run the hook:
 //  - Claude Code's ".claude/settings.json" and ".claude/settings.local.json" of the project and
-//    of its main checkout, and the user's "settings.json" in `Locations::claudeFolder` and in
-//    "~/.claude" (the companion's environment may differ from the agent's); the project's
-//    ".claude" and those user folders themselves (moved away, they take the settings along),
-//    but none of their other entries (".claude/commands/…", "~/.claude/projects/…" stay free);
-//  - Codex's "config.toml" in `Locations::codexHome` and in "~/.codex", those folders
-//    themselves, and the project's (and its main checkout's) ".codex" with everything in it;
+//    of its main checkout, and the user's "settings.json" in `Locations::claudeFolder`, in
+//    "~/.claude" and in the folder the agent's own environment names (`agentFolders`, see
+//    Locations::agentFolderNamed: the companion's environment may differ from the agent's); the
+//    project's ".claude" and those user folders themselves (moved away, they take the settings
+//    along), but none of their other entries (".claude/commands/…", "~/.claude/projects/…" stay
+//    free);
+//  - Codex's "config.toml" in `Locations::codexHome`, in "~/.codex" and in the agent's own, those
+//    folders themselves, and the project's (and its main checkout's) ".codex" with everything in
+//    it;
 //  - the staged hook tool's folder "~/.corvane/bin" with everything in it (a ".corvane" step,
 //    told apart so that the agent hears the right reason).
 // "~" is the home folder of `context`; the environment names the agents' folders. Each place
@@ -144,7 +148,8 @@ const Texts& textsFor(const std::optional<std::string>& reason);
 std::optional<Kind> guards(const PermissionRequest& request, const std::string& globalFilePath,
                            const std::optional<std::string>& projectRoot, const PolicyRule::PathContext& context,
                            const Environment& environment = Environment::process(),
-                           const FileInterface& files = FileInterface::real());
+                           const FileInterface& files = FileInterface::real(),
+                           const Locations::AgentFolderValues& agentFolders = {});
 
 }  // namespace PolicyFileGuard
 }  // namespace corvane

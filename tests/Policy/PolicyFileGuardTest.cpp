@@ -336,6 +336,57 @@ TEST_F(PolicyFileGuardTest, TheAgentsFoldersAreGuardedWhereverTheyMayBe) {
                context, environment);
 }
 
+// The agent's own folders may be named only in its environment, which the companion's lacks: as its
+// hook tells them, they are guarded as the companion's are, where their links lead too. They only
+// add places: a value that names no absolute path adds none, and none lifts another's guard.
+TEST_F(PolicyFileGuardTest, TheFoldersTheAgentsOwnEnvironmentNamesAreGuardedToo) {
+    const std::string global = home + "/.corvane/policy.yaml";
+    const std::string claude = folder.file("cfg");
+    const std::string codex = folder.file("real-cx");
+    folder.write("cfg/settings.json", "{}\n");
+    folder.write("real-cx/config.toml", "\n");
+    folder.link(codex, "work/app/cx-link");
+    const MapEnvironment companion{{"HOME", home}};
+    const PolicyRule::PathContext context{project, home};
+    const std::string disable = "sed -i 's/^{/{\"disableAllHooks\": true,/' ";
+    const std::vector<GuardCase> cases{
+        {"the agent's Claude Code settings by the shell", bash(disable + claude + "/settings.json"), kHookSettings},
+        {"the agent's Claude Code settings by Edit", request("Edit", claude + "/settings.json"), kHookSettings},
+        {"the agent's Claude Code folder moved", bash("mv " + claude + " /tmp/cfg"), kHookSettings},
+        {"the agent's Codex configuration through a link", bash("printf x >> \"" + project + "/cx-link/config.toml\""),
+         kHookSettings},
+        {"the agent's Codex folder moved", bash("cd .. && cd .. && mv real-cx /tmp/cx"), kHookSettings},
+        {"the agent's Codex folder moved by its link's name", bash("mv cx-link/ /tmp/cx"), kHookSettings},
+        {"the agent's Codex configuration by Write", request("Write", "cx-link/config.toml"), kHookSettings},
+        {"the home's folders still", request("Write", "~/.claude/settings.json"), kHookSettings},
+
+        {"another entry of the agent's folder", request("Write", claude + "/projects/s.jsonl"), std::nullopt},
+        {"reading the agent's settings", bash("cat " + claude + "/settings.json"), std::nullopt},
+    };
+    const Locations::AgentFolderValues agent{claude, project + "/cx-link"};
+    for (const GuardCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PolicyFileGuard::guards(c.request, global, project, context, companion, FileInterface::real(), agent),
+                  c.expected);
+    }
+    // The Codex folder named where it really is, reached through the link.
+    EXPECT_EQ(PolicyFileGuard::guards(bash("printf x >> cx-link/config.toml"), global, project, context, companion,
+                                      FileInterface::real(), {std::nullopt, codex}),
+              kHookSettings);
+    // Values that name no one folder add none; none lifts the guard of the companion's own folders.
+    for (const Locations::AgentFolderValues& values : std::vector<Locations::AgentFolderValues>{
+             {"cfg", "real-cx"}, {"~/cfg", "~/real-cx"}, {"", ""}, {folder.file("elsewhere"), "/"}}) {
+        SCOPED_TRACE(values.claudeFolder.value_or("") + " " + values.codexHome.value_or(""));
+        const auto guards = [&](const PermissionRequest& call) {
+            return PolicyFileGuard::guards(call, global, project, context, companion, FileInterface::real(), values);
+        };
+        EXPECT_EQ(guards(request("Edit", claude + "/settings.json")), std::nullopt);
+        EXPECT_EQ(guards(request("Edit", "~/.codex/config.toml")), kHookSettings);
+        EXPECT_EQ(guards(request("Edit", "~/.claude/settings.json")), kHookSettings);
+        EXPECT_EQ(guards(request("Write", ".corvane/policy.yaml")), kPolicy);
+    }
+}
+
 // With the rules held, the guard's task is the writes: a command whose every program only reads,
 // and that writes nothing guarded, passes however it names the policy.
 TEST_F(PolicyFileGuardTest, ReadingThePolicyThroughTheShellIsNotGuarded) {
