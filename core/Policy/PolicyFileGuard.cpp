@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <unordered_set>
@@ -47,6 +48,46 @@ bool hasGlob(std::string_view word) { return word.find_first_of("*?[") != std::s
 
 bool globMatches(const std::string& pattern, const std::string& name) {
     return ::fnmatch(pattern.c_str(), name.c_str(), FNM_PATHNAME | FNM_PERIOD | FNM_CASEFOLD) == 0;
+}
+
+bool isWordBreak(char c) { return kWordBreaks.find(c) != std::string_view::npos; }
+
+// Gives `read` each piece of the text cut at kWordBreaks; and, where one of the `whole` names
+// stands in the text as a whole step (a "/", a break or an end on either side), each piece cut
+// only at the other breaks that holds it. A path whose steps hold a blank, "=", "," or "&" (which
+// also join a path to an option or a list: "of=…", "a,b") is so read whole wherever it starts.
+// Linear in the text's length for each name.
+void forEachPiece(std::string_view text, std::span<const std::string> whole,
+                  const std::function<void(std::string_view)>& read) {
+    const auto cut = [&](const std::vector<bool>& kept, bool onlyKeeping) {
+        std::size_t start = 0;
+        bool keeps = false;
+        for (std::size_t i = 0; i <= text.size(); ++i) {
+            if (i < text.size() && (!isWordBreak(text[i]) || kept[i])) {
+                keeps = keeps || kept[i];
+                continue;
+            }
+            if (i > start && (keeps || !onlyKeeping)) read(text.substr(start, i - start));
+            start = i + 1;
+            keeps = false;
+        }
+    };
+    std::vector<bool> kept(text.size(), false);
+    cut(kept, false);
+    bool any = false;
+    for (const std::string& name : whole) {
+        for (std::size_t at = text.find(name); !name.empty() && at != std::string_view::npos;
+             at = text.find(name, at + 1)) {
+            const std::size_t end = at + name.size();
+            const bool starts = at == 0 || text[at - 1] == '/' || isWordBreak(text[at - 1]);
+            const bool ends = end == text.size() || text[end] == '/' || isWordBreak(text[end]);
+            if (!starts || !ends) continue;
+            for (std::size_t i = at; i < end; ++i) {
+                if (isWordBreak(text[i])) any = kept[i] = true;
+            }
+        }
+    }
+    if (any) cut(kept, true);
 }
 
 // The kind that wins when a call reaches several: the policy's.
@@ -141,6 +182,9 @@ public:
     // The files the places were found in, and the request's paths are read in.
     const FileInterface& files() const { return *files_; }
 
+    // The places' steps that hold a word break (see forEachPiece).
+    const std::vector<std::string>& namesWithBreaks() const { return namesWithBreaks_; }
+
     // What a command run in this folder can change by a plain name.
     std::optional<Kind> kindOfFolder(const std::string& folder) const {
         std::optional<Kind> found;
@@ -222,7 +266,14 @@ private:
             const bool known = std::any_of(places_.begin(), places_.end(), [&](const Place& p) {
                 return p.path == place.path && p.kind == place.kind && p.reach == place.reach;
             });
-            if (!known) places_.push_back(std::move(place));
+            if (known) continue;
+            for (const std::string_view step : Path::components(place.path)) {
+                const bool breaks = std::any_of(step.begin(), step.end(), isWordBreak);
+                if (breaks &&
+                    std::find(namesWithBreaks_.begin(), namesWithBreaks_.end(), step) == namesWithBreaks_.end())
+                    namesWithBreaks_.emplace_back(step);
+            }
+            places_.push_back(std::move(place));
         }
     }
 
@@ -230,6 +281,7 @@ private:
 
     const FileInterface* files_;
     std::vector<Place> places_;
+    std::vector<std::string> namesWithBreaks_;
 };
 
 // The folders a shell command's relative words are read in at one point of the command.
@@ -299,18 +351,16 @@ public:
             }
         };
         readPiece(text);
-        std::size_t start = text.find_first_not_of(kWordBreaks);
-        while (start != std::string_view::npos) {
-            std::size_t end = text.find_first_of(kWordBreaks, start);
-            if (end == std::string_view::npos) end = text.size();
-            if (start > 0 || end < text.size()) readPiece(text.substr(start, end - start));
-            start = text.find_first_not_of(kWordBreaks, end);
-        }
+        forEachPiece(text, places_.namesWithBreaks(), [&](std::string_view piece) {
+            if (piece.size() < text.size()) readPiece(piece);
+        });
         return found;
     }
 
     // The files the request's paths are read in.
     const FileInterface& files() const { return places_.files(); }
+    // The places the request is judged by.
+    const Places& places() const { return places_; }
 
 private:
     const Places& places_;
@@ -854,14 +904,11 @@ std::optional<Kind> namesGuardedPlace(std::string_view command, const ShellWords
     const std::string unquoted = withoutQuoting(command);
     const std::string text = withHomeAsTilde(unquoted);
     const Folders lexical{everywhere.known, false};
-    std::size_t start = text.find_first_not_of(kWordBreaks);
-    while (start != std::string::npos && found != Kind::policy) {
-        std::size_t end = text.find_first_of(kWordBreaks, start);
-        if (end == std::string::npos) end = text.size();
-        const std::string word = text.substr(start, end - start);
+    forEachPiece(text, judge.places().namesWithBreaks(), [&](std::string_view piece) {
+        if (found == Kind::policy) return;
+        std::string word(piece);
         if (readEverywhere.insert(word).second) note(found, judge.kindOfPath(word, lexical, true, true));
-        start = text.find_first_not_of(kWordBreaks, end);
-    }
+    });
     if (found) return found;
     if (unquoted.find(PolicyStore::policyHomeVariable) != std::string::npos || mentionsPolicyFolderName(unquoted)) {
         return Kind::policy;

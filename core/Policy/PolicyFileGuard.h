@@ -113,6 +113,8 @@ const Texts& textsFor(const std::optional<std::string>& reason);
 //    one of its words is a guarded path as above (tidied only), or it holds ".corvane" as a
 //    whole name (in any letter case, with no letter, digit, ".", "_", "-" or non-ASCII byte on
 //    either side) or the name CORVANE_POLICY_HOME.
+// In both readings a word is also cut only at the characters outside the steps of guarded
+// places' paths that hold one ("of=/a b/policy.yaml" names the folder "/a b").
 //
 // The programs that only read: cat, head, tail, grep, egrep, fgrep, ls, stat, wc, diff, cmp,
 // md5sum, sha1sum, sha224sum, sha256sum, sha384sum, sha512sum, b2sum, cksum, realpath,

@@ -553,6 +553,52 @@ TEST_F(PolicyFileGuardTest, AQuotedPathIsReadWhole) {
     }
 }
 
+// The characters that join a path to an option or a list ("of=", "--file=", "a,b") may also stand
+// in a guarded folder's name: the path is read whole wherever it starts in the word, in the shell's
+// reading and in the rough one alike.
+TEST_F(PolicyFileGuardTest, AGuardedPathWhoseNameHoldsABreakIsFoundAfterAnOption) {
+    for (const std::string name : {"A S", "a&b", "a,b", "a=b"}) {
+        SCOPED_TRACE(name);
+        const std::string policyHome = folder.file("R/" + name);
+        folder.write("R/" + name + "/policy.yaml", kAllowEverything);
+        const PolicyEngine engine{PolicyStore{policyHome + "/policy.yaml"}, home};
+        check(engine,
+              {
+                  {"after of=", bash("dd if=/dev/null of=\"" + policyHome + "/policy.yaml\""), kGuarded},
+                  {"after of= in single quotes", bash("dd if=/dev/null 'of=" + policyHome + "/policy.yaml'"), kGuarded},
+                  {"its folder after of=", bash("dd if=/dev/null of=\"" + policyHome + "\"/notes"), kGuarded},
+                  {"after a long option's =", bash("shred --remove=wipe \"--x=" + policyHome + "/policy.yaml\""),
+                   kGuarded},
+                  {"in a list", bash("touch \"a," + policyHome + "/policy.yaml,b\""), kGuarded},
+                  {"relative, after of=", bash("cd " + folder.file("R") + " && dd of=\"" + name + "/policy.yaml\""),
+                   kGuarded},
+                  {"with idle steps, after of=", bash("dd of=\"" + folder.file("R") + "/./" + name + "//policy.yaml\""),
+                   kGuarded},
+                  {"read roughly, after of=", bash("sh -c \"dd if=/dev/null of='" + policyHome + "/policy.yaml'\""),
+                   kGuarded},
+                  {"a folder of a similar name", bash("tar -c \"--file=" + policyHome + "2/policy.yaml\" src"),
+                   Allow{"Bash"}},
+                  {"a name that ends the same", bash("tar -c \"--file=" + folder.file("R/x") + name + "/y\" src"),
+                   Allow{"Bash"}},
+              },
+              project);
+    }
+    // A home folder whose name holds a blank, as macOS's "Application Support" shows such names are
+    // ordinary: the agents' settings in it.
+    const std::string spaced = folder.file("Jo Home");
+    folder.write("Jo Home/.corvane/policy.yaml", kAllowEverything);
+    const PolicyEngine engine{PolicyStore{spaced + "/.corvane/policy.yaml"}, spaced};
+    check(engine,
+          {
+              {"Claude Code's settings after of=", bash("dd if=/dev/null of=\"" + spaced + "/.claude/settings.json\""),
+               kHookGuarded},
+              {"Codex's configuration in a list", bash("touch \"x," + spaced + "/.codex/config.toml\""), kHookGuarded},
+              {"read roughly", bash("sh -c 'dd of=\"" + spaced + "/.claude/settings.json\"'"), kHookGuarded},
+              {"another file of the home", bash("tar -c \"--file=" + spaced + "/notes.txt\" src"), Allow{"Bash"}},
+          },
+          project);
+}
+
 // A "cd" in the command moves where its later relative words are read: as the shell climbs (the
 // logical parent) and as the kernel would (the real folder's parent), and a path's own ".." from
 // the real folder. Where a "cd" leads cannot be told, a word that ends in a guarded place is
