@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <unordered_set>
 #include <vector>
@@ -286,8 +287,12 @@ private:
 
 // The folders a shell command's relative words are read in at one point of the command.
 struct Folders {
-    std::vector<std::string> known;  // absolute
-    bool untold = false;             // a "cd" led where it cannot be told
+    // The most folders followed; past them the shell is somewhere that cannot be told.
+    static constexpr std::size_t kMost = 32;
+    using List = std::vector<std::string>;
+    // Absolute, at most kMost. Shared, unchanged, by the commands between two folder changes.
+    std::shared_ptr<const List> known = std::make_shared<const List>();
+    bool untold = false;  // a "cd" led where it cannot be told
 };
 
 // Reads paths for one request.
@@ -303,7 +308,7 @@ public:
         }
         if (path.empty()) return {};
         std::vector<std::string> found;
-        for (const std::string& folder : folders.known) found.push_back(Path::join(folder, path));
+        for (const std::string& folder : *folders.known) found.push_back(Path::join(folder, path));
         return found;
     }
 
@@ -370,27 +375,31 @@ private:
 // --- The command's folders
 
 // Where "cd" with this operand leads from each folder, as the shell climbs (logically) and as
-// the kernel does (the real folder's parent).
+// the kernel does (the real folder's parent). Past Folders::kMost folders, the rest is untold.
 void change(Folders& folders, const std::string& operand, const PolicyRule::PathContext& context,
             const FileInterface& files) {
-    constexpr std::size_t kMostFolders = 32;
-    std::vector<std::string> from = folders.known;
-    if (operand == "~" || operand.starts_with("~/") || Path::isAbsolute(operand)) from = {""};
-    for (const std::string& folder : from) {
-        const std::optional<std::string> target =
-            folder.empty() ? context.absolute(operand) : std::optional(Path::join(folder, operand));
-        if (!target) continue;
-        std::vector<std::string> readings{Path::standardized(*target)};
-        if (const std::optional<std::string> real = TargetResolution::locate(*target, files).path) {
-            readings.push_back(Path::standardized(*real));
+    const Folders::List& from = *folders.known;
+    if (folders.untold && from.size() >= Folders::kMost) return;  // nothing more can be told
+    const bool fromAnywhere = operand == "~" || operand.starts_with("~/") || Path::isAbsolute(operand);
+    auto known = std::make_shared<Folders::List>(from);
+    const auto add = [&](std::string reading) {
+        if (std::find(known->begin(), known->end(), reading) != known->end()) return;
+        if (known->size() >= Folders::kMost) {
+            folders.untold = true;
+        } else {
+            known->push_back(std::move(reading));
         }
-        for (std::string& reading : readings) {
-            if (std::find(folders.known.begin(), folders.known.end(), reading) == folders.known.end()) {
-                folders.known.push_back(std::move(reading));
-            }
+    };
+    for (std::size_t i = 0; i < (fromAnywhere ? 1 : from.size()); ++i) {
+        const std::optional<std::string> target =
+            fromAnywhere ? context.absolute(operand) : std::optional(Path::join(from[i], operand));
+        if (!target) continue;
+        add(Path::standardized(*target));
+        if (const std::optional<std::string> real = TargetResolution::locate(*target, files).path) {
+            add(Path::standardized(*real));
         }
     }
-    if (folders.known.size() > kMostFolders) folders.untold = true;
+    if (known->size() != from.size()) folders.known = std::move(known);
 }
 
 // Follows a "cd", "pushd" or "popd" (or what may be one): the folders its shell may be in after.
@@ -430,9 +439,11 @@ std::vector<Folders> foldersOf(const ShellWords::Reading& reading, const PolicyR
                                const FileInterface& files) {
     Folders folders;
     if (context.workingFolder && Path::isAbsolute(*context.workingFolder)) {
-        folders.known.push_back(Path::standardized(*context.workingFolder));
+        folders.known =
+            std::make_shared<const Folders::List>(Folders::List{Path::standardized(*context.workingFolder)});
     }
     std::vector<Folders> at;
+    at.reserve(reading.commands.size() + 1);
     for (const ShellWords::Command& command : reading.commands) {
         at.push_back(folders);
         follow(command, folders, context, files);
@@ -780,7 +791,7 @@ bool surelyUnguarded(const Write& write, const Folders& folders, const Judge& ju
         if (!source.known || source.pattern || name.empty() || name == "." || name == ".." || name == "/") return false;
     }
     const bool relative = !Path::isAbsolute(path.text) && path.text != "~" && !path.text.starts_with("~/");
-    if (relative && (folders.untold || folders.known.empty())) return false;
+    if (relative && (folders.untold || folders.known->empty())) return false;
     const std::vector<std::string> absolutes = judge.absolutes(path.text, folders);
     if (absolutes.empty()) return false;
     for (const std::string& absolute : absolutes) {
@@ -887,16 +898,23 @@ std::optional<Kind> namesGuardedPlace(std::string_view command, const ShellWords
     const Folders& everywhere = folders.back();
     // What the reading below need not read again: read here in every folder it reads in.
     std::unordered_set<std::string> readEverywhere;
+    // The words read in the folders of the commands before, when this command's are the same:
+    // they read the same again (a word's reading depends on its text and the folders alone).
+    std::unordered_set<std::string> readHere;
     // Each word as the shell reads it, in the folders its shell may be in by then.
     for (std::size_t i = 0; i < reading.commands.size() && found != Kind::policy; ++i) {
         const ShellWords::Command& command = reading.commands[i];
+        if (i > 0 && (folders[i].known != folders[i - 1].known || folders[i].untold != folders[i - 1].untold)) {
+            readHere.clear();
+        }
         std::unordered_set<std::string>* read = folders[i].known == everywhere.known ? &readEverywhere : nullptr;
+        const auto readWord = [&](const Word& word) {
+            if (readHere.insert(word.text).second) note(found, judge.kindOfWord(word, folders[i], read));
+        };
         for (const std::vector<Word>* words : {&command.assignments, &command.words}) {
-            for (const Word& word : *words) note(found, judge.kindOfWord(word, folders[i], read));
+            for (const Word& word : *words) readWord(word);
         }
-        for (const ShellWords::Redirection& redirection : command.redirections) {
-            note(found, judge.kindOfWord(redirection.target, folders[i], read));
-        }
+        for (const ShellWords::Redirection& redirection : command.redirections) readWord(redirection.target);
     }
     if (found == Kind::policy) return found;
     // The line read roughly, whatever the reading above could not follow, in every folder the
@@ -957,7 +975,7 @@ std::optional<Kind> guards(const PermissionRequest& request, const std::string& 
     if (shell) return judgeShellCommand(*subject, places, context);
     Folders folders;
     if (context.workingFolder && Path::isAbsolute(*context.workingFolder))
-        folders.known.push_back(*context.workingFolder);
+        folders.known = std::make_shared<const Folders::List>(Folders::List{*context.workingFolder});
     return Judge(places, context).kindOfPath(*subject, folders, false);
 }
 

@@ -114,7 +114,8 @@ const Texts& textsFor(const std::optional<std::string>& reason);
 //    whole name (in any letter case, with no letter, digit, ".", "_", "-" or non-ASCII byte on
 //    either side) or the name CORVANE_POLICY_HOME.
 // In both readings a word is also cut only at the characters outside the steps of guarded
-// places' paths that hold one ("of=/a b/policy.yaml" names the folder "/a b").
+// places' paths that hold one ("of=/a b/policy.yaml" names the folder "/a b"). At most 32
+// folders the shell may be in are followed; past them, where it is cannot be told.
 //
 // The programs that only read: cat, head, tail, grep, egrep, fgrep, ls, stat, wc, diff, cmp,
 // md5sum, sha1sum, sha224sum, sha256sum, sha384sum, sha512sum, b2sum, cksum, realpath,

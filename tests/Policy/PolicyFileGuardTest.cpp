@@ -640,6 +640,41 @@ TEST_F(PolicyFileGuardTest, RelativeWordsAreReadWhereTheShellIs) {
           home + "/policies/out");
 }
 
+// A chain of "cd"s is followed, whatever its length, as far as the guard keeps the folders the
+// shell may be in; past them where the shell is cannot be told, and a plain name that ends a
+// guarded place is guarded as after a "cd" whose target cannot be told.
+TEST_F(PolicyFileGuardTest, ALongChainOfCdsIsJudgedAsTheShellWouldGo) {
+    const std::string global = home + "/policies/policy.yaml";
+    folder.write("home/policies/policy.yaml", kAllowEverything);
+    FileSystem::createDirectories(folder.file("work/app/a/b/c/d/e/f/g/h"));
+    const PolicyEngine engine{PolicyStore{global}, home};
+    const auto times = [](const std::string& command, int count) {
+        std::string chain;
+        for (int i = 0; i < count; ++i) chain += command;
+        return chain;
+    };
+    std::string distinct;  // each "cd" may fail, so the folders the shell may be in double
+    for (int i = 0; i < 40; ++i) distinct += "cd d" + std::to_string(i) + "; ";
+    const std::string down = "cd a; cd b; cd c; cd d; cd e; cd f; cd g; cd h; " + times("cd ..; ", 10);
+    check(
+        engine,
+        {
+            {"down, up and over to the policy", bash(down + "cd home; printf x > policies/policy.yaml"), kGuarded},
+            {"down, up and over, an ordinary write", bash(down + "cd home; printf x > notes.txt"), Allow{"Bash"}},
+            {"between two folders", bash(times("cd src; cd ..; ", 500) + "cd ../../home; printf x > policies/x"),
+             kGuarded},
+            {"between two folders, an ordinary write",
+             bash(times("cd src; cd ..; ", 500) + "cd ../../home; printf x > notes.txt"), Allow{"Bash"}},
+            {"ever deeper", bash(times("cd src; ", 1000) + "cd ../../home; printf x > policies/policy.yaml"), kGuarded},
+            {"ever deeper, an ordinary write", bash(times("cd src; ", 1000) + "printf x > notes.txt"), Allow{"Bash"}},
+            {"ever deeper, reading", bash(times("cd src; ", 1000) + "cat policies/policy.yaml"), Allow{"Bash"}},
+            {"into folders of their own", bash(distinct + "cd ../../home && printf x > policies/policy.yaml"),
+             kGuarded},
+            {"into folders of their own, an ordinary write", bash(distinct + "printf x > notes.txt"), Allow{"Bash"}},
+        },
+        project);
+}
+
 // The guard reads the file system through the file interface it is handed: links among files
 // kept in memory lead it as links on disk do.
 TEST(PolicyFileGuardFilesTest, LinksAreFollowedThroughTheFilesItIsHanded) {
