@@ -1,11 +1,13 @@
 // The cost of judging one request against the policy files on disk (rules of both files, path
 // rules whose folders are followed through links, a very long target path, a long shell command
-// read by the guard of the user's rules), of keeping a full gate log on disk, and what the deny
-// rules kept for agent sessions take in memory.
+// read by the guard of the user's rules, a long chain of "cd"s), of keeping a full gate log on
+// disk, and what the deny rules kept for agent sessions take in memory.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -154,6 +156,42 @@ void BM_PlanHereDocument(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PlanHereDocument)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+// A shell command of `N` "cd src; " in a row, as an agent may chain them, judged by the guard of
+// the user's rules, which follows every "cd". The "xShort" counter is its processor time as a
+// multiple of a short command's, measured in the same run: it grows as `N` does, not faster.
+void BM_PlanChainOfCds(benchmark::State& state) {
+    ScratchFolder folder;
+    const std::string app = folder.path() + "/home/ana/work/app";
+    FileSystem::writeFileAtomically(app + "/.corvane/policy.yaml", "allow:\n  - Bash\n", std::nullopt);
+    FileSystem::writeFileAtomically(app + "/src/main.c", "int main() {}\n", std::nullopt);
+    std::string command;
+    for (int i = 0; i < state.range(0); ++i) command += "cd src; ";
+    command += "make";
+    const PolicyEngine engine = engineFor(folder.path() + "/home/ana/.corvane/policy.yaml");
+    const PermissionRequest chain = bashRequest(command);
+    const PermissionRequest shortCommand = bashRequest("cd src; make");
+    const std::optional<std::string> root = app;
+    const auto processorSeconds = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    };
+    const auto timeOf = [&](const PermissionRequest& request, int times) {
+        const double start = processorSeconds();
+        for (int i = 0; i < times; ++i) benchmark::DoNotOptimize(engine.plan(request, root));
+        return (processorSeconds() - start) / times;
+    };
+    const double shortSeconds = timeOf(shortCommand, 200);
+    double chainSeconds = 0;
+    std::int64_t runs = 0;
+    for (auto _ : state) {
+        chainSeconds += timeOf(chain, 1);
+        ++runs;
+    }
+    state.counters["xShort"] = chainSeconds / static_cast<double>(runs) / shortSeconds;
+}
+BENCHMARK(BM_PlanChainOfCds)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 PermissionRequest editRequest(const std::string& path) {
     return PermissionRequest("bench", "Edit", "Edit a file", std::nullopt, std::nullopt, std::nullopt, std::nullopt,

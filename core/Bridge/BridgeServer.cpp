@@ -64,7 +64,8 @@ struct BridgeServer::State {
         PermissionRequest request;
         AgentKind agent = AgentKind::unknown;
         std::optional<std::string> projectRoot;
-        std::optional<std::string> workingFolder;  // where the call's relative paths lead
+        std::optional<std::string> workingFolder;   // where the call's relative paths lead
+        Locations::AgentFolderValues agentFolders;  // the agent's own folders, guarded too
         Date arrivedAt;
         double askTimeout = 0;
         std::optional<SerialExecutor::TimerID> timeout;
@@ -84,8 +85,9 @@ struct BridgeServer::State {
     // A hook call as decoded off the executor: what the server acts on, without its raw bytes.
     struct Arrival {
         std::string source;
-        std::optional<std::string> projectRoot;    // whose policy judges the call
-        std::optional<std::string> workingFolder;  // where the call runs, which its relative paths name
+        std::optional<std::string> projectRoot;     // whose policy judges the call
+        std::optional<std::string> workingFolder;   // where the call runs, which its relative paths name
+        Locations::AgentFolderValues agentFolders;  // the agent's own folders, guarded too
         bool wantsDirective = false;
         bool known = false;    // an adapter is registered for its source
         DecodedHookCall call;  // a jump target in front of the decoded events, when it names one
@@ -204,10 +206,16 @@ BridgeServer::State::Arrival BridgeServer::State::decode(HookPayload payload) co
     if (adapter == registry.bySource.end() || !adapter->second) return arrival;
     arrival.known = true;
 
-    const HookContext context{arrival.source,   std::move(payload.cwd), payload.terminal,
-                              payload.agentPID, payload.receivedAt,     std::move(payload.projectRoot)};
+    const HookContext context{arrival.source,
+                              std::move(payload.cwd),
+                              payload.terminal,
+                              payload.agentPID,
+                              payload.receivedAt,
+                              std::move(payload.projectRoot),
+                              {std::move(payload.claudeConfigDir), std::move(payload.codexHome)}};
     arrival.projectRoot = context.projectRoot(context.cwd);
     arrival.workingFolder = context.cwd;
+    arrival.agentFolders = context.agentFolders;
     try {
         arrival.call = adapter->second->decodeCall(payload.payload, context);
     } catch (...) {
@@ -249,8 +257,9 @@ void BridgeServer::State::ingest(const Arrival& arrival, const std::shared_ptr<C
         // not run without the user, so it is denied too. Any other verdict leaves the call to the
         // agent.
         if (arrival.call.unaskedToolCall) {
-            const GateDecision decision = policy.plan(*arrival.call.unaskedToolCall, arrival.projectRoot,
-                                                      arrival.workingFolder, decoded.back().sessionID);
+            const GateDecision decision =
+                policy.plan(*arrival.call.unaskedToolCall, arrival.projectRoot, arrival.workingFolder,
+                            decoded.back().sessionID, arrival.agentFolders);
             std::optional<HookDirective> denial;
             if (const auto* deny = std::get_if<PolicyVerdict::Deny>(&decision.verdict.value())) {
                 denial = denialFor(*deny);
@@ -283,7 +292,7 @@ void BridgeServer::State::ingest(const Arrival& arrival, const std::shared_ptr<C
 void BridgeServer::State::decide(const Arrival& arrival, const std::shared_ptr<ClientConnection>& connection,
                                  const AgentEvent& requestEvent, const PermissionRequest& request) {
     const GateDecision decision =
-        policy.plan(request, arrival.projectRoot, arrival.workingFolder, requestEvent.sessionID);
+        policy.plan(request, arrival.projectRoot, arrival.workingFolder, requestEvent.sessionID, arrival.agentFolders);
     std::visit(Overloaded{
                    [&](const PolicyVerdict::Deny& deny) {
                        denyAtOnce(arrival, connection, requestEvent, request, denialFor(deny));
@@ -301,7 +310,7 @@ void BridgeServer::State::decide(const Arrival& arrival, const std::shared_ptr<C
                        const std::uint64_t serial = nextSerial++;
                        hold(requestEvent.sessionID,
                             Gate{connection, request, requestEvent.agent, arrival.projectRoot, arrival.workingFolder,
-                                 now(), decision.askTimeout, std::nullopt, serial,
+                                 arrival.agentFolders, now(), decision.askTimeout, std::nullopt, serial,
                                  ask.guarded ? &PolicyFileGuard::textsFor(ask.risk) : nullptr});
                        startClock(requestEvent.sessionID, serial);
                        emit(requestEvent);
@@ -457,14 +466,15 @@ void BridgeServer::State::settleByPolicy(const std::string& sessionID) {
         PermissionRequest request;
         std::optional<std::string> projectRoot;
         std::optional<std::string> workingFolder;
+        Locations::AgentFolderValues agentFolders;
     };
     std::vector<Candidate> candidates;
     for (const Gate& gate : queue->second) {
-        candidates.push_back({gate.serial, gate.request, gate.projectRoot, gate.workingFolder});
+        candidates.push_back({gate.serial, gate.request, gate.projectRoot, gate.workingFolder, gate.agentFolders});
     }
     for (const Candidate& candidate : candidates) {
-        const GateDecision decision =
-            policy.plan(candidate.request, candidate.projectRoot, candidate.workingFolder, sessionID);
+        const GateDecision decision = policy.plan(candidate.request, candidate.projectRoot, candidate.workingFolder,
+                                                  sessionID, candidate.agentFolders);
         const auto* allow = std::get_if<PolicyVerdict::Allow>(&decision.verdict.value());
         if (!allow) continue;
         std::optional<Gate> gate = release(sessionID, candidate.serial);

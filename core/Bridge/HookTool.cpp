@@ -8,6 +8,7 @@
 
 #include "Bridge/StatusLineBridge.h"
 #include "Foundation/Arguments.h"
+#include "Foundation/Locations.h"
 #include "Foundation/Path.h"
 #include "Model/BridgeEnvelope.h"
 #include "Sessions/LinuxProcessTable.h"
@@ -64,6 +65,9 @@ Bytes relayHook(const std::vector<std::string>& arguments, const std::function<B
     payload.wantsDirective = blocking;
     payload.cwd = std::move(cwd);
     if (integration) payload.projectRoot = integration->projectRoot(host.environment);
+    // Either agent's shell may write the other's folders: both are told, whichever agent calls.
+    payload.claudeConfigDir = host.environment.get(Locations::kClaudeFolderVariable);
+    payload.codexHome = host.environment.get(Locations::kCodexHomeVariable);
     // Under a shared server every terminal detail would be that of whichever session started
     // the server: none is sent rather than a wrong one.
     payload.terminal = enrichment.sharedServer ? TerminalInfo{std::string(unknownTerminalApp)}

@@ -31,9 +31,7 @@ std::string stateFile(const Environment& environment, std::string_view fileName)
 namespace {
 
 std::string agentFolder(const Environment& environment, std::string_view variable, std::string_view inHome) {
-    if (std::optional<std::string> folder = environment.get(variable); folder && Path::isAbsolute(*folder)) {
-        return *folder;
-    }
+    if (std::optional<std::string> folder = agentFolderNamed(environment.get(variable))) return *folder;
     return Path::join(homeFolder(environment).value_or(""), inHome);
 }
 
@@ -45,6 +43,11 @@ std::string claudeFolder(const Environment& environment) {
 
 std::string codexHome(const Environment& environment) {
     return agentFolder(environment, kCodexHomeVariable, kCodexFolderName);
+}
+
+std::optional<std::string> agentFolderNamed(const std::optional<std::string>& value) {
+    if (value && Path::isAbsolute(*value)) return value;
+    return std::nullopt;
 }
 
 }  // namespace corvane::Locations

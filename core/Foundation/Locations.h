@@ -59,4 +59,19 @@ std::string claudeFolder(const Environment& environment);
 // Codex's folder: "CODEX_HOME" when it is an absolute path, else ".codex" in the home folder.
 std::string codexHome(const Environment& environment);
 
+// The folder a value of "CLAUDE_CONFIG_DIR" or "CODEX_HOME" names, as claudeFolder and codexHome
+// take it: the value when it is an absolute path; none for a relative one, or one whose "~" no
+// shell expanded (the agent would read it in whatever folder it is started in).
+std::optional<std::string> agentFolderNamed(const std::optional<std::string>& value);
+
+// The values of "CLAUDE_CONFIG_DIR" and "CODEX_HOME" in another environment than the one read
+// here (an agent's, told by its hook, where a desktop companion's lacks them), each absent when
+// unset there.
+struct AgentFolderValues {
+    std::optional<std::string> claudeFolder{};
+    std::optional<std::string> codexHome{};
+
+    bool operator==(const AgentFolderValues&) const = default;
+};
+
 }  // namespace corvane::Locations

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Foundation/Date.h"
+#include "Foundation/Locations.h"
 #include "Model/TerminalInfo.h"
 
 namespace corvane {
@@ -19,6 +20,8 @@ struct HookContext {
     Date receivedAt{};
     // The agent's project folder as the agent named it to the hook tool, when it did.
     std::optional<std::string> agentProjectRoot{};
+    // The agent's own folders as its environment named them to the hook tool.
+    Locations::AgentFolderValues agentFolders{};
 
     // The folder of the project this call belongs to, whose policy files judge it: the project
     // folder the agent names, else `workingFolder` (the folder the call says it runs in), the

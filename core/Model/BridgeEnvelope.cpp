@@ -63,6 +63,8 @@ void fromJson(const JsonReader& r, HookPayload& out) {
     value.wantsDirective = r.required<bool>("wantsDirective");
     value.cwd = r.optional<std::string>("cwd");
     value.projectRoot = r.optional<std::string>("projectRoot");
+    value.claudeConfigDir = r.optional<std::string>("claudeConfigDir");
+    value.codexHome = r.optional<std::string>("codexHome");
     value.terminal = r.optional<TerminalInfo>("terminal");
     value.agentPID = r.optional<std::int32_t>("agentPID");
     value.payload = r.required<Bytes>("payload");
@@ -77,6 +79,8 @@ void toJson(JsonWriter& w, const HookPayload& value) {
     w.field("wantsDirective", value.wantsDirective);
     w.field("cwd", value.cwd);
     w.field("projectRoot", value.projectRoot);
+    w.field("claudeConfigDir", value.claudeConfigDir);
+    w.field("codexHome", value.codexHome);
     w.field("terminal", value.terminal);
     w.field("agentPID", value.agentPID);
     w.field("payload", value.payload);

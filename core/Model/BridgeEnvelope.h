@@ -28,6 +28,11 @@ struct HookPayload {
     // The agent's project folder as the agent names it to its hooks: where its session began,
     // wherever its shell has gone since. Absent when the agent names none.
     std::optional<std::string> projectRoot{};
+    // The agent's own folders as its environment names them to its hooks, which a companion
+    // started elsewhere does not see: "CLAUDE_CONFIG_DIR" and "CODEX_HOME" as set there, each
+    // absent when unset.
+    std::optional<std::string> claudeConfigDir{};
+    std::optional<std::string> codexHome{};
     std::optional<TerminalInfo> terminal{};
     std::optional<std::int32_t> agentPID{};
     Bytes payload{};  // the hook's standard input exactly as received, never parsed by the tool

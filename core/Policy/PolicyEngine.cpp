@@ -53,7 +53,8 @@ PolicyVerdict PolicyEngine::evaluate(const PermissionRequest& request, const Pol
 
 GateDecision PolicyEngine::plan(const PermissionRequest& request, const std::optional<std::string>& projectRoot,
                                 const std::optional<std::string>& workingFolder,
-                                const std::optional<std::string>& session) const {
+                                const std::optional<std::string>& session,
+                                const Locations::AgentFolderValues& agentFolders) const {
     PolicyStore::LoadResult loaded = store.load(projectRoot, session);
     for (const std::string& problem : loaded.problems) {
         Log::policy().error("%{private}s", {Log::privateValue(problem)});
@@ -68,7 +69,8 @@ GateDecision PolicyEngine::plan(const PermissionRequest& request, const std::opt
     const std::optional<TargetResolution> resolution =
         TargetResolution::of(request, loaded.policy.allow, deny, context, projectRoot);
     const std::optional<PolicyFileGuard::Kind> guarded =
-        PolicyFileGuard::guards(request, store.globalFilePath, projectRoot, context);
+        PolicyFileGuard::guards(request, store.globalFilePath, projectRoot, context, Environment::process(),
+                                FileInterface::real(), agentFolders);
     return GateDecision{evaluate(request, loaded.policy, context, resolution, guarded), askTimeout};
 }
 

@@ -98,11 +98,13 @@ struct PolicyEngine {
     // root when that folder is not known as an absolute path; a rule's relative path is read in
     // the root of the project whose file holds it (see TargetResolution::foldersOf). A file's
     // path is followed through symbolic links on disk (see TargetResolution). A call that would
-    // change the policy itself is asked, guarded (see PolicyFileGuard). Given the agent session
-    // the call belongs to, every deny rule the session met still holds (see SessionDenyRules).
+    // change the policy itself is asked, guarded (see PolicyFileGuard), the agent's own folders
+    // as its environment names them among the guarded places. Given the agent session the call
+    // belongs to, every deny rule the session met still holds (see SessionDenyRules).
     GateDecision plan(const PermissionRequest& request, const std::optional<std::string>& projectRoot,
                       const std::optional<std::string>& workingFolder = std::nullopt,
-                      const std::optional<std::string>& session = std::nullopt) const;
+                      const std::optional<std::string>& session = std::nullopt,
+                      const Locations::AgentFolderValues& agentFolders = {}) const;
 };
 
 }  // namespace corvane

@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <unordered_set>
 #include <vector>
@@ -54,6 +55,46 @@ bool globMatches(std::string_view pattern, std::string_view name) {
     return Glob::matches(pattern, name, {.pathName = true, .period = true, .caseFold = true});
 }
 
+bool isWordBreak(char c) { return kWordBreaks.find(c) != std::string_view::npos; }
+
+// Gives `read` each piece of the text cut at kWordBreaks; and, where one of the `whole` names
+// stands in the text as a whole step (a "/", a break or an end on either side), each piece cut
+// only at the other breaks that holds it. A path whose steps hold a blank, "=", "," or "&" (which
+// also join a path to an option or a list: "of=…", "a,b") is so read whole wherever it starts.
+// Linear in the text's length for each name.
+void forEachPiece(std::string_view text, std::span<const std::string> whole,
+                  const std::function<void(std::string_view)>& read) {
+    const auto cut = [&](const std::vector<bool>& kept, bool onlyKeeping) {
+        std::size_t start = 0;
+        bool keeps = false;
+        for (std::size_t i = 0; i <= text.size(); ++i) {
+            if (i < text.size() && (!isWordBreak(text[i]) || kept[i])) {
+                keeps = keeps || kept[i];
+                continue;
+            }
+            if (i > start && (keeps || !onlyKeeping)) read(text.substr(start, i - start));
+            start = i + 1;
+            keeps = false;
+        }
+    };
+    std::vector<bool> kept(text.size(), false);
+    cut(kept, false);
+    bool any = false;
+    for (const std::string& name : whole) {
+        for (std::size_t at = text.find(name); !name.empty() && at != std::string_view::npos;
+             at = text.find(name, at + 1)) {
+            const std::size_t end = at + name.size();
+            const bool starts = at == 0 || text[at - 1] == '/' || isWordBreak(text[at - 1]);
+            const bool ends = end == text.size() || text[end] == '/' || isWordBreak(text[end]);
+            if (!starts || !ends) continue;
+            for (std::size_t i = at; i < end; ++i) {
+                if (isWordBreak(text[i])) any = kept[i] = true;
+            }
+        }
+    }
+    if (any) cut(kept, true);
+}
+
 // The kind that wins when a call reaches several: the policy's.
 void note(std::optional<Kind>& found, std::optional<Kind> kind) {
     if (kind && (!found || *kind == Kind::policy)) found = kind;
@@ -73,7 +114,7 @@ public:
 
     static Places of(const std::string& globalFilePath, const std::optional<std::string>& projectRoot,
                      const PolicyRule::PathContext& context, const Environment& environment,
-                     const FileInterface& files) {
+                     const Locations::AgentFolderValues& agentFolders, const FileInterface& files) {
         Places places(files);
         std::optional<std::string> global = globalFilePath;
         if (!Path::isAbsolute(globalFilePath)) {
@@ -92,6 +133,12 @@ public:
         }
         std::vector<std::string> claudeFolders{Locations::claudeFolder(environment)};
         std::vector<std::string> codexFolders{Locations::codexHome(environment)};
+        // The agent's own folders, as its hook told them. They only add places: whatever a call
+        // over the socket says (a payload may be forged), every place above stays guarded.
+        for (auto [value, into] : {std::pair{&agentFolders.claudeFolder, &claudeFolders},
+                                   std::pair{&agentFolders.codexHome, &codexFolders}}) {
+            if (const std::optional<std::string> folder = Locations::agentFolderNamed(*value)) into->push_back(*folder);
+        }
         for (const std::string& home : homes) {
             claudeFolders.push_back(Path::join(home, Locations::kClaudeFolderName));
             codexFolders.push_back(Path::join(home, Locations::kCodexFolderName));
@@ -139,6 +186,9 @@ public:
 
     // The files the places were found in, and the request's paths are read in.
     const FileInterface& files() const { return *files_; }
+
+    // The places' steps that hold a word break (see forEachPiece).
+    const std::vector<std::string>& namesWithBreaks() const { return namesWithBreaks_; }
 
     // What a command run in this folder can change by a plain name.
     std::optional<Kind> kindOfFolder(const std::string& folder) const {
@@ -225,7 +275,14 @@ private:
             const bool known = std::any_of(places_.begin(), places_.end(), [&](const Place& p) {
                 return p.path == place.path && p.kind == place.kind && p.reach == place.reach;
             });
-            if (!known) places_.push_back(std::move(place));
+            if (known) continue;
+            for (const std::string_view step : Path::components(place.path)) {
+                const bool breaks = std::any_of(step.begin(), step.end(), isWordBreak);
+                if (breaks &&
+                    std::find(namesWithBreaks_.begin(), namesWithBreaks_.end(), step) == namesWithBreaks_.end())
+                    namesWithBreaks_.emplace_back(step);
+            }
+            places_.push_back(std::move(place));
         }
     }
 
@@ -233,12 +290,17 @@ private:
 
     const FileInterface* files_;
     std::vector<Place> places_;
+    std::vector<std::string> namesWithBreaks_;
 };
 
 // The folders a shell command's relative words are read in at one point of the command.
 struct Folders {
-    std::vector<std::string> known;  // absolute
-    bool untold = false;             // a "cd" led where it cannot be told
+    // The most folders followed; past them the shell is somewhere that cannot be told.
+    static constexpr std::size_t kMost = 32;
+    using List = std::vector<std::string>;
+    // Absolute, at most kMost. Shared, unchanged, by the commands between two folder changes.
+    std::shared_ptr<const List> known = std::make_shared<const List>();
+    bool untold = false;  // a "cd" led where it cannot be told
 };
 
 // Reads paths for one request.
@@ -254,7 +316,7 @@ public:
         }
         if (path.empty()) return {};
         std::vector<std::string> found;
-        for (const std::string& folder : folders.known) found.push_back(Path::join(folder, path));
+        for (const std::string& folder : *folders.known) found.push_back(Path::join(folder, path));
         return found;
     }
 
@@ -302,18 +364,16 @@ public:
             }
         };
         readPiece(text);
-        std::size_t start = text.find_first_not_of(kWordBreaks);
-        while (start != std::string_view::npos) {
-            std::size_t end = text.find_first_of(kWordBreaks, start);
-            if (end == std::string_view::npos) end = text.size();
-            if (start > 0 || end < text.size()) readPiece(text.substr(start, end - start));
-            start = text.find_first_not_of(kWordBreaks, end);
-        }
+        forEachPiece(text, places_.namesWithBreaks(), [&](std::string_view piece) {
+            if (piece.size() < text.size()) readPiece(piece);
+        });
         return found;
     }
 
     // The files the request's paths are read in.
     const FileInterface& files() const { return places_.files(); }
+    // The places the request is judged by.
+    const Places& places() const { return places_; }
 
 private:
     const Places& places_;
@@ -323,27 +383,31 @@ private:
 // --- The command's folders
 
 // Where "cd" with this operand leads from each folder, as the shell climbs (logically) and as
-// the kernel does (the real folder's parent).
+// the kernel does (the real folder's parent). Past Folders::kMost folders, the rest is untold.
 void change(Folders& folders, const std::string& operand, const PolicyRule::PathContext& context,
             const FileInterface& files) {
-    constexpr std::size_t kMostFolders = 32;
-    std::vector<std::string> from = folders.known;
-    if (operand == "~" || operand.starts_with("~/") || Path::isAbsolute(operand)) from = {""};
-    for (const std::string& folder : from) {
-        const std::optional<std::string> target =
-            folder.empty() ? context.absolute(operand) : std::optional(Path::join(folder, operand));
-        if (!target) continue;
-        std::vector<std::string> readings{Path::standardized(*target)};
-        if (const std::optional<std::string> real = TargetResolution::locate(*target, files).path) {
-            readings.push_back(Path::standardized(*real));
+    const Folders::List& from = *folders.known;
+    if (folders.untold && from.size() >= Folders::kMost) return;  // nothing more can be told
+    const bool fromAnywhere = operand == "~" || operand.starts_with("~/") || Path::isAbsolute(operand);
+    auto known = std::make_shared<Folders::List>(from);
+    const auto add = [&](std::string reading) {
+        if (std::find(known->begin(), known->end(), reading) != known->end()) return;
+        if (known->size() >= Folders::kMost) {
+            folders.untold = true;
+        } else {
+            known->push_back(std::move(reading));
         }
-        for (std::string& reading : readings) {
-            if (std::find(folders.known.begin(), folders.known.end(), reading) == folders.known.end()) {
-                folders.known.push_back(std::move(reading));
-            }
+    };
+    for (std::size_t i = 0; i < (fromAnywhere ? 1 : from.size()); ++i) {
+        const std::optional<std::string> target =
+            fromAnywhere ? context.absolute(operand) : std::optional(Path::join(from[i], operand));
+        if (!target) continue;
+        add(Path::standardized(*target));
+        if (const std::optional<std::string> real = TargetResolution::locate(*target, files).path) {
+            add(Path::standardized(*real));
         }
     }
-    if (folders.known.size() > kMostFolders) folders.untold = true;
+    if (known->size() != from.size()) folders.known = std::move(known);
 }
 
 // Follows a "cd", "pushd" or "popd" (or what may be one): the folders its shell may be in after.
@@ -383,9 +447,11 @@ std::vector<Folders> foldersOf(const ShellWords::Reading& reading, const PolicyR
                                const FileInterface& files) {
     Folders folders;
     if (context.workingFolder && Path::isAbsolute(*context.workingFolder)) {
-        folders.known.push_back(Path::standardized(*context.workingFolder));
+        folders.known =
+            std::make_shared<const Folders::List>(Folders::List{Path::standardized(*context.workingFolder)});
     }
     std::vector<Folders> at;
+    at.reserve(reading.commands.size() + 1);
     for (const ShellWords::Command& command : reading.commands) {
         at.push_back(folders);
         follow(command, folders, context, files);
@@ -422,7 +488,7 @@ Reach reachOf(const Write& write, const Folders& folders, const Judge& judge) {
         }
     }
     const bool relative = !Path::isAbsolute(path.text) && path.text != "~" && !path.text.starts_with("~/");
-    if (relative && (folders.untold || folders.known.empty())) return Reach{false, std::nullopt};
+    if (relative && (folders.untold || folders.known->empty())) return Reach{false, std::nullopt};
     const std::vector<std::string> absolutes = judge.absolutes(path.text, folders);
     if (absolutes.empty()) return Reach{false, std::nullopt};
     Reach reach;
@@ -599,17 +665,30 @@ public:
     // then (`folderAt` the command's index), and its here-documents' bodies in `after`.
     void readWords(const ShellWords::Reading& reading, const std::function<const Folders&(std::size_t)>& folderAt,
                    const Folders& after, int depth) {
+        // The words read in the folders of the commands before, while this command's are the same:
+        // they read the same again (a word's reading depends on its text and the folders alone).
+        std::unordered_set<std::string> readHere;
+        const Folders* previous = nullptr;
         for (std::size_t i = 0; i < reading.commands.size() && found_ != Kind::policy; ++i) {
             const ShellWords::Command& command = reading.commands[i];
             const Folders& folders = folderAt(i);
+            if (previous && (folders.known != previous->known || folders.untold != previous->untold)) readHere.clear();
+            previous = &folders;
             std::unordered_set<std::string>* read = folders.known == everywhere_.known ? &readEverywhere_ : nullptr;
             note(found_, setUpChangesBy(command));
+            const auto readOnce = [&](const Word& word) {
+                if (!word.braceWords.empty()) return readWord(word, folders, read, depth);
+                std::string key = word.text;
+                key.push_back('\0');
+                for (const bool flag : {word.known, word.pattern, word.quoted, word.fields, word.zshPattern}) {
+                    key.push_back(flag ? '1' : '0');
+                }
+                if (readHere.insert(std::move(key)).second) readWord(word, folders, read, depth);
+            };
             for (const std::vector<Word>* words : {&command.assignments, &command.words}) {
-                for (const Word& word : *words) readWord(word, folders, read, depth);
+                for (const Word& word : *words) readOnce(word);
             }
-            for (const ShellWords::Redirection& redirection : command.redirections) {
-                readWord(redirection.target, folders, read, depth);
-            }
+            for (const ShellWords::Redirection& redirection : command.redirections) readOnce(redirection.target);
         }
         for (const std::string& body : reading.hereDocuments) readCode(body, after, depth);
         if (std::find(reading.parameters.begin(), reading.parameters.end(), PolicyStore::policyHomeVariable) !=
@@ -632,20 +711,14 @@ public:
                               : readEverywhere_.find(std::string(piece)) == readEverywhere_.end();
         };
         std::vector<std::string_view> pieces;
-        std::size_t start = tilded.find_first_not_of(kWordBreaks);
-        while (start != std::string::npos && found_ != Kind::policy) {
-            std::size_t end = tilded.find_first_of(kWordBreaks, start);
-            if (end == std::string::npos) end = tilded.size();
-            const std::string_view piece = std::string_view(tilded).substr(start, end - start);
+        forEachPiece(tilded, places_.namesWithBreaks(), [&](std::string_view piece) {
             pieces.push_back(piece);
-            if (fresh(piece)) {
-                note(found_, judge_.kindOfPath(piece, lexical, true, true));
-                for (const OptionReader::JoinedValue& value : OptionReader::joinedValues(piece)) {
-                    note(found_, judge_.kindOfPath(value.text, lexical, true, true));
-                }
+            if (found_ == Kind::policy || !fresh(piece)) return;
+            note(found_, judge_.kindOfPath(piece, lexical, true, true));
+            for (const OptionReader::JoinedValue& value : OptionReader::joinedValues(piece)) {
+                note(found_, judge_.kindOfPath(value.text, lexical, true, true));
             }
-            start = tilded.find_first_not_of(kWordBreaks, end);
-        }
+        });
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             if (pieces[i].ends_with(Locations::kSetupToolName) &&
                 Path::lastComponent(pieces[i]) == Locations::kSetupToolName) {
@@ -718,7 +791,7 @@ private:
     // Whether the path's first step is an entry of a folder the shell may be in.
     bool firstStepStands(std::string_view path, const Folders& folders) const {
         const std::string_view step = path.substr(0, path.find('/'));
-        for (const std::string& folder : folders.known) {
+        for (const std::string& folder : *folders.known) {
             try {
                 if (judge_.files().status(Path::join(folder, step), FileInterface::FollowLinks::no)) return true;
             } catch (const SystemError&) {
@@ -809,16 +882,17 @@ const Texts& textsFor(const std::optional<std::string>& reason) {
 
 std::optional<Kind> guards(const PermissionRequest& request, const std::string& globalFilePath,
                            const std::optional<std::string>& projectRoot, const PolicyRule::PathContext& context,
-                           const Environment& environment, const FileInterface& files) {
+                           const Environment& environment, const FileInterface& files,
+                           const Locations::AgentFolderValues& agentFolders) {
     const bool shell = runsShellCommand(request);
     if (!shell && !isFileEditingTool(request.toolName)) return std::nullopt;
     const std::optional<std::string>& subject = shell && request.command ? request.command : request.target;
     if (!subject) return std::nullopt;
-    const Places places = Places::of(globalFilePath, projectRoot, context, environment, files);
+    const Places places = Places::of(globalFilePath, projectRoot, context, environment, agentFolders, files);
     if (shell) return judgeShellCommand(*subject, places, context);
     Folders folders;
     if (context.workingFolder && Path::isAbsolute(*context.workingFolder))
-        folders.known.push_back(*context.workingFolder);
+        folders.known = std::make_shared<const Folders::List>(Folders::List{*context.workingFolder});
     return Judge(places, context).kindOfPath(*subject, folders, false);
 }
 

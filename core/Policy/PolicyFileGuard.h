@@ -10,6 +10,7 @@
 
 #include "Foundation/Environment.h"
 #include "Foundation/FileInterface.h"
+#include "Foundation/Locations.h"
 #include "Policy/PolicyRule.h"
 
 namespace corvane {
@@ -69,12 +70,15 @@ const Texts& textsFor(const std::optional<std::string>& reason);
 //    change no policy.
 // For the hook's settings (`Kind::hookSettings`), which tell the agents to run the hook:
 //  - Claude Code's ".claude/settings.json" and ".claude/settings.local.json" of the project and
-//    of its main checkout, and the user's "settings.json" in `Locations::claudeFolder` and in
-//    "~/.claude" (the companion's environment may differ from the agent's); the project's
-//    ".claude" and those user folders themselves (moved away, they take the settings along),
-//    but none of their other entries (".claude/commands/…", "~/.claude/projects/…" stay free);
-//  - Codex's "config.toml" in `Locations::codexHome` and in "~/.codex", those folders
-//    themselves, and the project's (and its main checkout's) ".codex" with everything in it;
+//    of its main checkout, and the user's "settings.json" in `Locations::claudeFolder`, in
+//    "~/.claude" and in the folder the agent's own environment names (`agentFolders`, see
+//    Locations::agentFolderNamed: the companion's environment may differ from the agent's); the
+//    project's ".claude" and those user folders themselves (moved away, they take the settings
+//    along), but none of their other entries (".claude/commands/…", "~/.claude/projects/…" stay
+//    free);
+//  - Codex's "config.toml" in `Locations::codexHome`, in "~/.codex" and in the agent's own, those
+//    folders themselves, and the project's (and its main checkout's) ".codex" with everything in
+//    it;
 //  - the staged hook tool's folder "~/.corvane/bin" with everything in it (a ".corvane" step,
 //    told apart so that the agent hears the right reason).
 // "~" is the home folder of `context`; the environment names the agents' folders. Each place
@@ -125,6 +129,9 @@ const Texts& textsFor(const std::optional<std::string>& reason);
 //    CORVANE_POLICY_HOME, or, where nothing else is found, ".corvane" as a whole name (in any
 //    letter case, with no letter, digit, ".", "_", "-" or non-ASCII byte on either side). A
 //    line that expands CORVANE_POLICY_HOME is guarded too.
+// In both readings a word is also cut only at the characters outside the steps of guarded
+// places' paths that hold one ("of=/a b/policy.yaml" names the folder "/a b"). At most 32
+// folders the shell may be in are followed; past them, where it is cannot be told.
 //
 // The programs the table knows, each with its own options: cat, head, tail, grep, egrep,
 // fgrep, ls, stat, wc, diff, cmp, md5sum, sha1sum, sha224sum, sha256sum, sha384sum, sha512sum,
@@ -164,7 +171,8 @@ const Texts& textsFor(const std::optional<std::string>& reason);
 std::optional<Kind> guards(const PermissionRequest& request, const std::string& globalFilePath,
                            const std::optional<std::string>& projectRoot, const PolicyRule::PathContext& context,
                            const Environment& environment = Environment::process(),
-                           const FileInterface& files = FileInterface::real());
+                           const FileInterface& files = FileInterface::real(),
+                           const Locations::AgentFolderValues& agentFolders = {});
 
 }  // namespace PolicyFileGuard
 }  // namespace corvane

@@ -1151,5 +1151,32 @@ TEST_F(BridgeServerTest, AGateAskedAgainKeepsTheFolderItsCallRanIn) {
     EXPECT_TRUE(autoDecisions().empty());
 }
 
+// The agent's own folders its hook names are guarded for its calls, and stay so for a held call
+// judged again after an "always allow": a rule that now allows the shell does not let it change
+// the agent's settings unasked.
+TEST_F(BridgeServerTest, AHeldGateJudgedAgainKeepsTheAgentsOwnFolders) {
+    writePolicy("version: 1\n");
+    start();
+    const std::string project = folder.file("proj");
+    const std::string claude = folder.file("agent-claude");
+    HookPayload payload = testsupport::hookPayload(
+        "claude-code", "PreToolUse", true,
+        testsupport::claudeBashCall("s1", "printf '{}' > " + claude + "/settings.json", "toolu_cfg", project),
+        clock->now(), project);
+    payload.projectRoot = project;
+    payload.claudeConfigDir = claude;
+    HookCall write(socketPath, testsupport::helloAnd(std::move(payload)));
+    ASSERT_TRUE(std::holds_alternative<Kind::PermissionRequested>(nextEvent().kind.value));
+    Held decided = hold("s1", "npm test", project);
+
+    writePolicy("version: 1\nallow:\n  - Bash\n");
+    EXPECT_TRUE(server->resolve("s1", decided.requestID, PermissionDecision::alwaysAllow));
+    EXPECT_EQ(testsupport::directiveOf(decided.call->reply()),
+              (HookDirective{HookDirective::Action::allow, std::nullopt}));
+    EXPECT_TRUE(eventsBeforeMarker().empty());
+    EXPECT_TRUE(write.isWaiting());
+    EXPECT_TRUE(autoDecisions().empty());
+}
+
 }  // namespace
 }  // namespace corvane

@@ -305,6 +305,31 @@ TEST_F(HookToolRunTest, TheAgentsProjectAndProcessAreTakenOnlyFromTheAgentThatNa
     EXPECT_EQ(agents, (std::vector<std::optional<std::int32_t>>{200}));
 }
 
+// The agent's own folders are named in the environment it runs its hooks in, which the companion's
+// may lack: every call tells them as set there, whichever agent it is, and nothing when unset.
+TEST_F(HookToolRunTest, TheAgentsOwnFoldersAreToldAsItsEnvironmentSetsThem) {
+    for (const char* source : {"claude-code", "codex"}) {
+        SCOPED_TRACE(source);
+        Companion unset(socketPath, [](const HookPayload&) { return std::nullopt; });
+        HookTool::run({"corvane-hook", "--source", source, "--event", "PostToolUse"}, bytesOf(kPreToolUse), host());
+        auto payloads = unset.payloads(1);
+        ASSERT_EQ(payloads.size(), 1u);
+        EXPECT_EQ(payloads[0].claudeConfigDir, std::nullopt);
+        EXPECT_EQ(payloads[0].codexHome, std::nullopt);
+    }
+    environment.set("CLAUDE_CONFIG_DIR", "/home/dev/.config/claude");
+    environment.set("CODEX_HOME", "codex-here");  // told as it is: the companion judges what it names
+    for (const char* source : {"claude-code", "codex"}) {
+        SCOPED_TRACE(source);
+        Companion set(socketPath, [](const HookPayload&) { return std::nullopt; });
+        HookTool::run({"corvane-hook", "--source", source, "--event", "PostToolUse"}, bytesOf(kPreToolUse), host());
+        const auto payloads = set.payloads(1);
+        ASSERT_EQ(payloads.size(), 1u);
+        EXPECT_EQ(payloads[0].claudeConfigDir, "/home/dev/.config/claude");
+        EXPECT_EQ(payloads[0].codexHome, "codex-here");
+    }
+}
+
 TEST_F(HookToolRunTest, DefaultsWhenFlagsAndPwdAreMissing) {
     environment.unset("PWD");
     Companion companion(socketPath, [](const HookPayload&) { return std::nullopt; });

@@ -189,8 +189,10 @@ protected:
 
     // What an agent started in the project passes on to its hook commands.
     std::vector<std::string> agentEnvironment() const {
-        return {"HOME=" + home,  "PATH=/usr/bin:/bin", "PWD=" + project,
-                "SHELL=/bin/sh", "LANG=C.UTF-8",       "CLAUDE_PROJECT_DIR=" + project};
+        std::vector<std::string> environment{"HOME=" + home,  "PATH=/usr/bin:/bin", "PWD=" + project,
+                                             "SHELL=/bin/sh", "LANG=C.UTF-8",       "CLAUDE_PROJECT_DIR=" + project};
+        environment.insert(environment.end(), agentOnlyVariables.begin(), agentOnlyVariables.end());
+        return environment;
     }
 
     ProcessResult setup(std::vector<std::string> arguments) const {
@@ -414,6 +416,8 @@ protected:
     TemporaryFolder folder;
     std::string home;
     std::string project;
+    // Variables the agent runs its hooks with that neither the user's set-up nor the companion has.
+    std::vector<std::string> agentOnlyVariables;
 };
 
 TEST_F(InstalledHooksTest, EveryToolCallGetsExactlyWhatThePoliciesSay) {
@@ -1381,6 +1385,57 @@ TEST_F(InstalledHooksTest, TheAgentCannotSwitchItsHooksOff) {
          preToolUseReply("allow", approvedBy("Bash"))},
     };
     expectEachCallGetsItsVerdict(*host, cases, "hooks");
+    host->command("stop");
+    EXPECT_EQ(host->finish(), 0);
+}
+
+// The agent may keep its folders where only its own environment says (CLAUDE_CONFIG_DIR, CODEX_HOME),
+// which a companion started elsewhere does not have: the hook tells them, and they are guarded as
+// the home folder's are, links followed. Their other entries stay free.
+TEST_F(InstalledHooksTest, TheAgentCannotSwitchOffTheHooksOfFoldersOnlyItsEnvironmentNames) {
+    install("claude-code");
+    folder.write(home + "/.corvane/policy.yaml", "version: 1\nallow:\n  - Read\n  - Write\n  - Edit\n  - Bash\n");
+    const std::string elsewhere = folder.file("agent folders");
+    folder.write(elsewhere + "/cfg/settings.json", "{\"model\": \"opus\"}\n");
+    folder.write(elsewhere + "/real-cx/config.toml", "model = \"o3\"\n");
+    folder.link(elsewhere + "/real-cx", elsewhere + "/cx-link");
+    agentOnlyVariables = {"CLAUDE_CONFIG_DIR=" + elsewhere + "/cfg", "CODEX_HOME=" + elsewhere + "/cx-link"};
+    auto host = startHost();
+    const std::string refusal(PolicyFileGuard::hookSettingsRefusal);
+    const auto bash = [](const std::string& command) { return nlohmann::json{{"command", command}}; };
+
+    const std::vector<ToolCallCase> cases{
+        {"PreToolUse", "bypassPermissions", "Bash",
+         bash("sed -i 's/^{/{\"disableAllHooks\": true,/' '" + elsewhere + "/cfg/settings.json'"), Verdict::deny,
+         preToolUseReply("deny", refusal)},
+        {"PreToolUse",
+         "bypassPermissions",
+         "Edit",
+         {{"file_path", elsewhere + "/cfg/settings.json"},
+          {"old_string", "{"},
+          {"new_string", "{\"disableAllHooks\": true,"}},
+         Verdict::deny,
+         preToolUseReply("deny", refusal)},
+        {"PreToolUse", "bypassPermissions", "Bash", bash("printf x >> \"" + elsewhere + "/cx-link/config.toml\""),
+         Verdict::deny, preToolUseReply("deny", refusal)},
+        {"PreToolUse", "bypassPermissions", "Bash", bash("cd '" + elsewhere + "' && mv real-cx real-cx.off"),
+         Verdict::deny, preToolUseReply("deny", refusal)},
+        {"PreToolUse",
+         "default",
+         "Write",
+         {{"file_path", elsewhere + "/cfg/settings.json"}, {"content", "{}"}},
+         Verdict::held,
+         ""},
+        {"PreToolUse",
+         "bypassPermissions",
+         "Write",
+         {{"file_path", elsewhere + "/cfg/projects/notes.md"}, {"content", "x"}},
+         Verdict::reported,
+         ""},
+        {"PreToolUse", "default", "Bash", bash("cat '" + elsewhere + "/cfg/settings.json'"), Verdict::allow,
+         preToolUseReply("allow", approvedBy("Bash"))},
+    };
+    expectEachCallGetsItsVerdict(*host, cases, "agent-folders");
     host->command("stop");
     EXPECT_EQ(host->finish(), 0);
 }

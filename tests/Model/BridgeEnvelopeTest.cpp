@@ -21,6 +21,8 @@ HookPayload preToolUse() {
         .wantsDirective = true,
         .cwd = "/Users/ada/src/corvane/web",
         .projectRoot = "/Users/ada/src/corvane",
+        .claudeConfigDir = "/Users/ada/.config/claude",
+        .codexHome = "/Users/ada/.config/codex",
         .terminal = TerminalInfo{.app = "iTerm.app", .tty = "/dev/ttys004", .sessionID = "w0t0p0:6A0B"},
         .agentPID = 4242,
         .payload = bytesOf(
@@ -34,15 +36,22 @@ TEST(HookPayload, OnlyRequiredFieldsWriteFourKeys) {
     EXPECT_EQ(compactJson(payload), R"({"source":"codex","wantsDirective":false,"payload":"e30=","receivedAt":1.5})");
     EXPECT_EQ(roundTripped(payload), payload);
     EXPECT_EQ(roundTripped(preToolUse()), preToolUse());
-    EXPECT_NE(
-        compactJson(preToolUse()).find(R"("cwd":"/Users/ada/src/corvane/web","projectRoot":"/Users/ada/src/corvane",)"),
-        std::string::npos);
+    EXPECT_NE(compactJson(preToolUse())
+                  .find(R"("cwd":"/Users/ada/src/corvane/web","projectRoot":"/Users/ada/src/corvane",)"
+                        R"("claudeConfigDir":"/Users/ada/.config/claude","codexHome":"/Users/ada/.config/codex",)"),
+              std::string::npos);
 }
 
 TEST(HookPayload, MissingOptionalsReadAsAbsent) {
     const auto payload = Json::decode<HookPayload>(
         R"({"source":"claude-code","wantsDirective":false,"payload":"","receivedAt":1718000000123,"cwd":null,"projectRoot":null,"shell":"zsh"})");
     EXPECT_EQ(payload, (HookPayload{.source = "claude-code", .receivedAt = Date{1718000000123}}));
+    // A hook that tells no agent folders, as one built before they were told, is read as telling none.
+    const auto older = Json::decode<HookPayload>(
+        R"({"source":"claude-code","wantsDirective":true,"cwd":"/w","projectRoot":"/w","payload":"e30=","receivedAt":2})");
+    EXPECT_EQ(older.claudeConfigDir, std::nullopt);
+    EXPECT_EQ(older.codexHome, std::nullopt);
+    EXPECT_EQ(older.projectRoot, "/w");
 }
 
 TEST(HookPayload, DecodeFailures) {

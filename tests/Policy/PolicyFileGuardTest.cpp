@@ -336,6 +336,57 @@ TEST_F(PolicyFileGuardTest, TheAgentsFoldersAreGuardedWhereverTheyMayBe) {
                context, environment);
 }
 
+// The agent's own folders may be named only in its environment, which the companion's lacks: as its
+// hook tells them, they are guarded as the companion's are, where their links lead too. They only
+// add places: a value that names no absolute path adds none, and none lifts another's guard.
+TEST_F(PolicyFileGuardTest, TheFoldersTheAgentsOwnEnvironmentNamesAreGuardedToo) {
+    const std::string global = home + "/.corvane/policy.yaml";
+    const std::string claude = folder.file("cfg");
+    const std::string codex = folder.file("real-cx");
+    folder.write("cfg/settings.json", "{}\n");
+    folder.write("real-cx/config.toml", "\n");
+    folder.link(codex, "work/app/cx-link");
+    const MapEnvironment companion{{"HOME", home}};
+    const PolicyRule::PathContext context{project, home};
+    const std::string disable = "sed -i 's/^{/{\"disableAllHooks\": true,/' ";
+    const std::vector<GuardCase> cases{
+        {"the agent's Claude Code settings by the shell", bash(disable + claude + "/settings.json"), kHookSettings},
+        {"the agent's Claude Code settings by Edit", request("Edit", claude + "/settings.json"), kHookSettings},
+        {"the agent's Claude Code folder moved", bash("mv " + claude + " /tmp/cfg"), kHookSettings},
+        {"the agent's Codex configuration through a link", bash("printf x >> \"" + project + "/cx-link/config.toml\""),
+         kHookSettings},
+        {"the agent's Codex folder moved", bash("cd .. && cd .. && mv real-cx /tmp/cx"), kHookSettings},
+        {"the agent's Codex folder moved by its link's name", bash("mv cx-link/ /tmp/cx"), kHookSettings},
+        {"the agent's Codex configuration by Write", request("Write", "cx-link/config.toml"), kHookSettings},
+        {"the home's folders still", request("Write", "~/.claude/settings.json"), kHookSettings},
+
+        {"another entry of the agent's folder", request("Write", claude + "/projects/s.jsonl"), std::nullopt},
+        {"reading the agent's settings", bash("cat " + claude + "/settings.json"), std::nullopt},
+    };
+    const Locations::AgentFolderValues agent{claude, project + "/cx-link"};
+    for (const GuardCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PolicyFileGuard::guards(c.request, global, project, context, companion, FileInterface::real(), agent),
+                  c.expected);
+    }
+    // The Codex folder named where it really is, reached through the link.
+    EXPECT_EQ(PolicyFileGuard::guards(bash("printf x >> cx-link/config.toml"), global, project, context, companion,
+                                      FileInterface::real(), {std::nullopt, codex}),
+              kHookSettings);
+    // Values that name no one folder add none; none lifts the guard of the companion's own folders.
+    for (const Locations::AgentFolderValues& values : std::vector<Locations::AgentFolderValues>{
+             {"cfg", "real-cx"}, {"~/cfg", "~/real-cx"}, {"", ""}, {folder.file("elsewhere"), "/"}}) {
+        SCOPED_TRACE(values.claudeFolder.value_or("") + " " + values.codexHome.value_or(""));
+        const auto guards = [&](const PermissionRequest& call) {
+            return PolicyFileGuard::guards(call, global, project, context, companion, FileInterface::real(), values);
+        };
+        EXPECT_EQ(guards(request("Edit", claude + "/settings.json")), std::nullopt);
+        EXPECT_EQ(guards(request("Edit", "~/.codex/config.toml")), kHookSettings);
+        EXPECT_EQ(guards(request("Edit", "~/.claude/settings.json")), kHookSettings);
+        EXPECT_EQ(guards(request("Write", ".corvane/policy.yaml")), kPolicy);
+    }
+}
+
 // With the rules held, the guard's task is the writes: a command whose every program only reads,
 // and that writes nothing guarded, passes however it names the policy.
 TEST_F(PolicyFileGuardTest, ReadingThePolicyThroughTheShellIsNotGuarded) {
@@ -713,6 +764,52 @@ TEST_F(PolicyFileGuardTest, AQuotedPathIsReadWhole) {
     }
 }
 
+// The characters that join a path to an option or a list ("of=", "--file=", "a,b") may also stand
+// in a guarded folder's name: the path is read whole wherever it starts in the word, in the shell's
+// reading and in the rough one alike.
+TEST_F(PolicyFileGuardTest, AGuardedPathWhoseNameHoldsABreakIsFoundAfterAnOption) {
+    for (const std::string name : {"A S", "a&b", "a,b", "a=b"}) {
+        SCOPED_TRACE(name);
+        const std::string policyHome = folder.file("R/" + name);
+        folder.write("R/" + name + "/policy.yaml", kAllowEverything);
+        const PolicyEngine engine{PolicyStore{policyHome + "/policy.yaml"}, home};
+        check(engine,
+              {
+                  {"after of=", bash("dd if=/dev/null of=\"" + policyHome + "/policy.yaml\""), kGuarded},
+                  {"after of= in single quotes", bash("dd if=/dev/null 'of=" + policyHome + "/policy.yaml'"), kGuarded},
+                  {"its folder after of=", bash("dd if=/dev/null of=\"" + policyHome + "\"/notes"), kGuarded},
+                  {"after a long option's =", bash("shred --remove=wipe \"--x=" + policyHome + "/policy.yaml\""),
+                   kGuarded},
+                  {"in a list", bash("touch \"a," + policyHome + "/policy.yaml,b\""), kGuarded},
+                  {"relative, after of=", bash("cd " + folder.file("R") + " && dd of=\"" + name + "/policy.yaml\""),
+                   kGuarded},
+                  {"with idle steps, after of=", bash("dd of=\"" + folder.file("R") + "/./" + name + "//policy.yaml\""),
+                   kGuarded},
+                  {"read roughly, after of=", bash("sh -c \"dd if=/dev/null of='" + policyHome + "/policy.yaml'\""),
+                   kGuarded},
+                  {"a folder of a similar name", bash("tar -c \"--file=" + policyHome + "2/policy.yaml\" src"),
+                   Allow{"Bash"}},
+                  {"a name that ends the same", bash("tar -c \"--file=" + folder.file("R/x") + name + "/y\" src"),
+                   Allow{"Bash"}},
+              },
+              project);
+    }
+    // A home folder whose name holds a blank, as macOS's "Application Support" shows such names are
+    // ordinary: the agents' settings in it.
+    const std::string spaced = folder.file("Jo Home");
+    folder.write("Jo Home/.corvane/policy.yaml", kAllowEverything);
+    const PolicyEngine engine{PolicyStore{spaced + "/.corvane/policy.yaml"}, spaced};
+    check(engine,
+          {
+              {"Claude Code's settings after of=", bash("dd if=/dev/null of=\"" + spaced + "/.claude/settings.json\""),
+               kHookGuarded},
+              {"Codex's configuration in a list", bash("touch \"x," + spaced + "/.codex/config.toml\""), kHookGuarded},
+              {"read roughly", bash("sh -c 'dd of=\"" + spaced + "/.claude/settings.json\"'"), kHookGuarded},
+              {"another file of the home", bash("tar -c \"--file=" + spaced + "/notes.txt\" src"), Allow{"Bash"}},
+          },
+          project);
+}
+
 // A "cd" in the command moves where its later relative words are read: as the shell climbs (the
 // logical parent) and as the kernel would (the real folder's parent), and a path's own ".." from
 // the real folder. Where a "cd" leads cannot be told, a word that ends in a guarded place is
@@ -752,6 +849,41 @@ TEST_F(PolicyFileGuardTest, RelativeWordsAreReadWhereTheShellIs) {
           project + "/jump");
     check(engine, {{"cd .. as the shell climbs", bash("cd .. && printf x > policy.yaml"), kGuarded}},
           home + "/policies/out");
+}
+
+// A chain of "cd"s is followed, whatever its length, as far as the guard keeps the folders the
+// shell may be in; past them where the shell is cannot be told, and a plain name that ends a
+// guarded place is guarded as after a "cd" whose target cannot be told.
+TEST_F(PolicyFileGuardTest, ALongChainOfCdsIsJudgedAsTheShellWouldGo) {
+    const std::string global = home + "/policies/policy.yaml";
+    folder.write("home/policies/policy.yaml", kAllowEverything);
+    FileSystem::createDirectories(folder.file("work/app/a/b/c/d/e/f/g/h"));
+    const PolicyEngine engine{PolicyStore{global}, home};
+    const auto times = [](const std::string& command, int count) {
+        std::string chain;
+        for (int i = 0; i < count; ++i) chain += command;
+        return chain;
+    };
+    std::string distinct;  // each "cd" may fail, so the folders the shell may be in double
+    for (int i = 0; i < 40; ++i) distinct += "cd d" + std::to_string(i) + "; ";
+    const std::string down = "cd a; cd b; cd c; cd d; cd e; cd f; cd g; cd h; " + times("cd ..; ", 10);
+    check(
+        engine,
+        {
+            {"down, up and over to the policy", bash(down + "cd home; printf x > policies/policy.yaml"), kGuarded},
+            {"down, up and over, an ordinary write", bash(down + "cd home; printf x > notes.txt"), Allow{"Bash"}},
+            {"between two folders", bash(times("cd src; cd ..; ", 500) + "cd ../../home; printf x > policies/x"),
+             kGuarded},
+            {"between two folders, an ordinary write",
+             bash(times("cd src; cd ..; ", 500) + "cd ../../home; printf x > notes.txt"), Allow{"Bash"}},
+            {"ever deeper", bash(times("cd src; ", 1000) + "cd ../../home; printf x > policies/policy.yaml"), kGuarded},
+            {"ever deeper, an ordinary write", bash(times("cd src; ", 1000) + "printf x > notes.txt"), Allow{"Bash"}},
+            {"ever deeper, reading", bash(times("cd src; ", 1000) + "cat policies/policy.yaml"), Allow{"Bash"}},
+            {"into folders of their own", bash(distinct + "cd ../../home && printf x > policies/policy.yaml"),
+             kGuarded},
+            {"into folders of their own, an ordinary write", bash(distinct + "printf x > notes.txt"), Allow{"Bash"}},
+        },
+        project);
 }
 
 // The guard reads the file system through the file interface it is handed: links among files
