@@ -262,21 +262,16 @@ int uninstall(const AgentIntegration& agent, HookInstaller& installer, const Age
               std::ostream& err, const Services& services) {
     const std::string_view name = displayName(agent.kind());
     try {
-        // "Removed" is said only of what was there and is gone.
-        const bool claude = agent.kind() == AgentKind::claudeCode;
         // A file another program emptied moments ago to write it would read as holding nothing.
         ConfigFileWriter::waitWhileBeingWritten(installer.configPath());
-        const ClaudeStatusLineInstaller statusLine(installer.configPath(), *services.environment);
-        const bool hadStatusLine = claude && statusLine.isInstalled();
-        const bool hadEntries = !installer.status().isNotInstalled() || hadStatusLine;
-        installer.uninstall();
-        const bool restored = claude && statusLine.uninstall();
+        // "Removed" is said only of what was there and is gone.
+        const HookInstaller::Removal removal = installer.uninstallWithStatusLine();
         if (const HookInstallStatus left = installer.status(); !left.isNotInstalled()) {
             err << "Uninstall failed: " << installer.configPath() << " still holds " << name << " hooks of Corvane"
                 << (left.conflict() ? " (" + *left.conflict() + ")" : std::string()) << '\n';
             return 1;
         }
-        if (!hadEntries) {
+        if (!removal.entries && !removal.statusLine) {
             out << "Nothing to remove: no " << name << " managed hooks in " << installer.configPath()
                 << (FileInterface::real().entryKind(installer.configPath()) ? "" : " (there is no such file)") << '\n';
             printUnusedFolderVariable(out, installer);
@@ -284,9 +279,12 @@ int uninstall(const AgentIntegration& agent, HookInstaller& installer, const Age
         }
         out << "Removed " << name << " managed hooks from " << installer.configPath() << '\n';
         printUnusedFolderVariable(out, installer);
-        if (hadStatusLine)
-            out << (restored ? "Status-line bridge removed (previous status line given back)\n"
-                             : "Status-line bridge removed (there was no status line before, so none is set)\n");
+        if (removal.statusLine)
+            out << (removal.statusLineGivenBack
+                        ? "Status-line bridge removed (previous status line given back)\n"
+                        : "Status-line bridge removed (there was no status line before, so none is set)\n");
+        if (removal.writtenWhole)
+            out << "Rewrote " << installer.configPath() << " whole: " << *removal.writtenWhole << ".\n";
         for (const std::string& line : leftBehind(installer.configPath(), registry, services)) out << line << '\n';
         return 0;
     } catch (const std::exception& error) {

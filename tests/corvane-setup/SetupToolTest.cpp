@@ -601,7 +601,12 @@ TEST_F(SetupToolTest, SettingsThatCannotBeReadFailWithOneLineAndStayAsTheyWere) 
             EXPECT_TRUE(run.err.starts_with(prefix)) << run.err;
             EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         }
-        EXPECT_EQ(setup({"status"}).out, "Claude Code: not installed\nConfiguration: " + home.settingsPath() + "\n");
+        const Finished status = setup({"status"});
+        EXPECT_EQ(status.status, 0);
+        EXPECT_TRUE(status.out.starts_with("Claude Code: conflict — ")) << status.out;
+        EXPECT_TRUE(status.out.ends_with(
+            ", so status cannot tell whether the hooks are in it\nConfiguration: " + home.settingsPath() + "\n"))
+            << status.out;
         EXPECT_EQ(home.folder.read(home.settingsPath()), text);
         EXPECT_EQ(stampOf(home.settingsPath()), before);
     }
@@ -962,9 +967,11 @@ TEST_F(SetupToolTest, UninstallKeepsTheBytesOfSettingsAnotherProgramRewrote) {
     struct Case {
         const char* name;
         std::optional<std::string> statusLine;  // the user's status-line command before install
+        std::string mark{};                     // the byte-order mark the other program writes
     };
     const std::vector<Case> cases = {{"no status line before", std::nullopt},
-                                     {"a status line before", "starship prompt"}};
+                                     {"a status line before", "starship prompt"},
+                                     {"a byte-order mark", "starship prompt", "\xEF\xBB\xBF"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         json user = {{"model", "opus"}};
@@ -979,20 +986,43 @@ TEST_F(SetupToolTest, UninstallKeepsTheBytesOfSettingsAnotherProgramRewrote) {
         if (c.statusLine) line += ", \"padding\": 0";
         line += "}";
         const std::string theirs =
-            "{\n  \"model\": \"opus\",\n  \"hooks\": " + installed["hooks"].dump() +
+            c.mark + "{\n  \"model\": \"opus\",\n  \"hooks\": " + installed["hooks"].dump() +
             ",\n  \"env\": {\n    \"Z\": \"1\",\n    \"A\": \"2\"\n  },\n  \"statusLine\": " + line + "\n}\n";
         home.folder.write(".claude/settings.json", theirs);
 
         const Finished uninstall = setup({"uninstall"});
         ASSERT_EQ(uninstall.status, 0) << uninstall.err;
+        EXPECT_EQ(uninstall.out.find("Rewrote"), std::string::npos) << uninstall.out;
 
-        std::string expected = "{\n  \"model\": \"opus\",\n  \"env\": {\n    \"Z\": \"1\",\n    \"A\": \"2\"\n  }";
+        std::string expected =
+            c.mark + "{\n  \"model\": \"opus\",\n  \"env\": {\n    \"Z\": \"1\",\n    \"A\": \"2\"\n  }";
         if (c.statusLine)
             expected +=
                 ",\n  \"statusLine\": {\"type\": \"command\", \"command\": \"" + *c.statusLine + "\", \"padding\": 0}";
         expected += "\n}\n";
         EXPECT_EQ(home.folder.read(home.settingsPath()), expected);
     }
+}
+
+// Settings that name a key twice in one object cannot keep their layout: uninstall writes them
+// whole, keeping the value Claude Code reads (the last), and says so.
+TEST_F(SetupToolTest, UninstallSaysWhenItRewritesSettingsThatNameAKeyTwice) {
+    startAfresh({"settings", "claude-code", ".claude/settings.json", R"({"model": "opus"})"});
+    ASSERT_EQ(setup({"install"}).status, 0);
+    const json installed = settings();
+    home.folder.write(".claude/settings.json",
+                      "{\n  \"model\": \"sonnet\",\n  \"hooks\": " + installed["hooks"].dump() +
+                          ",\n  \"statusLine\": " + installed["statusLine"].dump() + ",\n  \"model\": \"haiku\"\n}\n");
+
+    const Finished uninstall = setup({"uninstall"});
+
+    EXPECT_EQ(uninstall.status, 0) << uninstall.err;
+    EXPECT_NE(uninstall.out.find("\nRewrote " + home.settingsPath() +
+                                 " whole: it names the key 'model' twice in one object (again on line 5), so its "
+                                 "layout could not be kept; the last 'model', the one Claude Code reads, is kept.\n"),
+              std::string::npos)
+        << uninstall.out;
+    EXPECT_EQ(home.folder.read(home.settingsPath()), "{\n  \"model\": \"haiku\"\n}\n");
 }
 
 // Options are read as GNU tools read them: "--agent codex" or "--agent=codex".
@@ -1030,6 +1060,49 @@ TEST_F(SetupToolTest, SettingsThatAreNotJsonAreNamedByLineAndColumn) {
         }
         EXPECT_EQ(home.folder.read(home.settingsPath()), c.text);
         EXPECT_FALSE(home.folder.exists(".corvane"));
+    }
+}
+
+// Settings that cannot be read (not JSON, nested deeper than is read) may hold the hooks or not:
+// status says where they cannot be read and that it cannot tell, as install and uninstall name the
+// place, and changes nothing.
+TEST_F(SetupToolTest, StatusSaysWhereItCannotReadClaudeCodesSettings) {
+    home.folder.write(".claude/settings.json", "{\n  \"model\": \"opus\"\n}\n");
+    ASSERT_EQ(setup({"install"}).status, 0);
+    const std::string installed = home.folder.read(home.settingsPath());
+    ASSERT_TRUE(installed.starts_with("{") && installed.ends_with("\n}\n")) << installed;
+    const auto lines = static_cast<std::size_t>(std::count(installed.begin(), installed.end(), '\n'));
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string where;  // as install and uninstall name it
+        std::string what;
+    };
+    const std::vector<Case> cases = {
+        {"a stray comma", installed.substr(0, installed.size() - 3) + ",\n}\n",
+         "line " + std::to_string(lines) + ", column 1", "is not valid JSON"},
+        {"nested deeper than is read",
+         "{\"deep\": " + std::string(512, '[') + std::string(512, ']') + ", " + installed.substr(1),
+         "line 1, column 521", "nests deeper than 512 levels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        home.folder.write(".claude/settings.json", c.text);
+        const auto before = stampOf(home.settingsPath());
+
+        const Finished status = setup({"status"});
+        EXPECT_EQ(status.status, 0);
+        EXPECT_EQ(status.out, "Claude Code: conflict — " + c.where + " of " + home.settingsPath() + " " + c.what +
+                                  ", so status cannot tell whether the hooks are in it\nConfiguration: " +
+                                  home.settingsPath() + "\n");
+        for (const std::string command : {"install", "uninstall"}) {
+            const Finished run = setup({command});
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, std::string(command == "install" ? "Install" : "Uninstall") + " failed: " +
+                                   home.settingsPath() + ": " + c.where + " " + c.what + ", so nothing was changed\n");
+        }
+        EXPECT_TRUE(home.folder.read(home.settingsPath()) == c.text);
+        EXPECT_EQ(stampOf(home.settingsPath()), before);
     }
 }
 
