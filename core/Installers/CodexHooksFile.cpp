@@ -297,6 +297,11 @@ std::variant<toml::table, CodexHooksFile::TomlProblem> parsedToml(std::string_vi
         while (lines.read[line].nesting <= CodexHooksFile::maxNesting) ++line;
         return CodexHooksFile::TomlProblem{line + 1, "", true};
     }
+    // A carriage return ends a line only before a line feed: Codex refuses a text whose last byte
+    // is one, and names its last line.
+    if (text.ends_with('\r'))
+        return CodexHooksFile::TomlProblem{static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1,
+                                           "a carriage return ends the file, where a line feed must follow it"};
     try {
         return toml::parse(text);
     } catch (const toml::parse_error& error) {

@@ -632,6 +632,8 @@ TEST_F(SetupToolTest, ACodexFileCodexCannotReadIsLeftAsItIsAndNamed) {
          "line 9", "is not TOML Codex can read ("},
         {"a header of 262,144 parts", "[" + deepHeader + "]\nx = 1\n\n" + block, "line 1",
          "nests tables or values more than 256 levels deep, deeper than is read here"},
+        {"a carriage return as the last byte", "model = \"gpt-5\"\n\n" + block + "\n[user]\nx = 1\r", "line 13",
+         "is not TOML Codex can read (a carriage return ends the file, where a line feed must follow it)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
