@@ -230,8 +230,9 @@ std::vector<std::string> agentsRunningTheTool(const AgentRegistry& registry, con
     return names;
 }
 
-// What uninstall leaves behind, or took away beside the entries: the agent's file when
-// nothing was left in it, the backup of the user's file, the staged hook tool.
+// What uninstall leaves behind, or took away beside the entries: the agent's file and the
+// folders made for it when nothing was left in them, the backup of the user's file, the staged
+// hook tool.
 std::vector<std::string> leftBehind(const std::string& configPath, const AgentRegistry& registry,
                                     const Services& services) {
     std::vector<std::string> lines;
@@ -242,8 +243,16 @@ std::vector<std::string> leftBehind(const std::string& configPath, const AgentRe
         real = Path::standardized(ConfigFileWriter::realFile(configPath));
     } catch (const SystemError&) {
     }
-    if (!files.entryKind(real))
+    if (!files.entryKind(real)) {
         lines.push_back("Deleted " + real + " (install had created it, and nothing else was in it)");
+        // With it, the folders install made for it that nothing else was in.
+        std::string gone;
+        for (std::string folder = Path::parent(real); !folder.empty() && folder != "/" && !files.entryKind(folder);
+             folder = Path::parent(folder))
+            gone = folder;
+        if (!gone.empty())
+            lines.push_back("Deleted " + gone + " (install had created the folder, and nothing else was in it)");
+    }
     if (const std::string backup = ConfigFileWriter::backupPath(configPath); files.entryKind(backup))
         lines.push_back("Backup of the file as it was before install kept → " + backup);
     const std::string staged = HookBinaryStager::defaultStagedPath(*services.environment);

@@ -278,10 +278,11 @@ TEST_F(SetupToolTest, UninstallTakesAwayTheFileInstallCreatedAndSaysWhatItLeaves
                                          ".corvane.bak\n" + kept + nothingRunsIt);
         } else {
             EXPECT_FALSE(home.folder.exists(c.file));
-            EXPECT_FALSE(home.folder.exists(c.file + ".corvane.bak"));
-            EXPECT_EQ(uninstall.out, removed + "Deleted " + path +
-                                         " (install had created it, and nothing else was in it)\n" + kept +
-                                         nothingRunsIt);
+            EXPECT_FALSE(home.folder.exists(Path::parent(c.file))) << "the folder install made for it goes too";
+            EXPECT_EQ(uninstall.out,
+                      removed + "Deleted " + path + " (install had created it, and nothing else was in it)\nDeleted " +
+                          Path::parent(path) + " (install had created the folder, and nothing else was in it)\n" +
+                          kept + nothingRunsIt);
         }
         EXPECT_TRUE(stagedHook() == builtHook()) << "the tool is left where it was";
     }
@@ -933,6 +934,74 @@ TEST_F(SetupToolTest, TheBackupHoldsTheFileAsItWasBeforeTheLatestInstall) {
             << uninstall.out;
         EXPECT_EQ(home.folder.read(c.file), edited[i]);
         EXPECT_EQ(home.folder.read(backup), edited[i]);
+    }
+}
+
+// Uninstall takes away an agent's folder install made, once nothing else is in it, and only such
+// a folder: never one that was there before install, nor one the agent (or anyone) put anything in.
+TEST_F(SetupToolTest, UninstallTakesAwayOnlyTheFoldersInstallMadeThatHoldNothingElse) {
+    struct Case {
+        const char* name;
+        std::string agent;
+        std::string folder;                    // the agent's folder, in the home folder
+        std::vector<std::string> environment;  // the agent's folder variable
+        std::string before;                    // a folder there before install, or none
+        std::string putIn;                     // a file put in a folder install made, or none
+        std::string gone;                      // the outermost folder that goes, or none
+    };
+    const std::vector<Case> cases = {
+        {"no Claude Code folder", "claude-code", ".claude", {}, "", "", ".claude"},
+        {"no Codex folder", "codex", ".codex", {}, "", "", ".codex"},
+        {"an empty Claude Code folder of the user's", "claude-code", ".claude", {}, ".claude", "", ""},
+        {"a Codex folder Codex wrote in", "codex", ".codex", {}, "", ".codex/auth.json", ""},
+        {"a Claude Code folder in folders install made",
+         "claude-code",
+         "work/agents/claude",
+         {"CLAUDE_CONFIG_DIR=" + home.path("work/agents/claude")},
+         "",
+         "",
+         "work"},
+        {"a Claude Code folder in a folder of the user's",
+         "claude-code",
+         "work/agents/claude",
+         {"CLAUDE_CONFIG_DIR=" + home.path("work/agents/claude")},
+         "work",
+         "",
+         "work/agents"},
+        {"a Codex folder beside another folder in one install made",
+         "codex",
+         "work/agents/codex",
+         {"CODEX_HOME=" + home.path("work/agents/codex")},
+         "",
+         "work/agents/other/x",
+         "work/agents/codex"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh({c.name, c.agent, "", std::nullopt});
+        if (home.folder.exists("work")) FileSystem::removeTree(home.path("work"));
+        if (!c.before.empty()) FileSystem::createDirectories(home.path(c.before));
+        const Launch launch{.environment = c.environment};
+        ASSERT_EQ(setup({"install", "--agent", c.agent}, launch).status, 0);
+        if (!c.putIn.empty()) home.folder.write(c.putIn, "theirs");
+
+        const Finished uninstall = setup({"uninstall", "--agent", c.agent}, launch);
+
+        EXPECT_EQ(uninstall.status, 0) << uninstall.err;
+        const std::string said = " (install had created the folder, and nothing else was in it)\n";
+        if (c.gone.empty()) {
+            EXPECT_TRUE(home.folder.exists(c.folder));
+            EXPECT_EQ(uninstall.out.find(said), std::string::npos) << uninstall.out;
+        } else {
+            EXPECT_FALSE(home.folder.exists(c.gone));
+            EXPECT_NE(uninstall.out.find("\nDeleted " + home.path(c.gone) + said), std::string::npos) << uninstall.out;
+        }
+        if (!c.before.empty()) {
+            EXPECT_TRUE(FileSystem::listFolder(home.path(c.before)).empty()) << "a folder of the user's gets no note";
+        }
+        if (!c.putIn.empty()) {
+            EXPECT_EQ(home.folder.read(c.putIn), "theirs");
+        }
     }
 }
 
