@@ -10,6 +10,7 @@
 #include "Foundation/SystemError.h"
 #include "Foundation/Text.h"
 #include "Installers/CodexHooksFile.h"
+#include "Installers/CodexProjectLayers.h"
 #include "Installers/ConfigFileWriter.h"
 #include "Installers/HookCommand.h"
 #include "Installers/TomlLines.h"
@@ -684,10 +685,12 @@ Uninstalled uninstalled(const std::string& contents, const std::string& configPa
 }  // namespace
 
 CodexHookInstaller::CodexHookInstaller(std::optional<std::string> configPath, const Environment& environment,
-                                       FileInterface& files, ConfigFileWriter::Pause pause)
+                                       FileInterface& files, ConfigFileWriter::Pause pause,
+                                       std::optional<std::string> workingFolder)
     : configPath_(configPath ? std::move(*configPath) : defaultConfigPath(environment)),
       files_(&files),
-      pause_(std::move(pause)) {
+      pause_(std::move(pause)),
+      workingFolder_(std::move(workingFolder)) {
     if (configPath) return;
     const std::optional<std::string> home = environment.get(homeVariable);
     if (home && Path::isAbsolute(*home)) codexHome_ = *home;
@@ -818,7 +821,34 @@ HookTrust CodexHookInstaller::trust() const {
     }
     if (!text) text.emplace();
     if (!Text::isValidUtf8(*text)) return HookTrust::Unknown{};
-    return CodexHooksFile::read(*text).trust({recordsPath()});
+    const CodexHooksFile file = CodexHooksFile::read(*text);
+    return file.trust({recordsPath()}, projectLayers(file));
+}
+
+std::vector<CodexHooksFile::Layer> CodexHookInstaller::projectLayers(const CodexHooksFile& user) const {
+    const std::optional<std::string> folder = workingFolder_ ? workingFolder_ : files_->realPath(".");
+    if (!folder) return {};
+    const std::optional<std::string> userFile = files_->realPath(configPath_);
+    std::vector<CodexHooksFile::Layer> read;
+    for (const CodexProjectLayers::Layer& layer :
+         CodexProjectLayers::layers(*folder, user.projectTrust, user.projectRootMarkers, *files_)) {
+        // The user's own file, where the home folder is a project's, is read once, as the user's.
+        if (!layer.trusted || (userFile && files_->realPath(layer.path) == userFile)) continue;
+        std::optional<std::string> text;
+        try {
+            text = files_->readFile(layer.path);
+        } catch (const SystemError& error) {
+            read.push_back({layer.path, std::nullopt, std::nullopt, SystemError::reason(error.code)});
+            continue;
+        }
+        if (!text) continue;
+        if (!Text::isValidUtf8(*text)) {
+            read.push_back({layer.path, std::nullopt, std::nullopt, "it is not UTF-8 text"});
+            continue;
+        }
+        read.push_back(CodexHooksFile::read(*text).asLayer(layer.path));
+    }
+    return read;
 }
 
 }  // namespace corvane

@@ -358,6 +358,19 @@ void readSettings(CodexHooksFile& file, const toml::table& root) {
             file.formerHooksFeature = hooks->as_boolean()->get();
     }
     if (const toml::node* profile = root.get("profile")) file.profileLine = lineOf(*profile);
+    if (const toml::node* projects = root.get("projects"); projects && projects->is_table())
+        for (const auto& [folder, project] : *projects->as_table())
+            if (const toml::table* table = project.as_table())
+                if (const toml::node* level = table->get("trust_level"); level && level->is_string())
+                    file.projectTrust.emplace(std::string(folder.str()), level->as_string()->get());
+    if (const toml::node* markers = root.get("project_root_markers"); markers && markers->is_array()) {
+        std::vector<std::string> names;
+        for (const toml::node& marker : *markers->as_array()) {
+            if (!marker.is_string()) return;
+            names.push_back(marker.as_string()->get());
+        }
+        file.projectRootMarkers = std::move(names);
+    }
 }
 
 // Checks that the parser finds each managed event's groups on the lines the line reading found
@@ -508,7 +521,7 @@ std::vector<const Group*> CodexHooksFile::groupsOf(std::string_view event, Group
     return found;
 }
 
-HookTrust CodexHooksFile::trust(const std::vector<std::string>& fileNames) const {
+HookTrust CodexHooksFile::trust(const std::vector<std::string>& fileNames, const std::vector<Layer>& layers) const {
     // A file Codex cannot read, or whose hooks or records are set in forms not read here.
     if (tomlProblem || disagreesFrom || toml.unfinishedFrom || hooksInAnotherForm || recordsInAnotherForm)
         return HookTrust::Unknown{};
@@ -516,10 +529,23 @@ HookTrust CodexHooksFile::trust(const std::vector<std::string>& fileNames) const
         if (line.kind == Kind::other || line.broken) return HookTrust::Unknown{};
     // Codex 0.172 and later no longer start with a profile chosen in the file.
     if (profileLine) return HookTrust::StartRefused{"profile", *profileLine};
-    // "hooks" decides where it is set; its former name only where it is not.
-    if (hooksFeature == false) return HookTrust::TurnedOff{"hooks = false under [features]"};
-    if (!hooksFeature && formerHooksFeature == false)
-        return HookTrust::TurnedOff{"codex_hooks = false under [features]"};
+    // Nor with a project's configuration they cannot read.
+    for (const Layer& layer : layers)
+        if (layer.unreadable) return HookTrust::StartRefused{"", 0, layer.path, *layer.unreadable};
+    // Each key as the last configuration that sets it has it; "hooks" decides where it is set,
+    // its former name only where it is not.
+    struct Setting {
+        std::optional<bool> value;
+        std::string file{};  // a project's, or none: this file
+    };
+    Setting hooks{hooksFeature}, former{formerHooksFeature};
+    for (const Layer& layer : layers) {
+        if (layer.hooksFeature) hooks = {layer.hooksFeature, layer.path};
+        if (layer.formerHooksFeature) former = {layer.formerHooksFeature, layer.path};
+    }
+    if (hooks.value == false) return HookTrust::TurnedOff{"hooks = false under [features]", hooks.file};
+    if (!hooks.value && former.value == false)
+        return HookTrust::TurnedOff{"codex_hooks = false under [features]", former.file};
 
     std::vector<std::string> names;
     for (const std::string& name : fileNames) names.push_back(Path::standardized(name));
@@ -548,6 +574,12 @@ HookTrust CodexHooksFile::trust(const std::vector<std::string>& fileNames) const
         recorded.hooks.push_back({std::string(event), state});
     }
     return recorded;
+}
+
+CodexHooksFile::Layer CodexHooksFile::asLayer(std::string path) const {
+    Layer layer{std::move(path), hooksFeature, formerHooksFeature};
+    if (tomlProblem) layer.unreadable = tomlProblem->told();
+    return layer;
 }
 
 std::string CodexHooksFile::managedArguments(std::string_view event) {

@@ -62,11 +62,21 @@ std::string changedLine(std::string_view agent, const std::vector<std::string>& 
 // Where the agent's configuration keeps it from running any hook: hooks turned off, or a key it
 // refuses to start with. None where it does not.
 std::optional<std::string> runsNoneLine(std::string_view agent, const HookTrust& trust) {
-    if (const auto* off = std::get_if<HookTrust::TurnedOff>(&trust.value))
-        return std::string(agent) + " has hooks turned off (" + off->setting + "), so it runs none of these hooks.";
-    if (const auto* refused = std::get_if<HookTrust::StartRefused>(&trust.value))
-        return std::string(agent) + " refuses to start with the top-level key " + refused->key + " on line " +
-               std::to_string(refused->line) + ", so it runs none of these hooks.";
+    const std::string name(agent);
+    if (const auto* off = std::get_if<HookTrust::TurnedOff>(&trust.value)) {
+        if (off->file.empty())
+            return name + " has hooks turned off (" + off->setting + "), so it runs none of these hooks.";
+        return name + " has hooks turned off in this folder (" + off->setting + " in " + off->file +
+               ", the configuration of a project " + name + " trusts), so it runs none of these hooks here.";
+    }
+    if (const auto* refused = std::get_if<HookTrust::StartRefused>(&trust.value)) {
+        if (refused->file.empty())
+            return name + " refuses to start with the top-level key " + refused->key + " on line " +
+                   std::to_string(refused->line) + ", so it runs none of these hooks.";
+        return name + " does not start in this folder: it cannot read " + refused->file +
+               ", the configuration of a project it trusts (" + refused->why +
+               "), so it runs none of these hooks here.";
+    }
     return std::nullopt;
 }
 

@@ -13,6 +13,7 @@
 #include "Foundation/Json.h"
 #include "Foundation/Path.h"
 #include "Foundation/ProcessRunner.h"
+#include "Installers/CodexHooksFile.h"
 #include "Installers/ConfigFiles.h"
 #include "Policy/PolicyStore.h"
 #include "Support/TemporaryFolder.h"
@@ -430,6 +431,63 @@ TEST_F(SetupToolTest, CodexTrustIsReadAsCodexRecordsItAndKeptByInstall) {
     EXPECT_EQ(testsupport::tomlValue(file, "list(d['hooks']['state'])"), "['" + file + ":stop:0:0']");
     EXPECT_EQ(setup({"status", "--agent", "codex"}).out,
               "Codex: not installed\nConfiguration: " + home.codexPath() + "\n");
+}
+
+// Codex reads a trusted project's ".codex/config.toml" over the user's in the project's folders:
+// status, run there, says when one turns the hooks off, naming the file, and when Codex cannot
+// read one; a project Codex does not trust changes nothing.
+TEST_F(SetupToolTest, CodexStatusReadsTheConfigurationOfATrustedProjectItRunsIn) {
+    ASSERT_EQ(setup({"install", "--agent", "codex"}).status, 0);
+    std::string trusted = home.folder.read(home.codexPath());
+    for (const std::string event : {"SessionStart", "UserPromptSubmit", "Stop"})
+        trusted += "\n" +
+                   CodexHooksFile::recordHeader(home.codexPath() + ":" + CodexHooksFile::snakeCase(event) + ":0:0") +
+                   "\ntrusted_hash = \"" +
+                   CodexHooksFile::trustedHash(
+                       event, "'" + home.stagedPath() + "'" + CodexHooksFile::managedArguments(event)) +
+                   "\"\n";
+    home.folder.write("P/.git/HEAD", "ref: refs/heads/main\n");
+    FileSystem::createDirectories(home.path("P/src/lib"));
+    const std::string project = FileInterface::real().realPath(home.path("P")).value_or("");
+    const std::string file = project + "/.codex/config.toml";
+    const std::string trustsIt = "\n[projects.\"" + project + "\"]\ntrust_level = \"trusted\"\n";
+    const std::string runsThem = "Trusted: Codex runs these hooks.\n";
+    const std::string offHere =
+        " under [features] in " + file +
+        ", the configuration of a project Codex trusts), so it runs none of these hooks here.\n";
+    struct Case {
+        const char* name;
+        std::string user;     // after the install and Codex's trust in the hooks
+        std::string project;  // the project's configuration
+        std::string said;     // by status in the project's "src/lib"
+    };
+    const std::vector<Case> cases = {
+        {"hooks = false in a trusted project", trustsIt, "[features]\nhooks = false\n",
+         "Codex has hooks turned off in this folder (hooks = false" + offHere},
+        {"codex_hooks = false in a trusted project", trustsIt, "[features]\ncodex_hooks = false\n",
+         "Codex has hooks turned off in this folder (codex_hooks = false" + offHere},
+        {"hooks = false in a project Codex does not trust", "", "[features]\nhooks = false\n", runsThem},
+        {"hooks = true in a trusted project over the user's hooks = false", trustsIt + "\n[features]\nhooks = false\n",
+         "[features]\nhooks = true\n", runsThem},
+        {"hooks = true in a trusted project over its own codex_hooks = false", trustsIt,
+         "[features]\ncodex_hooks = false\nhooks = true\n", runsThem},
+        {"a trusted project's configuration Codex cannot read", trustsIt, "[features]\nhooks = \n",
+         "Codex does not start in this folder: it cannot read " + file +
+             ", the configuration of a project it trusts (line 2 is not TOML Codex can read ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        home.folder.write(".codex/config.toml", trusted + c.user);
+        home.folder.write("P/.codex/config.toml", c.project);
+
+        const Finished here = setup({"status", "--agent", "codex"}, {.folder = home.path("P/src/lib")});
+        EXPECT_EQ(here.status, 0) << here.err;
+        EXPECT_TRUE(here.out.starts_with("Codex: installed\nConfiguration: " + home.codexPath() + "\n" + c.said))
+            << here.out;
+        // Elsewhere the project's configuration counts for nothing.
+        const Finished elsewhere = setup({"status", "--agent", "codex"});
+        EXPECT_EQ(elsewhere.out.find(file), std::string::npos) << elsewhere.out;
+    }
 }
 
 // A group of ours the user added a setting to stays, named, and uninstall fails; the rest goes.
