@@ -3,7 +3,8 @@
 // other: an upgrade only adds managed groups; installing twice writes what installing once wrote,
 // and installing from another place replaces the entries; an installed file needs no upgrade;
 // every written file reads back as written, in the file's own line ending and with its final
-// line break; and installing then uninstalling gives back the user's own hook groups, status-line
+// line break; uninstall takes the hooks and the status line out in one update that keeps the
+// bytes it leaves alone; and installing then uninstalling gives back the user's own hook groups, status-line
 // command and every other setting, and the user's bytes when the settings are as they were.
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -241,7 +242,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         requireRefused(path, contents, [&] { hooks.upgrade(); });
         requireRefused(path, contents, [&] { statusLine.install(hookPath); });
         requireRefused(path, contents, [&] { statusLine.uninstall(); });
-        require(hooks.status().isNotInstalled() && !statusLine.isInstalled(), "a refused file holds nothing of ours");
+        require(hooks.status().conflict().has_value(), "status cannot tell what a refused file holds, and says so");
+        require(!statusLine.isInstalled(), "a refused file holds no status line of ours");
         require(!FileSystem::fileExists(ConfigFileWriter::backupPath(path)), "a refused file is not backed up");
         return 0;
     }
@@ -277,14 +279,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(contentsOf(path) == chained, "installing the status line twice writes what installing once wrote");
     require(statusLine.isInstalled(), "an installed status line is reported");
 
-    hooks.uninstall();
-    requireWrittenWell(path);
-    require(hooks.status().isNotInstalled(), "uninstalled hooks are not reported");
-    const std::string uninstalled = contentsOf(path);
-    hooks.uninstall();
-    require(contentsOf(path) == uninstalled, "uninstalling again writes nothing");
+    // Uninstall takes the hooks and the status line out in one update, and reads the file back.
+    const HookInstaller::Removal removal = hooks.uninstallWithStatusLine();
+    require((removal.entries || !installsSomething(*before)) && removal.statusLine,
+            "uninstall tells what it took out of the file");
+    require(hooks.status().isNotInstalled() && !statusLine.isInstalled(), "uninstalled entries are not reported");
+    const bool keptBytes = !removal.writtenWhole;
+    require(keptBytes, "uninstall keeps every byte of a file the installers wrote that it leaves alone");
+    const std::optional<std::string> uninstalled = FileSystem::readFile(path);
+    require(hooks.uninstallWithStatusLine() == HookInstaller::Removal{} && FileSystem::readFile(path) == uninstalled,
+            "uninstalling again takes nothing out and writes nothing");
 
-    statusLine.uninstall();
     // A file that held nothing but our entries, and no backup of the user's beside it, is one
     // install created: once they are out it is taken away.
     const bool removed = !FileSystem::fileExists(path);

@@ -172,7 +172,9 @@ def broken_lines(original, result, uninstalled):
     """What does not hold of the lines written, or None: in a file whose every line break is a
     carriage return and a line feed, so is every one written; a file whose last line has no
     line break keeps none (but for a block cut short at its end, written anew); and uninstall
-    leaves no begin marker with nothing but an end marker after it."""
+    leaves no begin marker with nothing but an end marker after it. A byte-order mark at the start
+    is no line: a file that holds nothing else is empty."""
+    original = original.removeprefix("\ufeff") if original is not None else None
     if original:
         breaks = re.findall("\r?\n", original)
         if breaks and all(b == "\r\n" for b in breaks) and "\n" in re.findall("\r?\n", result):

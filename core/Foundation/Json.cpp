@@ -36,13 +36,16 @@ CodingPath appending(const CodingPath& path, CodingKey key) {
     return result;
 }
 
-// Checks that brackets never nest deeper than the limit before the parser (which keeps its own
-// stack) and the tree's destructor see the text.
-bool nestingWithinLimit(std::string_view text, int limit) {
+}  // namespace
+
+namespace Json {
+
+std::optional<std::size_t> tooDeepAt(std::string_view text, int limit) {
     int depth = 0;
     bool inString = false;
     bool escaped = false;
-    for (const char c : text) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
         if (inString) {
             if (escaped)
                 escaped = false;
@@ -55,12 +58,16 @@ bool nestingWithinLimit(std::string_view text, int limit) {
         if (c == '"')
             inString = true;
         else if (c == '[' || c == '{') {
-            if (++depth > limit) return false;
+            if (++depth > limit) return at;
         } else if (c == ']' || c == '}')
             --depth;
     }
-    return true;
+    return std::nullopt;
 }
+
+}  // namespace Json
+
+namespace {
 
 // The code unit of a six-character "\\u" escape starting at `at` (the backslash), or -1.
 int escapedUnit(std::string_view text, std::size_t at) {
@@ -410,7 +417,8 @@ void toJson(JsonWriter& w, const nlohmann::json& value) { w.value(value); }
 namespace Json {
 
 nlohmann::json parse(std::string_view text) {
-    if (!nestingWithinLimit(text, kMaxDepth)) {
+    // Checked before the parser (which keeps its own stack) and the tree's destructor see the text.
+    if (tooDeepAt(text)) {
         throw DecodeError(DecodeError::Kind::dataCorrupted, {},
                           "The given data nests deeper than " + std::to_string(kMaxDepth) + " levels.");
     }

@@ -259,6 +259,10 @@ namespace Json {
 // dataCorrupted at the empty path, describing where the text is not valid JSON.
 nlohmann::json parse(std::string_view text);
 inline constexpr int kMaxDepth = 512;
+// Where the text's brackets first nest deeper than `limit`, as parse counts them (brackets inside
+// strings are not counted): the byte offset of the bracket that opens the level too deep; nothing
+// where they never do.
+std::optional<std::size_t> tooDeepAt(std::string_view text, int limit = kMaxDepth);
 
 // Writes an untyped value in the given style. Invalid UTF-8 in strings is replaced by U+FFFD.
 std::string dump(const nlohmann::json& value, JsonOutput output);

@@ -89,6 +89,34 @@ bool holdsManaged(const nlohmann::json& groups) {
                        [](const nlohmann::json& g) { return ClaudeHookInstaller::isManaged(g); });
 }
 
+// Whether any event's groups hold a managed group.
+bool holdsAnyHooks(const nlohmann::json& settings) {
+    auto hooks = settings.find("hooks");
+    if (hooks == settings.end() || !hooks->is_object()) return false;
+    return std::any_of(hooks->begin(), hooks->end(),
+                       [](const nlohmann::json& groups) { return isArrayOfObjects(groups) && holdsManaged(groups); });
+}
+
+// Takes the managed groups out of every event, an event left without groups with them, and
+// "hooks" once it holds no event; true when any was there.
+bool removeHooks(nlohmann::json& settings) {
+    auto found = settings.find("hooks");
+    if (found == settings.end() || !found->is_object()) return false;
+
+    nlohmann::json& hooks = *found;
+    bool changed = false;
+    std::vector<std::string> emptied;
+    for (auto& [name, groups] : hooks.items()) {
+        if (!isArrayOfObjects(groups) || removeManaged(groups) == 0) continue;
+        changed = true;
+        if (groups.empty()) emptied.push_back(name);
+    }
+    if (!changed) return false;
+    for (const auto& name : emptied) hooks.erase(name);
+    if (hooks.empty()) settings.erase(found);
+    return true;
+}
+
 }  // namespace
 
 ClaudeHookInstaller::ClaudeHookInstaller(std::optional<std::string> configPath, const Environment& environment,
@@ -181,13 +209,18 @@ std::optional<bool> ClaudeHookInstaller::installWithStatusLine(const std::string
 }
 
 HookInstallStatus ClaudeHookInstaller::status() const {
+    std::optional<std::string> contents;
     try {
-        const nlohmann::json settings = ClaudeSettingsFile::read(configPath_, *files_);
-        auto hooks = settings.find("hooks");
-        if (hooks == settings.end() || !hooks->is_object()) return HookInstallStatus::NotInstalled{};
-        for (const auto& [name, groups] : hooks->items()) {
-            if (isArrayOfObjects(groups) && holdsManaged(groups)) return HookInstallStatus::Installed{};
-        }
+        contents = files_->readFile(configPath_);
+    } catch (const std::exception& error) {
+        return HookInstallStatus::Conflict{std::string(error.what()) +
+                                           ", so status cannot tell whether the hooks are in it"};
+    }
+    // Settings install would refuse to touch may hold the hooks or not: which, cannot be told.
+    if (const std::optional<std::string> why = ClaudeSettingsFile::unreadable(configPath_, contents))
+        return HookInstallStatus::Conflict{*why + ", so status cannot tell whether the hooks are in it"};
+    try {
+        if (holdsAnyHooks(ClaudeSettingsFile::parse(configPath_, contents))) return HookInstallStatus::Installed{};
     } catch (const std::exception&) {
     }
     return HookInstallStatus::NotInstalled{};
@@ -203,25 +236,31 @@ HookTrust ClaudeHookInstaller::trust() const {
     return HookTrust::NotNeeded{};
 }
 
-void ClaudeHookInstaller::uninstall() {
-    const auto uninstall = [](nlohmann::json& settings) {
-        auto found = settings.find("hooks");
-        if (found == settings.end() || !found->is_object()) return false;
+void ClaudeHookInstaller::uninstall() { ClaudeSettingsFile::edit(configPath_, removeHooks, *files_, pause_); }
 
-        nlohmann::json& hooks = *found;
-        bool changed = false;
-        std::vector<std::string> emptied;
-        for (auto& [name, groups] : hooks.items()) {
-            if (!isArrayOfObjects(groups) || removeManaged(groups) == 0) continue;
-            changed = true;
-            if (groups.empty()) emptied.push_back(name);
+HookInstaller::Removal ClaudeHookInstaller::uninstallWithStatusLine() {
+    Removal removal;  // by the last change written
+    const auto uninstall = [&removal](nlohmann::json& settings) {
+        Removal made;
+        made.entries = removeHooks(settings);
+        if (const std::optional<bool> givenBack = ClaudeStatusLineInstaller::uninstallFrom(settings)) {
+            made.statusLine = true;
+            made.statusLineGivenBack = *givenBack;
         }
-        if (!changed) return false;
-        for (const auto& name : emptied) hooks.erase(name);
-        if (hooks.empty()) settings.erase(found);
+        if (!made.entries && !made.statusLine) return false;
+        removal = made;
         return true;
     };
-    ClaudeSettingsFile::edit(configPath_, uninstall, *files_, pause_);
+    removal.writtenWhole = ClaudeSettingsFile::edit(configPath_, uninstall, *files_, pause_).writtenWhole;
+
+    const nlohmann::json settings = ClaudeSettingsFile::read(configPath_, *files_);
+    const bool hooks = holdsAnyHooks(settings);
+    const bool statusLine = ClaudeStatusLineInstaller::holdsAny(settings);
+    if (hooks || statusLine)
+        throw ConfigurationError(heldAfterUninstall(configPath_, hooks && statusLine ? "the hooks and the status line"
+                                                                 : hooks             ? "the hooks"
+                                                                                     : "the status line"));
+    return removal;
 }
 
 std::vector<std::string> ClaudeHookInstaller::upgrade() {

@@ -40,8 +40,13 @@ public:
     void install(const std::string& hookBinaryPath) override;
     // The hooks and the status line in one update of the settings, then read back.
     std::optional<bool> installWithStatusLine(const std::string& hookBinaryPath) override;
+    // Installed where any event holds a managed group; a conflict where the settings cannot be
+    // read (install would refuse them), which says where and that whether the hooks are in them
+    // cannot be told.
     HookInstallStatus status() const override;
     void uninstall() override;
+    // The hooks and the status line out in one update of the settings, then read back.
+    Removal uninstallWithStatusLine() override;
     std::vector<std::string> upgrade() override;
     // Claude Code runs the hooks as written unless its settings turn every hook off.
     HookTrust trust() const override;

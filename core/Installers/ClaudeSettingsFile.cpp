@@ -80,6 +80,14 @@ std::size_t tokenStart(std::string_view text, std::size_t read, std::size_t leng
     return word ? start : read - 1;
 }
 
+// The line and column (see TextPosition) of the character at byte `at`.
+TextPosition positionOf(std::string_view text, std::size_t at) {
+    const std::string_view before = text.substr(0, at);
+    const std::size_t lineStart = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+    return TextPosition{static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')) + 1,
+                        Text::scalars(before.substr(lineStart)).size() + 1};
+}
+
 std::optional<TextPosition> whereNotJson(std::string_view text) {
     ErrorPosition error;
     nlohmann::json::sax_parse(text.begin(), text.end(), &error);
@@ -94,10 +102,36 @@ std::optional<TextPosition> whereNotJson(std::string_view text) {
         at = read - 1;
     else if (read <= text.size())
         at = tokenStart(text, read, error.tokenLength);
-    const std::string_view before = text.substr(0, at);
-    const std::size_t lineStart = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
-    return TextPosition{static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')) + 1,
-                        Text::scalars(before.substr(lineStart)).size() + 1};
+    return positionOf(text, at);
+}
+
+// Why contents that are there cannot be used as the settings: where (when it can be told) and
+// what is wrong, and what the installers do about it.
+struct Refusal {
+    std::optional<TextPosition> at;
+    std::string what;
+    std::string outcome;
+};
+
+std::optional<Refusal> refusal(const std::string& contents, nlohmann::json& settings) {
+    // Where the brackets nest too deep, the first that does is named.
+    if (const std::optional<std::size_t> deep = Json::tooDeepAt(contents))
+        return Refusal{positionOf(contents, *deep), "nests deeper than " + std::to_string(Json::kMaxDepth) + " levels",
+                       "so nothing was changed"};
+    try {
+        settings = Json::parse(contents);
+    } catch (const DecodeError& error) {
+        if (const std::optional<TextPosition> at = whereNotJson(contents))
+            return Refusal{at, "is not valid JSON", "so nothing was changed"};
+        return Refusal{std::nullopt, error.what(), ""};
+    }
+    // The shared reader turns half of a surrogate pair into U+FFFD; written back, that would
+    // change the user's text, so only settings the strict parser takes as they are are used.
+    if (!nlohmann::json::accept(contents))
+        return Refusal{std::nullopt, "the settings hold an escaped lone surrogate", "so they are left as they are"};
+    if (!settings.is_object())
+        return Refusal{std::nullopt, "the settings are not a JSON object", "so they are left as they are"};
+    return std::nullopt;
 }
 
 }  // namespace
@@ -105,21 +139,26 @@ std::optional<TextPosition> whereNotJson(std::string_view text) {
 nlohmann::json parse(const std::string& path, const std::optional<std::string>& contents) {
     if (!contents || contents->empty()) return nlohmann::json::object();
     nlohmann::json settings;
-    try {
-        settings = Json::parse(*contents);
-    } catch (const DecodeError& error) {
-        if (const std::optional<TextPosition> at = whereNotJson(*contents))
-            throw ConfigurationError(path + ": line " + std::to_string(at->line) + ", column " +
-                                     std::to_string(at->column) + " is not valid JSON, so nothing was changed");
-        throw ConfigurationError(path + ": " + error.what());
+    if (const std::optional<Refusal> refused = refusal(*contents, settings)) {
+        std::string text = path + ": ";
+        if (refused->at)
+            text +=
+                "line " + std::to_string(refused->at->line) + ", column " + std::to_string(refused->at->column) + " ";
+        text += refused->what;
+        if (!refused->outcome.empty()) text += ", " + refused->outcome;
+        throw ConfigurationError(text);
     }
-    // The shared reader turns half of a surrogate pair into U+FFFD; written back, that would
-    // change the user's text, so only settings the strict parser takes as they are are used.
-    if (!nlohmann::json::accept(*contents))
-        throw ConfigurationError(path + ": the settings hold an escaped lone surrogate, so they are left as they are");
-    if (!settings.is_object())
-        throw ConfigurationError(path + ": the settings are not a JSON object, so they are left as they are");
     return settings;
+}
+
+std::optional<std::string> unreadable(const std::string& path, const std::optional<std::string>& contents) {
+    if (!contents || contents->empty()) return std::nullopt;
+    nlohmann::json settings;
+    const std::optional<Refusal> refused = refusal(*contents, settings);
+    if (!refused) return std::nullopt;
+    if (!refused->at) return path + ": " + refused->what;
+    return "line " + std::to_string(refused->at->line) + ", column " + std::to_string(refused->at->column) + " of " +
+           path + " " + refused->what;
 }
 
 bool isArrayOfObjects(const nlohmann::json& value) {
@@ -165,10 +204,21 @@ std::optional<std::string> backupHolding(const std::string& path, const nlohmann
     return std::nullopt;
 }
 
+// Why settings held in `file` are written whole rather than with every byte kept that the
+// change leaves alone.
+std::string whyWrittenWhole(std::string_view file) {
+    if (const std::optional<JsonTextEdit::RepeatedKey> repeated = JsonTextEdit::repeatedKey(file)) {
+        const std::string key = Text::quotedForMessage(repeated->key);
+        return "it names the key " + key + " twice in one object (again on line " + std::to_string(repeated->line) +
+               "), so its layout could not be kept; the last " + key + ", the one Claude Code reads, is kept";
+    }
+    return "its layout could not be kept around the change";
+}
+
 }  // namespace
 
-void edit(const std::string& path, const std::function<bool(nlohmann::json& settings)>& change, FileInterface& files,
-          const ConfigFileWriter::Pause& pause) {
+Edited edit(const std::string& path, const std::function<bool(nlohmann::json& settings)>& change, FileInterface& files,
+            const ConfigFileWriter::Pause& pause) {
     // The backup keeps the settings from before the system wrote into them, never a state of
     // its own making (which restoring would bring its entries back with).
     const auto isUsersOwn = [&path](std::string_view contents) {
@@ -180,6 +230,7 @@ void edit(const std::string& path, const std::function<bool(nlohmann::json& sett
     };
     // What the last change written left of settings that held only the system's entries.
     std::optional<std::string> emptied;
+    Edited edited;
     ConfigFileWriter::update(
         path,
         [&](const std::optional<std::string>& contents) -> std::optional<std::string> {
@@ -187,9 +238,15 @@ void edit(const std::string& path, const std::function<bool(nlohmann::json& sett
             const bool held = holdsCorvaneEntries(settings);
             if (!change(settings)) return std::nullopt;
             emptied.reset();
+            edited = Edited{};
             if (held && !holdsCorvaneEntries(settings))
                 if (std::optional<std::string> original = backupHolding(path, settings, files)) return original;
-            std::string text = written(settings, contents.value_or(""));
+            const std::string file = contents.value_or("");
+            std::optional<std::string> text = file.empty() ? std::nullopt : JsonTextEdit::rewritten(file, settings);
+            if (!text) {
+                if (!file.empty()) edited.writtenWhole = whyWrittenWhole(file);
+                text = serialized(settings, file);
+            }
             if (held && settings.empty()) emptied = text;
             return text;
         },
@@ -197,12 +254,7 @@ void edit(const std::string& path, const std::function<bool(nlohmann::json& sett
     // Settings that held only the system's entries are no settings of the user's: a file the
     // system created for them goes with them.
     if (emptied) ConfigFileWriter::removeIfCreatedEmpty(path, *emptied, files);
-}
-
-std::string written(const nlohmann::json& settings, std::string_view file) {
-    if (!file.empty())
-        if (std::optional<std::string> kept = JsonTextEdit::rewritten(file, settings)) return std::move(*kept);
-    return serialized(settings, file);
+    return edited;
 }
 
 std::string serialized(const nlohmann::json& settings) {
@@ -210,7 +262,9 @@ std::string serialized(const nlohmann::json& settings) {
 }
 
 std::string serialized(const nlohmann::json& settings, std::string_view file) {
-    std::string text = serialized(settings);
+    // A byte-order mark an editor wrote stays ahead of the settings.
+    std::string text(file.substr(0, file.size() - Text::withoutByteOrderMark(file).size()));
+    text += serialized(settings);
     const std::size_t firstBreak = file.find('\n');
     const bool crlf = firstBreak != std::string_view::npos && firstBreak > 0 && file[firstBreak - 1] == '\r';
     if (file.ends_with('\n')) text += '\n';

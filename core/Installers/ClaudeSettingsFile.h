@@ -23,11 +23,15 @@ inline constexpr std::string_view kFolderVariable = Locations::kClaudeFolderVari
 std::string defaultPath(const Environment& environment = Environment::process());
 
 // The settings as a JSON object: a missing or empty file is the empty object. Throws when the
-// file cannot be read, is not strict JSON, or holds something other than an object at the top
-// (rewriting such a file would throw the user's settings away).
+// file cannot be read, is not strict JSON (naming the line and column), nests deeper than the
+// JSON layer reads (naming the line and column of the first bracket too deep), or holds something
+// other than an object at the top (rewriting such a file would throw the user's settings away).
 nlohmann::json read(const std::string& path, const FileInterface& files = FileInterface::real());
 // The same, of the file's contents as read (nothing: no file); `path` names the file in errors.
 nlohmann::json parse(const std::string& path, const std::optional<std::string>& contents);
+// Why contents of the file at `path` cannot be read as the settings, as parse refuses them, told
+// from where: "line 3, column 1 of <path> is not valid JSON"; nothing where they can.
+std::optional<std::string> unreadable(const std::string& path, const std::optional<std::string>& contents);
 
 // Whether a value is an array of objects only (the form of Claude Code's hook lists).
 bool isArrayOfObjects(const nlohmann::json& value);
@@ -39,24 +43,31 @@ bool isManagedGroup(const nlohmann::json& group);
 // its status line.
 bool holdsCorvaneEntries(const nlohmann::json& settings);
 
+// How `edit` wrote the last change it wrote.
+struct Edited {
+    // Why the settings were written whole (as `serialized` writes them into the file), where the
+    // file held settings whose every byte the change leaves alone could not be kept.
+    std::optional<std::string> writtenWhole{};
+};
+
 // Reads the settings, lets `change` edit them (true when it changed them) and writes them back
 // through the configuration writer when it did. Should another program rewrite the file
 // meanwhile, the settings are read again and `change` runs afresh on them. Only settings that
 // hold no entry of the system's go into the backup. Settings left holding no entry of the
 // system's and the same values as the backup are written as the backup's bytes, so the user's
-// file comes back byte for byte; other settings keep every byte `change` leaves alone (see
-// `written`). Throws like read and the writer; what `change` throws leaves the file as it is.
-void edit(const std::string& path, const std::function<bool(nlohmann::json& settings)>& change,
-          FileInterface& files = FileInterface::real(),
-          const ConfigFileWriter::Pause& pause = ConfigFileWriter::pauseAMoment);
+// file comes back byte for byte; other settings keep every byte `change` leaves alone
+// (JsonTextEdit), or, where they cannot (the change adds to them, or the file names a key twice),
+// are written whole, and the result says why. Throws like read and the writer; what `change`
+// throws leaves the file as it is.
+Edited edit(const std::string& path, const std::function<bool(nlohmann::json& settings)>& change,
+            FileInterface& files = FileInterface::real(),
+            const ConfigFileWriter::Pause& pause = ConfigFileWriter::pauseAMoment);
 
-// The settings as they are written into a file that holds `file`: with every byte of it kept that
-// the change leaves alone (JsonTextEdit), or, where the change adds to it, as `serialized` writes them.
-std::string written(const nlohmann::json& settings, std::string_view file);
 // The settings as they are written anew: pretty-printed with sorted keys, "/" unescaped.
 std::string serialized(const nlohmann::json& settings);
-// The same, as written into a file that holds `file`: with its line ending (CR LF when its first
-// line ends with one) and a line break at the end when it ends with one.
+// The same, as written into a file that holds `file`: after the byte-order mark it starts with,
+// if any, with its line ending (CR LF when its first line ends with one) and a line break at the
+// end when it ends with one.
 std::string serialized(const nlohmann::json& settings, std::string_view file);
 
 // Why CLAUDE_CONFIG_DIR, when it is set, is not used for the settings' place, or nothing when it

@@ -87,22 +87,32 @@ bool ClaudeStatusLineInstaller::holdsOurs(const nlohmann::json& settings, std::s
     return text == ours || text.starts_with(ours + " ");
 }
 
+std::optional<bool> ClaudeStatusLineInstaller::uninstallFrom(nlohmann::json& settings) {
+    if (!holdsAny(settings)) return std::nullopt;
+    auto entry = settings.find(kKey);
+    nlohmann::json& command = (*entry)["command"];
+    if (auto previous = decodedChain(command.get_ref<const std::string&>())) {
+        command = *previous;
+        return true;
+    }
+    settings.erase(entry);
+    return false;
+}
+
+bool ClaudeStatusLineInstaller::holdsAny(const nlohmann::json& settings) {
+    if (!settings.is_object()) return false;
+    auto entry = settings.find(kKey);
+    if (entry == settings.end() || !entry->is_object()) return false;
+    auto command = entry->find("command");
+    return command != entry->end() && command->is_string() && isOurCommand(command->get_ref<const std::string&>());
+}
+
 bool ClaudeStatusLineInstaller::uninstall() const {
     bool restored = false;  // by the last change written
     const auto uninstall = [&restored](nlohmann::json& settings) {
-        auto entry = settings.find(kKey);
-        if (entry == settings.end() || !entry->is_object() || entry->empty()) return false;
-        auto command = entry->find("command");
-        if (command == entry->end() || !command->is_string() || !isOurCommand(command->get_ref<const std::string&>()))
-            return false;
-
-        if (auto previous = decodedChain(command->get_ref<const std::string&>())) {
-            *command = *previous;
-            restored = true;
-        } else {
-            settings.erase(entry);
-            restored = false;
-        }
+        const std::optional<bool> givenBack = uninstallFrom(settings);
+        if (!givenBack) return false;
+        restored = *givenBack;
         return true;
     };
     ClaudeSettingsFile::edit(configPath_, uninstall, *files_, pause_);
@@ -111,11 +121,7 @@ bool ClaudeStatusLineInstaller::uninstall() const {
 
 bool ClaudeStatusLineInstaller::isInstalled() const {
     try {
-        const nlohmann::json settings = ClaudeSettingsFile::read(configPath_, *files_);
-        auto entry = settings.find(kKey);
-        if (entry == settings.end() || !entry->is_object()) return false;
-        auto command = entry->find("command");
-        return command != entry->end() && command->is_string() && isOurCommand(command->get_ref<const std::string&>());
+        return holdsAny(ClaudeSettingsFile::read(configPath_, *files_));
     } catch (const std::exception&) {
         return false;
     }

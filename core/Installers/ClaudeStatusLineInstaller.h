@@ -41,6 +41,11 @@ public:
     static bool installInto(nlohmann::json& settings, std::string_view bridgeBinaryPath);
     // Whether the settings' status line runs the relay tool at `bridgeBinaryPath`.
     static bool holdsOurs(const nlohmann::json& settings, std::string_view bridgeBinaryPath);
+    // Takes the relay tool's status line out of the settings as uninstall does: nothing when
+    // they hold none; else whether the command it chained was given back.
+    static std::optional<bool> uninstallFrom(nlohmann::json& settings);
+    // Whether the settings' status-line command is ours (run from any place).
+    static bool holdsAny(const nlohmann::json& settings);
 
     // A command that runs the hook relay tool (under its name or its former one) with
     // "--statusline".

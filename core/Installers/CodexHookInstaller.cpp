@@ -10,6 +10,7 @@
 #include "Foundation/SystemError.h"
 #include "Foundation/Text.h"
 #include "Installers/CodexHooksFile.h"
+#include "Installers/CodexProjectLayers.h"
 #include "Installers/ConfigFileWriter.h"
 #include "Installers/HookCommand.h"
 #include "Installers/TomlLines.h"
@@ -49,8 +50,10 @@ struct LineBreaks {
 
     static LineBreaks of(std::string_view text) {
         const std::size_t feed = text.find('\n');
+        // A carriage return at the very end is no line break, nor the start of one to finish: the
+        // text is left ending in it, which Codex cannot read.
         return {feed != std::string_view::npos && feed > 0 && text[feed - 1] == '\r',
-                text.empty() || text.ends_with('\n')};
+                text.empty() || text.ends_with('\n') || text.ends_with('\r')};
     }
     std::string_view text() const { return crlf ? "\r\n" : "\n"; }
     // A new line as the list of a text's lines holds it: with the carriage return of its break.
@@ -83,8 +86,8 @@ struct Applied {
 };
 
 // The lines with the edits made. Where lines were taken out no blank lines are left behind: of
-// the blank lines before and after them only the longer run stays (none at the top of the
-// file), and blank lines left at the end go. A file left without lines is the empty text; one
+// the blank lines before and after them only as many as the longer run stay, those after first
+// (none at the top of the file), and blank lines left at the end go. A file left without lines is the empty text; one
 // that keeps lines ends with a line feed when it did or when lines were taken out.
 Applied applied(const std::vector<std::string_view>& lines, const LineEdits& edits) {
     Applied result{{}, std::vector<std::size_t>(lines.size(), 0)};
@@ -117,8 +120,14 @@ Applied applied(const std::vector<std::string_view>& lines, const LineEdits& edi
         std::size_t after = i + 1;
         while (after < lines.size() && TomlLines::isBlank(lines[after]) && !edits.removed[after]) ++after;
         const std::size_t following = after - (i + 1);
-        const std::size_t kept = out.empty() ? 0 : std::max(following, trailingBlanks) - trailingBlanks;
-        for (std::size_t k = i + 1 + kept; k < after; ++k) dropped[k] = true;
+        if (out.empty()) {
+            for (std::size_t k = i + 1; k < after; ++k) dropped[k] = true;
+            continue;
+        }
+        // Of the two runs the blank lines after stay, as whoever wrote what follows wrote them
+        // (install writes the one ahead of its block): as many of those ahead go as follow.
+        for (std::size_t k = std::min(following, trailingBlanks); k > 0; --k) out.pop_back();
+        trailingBlanks -= std::min(following, trailingBlanks);
     }
     const bool appended = edits.insertedBefore.contains(lines.size());
     insertAhead(lines.size());
@@ -521,10 +530,11 @@ struct EditedText {
         body = breaks.ended(unmarked);
     }
 
-    // The file's text for an edited body; a body of nothing is the empty file. The last line
-    // keeps the break it had, unless it was what is left of a block cut short, now gone.
+    // The file's text for an edited body, after the byte-order mark it had; a body of nothing is
+    // the mark alone. The last line keeps the break it had, unless it was what is left of a block
+    // cut short, now gone.
     std::string text(std::string edited, bool cutShortTaken) const {
-        if (edited.empty()) return edited;
+        if (edited.empty()) return mark;
         return mark + (cutShortTaken ? edited : breaks.restored(std::move(edited)));
     }
 
@@ -675,10 +685,12 @@ Uninstalled uninstalled(const std::string& contents, const std::string& configPa
 }  // namespace
 
 CodexHookInstaller::CodexHookInstaller(std::optional<std::string> configPath, const Environment& environment,
-                                       FileInterface& files, ConfigFileWriter::Pause pause)
+                                       FileInterface& files, ConfigFileWriter::Pause pause,
+                                       std::optional<std::string> workingFolder)
     : configPath_(configPath ? std::move(*configPath) : defaultConfigPath(environment)),
       files_(&files),
-      pause_(std::move(pause)) {
+      pause_(std::move(pause)),
+      workingFolder_(std::move(workingFolder)) {
     if (configPath) return;
     const std::optional<std::string> home = environment.get(homeVariable);
     if (home && Path::isAbsolute(*home)) codexHome_ = *home;
@@ -787,9 +799,10 @@ void CodexHookInstaller::uninstall() {
         return made.text;
     };
     ConfigFileWriter::update(configPath_, edit, *files_, pause_, isUsersOwn);
-    // A file that held only the system's lines is no configuration of the user's: the one
-    // install created goes with them.
-    if (last.text && last.text->empty()) ConfigFileWriter::removeIfCreatedEmpty(configPath_, "", *files_);
+    // A file that held only the system's lines (after a byte-order mark, maybe) is no
+    // configuration of the user's: the one install created goes with them.
+    if (last.text && Text::withoutByteOrderMark(*last.text).empty())
+        ConfigFileWriter::removeIfCreatedEmpty(configPath_, *last.text, *files_);
 
     // A group of ours the user added to is named, so they can take the hook tool out of it themselves.
     if (!last.left.empty())
@@ -808,7 +821,34 @@ HookTrust CodexHookInstaller::trust() const {
     }
     if (!text) text.emplace();
     if (!Text::isValidUtf8(*text)) return HookTrust::Unknown{};
-    return CodexHooksFile::read(*text).trust({recordsPath()});
+    const CodexHooksFile file = CodexHooksFile::read(*text);
+    return file.trust({recordsPath()}, projectLayers(file));
+}
+
+std::vector<CodexHooksFile::Layer> CodexHookInstaller::projectLayers(const CodexHooksFile& user) const {
+    const std::optional<std::string> folder = workingFolder_ ? workingFolder_ : files_->realPath(".");
+    if (!folder) return {};
+    const std::optional<std::string> userFile = files_->realPath(configPath_);
+    std::vector<CodexHooksFile::Layer> read;
+    for (const CodexProjectLayers::Layer& layer :
+         CodexProjectLayers::layers(*folder, user.projectTrust, user.projectRootMarkers, *files_)) {
+        // The user's own file, where the home folder is a project's, is read once, as the user's.
+        if (!layer.trusted || (userFile && files_->realPath(layer.path) == userFile)) continue;
+        std::optional<std::string> text;
+        try {
+            text = files_->readFile(layer.path);
+        } catch (const SystemError& error) {
+            read.push_back({layer.path, std::nullopt, std::nullopt, SystemError::reason(error.code)});
+            continue;
+        }
+        if (!text) continue;
+        if (!Text::isValidUtf8(*text)) {
+            read.push_back({layer.path, std::nullopt, std::nullopt, "it is not UTF-8 text"});
+            continue;
+        }
+        read.push_back(CodexHooksFile::read(*text).asLayer(layer.path));
+    }
+    return read;
 }
 
 }  // namespace corvane

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Foundation/Environment.h"
 #include "Foundation/FileInterface.h"
@@ -31,10 +32,13 @@ public:
 
     // The configuration file; none means `defaultConfigPath`. `files` must outlive the installer;
     // `pause` is the writer's wait before it reads a file another program is writing again.
+    // `workingFolder` is the folder Codex would be started in, whose projects' configurations it
+    // reads over the user's (CodexProjectLayers); none means the current folder, as `files` finds it.
     explicit CodexHookInstaller(std::optional<std::string> configPath = std::nullopt,
                                 const Environment& environment = Environment::process(),
                                 FileInterface& files = FileInterface::real(),
-                                ConfigFileWriter::Pause pause = ConfigFileWriter::pauseAMoment);
+                                ConfigFileWriter::Pause pause = ConfigFileWriter::pauseAMoment,
+                                std::optional<std::string> workingFolder = std::nullopt);
 
     // "config.toml" in the folder Codex reads: "CODEX_HOME" when it is an absolute path, else
     // ".codex" in the environment's home folder.
@@ -65,7 +69,9 @@ public:
     void uninstall() override;
     // What Codex's trust records say of each of the three hooks: trusted for the command now
     // in the file, trusted for another command, not trusted, or turned off in its hooks review;
-    // or hooks turned off in its features, or a file Codex does not start with.
+    // or hooks turned off in its features, or a file Codex does not start with. The features are
+    // read as Codex reads them in the working folder: the user's file, then the configuration of
+    // each trusted project folder there (CodexProjectLayers), each over the one before.
     HookTrust trust() const override;
     // CODEX_HOME, for the default file, when it is relative or starts with a "~" no shell expanded.
     std::optional<std::string> unusedFolderVariable() const override { return unusedFolderVariable_; }
@@ -84,11 +90,15 @@ public:
     static std::string placingManagedBlock(std::string_view text, std::string_view hookBinaryPath);
 
 private:
+    // The trusted project configurations Codex reads over `user` in the working folder, in order.
+    std::vector<CodexHooksFile::Layer> projectLayers(const CodexHooksFile& user) const;
+
     std::string configPath_;
     FileInterface* files_;
     ConfigFileWriter::Pause pause_;
     std::optional<std::string> codexHome_;  // CODEX_HOME, where it names the default file's folder
     std::optional<std::string> unusedFolderVariable_;
+    std::optional<std::string> workingFolder_;
 };
 
 }  // namespace corvane

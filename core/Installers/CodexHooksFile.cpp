@@ -297,6 +297,11 @@ std::variant<toml::table, CodexHooksFile::TomlProblem> parsedToml(std::string_vi
         while (lines.read[line].nesting <= CodexHooksFile::maxNesting) ++line;
         return CodexHooksFile::TomlProblem{line + 1, "", true};
     }
+    // A carriage return ends a line only before a line feed: Codex refuses a text whose last byte
+    // is one, and names its last line.
+    if (text.ends_with('\r'))
+        return CodexHooksFile::TomlProblem{static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1,
+                                           "a carriage return ends the file, where a line feed must follow it"};
     try {
         return toml::parse(text);
     } catch (const toml::parse_error& error) {
@@ -353,6 +358,19 @@ void readSettings(CodexHooksFile& file, const toml::table& root) {
             file.formerHooksFeature = hooks->as_boolean()->get();
     }
     if (const toml::node* profile = root.get("profile")) file.profileLine = lineOf(*profile);
+    if (const toml::node* projects = root.get("projects"); projects && projects->is_table())
+        for (const auto& [folder, project] : *projects->as_table())
+            if (const toml::table* table = project.as_table())
+                if (const toml::node* level = table->get("trust_level"); level && level->is_string())
+                    file.projectTrust.emplace(std::string(folder.str()), level->as_string()->get());
+    if (const toml::node* markers = root.get("project_root_markers"); markers && markers->is_array()) {
+        std::vector<std::string> names;
+        for (const toml::node& marker : *markers->as_array()) {
+            if (!marker.is_string()) return;
+            names.push_back(marker.as_string()->get());
+        }
+        file.projectRootMarkers = std::move(names);
+    }
 }
 
 // Checks that the parser finds each managed event's groups on the lines the line reading found
@@ -503,7 +521,7 @@ std::vector<const Group*> CodexHooksFile::groupsOf(std::string_view event, Group
     return found;
 }
 
-HookTrust CodexHooksFile::trust(const std::vector<std::string>& fileNames) const {
+HookTrust CodexHooksFile::trust(const std::vector<std::string>& fileNames, const std::vector<Layer>& layers) const {
     // A file Codex cannot read, or whose hooks or records are set in forms not read here.
     if (tomlProblem || disagreesFrom || toml.unfinishedFrom || hooksInAnotherForm || recordsInAnotherForm)
         return HookTrust::Unknown{};
@@ -511,10 +529,23 @@ HookTrust CodexHooksFile::trust(const std::vector<std::string>& fileNames) const
         if (line.kind == Kind::other || line.broken) return HookTrust::Unknown{};
     // Codex 0.172 and later no longer start with a profile chosen in the file.
     if (profileLine) return HookTrust::StartRefused{"profile", *profileLine};
-    // "hooks" decides where it is set; its former name only where it is not.
-    if (hooksFeature == false) return HookTrust::TurnedOff{"hooks = false under [features]"};
-    if (!hooksFeature && formerHooksFeature == false)
-        return HookTrust::TurnedOff{"codex_hooks = false under [features]"};
+    // Nor with a project's configuration they cannot read.
+    for (const Layer& layer : layers)
+        if (layer.unreadable) return HookTrust::StartRefused{"", 0, layer.path, *layer.unreadable};
+    // Each key as the last configuration that sets it has it; "hooks" decides where it is set,
+    // its former name only where it is not.
+    struct Setting {
+        std::optional<bool> value;
+        std::string file{};  // a project's, or none: this file
+    };
+    Setting hooks{hooksFeature}, former{formerHooksFeature};
+    for (const Layer& layer : layers) {
+        if (layer.hooksFeature) hooks = {layer.hooksFeature, layer.path};
+        if (layer.formerHooksFeature) former = {layer.formerHooksFeature, layer.path};
+    }
+    if (hooks.value == false) return HookTrust::TurnedOff{"hooks = false under [features]", hooks.file};
+    if (!hooks.value && former.value == false)
+        return HookTrust::TurnedOff{"codex_hooks = false under [features]", former.file};
 
     std::vector<std::string> names;
     for (const std::string& name : fileNames) names.push_back(Path::standardized(name));
@@ -543,6 +574,12 @@ HookTrust CodexHooksFile::trust(const std::vector<std::string>& fileNames) const
         recorded.hooks.push_back({std::string(event), state});
     }
     return recorded;
+}
+
+CodexHooksFile::Layer CodexHooksFile::asLayer(std::string path) const {
+    Layer layer{std::move(path), hooksFeature, formerHooksFeature};
+    if (tomlProblem) layer.unreadable = tomlProblem->told();
+    return layer;
 }
 
 std::string CodexHooksFile::managedArguments(std::string_view event) {

@@ -121,6 +121,11 @@ struct CodexHooksFile {
     std::optional<bool> formerHooksFeature{};
     // The line (from 1) of a top-level "profile" key, which Codex refuses to start with.
     std::optional<std::size_t> profileLine{};
+    // The user's trust in projects, "[projects."<folder>"] trust_level", by the folder as written.
+    std::map<std::string, std::string, std::less<>> projectTrust{};
+    // "project_root_markers": the names whose presence in a folder makes it a project's root;
+    // nothing where it is not set as a list of strings (Codex's own, ".git", then).
+    std::optional<std::vector<std::string>> projectRootMarkers{};
 
     // Reads the text, which must outlive the value (the lines point into it, past a leading
     // byte-order mark, which Codex reads as if it were not there).
@@ -130,13 +135,27 @@ struct CodexHooksFile {
 
     // The groups of an event of the given kind, in file order (those in the damaged end left out).
     std::vector<const Group*> groupsOf(std::string_view event, Group::Kind kind) const;
+    // A configuration Codex reads over this one in the folder it is started in (a trusted
+    // project's), as far as it tells of the hooks: what it sets under "[features]", or why Codex
+    // cannot read it.
+    struct Layer {
+        std::string path;
+        std::optional<bool> hooksFeature{};
+        std::optional<bool> formerHooksFeature{};
+        std::optional<std::string> unreadable{};  // "line 2 is not TOML Codex can read (…)"
+        bool operator==(const Layer&) const = default;
+    };
     // What Codex's records say of each managed hook, for a file Codex knows under any of
     // `fileNames`: a record counts when its path is one of them once both are normalised
     // lexically ("//", "/./", "/../"), never through links, as Codex spells the path. Unknown
-    // where the file does not tell; turned off where "[features] hooks" is false (or, where it is
-    // not set, "codex_hooks"); a start refused where a top-level "profile" is set; a hook whose
-    // record says "enabled = false" is turned off, whatever it was trusted for.
-    HookTrust trust(const std::vector<std::string>& fileNames) const;
+    // where the file does not tell; a start refused where a top-level "profile" is set, or where
+    // one of `layers` (read over this file, in order) cannot be read; turned off where
+    // "[features] hooks" is false (or, where no layer sets it, "codex_hooks"), as the last layer
+    // that sets it has it; a hook whose record says "enabled = false" is turned off, whatever it
+    // was trusted for.
+    HookTrust trust(const std::vector<std::string>& fileNames, const std::vector<Layer>& layers = {}) const;
+    // What this file, read over the user's configuration as `path`, tells of the hooks.
+    Layer asLayer(std::string path) const;
 
     // What a rewrite of a configuration may change, for `verifiedRewrite`.
     struct Rewrite {

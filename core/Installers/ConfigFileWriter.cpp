@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "Foundation/Path.h"
 #include "Foundation/SystemError.h"
@@ -140,13 +141,66 @@ bool placed(const std::string& temporary, const std::string& real, const Reading
     return false;
 }
 
+// What the note in a folder a rewrite made says, to whoever finds it.
+constexpr std::string_view kMadeFolderText =
+    "corvane-setup made this folder for the file it wrote here; corvane-setup uninstall removes the folder once "
+    "nothing but this note is in it.\n";
+
+// Makes the folder and every missing one above it (0700), and leaves in each one made here the
+// note that says so. One another program makes meanwhile is no folder made here, and gets none.
+void makeFolders(const std::string& folder, FileInterface& files) {
+    std::vector<std::string> missing;  // innermost first
+    for (std::string at = folder; !at.empty() && at != "/" && !files.isDirectory(at); at = Path::parent(at))
+        missing.push_back(at);
+    for (auto at = missing.rbegin(); at != missing.rend(); ++at) {
+        try {
+            files.createDirectory(*at, 0700);
+        } catch (const SystemError& error) {
+            if (error.code != EEXIST) throw;
+            if (!files.isDirectory(*at)) throwSystemError(ENOTDIR, "mkdir", *at);
+            continue;
+        }
+        try {
+            files.createFileExclusively(Path::join(*at, kMadeFolderNote), kMadeFolderText, 0600);
+        } catch (const SystemError&) {
+            // Without its note the folder is kept by uninstall, which is the safe way round.
+        }
+    }
+}
+
+// Removes the folder and those above it, each made by a rewrite and holding nothing but its note
+// (see kMadeFolderNote), stopping at the first that is not. What another program puts in one
+// meanwhile keeps it, with its note given back.
+void removeMadeFolders(std::string folder, FileInterface& files) {
+    for (; !folder.empty() && folder != "/"; folder = Path::parent(folder)) {
+        const std::string note = Path::join(folder, kMadeFolderNote);
+        try {
+            if (files.listFolder(folder) != std::vector<std::string>{std::string(kMadeFolderNote)} ||
+                files.entryKind(note) != FileInterface::EntryKind::regularFile)
+                return;
+            files.removeFile(note);
+        } catch (const SystemError&) {
+            return;
+        }
+        try {
+            files.removeFolder(folder);
+        } catch (const SystemError&) {
+            try {
+                files.createFileExclusively(note, kMadeFolderText, 0600);
+            } catch (const SystemError&) {
+            }
+            return;
+        }
+    }
+}
+
 // Puts the contents in the real file's place, as long as the file is still as it was read;
 // false (and nothing left behind) when it is not. `mayBackUp` says whether what was read may go
 // into the backup at all.
 bool swapIn(const std::string& path, const std::string& real, std::string_view contents, const Reading& read,
             FileInterface& files, bool unreadableIsNone, bool mayBackUp, const IsUsersOwn& isUsersOwn) {
     const std::string folder = Path::parent(real);
-    if (!folder.empty()) files.createDirectories(folder, 0700);
+    makeFolders(folder, files);
     const std::optional<mode_t> previousMode = files.fileMode(real);
 
     const std::string temporary =
@@ -330,6 +384,7 @@ bool removeIfCreatedEmpty(const std::string& configured, std::string_view leftEm
     try {
         if (files.fileVersion(aside) == version && files.readFile(aside) == std::optional<std::string>(leftEmpty)) {
             files.removeFile(aside);
+            removeMadeFolders(Path::parent(path), files);
             return true;
         }
     } catch (const SystemError&) {

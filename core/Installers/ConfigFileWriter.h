@@ -99,10 +99,17 @@ void waitWhileBeingWritten(const std::string& path, const FileInterface& files =
 // and holds nothing of the user's. Where a link stands for the file, the file it leads to is the
 // one looked at and removed, and the link stays. A file with other contents or one beside a
 // backup stays. The file is moved aside first and looked at again there, so another program's
-// write just before the move is seen, and the file goes back in its place. True when it was
-// removed; a failure leaves the file and is no error.
+// write just before the move is seen, and the file goes back in its place. Once it is gone, the
+// folders a rewrite made for it (kMadeFolderNote) go too, from its own upward, each while it
+// holds nothing but that note. True when the file was removed; a failure leaves the file (or a
+// folder) and is no error.
 bool removeIfCreatedEmpty(const std::string& configured, std::string_view leftEmpty,
                           FileInterface& files = FileInterface::real());
+
+// The note a rewrite leaves in each folder it makes for the file it writes (the agent's own
+// folder, where the user had none), so that the folder can go with the file once nothing else is
+// in it; a folder that was there before never holds one from the system.
+inline constexpr std::string_view kMadeFolderNote = ".made-by-corvane-setup";
 
 // The file that is really written for a configured path: every link resolved, including a
 // chain of links ending at a file that does not exist yet. Throws SystemError (ELOOP after

@@ -18,6 +18,13 @@ std::optional<bool> HookInstaller::installWithStatusLine(const std::string& hook
     return std::nullopt;
 }
 
+HookInstaller::Removal HookInstaller::uninstallWithStatusLine() {
+    Removal removal;
+    removal.entries = !status().isNotInstalled();
+    uninstall();
+    return removal;
+}
+
 std::optional<std::string> HookInstaller::unusedFolderVariable() const { return std::nullopt; }
 
 std::optional<std::string> HookInstaller::unreadable() const { return std::nullopt; }
@@ -25,6 +32,11 @@ std::optional<std::string> HookInstaller::unreadable() const { return std::nullo
 std::string HookInstaller::notHeldAfterInstall(const std::string& path, const std::string& what) {
     return path + ": read back once written, it does not hold " + what +
            ": another program wrote over it meanwhile; close it and run install again";
+}
+
+std::string HookInstaller::heldAfterUninstall(const std::string& path, const std::string& what) {
+    return path + ": read back once written, it still holds " + what +
+           ": another program wrote it back meanwhile; close it and run uninstall again";
 }
 
 std::optional<std::string> HookInstaller::folderVariableNotUsed(std::string_view variable,

@@ -30,6 +30,24 @@ public:
     virtual HookInstallStatus status() const = 0;
     // Removes the managed entries.
     virtual void uninstall() = 0;
+
+    // What an uninstall took out of the file.
+    struct Removal {
+        bool entries = false;  // managed entries were there, and are out
+        // Where the agent shows a status line: the system's was there and is out, and the user's
+        // command it chained was given back in its place.
+        bool statusLine = false;
+        bool statusLineGivenBack = false;
+        // Where the file was written whole rather than with its own layout kept: why.
+        std::optional<std::string> writtenWhole{};
+        bool operator==(const Removal&) const = default;
+    };
+    // What the set-up tool uninstalls: the managed entries and, where the agent shows a status
+    // line, the tool's status-line command (giving back the user's it chained), in one update of
+    // the file; then the file is read back, and ConfigurationError says what it still holds
+    // (another program wrote it back meanwhile). Gives what was taken out by the change written.
+    // By default: uninstall, the entries told by status() before it.
+    virtual Removal uninstallWithStatusLine();
     // Adds managed entries a newer version expects and the file lacks, reusing the installed
     // command; returns the hook event names it added. By default nothing is added and no file
     // is touched.
@@ -46,6 +64,8 @@ public:
 
     // The failure of an install whose file, read back, does not hold `what` ("the hooks").
     static std::string notHeldAfterInstall(const std::string& path, const std::string& what);
+    // The failure of an uninstall whose file, read back, still holds `what` ("the status line").
+    static std::string heldAfterUninstall(const std::string& path, const std::string& what);
     // Why an agent's folder variable set to `value` is not used for its file's place, or nothing
     // where it is not set, empty or an absolute path: a relative folder, or one whose "~" no shell
     // expanded, is one the agent (`agent`, its display name) takes relative to the folder it is

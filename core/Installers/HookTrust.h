@@ -25,16 +25,23 @@ struct HookTrust {
     };
 
     // The agent's configuration turns every hook off: it runs none of them, trusted or not.
-    // `setting` is what does it, as the file has it: "hooks = false under [features]".
+    // `setting` is what does it, as the file has it: "hooks = false under [features]"; `file` is
+    // the project's configuration that sets it, which the agent reads over its own in the folder
+    // it is started in, or empty where its own does.
     struct TurnedOff {
         std::string setting{};
+        std::string file{};
         bool operator==(const TurnedOff&) const = default;
     };
     // The agent refuses to start with its configuration as it is, for the key `key` set on line
-    // `line` (from 1): it runs no hook at all.
+    // `line` (from 1), or, where `file` is named, because it cannot read that project's
+    // configuration, which it reads over its own in the folder it is started in (`why`): it runs
+    // no hook at all.
     struct StartRefused {
         std::string key{};
         std::size_t line = 0;
+        std::string file{};
+        std::string why{};
         bool operator==(const StartRefused&) const = default;
     };
 

@@ -69,11 +69,21 @@ std::string changedLine(std::string_view agent, const std::vector<std::string>& 
 // Where the agent's configuration keeps it from running any hook: hooks turned off, or a key it
 // refuses to start with. None where it does not.
 std::optional<std::string> runsNoneLine(std::string_view agent, const HookTrust& trust) {
-    if (const auto* off = std::get_if<HookTrust::TurnedOff>(&trust.value))
-        return std::string(agent) + " has hooks turned off (" + off->setting + "), so it runs none of these hooks.";
-    if (const auto* refused = std::get_if<HookTrust::StartRefused>(&trust.value))
-        return std::string(agent) + " refuses to start with the top-level key " + refused->key + " on line " +
-               std::to_string(refused->line) + ", so it runs none of these hooks.";
+    const std::string name(agent);
+    if (const auto* off = std::get_if<HookTrust::TurnedOff>(&trust.value)) {
+        if (off->file.empty())
+            return name + " has hooks turned off (" + off->setting + "), so it runs none of these hooks.";
+        return name + " has hooks turned off in this folder (" + off->setting + " in " + off->file +
+               ", the configuration of a project " + name + " trusts), so it runs none of these hooks here.";
+    }
+    if (const auto* refused = std::get_if<HookTrust::StartRefused>(&trust.value)) {
+        if (refused->file.empty())
+            return name + " refuses to start with the top-level key " + refused->key + " on line " +
+                   std::to_string(refused->line) + ", so it runs none of these hooks.";
+        return name + " does not start in this folder: it cannot read " + refused->file +
+               ", the configuration of a project it trusts (" + refused->why +
+               "), so it runs none of these hooks here.";
+    }
     return std::nullopt;
 }
 
@@ -237,8 +247,9 @@ std::vector<std::string> agentsRunningTheTool(const AgentRegistry& registry, con
     return names;
 }
 
-// What uninstall leaves behind, or took away beside the entries: the agent's file when
-// nothing was left in it, the backup of the user's file, the staged hook tool.
+// What uninstall leaves behind, or took away beside the entries: the agent's file and the
+// folders made for it when nothing was left in them, the backup of the user's file, the staged
+// hook tool.
 std::vector<std::string> leftBehind(const std::string& configPath, const AgentRegistry& registry,
                                     const Services& services) {
     std::vector<std::string> lines;
@@ -249,8 +260,16 @@ std::vector<std::string> leftBehind(const std::string& configPath, const AgentRe
         real = Path::standardized(ConfigFileWriter::realFile(configPath));
     } catch (const SystemError&) {
     }
-    if (!files.entryKind(real))
+    if (!files.entryKind(real)) {
         lines.push_back("Deleted " + real + " (install had created it, and nothing else was in it)");
+        // With it, the folders install made for it that nothing else was in.
+        std::string gone;
+        for (std::string folder = Path::parent(real); !folder.empty() && folder != "/" && !files.entryKind(folder);
+             folder = Path::parent(folder))
+            gone = folder;
+        if (!gone.empty())
+            lines.push_back("Deleted " + gone + " (install had created the folder, and nothing else was in it)");
+    }
     if (const std::string backup = ConfigFileWriter::backupPath(configPath); files.entryKind(backup))
         lines.push_back("Backup of the file as it was before install kept → " + backup);
     const std::string staged = HookBinaryStager::defaultStagedPath(*services.environment);
@@ -269,21 +288,16 @@ int uninstall(const AgentIntegration& agent, HookInstaller& installer, const Age
               std::ostream& err, const Services& services) {
     const std::string_view name = displayName(agent.kind());
     try {
-        // "Removed" is said only of what was there and is gone.
-        const bool claude = agent.kind() == AgentKind::claudeCode;
         // A file another program emptied moments ago to write it would read as holding nothing.
         ConfigFileWriter::waitWhileBeingWritten(installer.configPath());
-        const ClaudeStatusLineInstaller statusLine(installer.configPath(), *services.environment);
-        const bool hadStatusLine = claude && statusLine.isInstalled();
-        const bool hadEntries = !installer.status().isNotInstalled() || hadStatusLine;
-        installer.uninstall();
-        const bool restored = claude && statusLine.uninstall();
+        // "Removed" is said only of what was there and is gone.
+        const HookInstaller::Removal removal = installer.uninstallWithStatusLine();
         if (const HookInstallStatus left = installer.status(); !left.isNotInstalled()) {
             err << "Uninstall failed: " << installer.configPath() << " still holds " << name << " hooks of Corvane"
                 << (left.conflict() ? " (" + *left.conflict() + ")" : std::string()) << '\n';
             return 1;
         }
-        if (!hadEntries) {
+        if (!removal.entries && !removal.statusLine) {
             out << "Nothing to remove: no " << name << " managed hooks in " << installer.configPath()
                 << (FileInterface::real().entryKind(installer.configPath()) ? "" : " (there is no such file)") << '\n';
             printUnusedFolderVariable(out, installer);
@@ -291,9 +305,12 @@ int uninstall(const AgentIntegration& agent, HookInstaller& installer, const Age
         }
         out << "Removed " << name << " managed hooks from " << installer.configPath() << '\n';
         printUnusedFolderVariable(out, installer);
-        if (hadStatusLine)
-            out << (restored ? "Status-line bridge removed (previous status line given back)\n"
-                             : "Status-line bridge removed (there was no status line before, so none is set)\n");
+        if (removal.statusLine)
+            out << (removal.statusLineGivenBack
+                        ? "Status-line bridge removed (previous status line given back)\n"
+                        : "Status-line bridge removed (there was no status line before, so none is set)\n");
+        if (removal.writtenWhole)
+            out << "Rewrote " << installer.configPath() << " whole: " << *removal.writtenWhole << ".\n";
         for (const std::string& line : leftBehind(installer.configPath(), registry, services)) out << line << '\n';
         return 0;
     } catch (const std::exception& error) {

@@ -332,7 +332,10 @@ TEST_F(ClaudeHookInstallerTest, SettingsThatCannotBeUsedAreNeverRewritten) {
         EXPECT_THROW(hooks.install(kTool), std::exception);
         EXPECT_THROW(hooks.uninstall(), std::exception);
         EXPECT_THROW(hooks.upgrade(), std::exception);
-        EXPECT_TRUE(hooks.status().isNotInstalled());
+        // Whether such settings hold the hooks cannot be told, and status says so.
+        const std::optional<std::string> conflict = hooks.status().conflict();
+        ASSERT_TRUE(conflict.has_value());
+        EXPECT_TRUE(conflict->ends_with(", so status cannot tell whether the hooks are in it")) << *conflict;
 
         EXPECT_EQ(home.folder.read(home.settingsPath()), text);
         EXPECT_EQ(stampOf(home.settingsPath()), before);

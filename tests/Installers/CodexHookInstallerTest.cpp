@@ -1022,6 +1022,56 @@ TEST_F(CodexHookInstallerTest, NewLinesBreakAsTheFilesOwn) {
     }
 }
 
+// Lines another program added after the block keep their own line breaks when uninstall takes
+// the block out: of the blank lines around it, the ones that program wrote stay.
+TEST_F(CodexHookInstallerTest, UninstallKeepsTheLineBreaksOfLinesAnotherProgramWrote) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string appended;  // by another program, after install
+    };
+    const std::vector<Case> cases = {
+        {"LF lines after a CR LF file", "model = \"o3\"\r\n", "\n[other_tool]\nsetting = 1\n"},
+        {"CR LF lines after an LF file", "model = \"o3\"\n", "\r\n[other_tool]\r\nsetting = 1\r\n"},
+        {"two blank lines after", "model = \"o3\"\r\n", "\n\n[other_tool]\nsetting = 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(c.text);
+        installer().install(kTool);
+        write(contents() + c.appended);
+        installer().uninstall();
+        EXPECT_EQ(contents(), c.text + c.appended);
+        EXPECT_EQ(tomlProblem(home.codexPath()), "");
+    }
+}
+
+// A carriage return as the file's last byte, with no line feed after it, is refused by Codex:
+// install leaves such a file byte for byte and names its last line, as for any file Codex cannot read.
+TEST_F(CodexHookInstallerTest, AFileThatEndsInACarriageReturnIsLeftAsItIs) {
+    const std::vector<std::pair<std::string, int>> cases = {{"model = \"o3\"\r", 1},
+                                                            {"model = \"o3\"\r\n[tui]\r\nx = 1\r", 3}};
+    for (const auto& [text, line] : cases) {
+        SCOPED_TRACE(line);
+        write(text);
+        const auto before = stampOf(home.codexPath());
+        const std::string why = "line " + std::to_string(line) +
+                                " is not TOML Codex can read (a carriage return ends the file, where a line feed "
+                                "must follow it)";
+        try {
+            installer().install(kTool);
+            ADD_FAILURE() << "install did not refuse";
+        } catch (const ConfigurationError& error) {
+            EXPECT_EQ(std::string(error.what()), home.codexPath() + ": " + why + ", so it is left as it is");
+        }
+        EXPECT_NO_THROW(installer().uninstall());
+        EXPECT_EQ(contents(), text);
+        EXPECT_EQ(stampOf(home.codexPath()), before);
+        EXPECT_TRUE(installer().status().isNotInstalled());
+        EXPECT_EQ(installer().unreadable(), why);
+    }
+}
+
 // Codex heads the trust records it writes with a bare "[hooks.state]" (inside the block, where
 // the block ends the file). Once uninstall takes out the last records, that header goes too and
 // the file comes back byte for byte; a header that still heads a record of the user's stays.
@@ -1084,6 +1134,7 @@ TEST_F(CodexHookInstallerTest, AByteOrderMarkStaysThroughInstallAndUninstall) {
         {"the user's group with Codex's record of it", trusted, trusted + "\n" + kBlock},
         {"CR LF without a final line break", crlf,
          crlf + "\r\n\r\n" + replacingAll(withoutFinalBreak(kBlock), "\n", "\r\n")},
+        {"nothing after the mark", "", kBlock},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1200,6 +1200,92 @@ TEST(ConfigFileWriterTest, TwoInstallsAtOnceLeaveTheHooksAndTheStatusLineOfOne) 
     EXPECT_GT(interleaved, 0);
 }
 
+// What of the system's Claude Code's settings hold: any hook group of its, its status line.
+ClaudeInstall claudeEntriesOf(const std::string& settingsText) {
+    if (settingsText.empty()) return {};
+    const nlohmann::json settings = Json::parse(settingsText);
+    ClaudeInstall found;
+    const nlohmann::json events = settings.value("hooks", nlohmann::json::object());
+    for (const auto& [event, groups] : events.items())
+        found.hooks = found.hooks || std::any_of(groups.begin(), groups.end(), ClaudeHookInstaller::isManaged);
+    found.statusLine = ClaudeStatusLineInstaller::isOurCommand(
+        settings.value("statusLine", nlohmann::json::object()).value("command", ""));
+    return found;
+}
+
+// Uninstall takes Claude Code's hooks and its status line out in one swap of the settings: at
+// every system call it makes (wherever it could be killed), the settings hold both or neither,
+// and one new file takes the settings' name.
+TEST(ConfigFileWriterTest, ClaudeCodeUninstallIsOneSwapThatNeverLeavesHalfOfIt) {
+    TemporaryHome home;
+    const std::string original =
+        "{\n  \"model\": \"opus\",\n  \"statusLine\": {\"type\": \"command\", \"command\": \"starship\"}\n}\n";
+    const std::string settings = home.folder.write(".claude/settings.json", original);
+    {
+        HeldProgram install(CORVANE_SETUP_PROGRAM, {"install"}, setupEnvironment(home));
+        if (!install.started()) GTEST_SKIP() << "programs cannot be traced here";
+        ASSERT_EQ(install.finish(), 0);
+    }
+    HeldProgram uninstall(CORVANE_SETUP_PROGRAM, {"uninstall"}, setupEnvironment(home));
+    ASSERT_TRUE(uninstall.started());
+    std::size_t swaps = 0;
+    auto inode = FileInterface::real().fileVersion(settings)->inode;
+    std::optional<std::string> half;
+    const bool held = uninstall.runUntil([&] {
+        if (const std::optional<FileVersion> now = FileInterface::real().fileVersion(settings);
+            now && now->inode != inode) {
+            ++swaps;
+            inode = now->inode;
+        }
+        const std::string text = FileSystem::readFile(settings).value_or("");
+        const ClaudeInstall found = claudeEntriesOf(text);
+        if (found.hooks != found.statusLine) half = text;
+        return half.has_value();
+    });
+    EXPECT_FALSE(held) << "a kill here would leave " << *half;
+    EXPECT_EQ(uninstall.finish(), 0);
+    EXPECT_EQ(swaps, 1u) << "the hooks and the status line go in one swap";
+    EXPECT_EQ(home.folder.read(settings), original);
+}
+
+// Another install runs while uninstall pauses, at each of its pauses in turn: uninstall ends with
+// neither the hooks nor the status line in the settings and says "Removed", or fails over settings
+// that hold both; never one without the other.
+TEST(ConfigFileWriterTest, AnInstallWhileUninstallPausesNeverLeavesHalfOfEither) {
+    int interleaved = 0;
+    for (int pause = 1;; ++pause) {
+        SCOPED_TRACE(testing::Message() << "installed at the uninstall's pause " << pause);
+        TemporaryHome home;
+        const std::string settings = home.folder.write(
+            ".claude/settings.json", R"({"model": "opus", "statusLine": {"type": "command", "command": "starship"}})");
+        {
+            HeldProgram install(CORVANE_SETUP_PROGRAM, {"install"}, setupEnvironment(home));
+            if (!install.started()) GTEST_SKIP() << "programs cannot be traced here";
+            ASSERT_EQ(install.finish(), 0);
+        }
+        const std::string output = home.path("uninstall.txt");
+        HeldProgram uninstall(CORVANE_SETUP_PROGRAM, {"uninstall"}, setupEnvironment(home), output);
+        ASSERT_TRUE(uninstall.started());
+        if (!runUntilPause(uninstall, pause)) break;
+        ++interleaved;
+        HeldProgram other(CORVANE_SETUP_PROGRAM, {"install"}, setupEnvironment(home));
+        ASSERT_TRUE(other.started());
+        EXPECT_EQ(other.finish(), 0);
+        const int status = uninstall.finish();
+
+        const ClaudeInstall found = claudeEntriesOf(home.folder.read(settings));
+        EXPECT_EQ(found.hooks, found.statusLine) << home.folder.read(settings);
+        if (status == 0) {
+            EXPECT_TRUE(home.folder.read(output).starts_with("Removed Claude Code managed hooks from " + settings));
+            EXPECT_FALSE(found.hooks) << home.folder.read(settings);
+        } else {
+            EXPECT_EQ(status, 1);
+            EXPECT_TRUE(found.hooks && found.statusLine) << home.folder.read(settings);
+        }
+    }
+    EXPECT_GT(interleaved, 0);
+}
+
 // Killed at any step, install leaves the backup of the user's file whole or not at all: at
 // every system call it makes, a backup that is there holds the user's bytes.
 TEST(ConfigFileWriterTest, TheBackupIsNeverThereCutShort) {

@@ -269,7 +269,8 @@ TEST_F(AgentConfigurationTest, UninstallSaysRemovedOnlyWhenItRemoved) {
     const Outcome first = codex("uninstall");
     EXPECT_EQ(first.status, 0);
     EXPECT_EQ(first.out, "Removed Codex managed hooks from " + home.codexPath() + "\nDeleted " + home.codexPath() +
-                             " (install had created it, and nothing else was in it)\nHook binary kept → " +
+                             " (install had created it, and nothing else was in it)\nDeleted " + home.path(".codex") +
+                             " (install had created the folder, and nothing else was in it)\nHook binary kept → " +
                              home.stagedPath() + " (no agent runs it now; delete it if nothing else does)\n");
     const Outcome second = codex("uninstall");
     EXPECT_EQ(second.status, 0);

@@ -13,6 +13,7 @@
 #include "Foundation/Json.h"
 #include "Foundation/Path.h"
 #include "Foundation/ProcessRunner.h"
+#include "Installers/CodexHooksFile.h"
 #include "Installers/ConfigFiles.h"
 #include "Policy/PolicyStore.h"
 #include "Support/TemporaryFolder.h"
@@ -278,10 +279,11 @@ TEST_F(SetupToolTest, UninstallTakesAwayTheFileInstallCreatedAndSaysWhatItLeaves
                                          ".corvane.bak\n" + kept + nothingRunsIt);
         } else {
             EXPECT_FALSE(home.folder.exists(c.file));
-            EXPECT_FALSE(home.folder.exists(c.file + ".corvane.bak"));
-            EXPECT_EQ(uninstall.out, removed + "Deleted " + path +
-                                         " (install had created it, and nothing else was in it)\n" + kept +
-                                         nothingRunsIt);
+            EXPECT_FALSE(home.folder.exists(Path::parent(c.file))) << "the folder install made for it goes too";
+            EXPECT_EQ(uninstall.out,
+                      removed + "Deleted " + path + " (install had created it, and nothing else was in it)\nDeleted " +
+                          Path::parent(path) + " (install had created the folder, and nothing else was in it)\n" +
+                          kept + nothingRunsIt);
         }
         EXPECT_TRUE(stagedHook() == builtHook()) << "the tool is left where it was";
     }
@@ -429,6 +431,63 @@ TEST_F(SetupToolTest, CodexTrustIsReadAsCodexRecordsItAndKeptByInstall) {
     EXPECT_EQ(testsupport::tomlValue(file, "list(d['hooks']['state'])"), "['" + file + ":stop:0:0']");
     EXPECT_EQ(setup({"status", "--agent", "codex"}).out,
               "Codex: not installed\nConfiguration: " + home.codexPath() + "\n");
+}
+
+// Codex reads a trusted project's ".codex/config.toml" over the user's in the project's folders:
+// status, run there, says when one turns the hooks off, naming the file, and when Codex cannot
+// read one; a project Codex does not trust changes nothing.
+TEST_F(SetupToolTest, CodexStatusReadsTheConfigurationOfATrustedProjectItRunsIn) {
+    ASSERT_EQ(setup({"install", "--agent", "codex"}).status, 0);
+    std::string trusted = home.folder.read(home.codexPath());
+    for (const std::string event : {"SessionStart", "UserPromptSubmit", "Stop"})
+        trusted += "\n" +
+                   CodexHooksFile::recordHeader(home.codexPath() + ":" + CodexHooksFile::snakeCase(event) + ":0:0") +
+                   "\ntrusted_hash = \"" +
+                   CodexHooksFile::trustedHash(
+                       event, "'" + home.stagedPath() + "'" + CodexHooksFile::managedArguments(event)) +
+                   "\"\n";
+    home.folder.write("P/.git/HEAD", "ref: refs/heads/main\n");
+    FileSystem::createDirectories(home.path("P/src/lib"));
+    const std::string project = FileInterface::real().realPath(home.path("P")).value_or("");
+    const std::string file = project + "/.codex/config.toml";
+    const std::string trustsIt = "\n[projects.\"" + project + "\"]\ntrust_level = \"trusted\"\n";
+    const std::string runsThem = "Trusted: Codex runs these hooks.\n";
+    const std::string offHere =
+        " under [features] in " + file +
+        ", the configuration of a project Codex trusts), so it runs none of these hooks here.\n";
+    struct Case {
+        const char* name;
+        std::string user;     // after the install and Codex's trust in the hooks
+        std::string project;  // the project's configuration
+        std::string said;     // by status in the project's "src/lib"
+    };
+    const std::vector<Case> cases = {
+        {"hooks = false in a trusted project", trustsIt, "[features]\nhooks = false\n",
+         "Codex has hooks turned off in this folder (hooks = false" + offHere},
+        {"codex_hooks = false in a trusted project", trustsIt, "[features]\ncodex_hooks = false\n",
+         "Codex has hooks turned off in this folder (codex_hooks = false" + offHere},
+        {"hooks = false in a project Codex does not trust", "", "[features]\nhooks = false\n", runsThem},
+        {"hooks = true in a trusted project over the user's hooks = false", trustsIt + "\n[features]\nhooks = false\n",
+         "[features]\nhooks = true\n", runsThem},
+        {"hooks = true in a trusted project over its own codex_hooks = false", trustsIt,
+         "[features]\ncodex_hooks = false\nhooks = true\n", runsThem},
+        {"a trusted project's configuration Codex cannot read", trustsIt, "[features]\nhooks = \n",
+         "Codex does not start in this folder: it cannot read " + file +
+             ", the configuration of a project it trusts (line 2 is not TOML Codex can read ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        home.folder.write(".codex/config.toml", trusted + c.user);
+        home.folder.write("P/.codex/config.toml", c.project);
+
+        const Finished here = setup({"status", "--agent", "codex"}, {.folder = home.path("P/src/lib")});
+        EXPECT_EQ(here.status, 0) << here.err;
+        EXPECT_TRUE(here.out.starts_with("Codex: installed\nConfiguration: " + home.codexPath() + "\n" + c.said))
+            << here.out;
+        // Elsewhere the project's configuration counts for nothing.
+        const Finished elsewhere = setup({"status", "--agent", "codex"});
+        EXPECT_EQ(elsewhere.out.find(file), std::string::npos) << elsewhere.out;
+    }
 }
 
 // A group of ours the user added a setting to stays, named, and uninstall fails; the rest goes.
@@ -626,7 +685,12 @@ TEST_F(SetupToolTest, SettingsThatCannotBeReadFailWithOneLineAndStayAsTheyWere) 
             EXPECT_TRUE(run.err.starts_with(prefix)) << run.err;
             EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         }
-        EXPECT_EQ(setup({"status"}).out, "Claude Code: not installed\nConfiguration: " + home.settingsPath() + "\n");
+        const Finished status = setup({"status"});
+        EXPECT_EQ(status.status, 0);
+        EXPECT_TRUE(status.out.starts_with("Claude Code: conflict — ")) << status.out;
+        EXPECT_TRUE(status.out.ends_with(
+            ", so status cannot tell whether the hooks are in it\nConfiguration: " + home.settingsPath() + "\n"))
+            << status.out;
         EXPECT_EQ(home.folder.read(home.settingsPath()), text);
         EXPECT_EQ(stampOf(home.settingsPath()), before);
     }
@@ -652,6 +716,8 @@ TEST_F(SetupToolTest, ACodexFileCodexCannotReadIsLeftAsItIsAndNamed) {
          "line 9", "is not TOML Codex can read ("},
         {"a header of 262,144 parts", "[" + deepHeader + "]\nx = 1\n\n" + block, "line 1",
          "nests tables or values more than 256 levels deep, deeper than is read here"},
+        {"a carriage return as the last byte", "model = \"gpt-5\"\n\n" + block + "\n[user]\nx = 1\r", "line 13",
+         "is not TOML Codex can read (a carriage return ends the file, where a line feed must follow it)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -954,6 +1020,74 @@ TEST_F(SetupToolTest, TheBackupHoldsTheFileAsItWasBeforeTheLatestInstall) {
     }
 }
 
+// Uninstall takes away an agent's folder install made, once nothing else is in it, and only such
+// a folder: never one that was there before install, nor one the agent (or anyone) put anything in.
+TEST_F(SetupToolTest, UninstallTakesAwayOnlyTheFoldersInstallMadeThatHoldNothingElse) {
+    struct Case {
+        const char* name;
+        std::string agent;
+        std::string folder;                    // the agent's folder, in the home folder
+        std::vector<std::string> environment;  // the agent's folder variable
+        std::string before;                    // a folder there before install, or none
+        std::string putIn;                     // a file put in a folder install made, or none
+        std::string gone;                      // the outermost folder that goes, or none
+    };
+    const std::vector<Case> cases = {
+        {"no Claude Code folder", "claude-code", ".claude", {}, "", "", ".claude"},
+        {"no Codex folder", "codex", ".codex", {}, "", "", ".codex"},
+        {"an empty Claude Code folder of the user's", "claude-code", ".claude", {}, ".claude", "", ""},
+        {"a Codex folder Codex wrote in", "codex", ".codex", {}, "", ".codex/auth.json", ""},
+        {"a Claude Code folder in folders install made",
+         "claude-code",
+         "work/agents/claude",
+         {"CLAUDE_CONFIG_DIR=" + home.path("work/agents/claude")},
+         "",
+         "",
+         "work"},
+        {"a Claude Code folder in a folder of the user's",
+         "claude-code",
+         "work/agents/claude",
+         {"CLAUDE_CONFIG_DIR=" + home.path("work/agents/claude")},
+         "work",
+         "",
+         "work/agents"},
+        {"a Codex folder beside another folder in one install made",
+         "codex",
+         "work/agents/codex",
+         {"CODEX_HOME=" + home.path("work/agents/codex")},
+         "",
+         "work/agents/other/x",
+         "work/agents/codex"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAfresh({c.name, c.agent, "", std::nullopt});
+        if (home.folder.exists("work")) FileSystem::removeTree(home.path("work"));
+        if (!c.before.empty()) FileSystem::createDirectories(home.path(c.before));
+        const Launch launch{.environment = c.environment};
+        ASSERT_EQ(setup({"install", "--agent", c.agent}, launch).status, 0);
+        if (!c.putIn.empty()) home.folder.write(c.putIn, "theirs");
+
+        const Finished uninstall = setup({"uninstall", "--agent", c.agent}, launch);
+
+        EXPECT_EQ(uninstall.status, 0) << uninstall.err;
+        const std::string said = " (install had created the folder, and nothing else was in it)\n";
+        if (c.gone.empty()) {
+            EXPECT_TRUE(home.folder.exists(c.folder));
+            EXPECT_EQ(uninstall.out.find(said), std::string::npos) << uninstall.out;
+        } else {
+            EXPECT_FALSE(home.folder.exists(c.gone));
+            EXPECT_NE(uninstall.out.find("\nDeleted " + home.path(c.gone) + said), std::string::npos) << uninstall.out;
+        }
+        if (!c.before.empty()) {
+            EXPECT_TRUE(FileSystem::listFolder(home.path(c.before)).empty()) << "a folder of the user's gets no note";
+        }
+        if (!c.putIn.empty()) {
+            EXPECT_EQ(home.folder.read(c.putIn), "theirs");
+        }
+    }
+}
+
 // A link that stands for the agent's file and points where nothing is yet: install makes the file
 // there, and uninstall takes away what install made, as without a link, and leaves the link.
 TEST_F(SetupToolTest, AFileInstallMadeAtADanglingLinksTargetGoesWithUninstall) {
@@ -987,9 +1121,11 @@ TEST_F(SetupToolTest, UninstallKeepsTheBytesOfSettingsAnotherProgramRewrote) {
     struct Case {
         const char* name;
         std::optional<std::string> statusLine;  // the user's status-line command before install
+        std::string mark{};                     // the byte-order mark the other program writes
     };
     const std::vector<Case> cases = {{"no status line before", std::nullopt},
-                                     {"a status line before", "starship prompt"}};
+                                     {"a status line before", "starship prompt"},
+                                     {"a byte-order mark", "starship prompt", "\xEF\xBB\xBF"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         json user = {{"model", "opus"}};
@@ -1004,20 +1140,43 @@ TEST_F(SetupToolTest, UninstallKeepsTheBytesOfSettingsAnotherProgramRewrote) {
         if (c.statusLine) line += ", \"padding\": 0";
         line += "}";
         const std::string theirs =
-            "{\n  \"model\": \"opus\",\n  \"hooks\": " + installed["hooks"].dump() +
+            c.mark + "{\n  \"model\": \"opus\",\n  \"hooks\": " + installed["hooks"].dump() +
             ",\n  \"env\": {\n    \"Z\": \"1\",\n    \"A\": \"2\"\n  },\n  \"statusLine\": " + line + "\n}\n";
         home.folder.write(".claude/settings.json", theirs);
 
         const Finished uninstall = setup({"uninstall"});
         ASSERT_EQ(uninstall.status, 0) << uninstall.err;
+        EXPECT_EQ(uninstall.out.find("Rewrote"), std::string::npos) << uninstall.out;
 
-        std::string expected = "{\n  \"model\": \"opus\",\n  \"env\": {\n    \"Z\": \"1\",\n    \"A\": \"2\"\n  }";
+        std::string expected =
+            c.mark + "{\n  \"model\": \"opus\",\n  \"env\": {\n    \"Z\": \"1\",\n    \"A\": \"2\"\n  }";
         if (c.statusLine)
             expected +=
                 ",\n  \"statusLine\": {\"type\": \"command\", \"command\": \"" + *c.statusLine + "\", \"padding\": 0}";
         expected += "\n}\n";
         EXPECT_EQ(home.folder.read(home.settingsPath()), expected);
     }
+}
+
+// Settings that name a key twice in one object cannot keep their layout: uninstall writes them
+// whole, keeping the value Claude Code reads (the last), and says so.
+TEST_F(SetupToolTest, UninstallSaysWhenItRewritesSettingsThatNameAKeyTwice) {
+    startAfresh({"settings", "claude-code", ".claude/settings.json", R"({"model": "opus"})"});
+    ASSERT_EQ(setup({"install"}).status, 0);
+    const json installed = settings();
+    home.folder.write(".claude/settings.json",
+                      "{\n  \"model\": \"sonnet\",\n  \"hooks\": " + installed["hooks"].dump() +
+                          ",\n  \"statusLine\": " + installed["statusLine"].dump() + ",\n  \"model\": \"haiku\"\n}\n");
+
+    const Finished uninstall = setup({"uninstall"});
+
+    EXPECT_EQ(uninstall.status, 0) << uninstall.err;
+    EXPECT_NE(uninstall.out.find("\nRewrote " + home.settingsPath() +
+                                 " whole: it names the key 'model' twice in one object (again on line 5), so its "
+                                 "layout could not be kept; the last 'model', the one Claude Code reads, is kept.\n"),
+              std::string::npos)
+        << uninstall.out;
+    EXPECT_EQ(home.folder.read(home.settingsPath()), "{\n  \"model\": \"haiku\"\n}\n");
 }
 
 // Options are read as GNU tools read them: "--agent codex" or "--agent=codex".
@@ -1055,6 +1214,49 @@ TEST_F(SetupToolTest, SettingsThatAreNotJsonAreNamedByLineAndColumn) {
         }
         EXPECT_EQ(home.folder.read(home.settingsPath()), c.text);
         EXPECT_FALSE(home.folder.exists(".corvane"));
+    }
+}
+
+// Settings that cannot be read (not JSON, nested deeper than is read) may hold the hooks or not:
+// status says where they cannot be read and that it cannot tell, as install and uninstall name the
+// place, and changes nothing.
+TEST_F(SetupToolTest, StatusSaysWhereItCannotReadClaudeCodesSettings) {
+    home.folder.write(".claude/settings.json", "{\n  \"model\": \"opus\"\n}\n");
+    ASSERT_EQ(setup({"install"}).status, 0);
+    const std::string installed = home.folder.read(home.settingsPath());
+    ASSERT_TRUE(installed.starts_with("{") && installed.ends_with("\n}\n")) << installed;
+    const auto lines = static_cast<std::size_t>(std::count(installed.begin(), installed.end(), '\n'));
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string where;  // as install and uninstall name it
+        std::string what;
+    };
+    const std::vector<Case> cases = {
+        {"a stray comma", installed.substr(0, installed.size() - 3) + ",\n}\n",
+         "line " + std::to_string(lines) + ", column 1", "is not valid JSON"},
+        {"nested deeper than is read",
+         "{\"deep\": " + std::string(512, '[') + std::string(512, ']') + ", " + installed.substr(1),
+         "line 1, column 521", "nests deeper than 512 levels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        home.folder.write(".claude/settings.json", c.text);
+        const auto before = stampOf(home.settingsPath());
+
+        const Finished status = setup({"status"});
+        EXPECT_EQ(status.status, 0);
+        EXPECT_EQ(status.out, "Claude Code: conflict — " + c.where + " of " + home.settingsPath() + " " + c.what +
+                                  ", so status cannot tell whether the hooks are in it\nConfiguration: " +
+                                  home.settingsPath() + "\n");
+        for (const std::string command : {"install", "uninstall"}) {
+            const Finished run = setup({command});
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, std::string(command == "install" ? "Install" : "Uninstall") + " failed: " +
+                                   home.settingsPath() + ": " + c.where + " " + c.what + ", so nothing was changed\n");
+        }
+        EXPECT_TRUE(home.folder.read(home.settingsPath()) == c.text);
+        EXPECT_EQ(stampOf(home.settingsPath()), before);
     }
 }
 
