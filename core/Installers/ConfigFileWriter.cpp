@@ -148,8 +148,10 @@ constexpr std::string_view kMadeFolderText =
 
 // Makes the folder and every missing one above it (0700), and leaves in each one made here the
 // note that says so. One another program makes meanwhile is no folder made here, and gets none.
-void makeFolders(const std::string& folder, FileInterface& files) {
+// Gives the folders made here, innermost first.
+std::vector<std::string> makeFolders(const std::string& folder, FileInterface& files) {
     std::vector<std::string> missing;  // innermost first
+    std::vector<std::string> made;
     for (std::string at = folder; !at.empty() && at != "/" && !files.isDirectory(at); at = Path::parent(at))
         missing.push_back(at);
     for (auto at = missing.rbegin(); at != missing.rend(); ++at) {
@@ -160,12 +162,14 @@ void makeFolders(const std::string& folder, FileInterface& files) {
             if (!files.isDirectory(*at)) throwSystemError(ENOTDIR, "mkdir", *at);
             continue;
         }
+        made.insert(made.begin(), *at);
         try {
             files.createFileExclusively(Path::join(*at, kMadeFolderNote), kMadeFolderText, 0600);
         } catch (const SystemError&) {
             // Without its note the folder is kept by uninstall, which is the safe way round.
         }
     }
+    return made;
 }
 
 // Removes the folder and those above it, each made by a rewrite and holding nothing but its note
@@ -197,10 +201,9 @@ void removeMadeFolders(std::string folder, FileInterface& files) {
 // Puts the contents in the real file's place, as long as the file is still as it was read;
 // false (and nothing left behind) when it is not. `mayBackUp` says whether what was read may go
 // into the backup at all.
-bool swapIn(const std::string& path, const std::string& real, std::string_view contents, const Reading& read,
-            FileInterface& files, bool unreadableIsNone, bool mayBackUp, const IsUsersOwn& isUsersOwn) {
-    const std::string folder = Path::parent(real);
-    makeFolders(folder, files);
+bool swapInto(const std::string& folder, const std::string& path, const std::string& real, std::string_view contents,
+              const Reading& read, FileInterface& files, bool unreadableIsNone, bool mayBackUp,
+              const IsUsersOwn& isUsersOwn) {
     const std::optional<mode_t> previousMode = files.fileMode(real);
 
     const std::string temporary =
@@ -251,6 +254,30 @@ bool swapIn(const std::string& path, const std::string& real, std::string_view c
         }
     }
     return true;
+}
+
+// Puts the contents in the real file's place (see swapInto), in the folders it needs, made where
+// missing; a failure takes away the folders it made, so that a failed write leaves nothing.
+bool swapIn(const std::string& path, const std::string& real, std::string_view contents, const Reading& read,
+            FileInterface& files, bool unreadableIsNone, bool mayBackUp, const IsUsersOwn& isUsersOwn) {
+    const std::string folder = Path::parent(real);
+    const std::vector<std::string> made = makeFolders(folder, files);
+    try {
+        return swapInto(folder, path, real, contents, read, files, unreadableIsNone, mayBackUp, isUsersOwn);
+    } catch (...) {
+        // Innermost first, each while nothing but its note is in it.
+        for (const std::string& madeFolder : made) {
+            try {
+                const std::vector<std::string> entries = files.listFolder(madeFolder);
+                if (!entries.empty() && entries != std::vector<std::string>{std::string(kMadeFolderNote)}) break;
+                if (!entries.empty()) files.removeFile(Path::join(madeFolder, kMadeFolderNote));
+                files.removeFolder(madeFolder);
+            } catch (const SystemError&) {
+                break;
+            }
+        }
+        throw;
+    }
 }
 
 // Whether a reading is of an empty file that changed so lately that another program may have

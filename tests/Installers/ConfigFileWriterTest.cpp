@@ -411,6 +411,30 @@ TEST(ConfigFileWriterTest, AFolderThatCannotBeCreatedFailsAndWritesNothing) {
     EXPECT_EQ(files.entries(), before);
 }
 
+TEST(ConfigFileWriterTest, AWriteThatFailsInFoldersItMadeTakesThemAwayAgain) {
+    struct Case {
+        const char* name;
+        void (*arrange)(MemoryFileInterface&);
+        int error;
+    };
+    // The agent's folder and one above it are made for the file; the file cannot be written.
+    const Case cases[] = {
+        {"nothing can be created in it, its note neither",
+         [](MemoryFileInterface& f) { f.failInside(Operation::create, "/home/ada/cfg/claude", ENOSPC); }, ENOSPC},
+        {"the disk fills while the file is written, its note made",
+         [](MemoryFileInterface& f) { f.cutWriteShort("/home/ada/cfg/claude/settings.json", 4, ENOSPC); }, ENOSPC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryFileInterface files;
+        files.addFolder("/home/ada");
+        const auto before = files.entries();
+        c.arrange(files);
+        EXPECT_EQ(replaceError(files, "/home/ada/cfg/claude/settings.json"), c.error);
+        EXPECT_EQ(files.entries(), before);
+    }
+}
+
 TEST(ConfigFileWriterTest, CreatePrivateFileRefusesAnythingAlreadyThere) {
     TemporaryFolder folder;
     const std::string target = folder.write("target", "kept");
