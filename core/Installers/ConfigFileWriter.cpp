@@ -148,10 +148,10 @@ constexpr std::string_view kMadeFolderText =
 
 // Makes the folder and every missing one above it (0700), and leaves in each one made here the
 // note that says so. One another program makes meanwhile is no folder made here, and gets none.
-// Gives the folders made here, innermost first.
-std::vector<std::string> makeFolders(const std::string& folder, FileInterface& files) {
+// Notes in `made` each folder made here, innermost first, as soon as it is made, so that a
+// failure further down still tells the folders made before it.
+void makeFolders(const std::string& folder, FileInterface& files, std::vector<std::string>& made) {
     std::vector<std::string> missing;  // innermost first
-    std::vector<std::string> made;
     for (std::string at = folder; !at.empty() && at != "/" && !files.isDirectory(at); at = Path::parent(at))
         missing.push_back(at);
     for (auto at = missing.rbegin(); at != missing.rend(); ++at) {
@@ -169,7 +169,6 @@ std::vector<std::string> makeFolders(const std::string& folder, FileInterface& f
             // Without its note the folder is kept by uninstall, which is the safe way round.
         }
     }
-    return made;
 }
 
 // Removes the folder and those above it, each made by a rewrite and holding nothing but its note
@@ -261,8 +260,9 @@ bool swapInto(const std::string& folder, const std::string& path, const std::str
 bool swapIn(const std::string& path, const std::string& real, std::string_view contents, const Reading& read,
             FileInterface& files, bool unreadableIsNone, bool mayBackUp, const IsUsersOwn& isUsersOwn) {
     const std::string folder = Path::parent(real);
-    const std::vector<std::string> made = makeFolders(folder, files);
+    std::vector<std::string> made;
     try {
+        makeFolders(folder, files, made);
         return swapInto(folder, path, real, contents, read, files, unreadableIsNone, mayBackUp, isUsersOwn);
     } catch (...) {
         // Innermost first, each while nothing but its note is in it.

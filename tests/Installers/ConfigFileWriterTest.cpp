@@ -423,6 +423,8 @@ TEST(ConfigFileWriterTest, AWriteThatFailsInFoldersItMadeTakesThemAwayAgain) {
          [](MemoryFileInterface& f) { f.failInside(Operation::create, "/home/ada/cfg/claude", ENOSPC); }, ENOSPC},
         {"the disk fills while the file is written, its note made",
          [](MemoryFileInterface& f) { f.cutWriteShort("/home/ada/cfg/claude/settings.json", 4, ENOSPC); }, ENOSPC},
+        {"the agent's folder cannot be made in the one made above it",
+         [](MemoryFileInterface& f) { f.failAt(Operation::createFolder, "/home/ada/cfg/claude", ENOSPC); }, ENOSPC},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
