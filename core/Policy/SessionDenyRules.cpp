@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "Foundation/Sha256.h"
 #include "Foundation/Text.h"
 
 namespace corvane {
@@ -32,6 +33,16 @@ std::string keyOf(const PolicyRule& rule) {
         if (rule.origin->folder) key += *rule.origin->folder;
     }
     return key;
+}
+
+// The longest session id kept as it is. A call names its session with an id of any length; a
+// longer one is kept as its digest, behind a NUL no id this short can match, so that calls with
+// long ids take no more room than others and cannot fill the bound in a few calls.
+constexpr std::size_t kLongestKeptId = 64;
+
+std::string sessionKey(const std::string& id) {
+    if (id.size() <= kLongestKeptId) return id;
+    return std::string(1, '\0') + Sha256::hexDigest(id);
 }
 
 // The bytes an entry takes in its map beside what it holds: the node and its share of buckets.
@@ -224,6 +235,7 @@ SessionDenyRules::SessionDenyRules(std::size_t bound) : state_(std::make_shared<
 
 std::vector<PolicyRule> SessionDenyRules::keep(const std::string& session, const std::vector<PolicyRule>& current,
                                                Date now, const FileRules& fileRules) const {
+    const std::string key = sessionKey(session);
     State& state = *state_;
     const std::lock_guard guard(state.lock);
     // The rules in force, each once, in order.
@@ -237,12 +249,12 @@ std::vector<PolicyRule> SessionDenyRules::keep(const std::string& session, const
         met.push_back(entry);
     }
 
-    auto found = state.sessions.find(session);
+    auto found = state.sessions.find(key);
     if (found == state.sessions.end()) {
         // A session that met no rule keeps nothing, and takes no room.
         if (met.empty()) return {};
-        state.sessions.emplace(session, State::Session{state.hold(std::move(met)), ++state.starts, now});
-        state.bytes += State::sessionBytes(session);
+        state.sessions.emplace(key, State::Session{state.hold(std::move(met)), ++state.starts, now});
+        state.bytes += State::sessionBytes(key);
         state.makeRoom(now, fileRules);
         return {};
     }

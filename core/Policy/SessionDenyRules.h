@@ -12,7 +12,8 @@
 // What is kept is shared: each rule once, however many sessions met it, and each list of rules a
 // session keeps once, however many sessions keep the same list; a session holds a reference to
 // its list. It is bounded by its bytes (`maxBytes`: the texts, and a share for each entry that
-// holds them), never by a count that calls could fill: a session that has met no deny rule takes
+// holds them; a session's id counts for at most a digest's length, however long the call made
+// it), never by a count that calls could fill: a session that has met no deny rule takes
 // no room, and no session has a cap of its own that calls made with its id could fill ahead of
 // the user's later rules.
 //
@@ -32,6 +33,8 @@
 // them (sessions started before, whose ids it knows, or this one, which then lets go of the files
 // it met last): an agent bent on defeating its companion, which the companion does not hold
 // against (such an agent could as well end the companion, which keeps nothing after a restart).
+// Sessions made ahead of one in number get there too, each holding a few hundred bytes: some
+// hundred thousand calls, made before it started.
 // The bound is the memory the companion gives this, and what such an agent must write to get
 // past it.
 //

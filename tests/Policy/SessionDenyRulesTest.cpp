@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <thread>
@@ -155,6 +156,29 @@ TEST(SessionDenyRulesTest, SessionsStartedLaterNeverPushOutWhatASessionKeeps) {
         EXPECT_EQ(texts(kept.keep("s", inForce(), kNow, files.reader())),
                   (std::vector<std::string>{"Bash(touch denied*)"}));
     }
+}
+
+// A session's id, however long the call that named it made it, takes the room of a short one: a
+// few calls with ids as long as a hook call carries, made before the user's session, and then
+// one of them made to meet one more rule, never push out what the user's session keeps.
+TEST(SessionDenyRulesTest, LongSessionIdsTakeTheRoomOfShortOnes) {
+    const std::size_t bound = std::size_t{1} << 20;
+    const SessionDenyRules kept(bound);
+    const std::vector<PolicyRule> bait{rule("Bash(true)", "/tmp/x/.corvane/policy.yaml")};
+    std::vector<std::string> ids;
+    for (int i = 0; i < 64; ++i) {
+        const std::size_t left = bound - std::min(bound, kept.bytes());
+        if (left < 4096) break;
+        ids.push_back(std::to_string(i) + ":" + std::string(std::min<std::size_t>(left - 3000, 700'000), 'x'));
+        kept.keep(ids.back(), bait, kNow);
+    }
+    EXPECT_LT(kept.bytes(), std::size_t{64} * 1024);
+
+    const std::vector<PolicyRule> user{rule("Bash(touch denied*)", "/work/app/.corvane/policy.yaml")};
+    kept.keep("s", user, kNow.addingSeconds(60));
+    kept.keep(ids.front(), {bait[0], rule("Bash(" + std::string(4000, 'j') + ")", "/tmp/y/.corvane/policy.yaml")},
+              kNow.addingSeconds(120));
+    EXPECT_EQ(texts(kept.keep("s", {}, kNow.addingSeconds(180))), (std::vector<std::string>{"Bash(touch denied*)"}));
 }
 
 // A session made to meet more rules than the bound holds lets go of the files it met last, and
