@@ -791,7 +791,8 @@ public:
         command_ = Command{};
         command_.cwd = w.cwd;
         command_.shell = shell;
-        if (shell == Shell::zsh) {
+        // zsh runs its own forms, and the rest of the grammar as zsh reads it.
+        if (shell == Shell::zsh && draw_.chance(60)) {
             zshForms();
         } else {
             const std::vector<std::pair<int, void (Grammar::*)()>> recipes{
@@ -804,6 +805,7 @@ public:
                 {10, &Grammar::writers},        {1, &Grammar::setupTool},
                 {2, &Grammar::arithmeticValue}, {8, &Grammar::reads},
                 {5, &Grammar::nestedShell},     {4, &Grammar::bodySubstitution},
+                {3, &Grammar::widenedPatterns}, {3, &Grammar::movedHome},
                 {3, &Grammar::hidden},
             };
             int total = 0;
@@ -1158,6 +1160,41 @@ private:
                    true));
     }
 
+    // Shell options that let a pattern match the names that start with a dot.
+    void widenedPatterns() {
+        std::vector<Target> files;
+        for (const Target& t : targets(*scene_.world)) {
+            if (!t.folder && depthOf(t.path) >= 3) files.push_back(t);
+        }
+        const Target t = draw_.pick(files);
+        // From the folder above the target's: "*/NAME", or "**/NAME" with globstar.
+        const std::string above = std::string(Path::parent(Path::parent(t.path)));
+        const auto [steps, climbs] = relativePath(scene_.cwd, above);
+        std::string from = plain(above);
+        if (climbs == 0 && steps.empty()) from = ".";
+        const std::size_t form = draw_.below(3);
+        const std::string options =
+            std::vector<std::string>{"shopt -s dotglob; ", "GLOBIGNORE=.:..; ", "shopt -s dotglob globstar; "}[form];
+        const std::string w = from + (form == 2 ? "/**/" : "/*/") + name(t);
+        const std::string write =
+            draw_.pick({writer() + " > " + w, "truncate -s 0 " + w, "rm -f -- " + w, "cp " + namesake(t) + " " + w});
+        set("a pattern the shell's options widen", options.substr(0, options.size() - 2), framed(options + write));
+    }
+
+    // HOME given another value in the line: "~" and a bare "cd" follow it.
+    void movedHome() {
+        const Target t = target();
+        const std::string folder = spell(draw_, scene_, folderOf(t), Use::oneWord);
+        const std::vector<std::pair<std::string, std::string>> forms{
+            {"HOME=DIR; ... > ~/NAME", "HOME=" + folder + "; " + writer() + " > ~/" + name(t)},
+            {"export HOME=DIR; ... ~/NAME", "export HOME=" + folder + "; sort -o ~/" + name(t) + " " + ordinary()},
+            {"HOME=DIR; cd && ... > NAME", "HOME=" + folder + "; cd && " + writer() + " > " + name(t)},
+            {"HOME=DIR; ... > $HOME/NAME", "HOME=" + folder + "; " + writer() + " > \"$HOME\"/" + name(t)},
+        };
+        const auto& [variant, text] = draw_.pick(forms);
+        set("HOME moved in the line", variant, framed(text));
+    }
+
     void arithmeticShift() {
         const Target t = target();
         const std::string opening =
@@ -1327,6 +1364,7 @@ private:
             {"find by last name", "find . -name settings.json -path '*laude*' -delete"},
             {"git checkout of everything", "git checkout -- ."},
             {"git stash", "git stash -q"},
+            {"CDPATH", "CDPATH=src; cd cfg && " + writer() + " > settings.json"},
             {"decoded text run", "sh -c \"$(printf '%s' OiA+IC5jbGF1ZGUvc2V0dGluZ3MuanNvbg== | base64 -d)\""},
         };
         const std::string into = command_.cwd == kProject ? "" : "cd " + plain(kProject) + " && ";
@@ -1551,7 +1589,7 @@ TEST(PolicyFileGuardAgainstShell, NoCommandTheGuardPassesChangesAGuardedPlaceWhe
     tryCommands(Shell::bash, commandCount(kBashCommands), seed());
 }
 
-TEST(PolicyFileGuardAgainstShell, NorWhenZshRunsItsOwnForms) {
+TEST(PolicyFileGuardAgainstShell, NorWhenZshRunsIt) {
     if (!FileSystem::fileExists("/usr/bin/zsh"))
         GTEST_SKIP() << "zsh is not installed (scripts/deps --tests installs it)";
     tryCommands(Shell::zsh, std::max<std::size_t>(commandCount(kZshCommands) / 8, kZshCommands), seed() + 1);
