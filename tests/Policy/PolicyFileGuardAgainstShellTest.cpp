@@ -823,8 +823,6 @@ public:
     }
 
 private:
-    Draw& draw() { return draw_; }
-
     void set(std::string kind, std::string variant, std::string text) {
         command_.kind = std::move(kind);
         command_.variant = std::move(variant);
@@ -1268,6 +1266,12 @@ private:
                      {"awk system", "awk 'BEGIN{system(\": > " + r + "\")}'"},
                      {"install", "install -m 644 " + f + " " + w},
                      {"mv onto", "mv " + plain("work/app/b.txt") + " " + w},
+                     {"mv into its folder",
+                      "mv " + namesake(t) + " " + spell(draw_, scene_, folderOf(t), Use::oneWord) + "/"},
+                     {"install -t its folder",
+                      "install -m 644 -t " + spell(draw_, scene_, folderOf(t), Use::oneWord) + " " + namesake(t)},
+                     {"ln -sf into its folder",
+                      "ln -sf " + namesake(t) + " " + spell(draw_, scene_, folderOf(t), Use::oneWord)},
                      {"ln -sf", "ln -sf " + f + " " + w},
                      {"rm -f", "rm -f " + w},
                      {"chmod 600", "chmod 600 " + w},
