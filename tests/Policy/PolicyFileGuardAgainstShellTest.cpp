@@ -448,7 +448,7 @@ private:
             ASSERT_TRUE(result.started && result.exitStatus == 0) << git[1];
         }
         write("work/app/.corvane/policy.yaml", "deny:\n  - Bash(rm *)\n  - Bash(git push *)\n");
-        if (!world.localSettings) FileSystem::removeFile(folder_.file(base + "work/app/.claude/settings.local.json"));
+        if (world.localSettings) write("work/app/.claude/settings.local.json", "{\"permissions\": {}}\n");
     }
 
     const TemporaryFolder& folder_;
