@@ -6,7 +6,8 @@
 //   CORVANE_GUARD_COMMANDS=20000 [CORVANE_GUARD_SEED=7] [CORVANE_GUARD_REPORT=/tmp/report.txt]
 //     build/test/tests/PolicyTests --gtest_filter='PolicyFileGuardAgainstShell*'
 // CORVANE_GUARD_LIST=1 prints each command the guard passes before it runs; =only prints and runs none.
-// CORVANE_GUARD_COMMAND judges (and, passed, runs) one command given by hand instead.
+// CORVANE_GUARD_COMMAND judges (and, passed, runs) one command given by hand instead (see
+// tryOneCommand: CORVANE_GUARD_WORLD, CORVANE_GUARD_CWD, CORVANE_GUARD_ZSH).
 // Every generated path stays inside the sandbox by construction: absolute paths are the sandbox's
 // (or a descriptor's under /dev), and a relative path never climbs above the sandbox from any
 // folder its shell may be in, whatever a "cd" before it did.
@@ -555,7 +556,7 @@ struct Scene {
     std::string cwd;                 // as the shell names it, relative to the sandbox
     std::size_t room = 0;            // how far a relative path may climb from any folder the shell may be in
     std::string prefix;              // the "cd"s that led here
-    std::vector<std::string> forms;  // the spellings used, for the report
+    std::vector<std::string> forms;  // the spellings drawn, for the report
 };
 
 bool needsQuoting(std::string_view name) {
@@ -1524,7 +1525,7 @@ void tryCommands(Shell shell, std::size_t count, std::uint64_t seedValue) {
             entry << (k ? "; " : "") << outcome.changed[k];
         }
         if (!command.forms.empty()) {
-            entry << "\n      spelled with: ";
+            entry << "\n      spellings drawn: ";
             for (std::size_t k = 0; k < command.forms.size(); ++k) entry << (k ? ", " : "") << command.forms[k];
         }
         log << command.kind << " / " << command.variant << "\n  " << entry.str() << "\n";
