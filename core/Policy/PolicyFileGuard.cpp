@@ -609,12 +609,16 @@ void follow(const ShellWords::Command& command, Folders& folders, const PolicyRu
     }
     const bool stackEntry = operand.text.size() > 1 && (operand.text[0] == '+' || operand.text[0] == '-');
     const bool marked = operand.text.find_first_of(std::string_view("\x01\x02\x03", 3)) != std::string::npos;
-    // zsh's extended patterns, and what else cannot be told ("=name"), lead anywhere.
-    const bool extended = operand.zshPattern || (operand.pattern && !hasGlob(operand.text));
-    if ((!operand.known && !marked && operand.braceWords.empty()) || operand.manyBraceWords || extended ||
+    if ((!operand.known && !marked && operand.braceWords.empty()) || operand.manyBraceWords ||
         (program.text == "pushd" && stackEntry)) {
         folders.untold = true;
         return;
+    }
+    // zsh's extended patterns, and what else cannot be told ("=name"), lead anywhere; where
+    // bash reads a brace in it, also where bash leads.
+    if (operand.zshPattern || (operand.pattern && !hasGlob(operand.text))) {
+        folders.untold = true;
+        if (operand.braceWords.empty()) return;
     }
     // Each word a brace makes, each value the folders and the home folder it marks may have, and
     // each folder a pattern matches (or, matching none, the pattern as written).

@@ -916,11 +916,13 @@ protected:
         folder.link(home + "/.codex", "work/app/cx-link");
     }
 
-    void expectEach(const std::vector<ShellCase>& cases) const {
+    // Each command judged as run in `in` (the project unless given).
+    void expectEach(const std::vector<ShellCase>& cases, const std::string& in = {}) const {
         const MapEnvironment environment{{"HOME", home}};
+        const std::string cwd = in.empty() ? project : in;
         for (const ShellCase& c : cases) {
             SCOPED_TRACE(c.command);
-            EXPECT_EQ(PolicyFileGuard::guards(bash(c.command), home + "/.corvane/policy.yaml", project, {project, home},
+            EXPECT_EQ(PolicyFileGuard::guards(bash(c.command), home + "/.corvane/policy.yaml", project, {cwd, home},
                                               environment),
                       c.expected);
         }
@@ -974,6 +976,18 @@ TEST_F(ShellFormsTest, TheWorkingFolderIsReadWhereverTheShellIs) {
         {"printf x > \"$PWD\"/src/out.txt", std::nullopt},
         {"PWD=/elsewhere; printf x > \"$PWD\"/out.txt", std::nullopt},
     });
+}
+
+// A "cd" to a word a brace makes leads where that word does.
+TEST_F(ShellFormsTest, AFolderABraceLeadsToIsFollowed) {
+    expectEach(
+        {
+            {"cd ../../../wor{k..k}/other && printf x > ../app/pol-link", kPolicy},
+            {"cd -- " + folder.file("wor{k..k}/o\\ther") + " && tree {-o,../app/pol-link} ../app/src", kPolicy},
+            {"cd " + folder.file("work/{other,}") + "; printf x > ../app/pol-link", kPolicy},
+            {"cd ../../../wor{k..k}/other && printf x > ../app/out.txt", std::nullopt},
+        },
+        folder.file("work/app/src"));
 }
 
 // Where the line may give HOME another value, "~", "$HOME" and a bare "cd" are read with each
