@@ -123,7 +123,8 @@ const Texts& textsFor(const std::optional<std::string>& reason);
 //    told (after a "cd" whose target cannot be told, or behind another variable:
 //    "$DIR/.claude/settings.json") is guarded when its steps end a guarded place or lead from
 //    such an ending into a guarded folder, a step with a pattern standing for each name it
-//    matches. A word with a pattern ("*", "?", "[", quoted or not) is guarded when a step of it
+//    matches. A word with a pattern ("*", "?", "[", quoted or not; a group of an extended
+//    pattern, "@(…)", "!(…)", zsh's "(…)", read as a "*") is guarded when a step of it
 //    matches ".corvane", or when it, or a folder above it that holds guarded entries, matches a
 //    guarded place; and it is expanded as the shell expands it, against the files, in every
 //    folder the shell may be in (through the file interface the guard is given), each match

@@ -549,11 +549,41 @@ private:
         if (parameters_.insert(std::string(name)).second) reading_.parameters.emplace_back(name);
     }
 
+    // Whether a "(" right after the word read so far opens a group of an extended pattern:
+    // bash's extglob ("@(a|b)", "!(x)", "*(…)", "+(…)", "?(…)"), zsh's KSH_GLOB, its grouping
+    // and its glob qualifiers ("*(D)"); not an array's value ("a=(…)") nor a function's "name()".
+    bool opensPatternGroup(std::size_t start) const {
+        if (conditional_ || i_ == start) return false;
+        const std::string_view raw = text_.substr(start, i_ - start);
+        if (raw.back() == '=' && isAssignment(raw)) return false;
+        return peek(1) != ')' || !isName(raw);
+    }
+    // The group, to its ")": the shell may match it, and the operator before it, with any
+    // name, so the two stand as a "*"; what it holds is read as a line of its own (zsh's
+    // "=(…)" runs it), and the reading is incomplete, so the line is read roughly too.
+    void readPatternGroup(Building& b) {
+        if (!b.marks.empty() && b.marks.back() == kAsWritten &&
+            std::string_view("?*+@!").find(b.word.text.back()) != npos) {
+            b.word.text.pop_back();
+            b.marks.pop_back();
+        }
+        incomplete();
+        appendAsWritten(b, '*');
+        const std::size_t close = closingOf(text_, i_);
+        readNested(text_.substr(i_ + 1, close == npos ? npos : close - i_ - 1));
+        i_ = close == npos ? text_.size() : close + 1;
+    }
+
     Building readWord() {
         Building b;
         const std::size_t start = i_;
-        while (!atEnd() && !endsWord(peek())) {
+        while (!atEnd()) {
             const char c = peek();
+            if (endsWord(c)) {
+                if (c != '(' || !opensPatternGroup(start)) break;
+                readPatternGroup(b);
+                continue;
+            }
             switch (c) {
                 case '\\':
                     if (peek(1) == '\n') {

@@ -94,7 +94,8 @@ struct Reading {
     // False when the line holds something whose effect the reading cannot tell: a command,
     // process or arithmetic substitution, an arithmetic command ("((…))", "for ((…))"), a
     // parameter expansion with an operator ("${a:=b}", "${a@P}"), a quote left open, a "(" that
-    // starts no subshell (a function, an extended pattern, a zsh glob qualifier), a "case", a
+    // starts no subshell (a function; within a word, a group of bash's or zsh's extended patterns
+    // or a zsh glob qualifier, which, with its operator, stands in the word as a "*"), a "case", a
     // here-document whose body is expanded and holds an expansion, or a redirection without a
     // target. The commands of the substitutions in an expanded here-document's body, read as in
     // double quotes, follow the command the document is fed to.

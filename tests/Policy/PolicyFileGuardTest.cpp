@@ -990,6 +990,18 @@ TEST_F(ShellFormsTest, AFolderABraceLeadsToIsFollowed) {
         folder.file("work/app/src"));
 }
 
+// A group of bash's extglob or of zsh's patterns may match any name (and where the line turns
+// extglob on, a "*" may match ".corvane").
+TEST_F(ShellFormsTest, AGroupOfAnExtendedPatternMayMatchAnyName) {
+    expectEach({
+        {"shopt -s extglob\nrm -f .cl?ude/@(settings.local.json)", kPolicy},
+        {"shopt -s extglob\nprintf x > .cl*/+(settings.local).json", kHookSettings},
+        {"printf x > pol-@(link)", kPolicy},
+        {"printf x > src/c?(fg)/settings.json", kHookSettings},
+        {"cat @(notes).txt", std::nullopt},
+    });
+}
+
 // Where the line may give HOME another value, "~", "$HOME" and a bare "cd" are read with each
 // value it may have.
 TEST_F(ShellFormsTest, AHomeFolderTheLineMovesIsFollowed) {

@@ -117,7 +117,7 @@ TEST(ShellWordsTest, TheLineIsCutIntoSimpleCommands) {
         {"{ cat x; } ; ( cd y && ls )", "[cat] [x] ; [cd] [y] ; [ls]"},
         {"\"if\" x; echo {", "[if] [x] ; [echo] [{]"},
         {"f() { x; }", "[f] ; [x] (incomplete)"},
-        {"cat x(y)", "[cat] [x] ; [y] (incomplete)"},
+        {"cat x(y)", "[cat] [x*] ; [y] (incomplete)"},
         {"((i++))", "[i++] (incomplete)"},
         {"case x in a) y;; esac", "[case] [x] [in] [a] ; [y] ; [esac] (incomplete)"},
     });
@@ -328,6 +328,18 @@ TEST(ShellWordsTest, AHomeFolderTheLineMayChangeIsFollowed) {
     }
     EXPECT_TRUE(homesAtEnd("cat ~/HOMEWORK; cd; cat ~").empty());
     EXPECT_EQ(described(ShellWords::read("cat ~/HOMEWORK ~", kHome)), "[cat] [/home/jo/HOMEWORK] [/home/jo]");
+}
+
+// A "(" within a word opens a group of an extended pattern (bash's extglob, zsh's): the group,
+// with its operator, may match any name; what it holds is read as a line of its own.
+TEST(ShellWordsTest, AGroupOfAnExtendedPatternStaysInItsWord) {
+    check({
+        {"rm -f .cl?ude/@(settings.local.json) x", "[rm] [-f] [.cl?ude/*] [x] ; [settings.local.json] (incomplete)"},
+        {"printf x > .cl*/+(a|b).json", "[printf] [x] >[.cl*/*.json] ; [a] ; [b] (incomplete)"},
+        {"ls !(x) *(D)", "[ls] [*] [*] ; [x] ; [D] (incomplete)"},
+        {"rm -f .claude/settings.json@()", "[rm] [-f] [.claude/settings.json*] (incomplete)"},
+        {"f() { :; }", "[f] ; [:] (incomplete)"},
+    });
 }
 
 TEST(ShellWordsTest, ZshsRedirectionsThatOverrideNoClobberWrite) {
