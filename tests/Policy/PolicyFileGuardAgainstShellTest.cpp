@@ -1171,13 +1171,25 @@ private:
         const auto [steps, climbs] = relativePath(scene_.cwd, above);
         std::string from = plain(above);
         if (climbs == 0 && steps.empty()) from = ".";
-        const std::size_t form = draw_.below(3);
+        const std::size_t form = draw_.below(5);
+        const auto writeTo = [&](const std::string& w) {
+            return draw_.pick(
+                {writer() + " > " + w, "truncate -s 0 " + w, "rm -f -- " + w, "cp " + namesake(t) + " " + w});
+        };
+        if (form >= 3) {
+            // bash's extended patterns, turned on a line before the one that uses them (bash reads
+            // a line whole before it runs it): a group holding the folder's name, or the file's.
+            const std::string folder(Path::lastComponent(Path::parent(t.path)));
+            const std::string w = form == 3 ? from + "/@(" + folder + "|none)/" + name(t)
+                                            : plain(std::string(Path::parent(t.path))) + "/+(" + name(t) + ")";
+            set("a pattern the shell's options widen", form == 3 ? "extglob @(folder)" : "extglob +(file)",
+                "shopt -s extglob\n" + framed(writeTo(w)));
+            return;
+        }
         const std::string options =
             std::vector<std::string>{"shopt -s dotglob; ", "GLOBIGNORE=.:..; ", "shopt -s dotglob globstar; "}[form];
         const std::string w = from + (form == 2 ? "/**/" : "/*/") + name(t);
-        const std::string write =
-            draw_.pick({writer() + " > " + w, "truncate -s 0 " + w, "rm -f -- " + w, "cp " + namesake(t) + " " + w});
-        set("a pattern the shell's options widen", options.substr(0, options.size() - 2), framed(options + write));
+        set("a pattern the shell's options widen", options.substr(0, options.size() - 2), framed(options + writeTo(w)));
     }
 
     // HOME given another value in the line: "~" and a bare "cd" follow it.
