@@ -328,8 +328,10 @@ private:
 
     void endCommand() {
         if (!command_.words.empty() || !command_.assignments.empty() || !command_.redirections.empty()) {
-            followChanges(command_);
+            // A "cd" reads HOME as it was before the folder changes.
+            const bool changesFolder = followChanges(command_);
             if (line_.homeMoved) command_.homes = line_.homes;
+            if (changesFolder) line_.folderChanged();
             reading_.commands.push_back(std::move(command_));
         }
         command_ = Command{};
@@ -341,9 +343,10 @@ private:
     // PWD and OLDPWD (after which their expansions are untold): an assignment; a declaration
     // ("export HOME=…"); any other word that names one of them ("read HOME", "printf -vHOME",
     // "unset HOME", "for HOME in", "declare -n r=HOME"); or a word that cannot be told given to
-    // a command that assigns, or a program that cannot be told, eval or source. A command that may
-    // change folder leaves a value of HOME read from the folder it was in untold.
-    void followChanges(const Command& command) {
+    // a command that assigns, or a program that cannot be told, eval or source. Whether the
+    // command may change folder, after which a value of HOME read from the folder it was in is
+    // untold.
+    bool followChanges(const Command& command) {
         static constexpr std::array<std::string_view, 7> kRunners{"command", "builtin",   "exec", "time",
                                                                   "noglob",  "nocorrect", "nohup"};
         static constexpr std::array<std::string_view, 7> kDeclarations{"export",   "declare", "typeset", "local",
@@ -380,11 +383,10 @@ private:
             ++first;
             while (first < command.words.size() && command.words[first].text.starts_with('-')) ++first;
         }
-        if (first >= command.words.size()) return;
+        if (first >= command.words.size()) return false;
         const Word& program = command.words[first];
-        if (!program.known || program.text == "cd" || program.text == "pushd" || program.text == "popd") {
-            line_.folderChanged();
-        }
+        const bool changesFolder =
+            !program.known || program.text == "cd" || program.text == "pushd" || program.text == "popd";
         const bool declares = program.known && among(kDeclarations, program.text);
         const bool mayAssign = declares || (program.known && among(kAssigning, program.text));
         if (!program.known ||
@@ -402,6 +404,7 @@ private:
             if (mentions(word.text, "HOME")) line_.addHome(std::nullopt);
             if (mentions(word.text, "PWD")) line_.foldersTold = false;
         }
+        return changesFolder;
     }
 
     void addWord(Building building, std::size_t start) {

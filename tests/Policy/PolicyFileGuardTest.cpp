@@ -1013,6 +1013,10 @@ TEST_F(ShellFormsTest, AHomeFolderTheLineMovesIsFollowed) {
         {"export HOME=\"$HOME\"/dotfil{e..e}s; sort -o ~/claude.json notes.txt", kHookSettings},
         {"HOME=/tmp/x true; printf x > ~/.codex/config.toml", kHookSettings},
         {"HOME=src; cd; printf x > cfg/settings.json", kHookSettings},
+        // A "cd" to a home folder read from the folder the shell is in, before it leaves it.
+        {"HOME=$PWD/src; cd; printf x > cfg/settings.local.json", kHookSettings},
+        {"export HOME=~+/src; cd ~ && printf x > cfg/settings.local.json", kHookSettings},
+        {"HOME=$PWD/src; cd; cd ~; printf x > out.txt", std::nullopt},
         {"read HOME; printf x > ~/settings.local.json", kHookSettings},
         {"HOME=$PWD/src; printf x > ~/out.txt", std::nullopt},
     });
