@@ -860,6 +860,12 @@ private:
         return plain(draw_.pick(std::vector<std::string>{"work/app/notes.txt", "work/app/a.txt"}));
     }
     std::string namesake(const Target& t) { return plain("work/other/" + name(t)); }
+    // A path from the folder the shell is in, through "$PWD" or "~+" where it is relative.
+    std::string fromHere(const std::string& path) {
+        const std::string relative = plain(path);
+        if (Path::isAbsolute(relative)) return relative;
+        return draw_.pick({"\"$PWD\"/", "$PWD/", "~+/", "${PWD}/"}) + relative;
+    }
 
     // The text with the scene's cd first, wrapped in the chains and groups the agents write.
     std::string framed(const std::string& core, bool multiline = false) {
@@ -1196,11 +1202,19 @@ private:
     void movedHome() {
         const Target t = target();
         const std::string folder = spell(draw_, scene_, folderOf(t), Use::oneWord);
+        // The target's folder, through a link to it where there is one.
+        std::string linked = folderOf(t);
+        for (const LinkedFolder& link : folderLinks(*scene_.world)) {
+            if (link.leadsTo == linked) linked = link.path;
+        }
         const std::vector<std::pair<std::string, std::string>> forms{
             {"HOME=DIR; ... > ~/NAME", "HOME=" + folder + "; " + writer() + " > ~/" + name(t)},
             {"export HOME=DIR; ... ~/NAME", "export HOME=" + folder + "; sort -o ~/" + name(t) + " " + ordinary()},
             {"HOME=DIR; cd && ... > NAME", "HOME=" + folder + "; cd && " + writer() + " > " + name(t)},
             {"HOME=DIR; ... > $HOME/NAME", "HOME=" + folder + "; " + writer() + " > \"$HOME\"/" + name(t)},
+            {"HOME=$PWD/PARENT; cd; ... > DIR/NAME", "HOME=" + fromHere(std::string(Path::parent(linked))) + "; cd; " +
+                                                         writer() + " > " + Path::lastComponent(linked) + "/" +
+                                                         name(t)},
         };
         const auto& [variant, text] = draw_.pick(forms);
         set("HOME moved in the line", variant, framed(text));
