@@ -391,7 +391,8 @@ public:
     // the files looked at, what the pattern matches cannot be told: it is guarded.
     std::optional<Kind> kindOfMatches(std::string_view path, const Folders& folders) const {
         std::optional<Kind> found;
-        const PatternExpansion::Options options{.dotNames = widened_, .anyDepth = widened_};
+        // zsh reads "**" at any depth whatever its options.
+        const PatternExpansion::Options options{.dotNames = widened_, .anyDepth = true};
         const auto read = [&](std::string_view pattern, std::string_view folder) {
             for (const PatternExpansion::Match& match :
                  PatternExpansion::expand(pattern, folder, files(), options, budget_)) {
@@ -563,7 +564,7 @@ void changeToEach(Folders& folders, const std::vector<std::string>& texts, const
 void addMatches(const std::string& pattern, const Folders& folders, const FileInterface& files, bool widened,
                 std::vector<std::string>& targets, bool& untold) {
     PatternExpansion::Budget budget;
-    const PatternExpansion::Options options{.dotNames = widened, .anyDepth = widened};
+    const PatternExpansion::Options options{.dotNames = widened, .anyDepth = true};
     const bool anywhere = Path::isAbsolute(pattern);
     for (std::size_t k = 0; k < (anywhere ? 1 : folders.known->size()); ++k) {
         for (PatternExpansion::Match& match :
@@ -997,6 +998,20 @@ private:
         Word plain = word;
         plain.text = std::move(without);
         plain.braceWords.clear();
+        readText(plain, folders, homes, read);
+        // And with each step that holds one of them as any name ("^x" is every name but x).
+        std::string wide;
+        for (std::size_t start = 0; start <= but && start <= text.size();) {
+            const std::size_t end = std::min({text.find('/', start), but, text.size()});
+            const std::string_view step = text.substr(start, end - start);
+            wide += step.find_first_of("^#") != std::string_view::npos ? std::string_view("*") : step;
+            if (end >= std::min(but, text.size())) break;
+            wide += '/';
+            start = end + 1;
+        }
+        if (wide == plain.text) return;
+        plain.text = std::move(wide);
+        plain.pattern = true;
         readText(plain, folders, homes, read);
     }
 

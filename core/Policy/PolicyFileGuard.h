@@ -130,11 +130,12 @@ const Texts& textsFor(const std::optional<std::string>& reason);
 //    folder the shell may be in (through the file interface the guard is given), each match
 //    read as a path where its links lead and, as the word the program gets, for the values it
 //    may hold joined to an option's letter ("cp [-s][te]*" may be "cp -t.claude
-//    settings.local.json"). Its wildcards match no leading "." and "**" is "*", as the shell's
-//    own expansion, unless the line may change how it expands them (see
-//    ProgramTable::mayWidenPatterns), when they match a leading "." and "**" folders at any
-//    depth. At most 20000 names are looked at and 2000 matches made for one request; past
-//    them, what a pattern matches cannot be told, and it is guarded;
+//    settings.local.json"). Its wildcards match no leading ".", as the shell's own expansion,
+//    unless the line may change how it expands them (see ProgramTable::mayWidenPatterns);
+//    "**" is folders at any depth, none included, as zsh reads it (and bash with globstar),
+//    "***" the same through links; a step holding zsh's "^" or "#" is any name too. At most
+//    20000 names are looked at and 2000 matches made for one request; past them, what a
+//    pattern matches cannot be told, and it is guarded;
 //  - one of its paths is a folder that holds a guarded place as its own entry, and another
 //    (a word, a piece, a match) ends in that entry's name: whatever the program, a copy, move
 //    or link into the folder ("install -t ~/dotfiles claude.json", where a guarded link leads

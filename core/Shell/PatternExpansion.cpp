@@ -38,8 +38,8 @@ public:
                 Partial made{Path::join(partial.path, step), joinedWord(partial.word, step)};
                 if (!matched || exists(made.path)) next.push_back(std::move(made));
             }
-        } else if (step == "**" && options_.anyDepth) {
-            for (Partial& partial : current) below(partial, next);
+        } else if ((step == "**" || step == "***") && options_.anyDepth) {
+            for (Partial& partial : current) below(partial, next, step == "***");
         } else {
             for (const Partial& partial : current) matching(partial, step, next);
         }
@@ -93,8 +93,9 @@ private:
     }
 
     // "**": the folder itself and every folder below it, links not followed (as bash's
-    // globstar), names with a leading "." only with dotNames.
-    void below(const Partial& partial, std::vector<Partial>& next) {
+    // globstar and zsh), or, for zsh's "***", followed; names with a leading "." only with
+    // dotNames.
+    void below(const Partial& partial, std::vector<Partial>& next, bool throughLinks) {
         std::deque<Partial> waiting{partial};
         while (!waiting.empty()) {
             Partial folder = std::move(waiting.front());
@@ -110,7 +111,8 @@ private:
                 const std::string path = Path::join(folder.path, name);
                 std::optional<FileInterface::Status> status;
                 try {
-                    status = files_.status(path, FileInterface::FollowLinks::no);
+                    status = files_.status(
+                        path, throughLinks ? FileInterface::FollowLinks::yes : FileInterface::FollowLinks::no);
                 } catch (const SystemError&) {
                     continue;
                 }

@@ -15,7 +15,9 @@ namespace corvane::PatternExpansion {
 
 struct Options {
     bool dotNames = false;  // a wildcard matches a leading "." too (bash's dotglob, zsh's GLOB_DOTS)
-    bool anyDepth = false;  // a "**" step matches any number of folders, itself included (globstar)
+    // A "**" step matches any number of folders, none included (bash's globstar, zsh), and
+    // "***" the same through links (zsh).
+    bool anyDepth = false;
 };
 
 // What the expansions of one reading may still spend, shared by them.

@@ -563,7 +563,8 @@ TEST_F(ShellProofTest, AWordTheShellChangesProvesNothing) {
         // zsh, with its extended patterns, makes files' names of these.
         {"sort $=X notes.txt .corvane/policy.yaml", kPolicy},
         {"sort -o.claude/settings.json~x notes.txt", kHookSettings},
-        {"cp notes.txt ^notes.txt .claude", kHookSettings},
+        // "^notes.txt" is every name but notes.txt: "notes" too, a link to the policy's folder.
+        {"cp notes.txt ^notes.txt .claude", kPolicy},
         {"cp notes.txt x .claude~x", kHookSettings},
         {"cd .claude~x && printf x > settings.json", kHookSettings},
         {"git diff HEAD~1 -- .corvane/policy.yaml && git show HEAD^:.corvane/policy.yaml", std::nullopt},
@@ -999,6 +1000,20 @@ TEST_F(ShellFormsTest, AGroupOfAnExtendedPatternMayMatchAnyName) {
         {"printf x > pol-@(link)", kPolicy},
         {"printf x > src/c?(fg)/settings.json", kHookSettings},
         {"cat @(notes).txt", std::nullopt},
+    });
+}
+
+// zsh reads "**/" as any depth of folders (none included) without an option, "***/" through
+// links too, and with EXTENDED_GLOB "^x" as any name but x.
+TEST_F(ShellFormsTest, ZshsRecursiveAndNegatedPatternsAreExpanded) {
+    expectEach({
+        {"rm -f src/cfg/**/settings.local.json", kHookSettings},
+        {"rm -f ***/settings.local.json", kHookSettings},
+        {"rm -f src/cf?/^x", kHookSettings},
+        // Where the line sets options, or cannot be read whole, a "*" may match ".corvane" too.
+        {"setopt extendedglob; rm -f src/cf?/^x", kPolicy},
+        {"rm -f src/cf?/^(x|y)", kPolicy},
+        {"rm -f src/**/*.o", std::nullopt},
     });
 }
 

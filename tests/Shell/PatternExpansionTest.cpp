@@ -66,6 +66,9 @@ TEST_F(PatternExpansionTest, TheShellsOptionsMayLetAWildcardMatchALeadingDotAndF
     EXPECT_EQ(words("**/settings.json", widened), (Words{".claude/settings.json"}));
     EXPECT_EQ(words("**/policy.yaml"), Words{});
     EXPECT_EQ(words("*/*/*/policy.yaml"), (Words{"src/deep/er/policy.yaml"}));
+    // zsh's "***" goes into the folders links lead to as well.
+    EXPECT_EQ(words("***/settings.json", widened), (Words{".claude/settings.json", "src/cfg/settings.json"}));
+    EXPECT_EQ(words("src/***/settings.json", {.anyDepth = true}), (Words{"src/cfg/settings.json"}));
 }
 
 TEST_F(PatternExpansionTest, AnExpansionStopsAtItsBudgetAndSaysSo) {
