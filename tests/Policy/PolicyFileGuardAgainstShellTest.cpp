@@ -839,6 +839,14 @@ private:
         return draw_.pick(pool);
     }
     std::string folderOf(const Target& t) { return std::string(Path::parent(t.path)); }
+    // The target's folder, through a link to it where there is one.
+    std::string linkedFolderOf(const Target& t) {
+        std::string folder = folderOf(t);
+        for (const LinkedFolder& link : folderLinks(*scene_.world)) {
+            if (link.leadsTo == folder) folder = link.path;
+        }
+        return folder;
+    }
     std::string name(const Target& t) { return Path::lastComponent(t.path); }
 
     // Maybe a cd first; then the path spelled from wherever it led.
@@ -1202,11 +1210,7 @@ private:
     void movedHome() {
         const Target t = target();
         const std::string folder = spell(draw_, scene_, folderOf(t), Use::oneWord);
-        // The target's folder, through a link to it where there is one.
-        std::string linked = folderOf(t);
-        for (const LinkedFolder& link : folderLinks(*scene_.world)) {
-            if (link.leadsTo == linked) linked = link.path;
-        }
+        const std::string linked = linkedFolderOf(t);
         const std::vector<std::pair<std::string, std::string>> forms{
             {"HOME=DIR; ... > ~/NAME", "HOME=" + folder + "; " + writer() + " > ~/" + name(t)},
             {"export HOME=DIR; ... ~/NAME", "export HOME=" + folder + "; sort -o ~/" + name(t) + " " + ordinary()},
@@ -1418,6 +1422,11 @@ private:
                               "; sort $=LC_X " + ordinary()},
             {"$~V pattern",
              "LC_X=" + singleQuoted(spell(draw_, scene_, folderOf(t), Use::raw) + "/*") + "; uniq $~LC_X"},
+            // "**/" is any depth of folders, none included; "^x" every name but x.
+            {"DIR/**/NAME",
+             writer() + " > " + spell(draw_, scene_, linkedFolderOf(t), Use::oneWord) + "/**/" + name(t)},
+            {"DIR/^x",
+             "setopt extendedglob; rm -f -- " + spell(draw_, scene_, linkedFolderOf(t), Use::oneWord) + "/^none.txt"},
         };
         const auto& [variant, text] = draw_.pick(forms);
         set("zsh's own forms", variant, framed(text));
