@@ -195,7 +195,9 @@ const Texts& textsFor(const std::optional<std::string>& reason);
 // the programs (git's hooks and configuration, the pager or editor a variable names, LESSOPEN,
 // a ripgrep configuration) written in one call or in the agent's environment and acted on in a
 // later one; a folder above a guarded one moved away; a write through /proc or a descriptor's
-// path, unless the line names a guarded place otherwise; Claude Code's managed settings;
+// path, unless the line names a guarded place otherwise; a program that changes files it finds
+// or tracks without their names on the line ("git checkout -- .", "git stash", "find . -name
+// settings.json -path '*laude*' -delete"); Claude Code's managed settings;
 // Codex's apply_patch, whose patch is not read for the files it changes. Every other tool, the
 // reading ones included, is never guarded.
 std::optional<Kind> guards(const PermissionRequest& request, const std::string& globalFilePath,
