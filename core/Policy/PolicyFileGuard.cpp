@@ -440,6 +440,12 @@ public:
                 if (read) read->emplace(piece);
             } else if (untold + 1 < piece.size() && piece[untold + 1] == '/') {
                 note(found, places_.kindOfEnding(piece.substr(untold + 2), widened_));
+            } else if (untold + 1 < piece.size()) {
+                // The part that cannot be told ends a name and may hold any folders before it,
+                // and a "." first ("${X}ane/policy.yaml", "$(printf .clau)de/settings.json").
+                std::string ending = "*";
+                ending += piece.substr(untold + 1);
+                note(found, places_.kindOfEnding(ending, true));
             }
         };
         readPiece(text);

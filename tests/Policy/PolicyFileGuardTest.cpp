@@ -979,6 +979,20 @@ TEST_F(ShellFormsTest, TheWorkingFolderIsReadWhereverTheShellIs) {
     });
 }
 
+// A name whose beginning cannot be told (a variable's or a substitution's value, which may hold
+// folders and a "." first) may be any name that ends as it does.
+TEST_F(ShellFormsTest, ANameBegunByWhatCannotBeToldMayBeAnyNameEndingSo) {
+    expectEach({
+        {"X=.corv; printf x > \"${X}ane/policy.yaml\"", kPolicy},
+        {"printf x > \"$(printf %s .clau)de/settings.json\"", kHookSettings},
+        {"printf x > $(echo ~/.codex/con)fig.toml", kHookSettings},
+        {"X=.corvane/pol; printf x > \"${X}icy.yaml\"", kPolicy},
+        {"cp notes.txt \"$D\"x/settings.local.json", kHookSettings},
+        {"printf x > \"${X}.txt\"", std::nullopt},
+        {"printf x > \"${X}\"", std::nullopt},
+    });
+}
+
 // A "cd" to a word a brace makes leads where that word does.
 TEST_F(ShellFormsTest, AFolderABraceLeadsToIsFollowed) {
     expectEach(
