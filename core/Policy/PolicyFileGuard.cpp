@@ -839,12 +839,14 @@ std::optional<Kind> setUpChanges(std::span<const std::string_view> arguments, bo
     return found;
 }
 
-// What a command's words would change by running the set-up tool.
+// What a command's words would change by running the set-up tool. Named after the program, the
+// tool is run with words the command's own do not show (xargs adds them, find puts names in
+// place of "{}", xargs -I replaces any word), unless the program is known to run nothing.
 std::optional<Kind> setUpChangesBy(const ShellWords::Command& command) {
     for (std::size_t i = 0; i < command.words.size(); ++i) {
         if (!maySetUp(command.words[i], i == 0)) continue;
         std::vector<std::string_view> arguments;
-        bool allKnown = true;
+        bool allKnown = i == 0 || ProgramTable::writesOf(command.words).has_value();
         for (std::size_t k = i + 1; k < command.words.size(); ++k) {
             arguments.push_back(command.words[k].text);
             allKnown = allKnown && command.words[k].known && !command.words[k].fields;
@@ -947,7 +949,15 @@ public:
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             if (pieces[i].ends_with(Locations::kSetupToolName) &&
                 Path::lastComponent(pieces[i]) == Locations::kSetupToolName) {
-                note(found_, setUpChanges(std::span(pieces).subspan(i + 1), true));
+                // Words may be added after the last one the text shows (xargs, a program's own
+                // list of arguments), or stand for others: the tool's words are told only when
+                // a plain word follows it, which the tool refuses unless it is a command.
+                const std::span<const std::string_view> rest = std::span(pieces).subspan(i + 1);
+                const bool told = !rest.empty() && std::all_of(rest.front().begin(), rest.front().end(), [](char c) {
+                    return Text::isAsciiLetter(c) || Text::isAsciiDigit(c) || c == '-' || c == '_' || c == '=' ||
+                           c == '.' || c == '/';
+                });
+                note(found_, setUpChanges(rest, told));
             }
         }
         noteMentions(unquoted);
