@@ -123,13 +123,13 @@ const Texts& textsFor(const std::optional<std::string>& reason);
 //    told (after a "cd" whose target cannot be told, or behind another variable:
 //    "$DIR/.claude/settings.json") is guarded when its steps end a guarded place or lead from
 //    such an ending into a guarded folder, a step with a pattern standing for each name it
-//    matches. A word with a pattern ("*", "?", "[", quoted or not; a group of an extended
-//    pattern, "@(…)", "!(…)", zsh's "(…)", read as a "*") is guarded when a step of it
-//    matches ".corvane", or when it, or a folder above it that holds guarded entries, matches a
-//    guarded place; and it is expanded as the shell expands it, against the files, in every
-//    folder the shell may be in (through the file interface the guard is given), each match
-//    read as a path where its links lead and, as the word the program gets, for the values it
-//    may hold joined to an option's letter ("cp [-s][te]*" may be "cp -t.claude
+//    matches; a name that what cannot be told begins ("${X}ane/policy.yaml") stands for every
+//    name ending so, a leading "." and folders before it included. A word with a pattern ("*", "?", "[", quoted or not;
+//    a group of an extended pattern, "@(…)", "!(…)", zsh's "(…)", read as a "*") is guarded when a step of it matches
+//    ".corvane", or when it, or a folder above it that holds guarded entries, matches a guarded place; and it is
+//    expanded as the shell expands it, against the files, in every folder the shell may be in (through the file
+//    interface the guard is given), each match read as a path where its links lead and, as the word the program gets,
+//    for the values it may hold joined to an option's letter ("cp [-s][te]*" may be "cp -t.claude
 //    settings.local.json"). Its wildcards match no leading ".", as the shell's own expansion,
 //    unless the line may change how it expands them (see ProgramTable::mayWidenPatterns);
 //    "**" is folders at any depth, none included, as zsh reads it (and bash with globstar),
@@ -142,16 +142,17 @@ const Texts& textsFor(const std::optional<std::string>& reason);
 //    to ~/dotfiles/claude.json) lands on it;
 //  - it runs the set-up tool (named by any path, or as the program by a pattern that matches
 //    it or by what cannot be told) to install or uninstall (the hook's settings) or to write
-//    the starter policy (the policy), or with words that cannot be told; its status and help
-//    only read;
+//    the starter policy (the policy), or with words that cannot be told, which it has wherever
+//    another program that may run it names it ("xargs corvane-setup", "find -exec"); its status
+//    and help only read;
 //  - or the text a program may run as code, which the reader hands over as it stands (each
 //    word, each here-document's body, and the whole line when the reader could not read it
 //    completely), names a guarded place: read as a command line of its own (four deep) as
 //    above, and read roughly (line continuations joined, every quote and backslash and a "$"
 //    before a quote dropped, cut at blanks and the characters above) for a guarded path
 //    (tidied, and where its links lead from the folders known), the set-up tool's name followed
-//    by one of its changing commands, the name
-//    CORVANE_POLICY_HOME, or, where nothing else is found, ".corvane" as a whole name (in any
+//    by one of its changing commands or by nothing plain (words may be added after it), the
+//    name CORVANE_POLICY_HOME, or, where nothing else is found, ".corvane" as a whole name (in any
 //    letter case, with no letter, digit, ".", "_", "-" or non-ASCII byte on either side). A
 //    line that expands CORVANE_POLICY_HOME is guarded too.
 // In both readings a word is also cut only at the characters outside the steps of guarded
