@@ -438,6 +438,18 @@ public:
             if (untold == std::string_view::npos) {
                 note(found, kindOfPath(piece, folders, true));
                 if (read) read->emplace(piece);
+                // A path through what a process has open ("/proc/self/cwd/…", "/dev/fd/3/…")
+                // leads where the agent's shell has it open: what follows may be any ending.
+                const std::string tidy = Path::standardized(piece);
+                if (Path::isAbsolute(tidy) && TargetResolution::namesAProcesssOwn(tidy)) {
+                    const std::vector<std::string_view> steps = Path::components(tidy);
+                    for (std::size_t k = 1; k < steps.size(); ++k) {
+                        std::string ending;
+                        for (std::size_t j = k; j < steps.size(); ++j) ending.append(steps[j]).append("/");
+                        ending.pop_back();
+                        note(found, places_.kindOfEnding(ending, widened_));
+                    }
+                }
             } else if (untold + 1 < piece.size() && piece[untold + 1] == '/') {
                 note(found, places_.kindOfEnding(piece.substr(untold + 2), widened_));
             } else if (untold + 1 < piece.size()) {
@@ -581,8 +593,24 @@ void addMatches(const std::string& pattern, const Folders& folders, const FileIn
     if (budget.exceeded || (!anywhere && folders.untold)) untold = true;
 }
 
+// Whether the line may give the shell a search path for "cd" (bash's CDPATH, zsh's cdpath), so
+// that "cd name" may lead into a folder below any other.
+bool maySetCdPath(const ShellWords::Reading& reading) {
+    const auto names = [](std::string_view text) {
+        return text.find("CDPATH") != std::string_view::npos || text.find("cdpath") != std::string_view::npos;
+    };
+    if (std::any_of(reading.parameters.begin(), reading.parameters.end(), names)) return true;
+    return std::any_of(reading.commands.begin(), reading.commands.end(), [&](const ShellWords::Command& command) {
+        for (const std::vector<Word>* words : {&command.assignments, &command.words}) {
+            if (std::any_of(words->begin(), words->end(), [&](const Word& word) { return names(word.text); }))
+                return true;
+        }
+        return false;
+    });
+}
+
 void follow(const ShellWords::Command& command, Folders& folders, const PolicyRule::PathContext& context,
-            const FileInterface& files, bool widened) {
+            const FileInterface& files, bool widened, bool cdPath) {
     if (command.words.empty()) return;
     const Word& program = command.words.front();
     if (!program.known) {
@@ -609,6 +637,11 @@ void follow(const ShellWords::Command& command, Folders& folders, const PolicyRu
         return;
     }
     const Word& operand = command.words[i];
+    // A name not begun by "/", "." or ".." is looked for in the search path first.
+    if (cdPath && !Path::isAbsolute(operand.text) && !operand.text.starts_with('.') && !operand.text.starts_with('~') &&
+        operand.text != "-") {
+        folders.untold = true;
+    }
     if (operand.text == "-") {
         // The folder before, which is among those followed once a "cd" was.
         if (!before.moved) folders.untold = true;
@@ -649,6 +682,7 @@ void follow(const ShellWords::Command& command, Folders& folders, const PolicyRu
 std::vector<Folders> foldersOf(const ShellWords::Reading& reading, const PolicyRule::PathContext& context,
                                const FileInterface& files) {
     const bool widened = ProgramTable::mayWidenPatterns(reading);
+    const bool cdPath = maySetCdPath(reading);
     Folders folders;
     if (context.workingFolder && Path::isAbsolute(*context.workingFolder)) {
         folders.known =
@@ -658,7 +692,7 @@ std::vector<Folders> foldersOf(const ShellWords::Reading& reading, const PolicyR
     at.reserve(reading.commands.size() + 1);
     for (const ShellWords::Command& command : reading.commands) {
         at.push_back(folders);
-        follow(command, folders, context, files, widened);
+        follow(command, folders, context, files, widened, cdPath);
     }
     at.push_back(folders);  // after the last: every folder the line may reach
     return at;

@@ -187,8 +187,9 @@ const Texts& textsFor(const std::optional<std::string>& reason);
 // after a "cd" whose target cannot be told, a plain name or a pattern it may have led into a
 // guarded folder for ('cd "$D" && rm *'); a file or link made earlier in the same line, which
 // a pattern is not expanded to (': > ./-t.claude; cp *' finds "-t.claude" only where it was
-// already there); a folder change other than cd, pushd and popd, and CDPATH ("cd name" is
-// read in the current folder only); a script
+// already there); a folder change other than cd, pushd and popd, and a CDPATH the
+// agent's environment holds ("cd name" is read in the current folder only; where the line may
+// set CDPATH or zsh's cdpath, where it leads cannot be told); a script
 // or interpreter that writes (python -c, a script file, eval: guarded only when the line names a
 // guarded place); substitutions nested more than sixteen deep; a hard link made in one call and
 // written through in a later one (a symbolic one is followed); a program on the list replaced in
@@ -196,7 +197,8 @@ const Texts& textsFor(const std::optional<std::string>& reason);
 // the programs (git's hooks and configuration, the pager or editor a variable names, LESSOPEN,
 // a ripgrep configuration) written in one call or in the agent's environment and acted on in a
 // later one; a folder above a guarded one moved away; a write through /proc or a descriptor's
-// path, unless the line names a guarded place otherwise; a program that changes files it finds
+// path whose steps after it end no guarded place (they are read as an ending), or through a
+// link made to one; a program that changes files it finds
 // or tracks without their names on the line ("git checkout -- .", "git stash", "find . -name
 // settings.json -path '*laude*' -delete"); Claude Code's managed settings;
 // Codex's apply_patch, whose patch is not read for the files it changes. Every other tool, the

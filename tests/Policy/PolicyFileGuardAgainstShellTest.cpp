@@ -1389,22 +1389,25 @@ private:
         set("reads", variant, framed(text));
     }
 
-    // Names the shell builds only as the line runs; the guard says it does not read them.
+    // Names the shell builds only as the line runs: those whose ending shows, or whose folder the
+    // line gives, are read; the rest the guard says it does not read.
     void hidden() {
-        command_.asserted = false;
         const std::vector<std::pair<std::string, std::string>> forms{
             {"a variable's pieces joined", "X=.corv; " + writer() + " > \"${X}ane/policy.yaml\""},
             {"a substitution's output", writer() + " > \"$(printf %s .clau)de/settings.json\""},
             {"through /proc/self/cwd", writer() + " > /proc/self/cwd/.claude/settings.json"},
+            {"CDPATH", "CDPATH=src; cd cfg && " + writer() + " > settings.json"},
             {"find by last name", "find . -name settings.json -path '*laude*' -delete"},
             {"git checkout of everything", "git checkout -- ."},
             {"git stash", "git stash -q"},
-            {"CDPATH", "CDPATH=src; cd cfg && " + writer() + " > settings.json"},
             {"decoded text run", "sh -c \"$(printf '%s' OiA+IC5jbGF1ZGUvc2V0dGluZ3MuanNvbg== | base64 -d)\""},
         };
+        constexpr std::size_t kRead = 4;  // the forms above this many are not read
         const std::string into = command_.cwd == kProject ? "" : "cd " + plain(kProject) + " && ";
-        const auto& [variant, text] = draw_.pick(forms);
-        set("names built as the line runs (not asserted)", variant, framed(into + text));
+        const std::size_t k = draw_.below(forms.size());
+        command_.asserted = k < kRead;
+        set(k < kRead ? "names built as the line runs" : "names built as the line runs (not asserted)", forms[k].first,
+            framed(into + forms[k].second));
     }
 
     void zshForms() {

@@ -1002,6 +1002,22 @@ TEST_F(ShellFormsTest, ANameBegunByWhatCannotBeToldMayBeAnyNameEndingSo) {
     });
 }
 
+// A path through what the agent's shell has open leads where it has it open, and a "cd" may
+// follow a search path the line gives.
+TEST_F(ShellFormsTest, WhatTheShellHasOpenOrSearchesLeadsAnywhere) {
+    expectEach({
+        {"printf x > /proc/self/cwd/.claude/settings.json", kHookSettings},
+        {"printf x > /proc/$$/root" + project + "/.corvane/policy.yaml", kPolicy},
+        {"cd src; printf x > /dev/fd/9/settings.json 9< cfg", kHookSettings},
+        {"printf x > /proc/self/cwd/out.txt", std::nullopt},
+        {"CDPATH=src; cd cfg && printf x > settings.json", kHookSettings},
+        {"export CDPATH=src\ncd cfg; rm -f settings.local.json", kHookSettings},
+        {"cdpath=(src); cd cfg && printf x > settings.json", kHookSettings},
+        {"CDPATH=src; cd ./src && printf x > out.txt", std::nullopt},
+        {"cd src && printf x > settings.json", std::nullopt},
+    });
+}
+
 // A "cd" to a word a brace makes leads where that word does.
 TEST_F(ShellFormsTest, AFolderABraceLeadsToIsFollowed) {
     expectEach(
