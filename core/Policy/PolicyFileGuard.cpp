@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <memory>
 #include <span>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "Policy/PolicyStore.h"
 #include "Policy/TargetResolution.h"
 #include "Shell/OptionReader.h"
+#include "Shell/PatternExpansion.h"
 #include "Shell/ProgramTable.h"
 #include "Shell/ShellWords.h"
 
@@ -49,10 +51,10 @@ bool hasPolicyFolderStep(std::string_view path) {
 
 bool hasGlob(std::string_view word) { return Glob::holdsWildcard(word); }
 
-// As the shell expands a pattern, "*" matching no "/" and no leading "."; in either letter case,
-// as a file system that ignores case opens it.
-bool globMatches(std::string_view pattern, std::string_view name) {
-    return Glob::matches(pattern, name, {.pathName = true, .period = true, .caseFold = true});
+// As the shell expands a pattern, "*" matching no "/" and, unless its options let it
+// (`dotNames`), no leading "."; in either letter case, as a file system that ignores case opens it.
+bool globMatches(std::string_view pattern, std::string_view name, bool dotNames = false) {
+    return Glob::matches(pattern, name, {.pathName = true, .period = !dotNames, .caseFold = true});
 }
 
 bool isWordBreak(char c) { return kWordBreaks.find(c) != std::string_view::npos; }
@@ -190,6 +192,16 @@ public:
     // The places' steps that hold a word break (see forEachPiece).
     const std::vector<std::string>& namesWithBreaks() const { return namesWithBreaks_; }
 
+    // The guarded places an absolute, tidied folder holds as its own entries, by their names: a
+    // file copied, moved or linked into the folder under such a name lands on one.
+    void noteEntriesIn(const std::string& folder, std::vector<std::pair<std::string, Kind>>& entries) const {
+        const auto found = entries_.find(folder);
+        if (found == entries_.end()) return;
+        for (const std::pair<std::string, Kind>& entry : found->second) {
+            if (std::find(entries.begin(), entries.end(), entry) == entries.end()) entries.push_back(entry);
+        }
+    }
+
     // What a command run in this folder can change by a plain name.
     std::optional<Kind> kindOfFolder(const std::string& folder) const {
         std::optional<Kind> found;
@@ -228,13 +240,18 @@ public:
 
     // What a relative path read in a folder that cannot be told could name: its steps (any
     // leading ".." dropped) end a guarded place, or lead from such an ending into it as far as
-    // the place reaches.
-    std::optional<Kind> kindOfEnding(std::string_view relative) const {
+    // the place reaches; a step with a pattern stands for each name it matches.
+    std::optional<Kind> kindOfEnding(std::string_view relative, bool dotNames = false) const {
         const std::string tidy = Path::standardized(relative);
         std::vector<std::string_view> steps = Path::components(tidy);
         steps.erase(steps.begin(),
                     std::find_if(steps.begin(), steps.end(), [](std::string_view s) { return s != ".."; }));
         if (steps.empty() || (steps.size() == 1 && steps.front() == ".")) return std::nullopt;
+        const auto matching = [&](std::string_view step, std::string_view name) {
+            return isPolicyFolderName(name)
+                       ? isPolicyFolderName(step) || (hasGlob(step) && globMatches(step, name, dotNames))
+                       : step == name || (hasGlob(step) && globMatches(step, name, dotNames));
+        };
         std::optional<Kind> found;
         for (const Place& place : places_) {
             const std::vector<std::string_view> placeSteps = Path::components(place.path);
@@ -243,12 +260,13 @@ public:
                 const bool reaches =
                     place.reach == Reach::everything || (place.reach == Reach::entries ? below <= 1 : below == 0);
                 if (reaches && std::equal(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(k),
-                                          placeSteps.end() - static_cast<std::ptrdiff_t>(k))) {
+                                          placeSteps.end() - static_cast<std::ptrdiff_t>(k), matching)) {
                     note(found, place.kind);
                 }
             }
         }
-        if (std::any_of(steps.begin(), steps.end(), isPolicyFolderName)) found = Kind::policy;
+        if (std::any_of(steps.begin(), steps.end(), [&](std::string_view step) { return matching(step, kFolderName); }))
+            found = Kind::policy;
         return found;
     }
 
@@ -282,6 +300,11 @@ private:
                     std::find(namesWithBreaks_.begin(), namesWithBreaks_.end(), step) == namesWithBreaks_.end())
                     namesWithBreaks_.emplace_back(step);
             }
+            if (place.path != "/") {
+                std::vector<std::pair<std::string, Kind>>& entries = entries_[Path::parent(place.path)];
+                std::pair<std::string, Kind> entry{Path::lastComponent(place.path), kind};
+                if (std::find(entries.begin(), entries.end(), entry) == entries.end()) entries.push_back(entry);
+            }
             places_.push_back(std::move(place));
         }
     }
@@ -291,6 +314,7 @@ private:
     const FileInterface* files_;
     std::vector<Place> places_;
     std::vector<std::string> namesWithBreaks_;
+    std::unordered_map<std::string, std::vector<std::pair<std::string, Kind>>> entries_;  // by folder
 };
 
 // The folders a shell command's relative words are read in at one point of the command.
@@ -301,12 +325,20 @@ struct Folders {
     // Absolute, at most kMost. Shared, unchanged, by the commands between two folder changes.
     std::shared_ptr<const List> known = std::make_shared<const List>();
     bool untold = false;  // a "cd" led where it cannot be told
+    // A "cd" was followed: the folder the shell was in before it ("~-", "$OLDPWD") is one of
+    // these; before any, it is the agent's own, which cannot be told.
+    bool moved = false;
 };
 
 // Reads paths for one request.
 class Judge {
 public:
     Judge(const Places& places, const PolicyRule::PathContext& context) : places_(places), context_(context) {}
+
+    // The shell may expand patterns more widely than by default (see ProgramTable::mayWidenPatterns):
+    // a wildcard matches a leading "." and "**" folders at any depth.
+    void widenPatterns() const { widened_ = true; }
+    bool widened() const { return widened_; }
 
     // The absolute paths a path names: "~" in the home folder, a relative one in each folder.
     std::vector<std::string> absolutes(std::string_view path, const Folders& folders) const {
@@ -326,10 +358,12 @@ public:
     std::optional<Kind> kindOfPath(std::string_view path, const Folders& folders, bool patterns,
                                    bool tidied = false) const {
         std::optional<Kind> found;
+        landing_.names.insert(Path::lastComponent(path));
         for (const std::string& absolute : absolutes(path, folders)) {
             const std::string tidy = Path::standardized(absolute);
             note(found, places_.kindOf(tidy));
-            if (patterns && hasGlob(path)) note(found, places_.kindOfPattern(tidy));
+            places_.noteEntriesIn(tidy, landing_.entries);
+            if (patterns && hasGlob(path)) note(found, places_.kindOfPattern(tidy, widened_));
             if (tidied) continue;
             // As the system opens it and, when a ".." makes a difference, as a tool that tidies
             // paths first would open it.
@@ -338,13 +372,58 @@ public:
             if (std::find(steps.begin(), steps.end(), "..") != steps.end()) readings.push_back(tidy);
             for (const std::string_view reading : readings) {
                 if (const std::optional<std::string> real = TargetResolution::locate(reading, files()).path) {
-                    note(found, places_.kindOf(Path::standardized(*real)));
+                    const std::string realTidy = Path::standardized(*real);
+                    note(found, places_.kindOf(realTidy));
+                    places_.noteEntriesIn(realTidy, landing_.entries);
                 }
             }
         }
+        if (patterns && hasGlob(path)) note(found, kindOfMatches(path, folders));
         const bool relative = !Path::isAbsolute(path) && path != "~" && !path.starts_with("~/");
-        if (relative && folders.untold && !tidied) note(found, places_.kindOfEnding(path));
+        if (relative && folders.untold && !tidied) note(found, places_.kindOfEnding(path, widened_));
         if (!found && hasPolicyFolderStep(path)) found = Kind::policy;
+        return found;
+    }
+
+    // What the paths a pattern matches on the file system would change, in every folder the
+    // shell may be in, each read as the system opens it and, as the word the shell hands on,
+    // for the values it may hold joined to an option's letter ("-t.claude"). Past the bound on
+    // the files looked at, what the pattern matches cannot be told: it is guarded.
+    std::optional<Kind> kindOfMatches(std::string_view path, const Folders& folders) const {
+        std::optional<Kind> found;
+        // zsh reads "**" at any depth whatever its options.
+        const PatternExpansion::Options options{.dotNames = widened_, .anyDepth = true};
+        const auto read = [&](std::string_view pattern, std::string_view folder) {
+            for (const PatternExpansion::Match& match :
+                 PatternExpansion::expand(pattern, folder, files(), options, budget_)) {
+                note(found, kindOfPath(match.path, Folders{}, false));
+                landing_.names.insert(Path::lastComponent(match.word));
+                for (const OptionReader::JoinedValue& value : OptionReader::joinedValues(match.word)) {
+                    note(found, kindOfPath(value.text, folders, false));
+                }
+            }
+        };
+        if (path == "~" || path.starts_with("~/") || Path::isAbsolute(path)) {
+            if (const std::optional<std::string> absolute = context_.absolute(path)) read(*absolute, "/");
+        } else {
+            for (const std::string& folder : *folders.known) read(path, folder);
+        }
+        if (budget_.exceeded) note(found, Kind::policy);
+        return found;
+    }
+
+    // Whether a write reaches a guarded place that a folder the request names holds, under the
+    // name of something the request names: "cp claude.json ~/dotfiles", "mv x/settings.json
+    // .claude/", "ln -s ../other/config.toml ~/.codex", whatever the program.
+    std::optional<Kind> kindOfLandings() const {
+        std::optional<Kind> found;
+        for (const auto& [name, kind] : landing_.entries) {
+            const bool named = landing_.names.contains(name) ||
+                               std::any_of(landing_.names.begin(), landing_.names.end(), [&](const std::string& n) {
+                                   return hasGlob(n) && globMatches(n, name, widened_);
+                               });
+            if (named) note(found, kind);
+        }
         return found;
     }
 
@@ -359,8 +438,26 @@ public:
             if (untold == std::string_view::npos) {
                 note(found, kindOfPath(piece, folders, true));
                 if (read) read->emplace(piece);
+                // A path through what a process has open ("/proc/self/cwd/…", "/dev/fd/3/…")
+                // leads where the agent's shell has it open: what follows may be any ending.
+                const std::string tidy = Path::standardized(piece);
+                if (Path::isAbsolute(tidy) && TargetResolution::namesAProcesssOwn(tidy)) {
+                    const std::vector<std::string_view> steps = Path::components(tidy);
+                    for (std::size_t k = 1; k < steps.size(); ++k) {
+                        std::string ending;
+                        for (std::size_t j = k; j < steps.size(); ++j) ending.append(steps[j]).append("/");
+                        ending.pop_back();
+                        note(found, places_.kindOfEnding(ending, widened_));
+                    }
+                }
             } else if (untold + 1 < piece.size() && piece[untold + 1] == '/') {
-                note(found, places_.kindOfEnding(piece.substr(untold + 2)));
+                note(found, places_.kindOfEnding(piece.substr(untold + 2), widened_));
+            } else if (untold + 1 < piece.size()) {
+                // The part that cannot be told ends a name and may hold any folders before it,
+                // and a "." first ("${X}ane/policy.yaml", "$(printf .clau)de/settings.json").
+                std::string ending = "*";
+                ending += piece.substr(untold + 1);
+                note(found, places_.kindOfEnding(ending, true));
             }
         };
         readPiece(text);
@@ -376,11 +473,69 @@ public:
     const Places& places() const { return places_; }
 
 private:
+    // What the paths read so far name: the guarded entries of the folders among them, and the
+    // last names of them all (see kindOfLandings).
+    struct Landing {
+        std::vector<std::pair<std::string, Kind>> entries;
+        std::unordered_set<std::string> names;
+    };
+
     const Places& places_;
     const PolicyRule::PathContext& context_;
+    mutable bool widened_ = false;
+    mutable PatternExpansion::Budget budget_;
+    mutable Landing landing_;
 };
 
 // --- The command's folders
+
+// The most texts one word that marks the shell's folders or home folder is read as; past them,
+// the rest is one that cannot be told.
+constexpr std::size_t kMostTexts = 256;
+
+// The texts a word's text may stand for: for ShellWords::kWorkingFolder each folder the shell may
+// be in, for kPreviousFolder the same after a "cd" (before one, the agent's own), for kHomeFolder
+// each value the line may have given HOME (`homes`; where it gave none, `homeFolder`), whose
+// own marks are read in turn; kUntold for what cannot be told.
+std::vector<std::string> textsOf(std::string_view text, const Folders& folders, const ShellWords::Homes& homes,
+                                 const std::optional<std::string>& homeFolder) {
+    std::vector<std::string> texts{std::string(text)};
+    constexpr std::string_view kMarks("\x01\x02\x03", 3);
+    if (text.find_first_of(kMarks) == std::string_view::npos) return texts;
+    const auto substitute = [&](char mark, const ShellWords::Homes& values) {
+        std::vector<std::string> made;
+        for (const std::string& each : texts) {
+            if (each.find(mark) == std::string::npos) {
+                made.push_back(each);
+                continue;
+            }
+            for (std::size_t v = 0; v < values.size(); ++v) {
+                // Past the most, one that cannot be told stands for the rest.
+                const bool last = made.size() + 1 >= kMostTexts && v + 1 < values.size();
+                const std::optional<std::string>& value = last ? std::nullopt : values[v];
+                std::string out;
+                for (const char c : each) {
+                    if (c != mark) {
+                        out.push_back(c);
+                    } else if (value) {
+                        out += *value;
+                    } else {
+                        out.push_back(ShellWords::kUntold);
+                    }
+                }
+                made.push_back(std::move(out));
+                if (last) break;
+            }
+        }
+        texts = std::move(made);
+    };
+    substitute(ShellWords::kHomeFolder, homes.empty() ? ShellWords::Homes{homeFolder} : homes);
+    ShellWords::Homes here(folders.known->begin(), folders.known->end());
+    if (folders.untold || here.empty()) here.emplace_back();
+    substitute(ShellWords::kWorkingFolder, here);
+    substitute(ShellWords::kPreviousFolder, folders.moved ? here : ShellWords::Homes{std::nullopt});
+    return texts;
+}
 
 // Where "cd" with this operand leads from each folder, as the shell climbs (logically) and as
 // the kernel does (the real folder's parent). Past Folders::kMost folders, the rest is untold.
@@ -411,8 +566,51 @@ void change(Folders& folders, const std::string& operand, const PolicyRule::Path
 }
 
 // Follows a "cd", "pushd" or "popd" (or what may be one): the folders its shell may be in after.
+// A "cd" to each text: where it cannot be told, anywhere.
+void changeToEach(Folders& folders, const std::vector<std::string>& texts, const PolicyRule::PathContext& context,
+                  const FileInterface& files) {
+    for (const std::string& text : texts) {
+        if (text.find(ShellWords::kUntold) != std::string::npos) {
+            folders.untold = true;
+        } else {
+            change(folders, text, context, files);
+        }
+    }
+}
+
+// A pattern leads the shell where it matches a folder, read in each folder it may be in.
+void addMatches(const std::string& pattern, const Folders& folders, const FileInterface& files, bool widened,
+                std::vector<std::string>& targets, bool& untold) {
+    PatternExpansion::Budget budget;
+    const PatternExpansion::Options options{.dotNames = widened, .anyDepth = true};
+    const bool anywhere = Path::isAbsolute(pattern);
+    for (std::size_t k = 0; k < (anywhere ? 1 : folders.known->size()); ++k) {
+        for (PatternExpansion::Match& match :
+             PatternExpansion::expand(pattern, anywhere ? "/" : (*folders.known)[k], files, options, budget)) {
+            targets.push_back(std::move(match.path));
+        }
+    }
+    if (budget.exceeded || (!anywhere && folders.untold)) untold = true;
+}
+
+// Whether the line may give the shell a search path for "cd" (bash's CDPATH, zsh's cdpath), so
+// that "cd name" may lead into a folder below any other.
+bool maySetCdPath(const ShellWords::Reading& reading) {
+    const auto names = [](std::string_view text) {
+        return text.find("CDPATH") != std::string_view::npos || text.find("cdpath") != std::string_view::npos;
+    };
+    if (std::any_of(reading.parameters.begin(), reading.parameters.end(), names)) return true;
+    return std::any_of(reading.commands.begin(), reading.commands.end(), [&](const ShellWords::Command& command) {
+        for (const std::vector<Word>* words : {&command.assignments, &command.words}) {
+            if (std::any_of(words->begin(), words->end(), [&](const Word& word) { return names(word.text); }))
+                return true;
+        }
+        return false;
+    });
+}
+
 void follow(const ShellWords::Command& command, Folders& folders, const PolicyRule::PathContext& context,
-            const FileInterface& files) {
+            const FileInterface& files, bool widened, bool cdPath) {
     if (command.words.empty()) return;
     const Word& program = command.words.front();
     if (!program.known) {
@@ -425,26 +623,66 @@ void follow(const ShellWords::Command& command, Folders& folders, const PolicyRu
     while (i < command.words.size() && command.words[i].text.starts_with('-') && command.words[i].text != "-") {
         if (command.words[i++].text == "--") break;
     }
+    // Read before the folder changes: "~-" is the folder before this "cd".
+    const Folders before = folders;
+    folders.moved = true;
     if (i >= command.words.size()) {
         if (program.text == "cd") {
-            change(folders, "~", context, files);
+            // HOME, as the line may have changed it ("HOME=x cd" too).
+            const std::string home(1, ShellWords::kHomeFolder);
+            changeToEach(folders, textsOf(home, before, command.homes, context.homeFolder), context, files);
         } else {
             folders.untold = true;  // "pushd" alone swaps the top two folders
         }
         return;
     }
     const Word& operand = command.words[i];
+    // A name not begun by "/", "." or ".." is looked for in the search path first.
+    if (cdPath && !Path::isAbsolute(operand.text) && !operand.text.starts_with('.') && !operand.text.starts_with('~') &&
+        operand.text != "-") {
+        folders.untold = true;
+    }
+    if (operand.text == "-") {
+        // The folder before, which is among those followed once a "cd" was.
+        if (!before.moved) folders.untold = true;
+        return;
+    }
     const bool stackEntry = operand.text.size() > 1 && (operand.text[0] == '+' || operand.text[0] == '-');
-    if (!operand.known || operand.pattern || operand.text == "-" || (program.text == "pushd" && stackEntry)) {
+    const bool marked = operand.text.find_first_of(std::string_view("\x01\x02\x03", 3)) != std::string::npos;
+    if ((!operand.known && !marked && operand.braceWords.empty()) || operand.manyBraceWords ||
+        (program.text == "pushd" && stackEntry)) {
         folders.untold = true;
         return;
     }
-    change(folders, operand.text, context, files);
+    // zsh's extended patterns, and what else cannot be told ("=name"), lead anywhere; where
+    // bash reads a brace in it, also where bash leads.
+    if (operand.zshPattern || (operand.pattern && !hasGlob(operand.text))) {
+        folders.untold = true;
+        if (operand.braceWords.empty()) return;
+    }
+    // Each word a brace makes, each value the folders and the home folder it marks may have, and
+    // each folder a pattern matches (or, matching none, the pattern as written).
+    const std::vector<std::string> spelled =
+        operand.braceWords.empty() ? std::vector<std::string>{operand.text} : operand.braceWords;
+    std::vector<std::string> targets;
+    bool untold = false;
+    for (const std::string& each : spelled) {
+        for (std::string& text : textsOf(each, before, command.homes, context.homeFolder)) {
+            if (hasGlob(text) && text.find(ShellWords::kUntold) == std::string::npos) {
+                addMatches(text, before, files, widened, targets, untold);
+            }
+            targets.push_back(std::move(text));
+        }
+    }
+    if (untold) folders.untold = true;
+    changeToEach(folders, targets, context, files);
 }
 
 // The folders at each command, in order.
 std::vector<Folders> foldersOf(const ShellWords::Reading& reading, const PolicyRule::PathContext& context,
                                const FileInterface& files) {
+    const bool widened = ProgramTable::mayWidenPatterns(reading);
+    const bool cdPath = maySetCdPath(reading);
     Folders folders;
     if (context.workingFolder && Path::isAbsolute(*context.workingFolder)) {
         folders.known =
@@ -454,7 +692,7 @@ std::vector<Folders> foldersOf(const ShellWords::Reading& reading, const PolicyR
     at.reserve(reading.commands.size() + 1);
     for (const ShellWords::Command& command : reading.commands) {
         at.push_back(folders);
-        follow(command, folders, context, files);
+        follow(command, folders, context, files, widened, cdPath);
     }
     at.push_back(folders);  // after the last: every folder the line may reach
     return at;
@@ -531,8 +769,10 @@ Proof prove(const ShellWords::Reading& reading, const std::vector<Folders>& fold
             told = false;
         }
         for (const ShellWords::Redirection& redirection : command.redirections) {
+            // What a reading redirection opens, or a here-string feeds, is only read.
+            if (!redirection.writes) continue;
             if (redirection.target.fields || !redirection.target.known || redirection.zshOnly) told = false;
-            if (redirection.writes) writes.push_back(Write{redirection.target, std::nullopt});
+            writes.push_back(Write{redirection.target, std::nullopt});
         }
         for (const Write& write : writes) {
             const Reach reach = reachOf(write, folders[i], judge);
@@ -633,12 +873,14 @@ std::optional<Kind> setUpChanges(std::span<const std::string_view> arguments, bo
     return found;
 }
 
-// What a command's words would change by running the set-up tool.
+// What a command's words would change by running the set-up tool. Named after the program, the
+// tool is run with words the command's own do not show (xargs adds them, find puts names in
+// place of "{}", xargs -I replaces any word), unless the program is known to run nothing.
 std::optional<Kind> setUpChangesBy(const ShellWords::Command& command) {
     for (std::size_t i = 0; i < command.words.size(); ++i) {
         if (!maySetUp(command.words[i], i == 0)) continue;
         std::vector<std::string_view> arguments;
-        bool allKnown = true;
+        bool allKnown = i == 0 || ProgramTable::writesOf(command.words).has_value();
         for (std::size_t k = i + 1; k < command.words.size(); ++k) {
             arguments.push_back(command.words[k].text);
             allKnown = allKnown && command.words[k].known && !command.words[k].fields;
@@ -665,64 +907,91 @@ public:
     // then (`folderAt` the command's index), and its here-documents' bodies in `after`.
     void readWords(const ShellWords::Reading& reading, const std::function<const Folders&(std::size_t)>& folderAt,
                    const Folders& after, int depth) {
+        if (ProgramTable::mayWidenPatterns(reading)) judge_.widenPatterns();
         // The words read in the folders of the commands before, while this command's are the same:
         // they read the same again (a word's reading depends on its text and the folders alone).
         std::unordered_set<std::string> readHere;
         const Folders* previous = nullptr;
+        const ShellWords::Homes* previousHomes = nullptr;
         for (std::size_t i = 0; i < reading.commands.size() && found_ != Kind::policy; ++i) {
             const ShellWords::Command& command = reading.commands[i];
             const Folders& folders = folderAt(i);
-            if (previous && (folders.known != previous->known || folders.untold != previous->untold)) readHere.clear();
+            if (previous && (folders.known != previous->known || folders.untold != previous->untold ||
+                             folders.moved != previous->moved || command.homes != *previousHomes)) {
+                readHere.clear();
+            }
             previous = &folders;
-            std::unordered_set<std::string>* read = folders.known == everywhere_.known ? &readEverywhere_ : nullptr;
+            previousHomes = &command.homes;
+            std::unordered_set<std::string>* read =
+                folders.known == everywhere_.known && command.homes.empty() ? &readEverywhere_ : nullptr;
             note(found_, setUpChangesBy(command));
             const auto readOnce = [&](const Word& word) {
-                if (!word.braceWords.empty()) return readWord(word, folders, read, depth);
+                if (!word.braceWords.empty()) return readWord(word, folders, command.homes, read, depth);
                 std::string key = word.text;
                 key.push_back('\0');
                 for (const bool flag : {word.known, word.pattern, word.quoted, word.fields, word.zshPattern}) {
                     key.push_back(flag ? '1' : '0');
                 }
-                if (readHere.insert(std::move(key)).second) readWord(word, folders, read, depth);
+                if (readHere.insert(std::move(key)).second) readWord(word, folders, command.homes, read, depth);
             };
             for (const std::vector<Word>* words : {&command.assignments, &command.words}) {
                 for (const Word& word : *words) readOnce(word);
             }
             for (const ShellWords::Redirection& redirection : command.redirections) readOnce(redirection.target);
         }
-        for (const std::string& body : reading.hereDocuments) readCode(body, after, depth);
+        const ShellWords::Homes noHomes;
+        const ShellWords::Homes& lineHomes = reading.commands.empty() ? noHomes : reading.commands.back().homes;
+        for (const std::string& body : reading.hereDocuments) readCode(body, after, lineHomes, depth);
         if (std::find(reading.parameters.begin(), reading.parameters.end(), PolicyStore::policyHomeVariable) !=
             reading.parameters.end()) {
             note(found_, Kind::policy);
         }
     }
 
-    // Text read roughly, as no shell reads it, in the folders given, tidied only (line
-    // continuations joined, quotes and backslashes and a "$" before a quote dropped, cut at
-    // blanks and the characters that end a path).
-    void readRoughly(std::string_view text, const Folders& folders) {
+    // Text read roughly, as no shell reads it, in the folders given (line continuations joined,
+    // quotes and backslashes and a "$" before a quote dropped, cut at blanks and the characters
+    // that end a path), each piece as a path where its links lead, "~" as each value the line
+    // may have given HOME (`homes`).
+    void readRoughly(std::string_view text, const Folders& folders, const ShellWords::Homes& homes) {
         const std::string unquoted = withoutQuoting(text);
         const std::string tilded = withHomeAsTilde(unquoted);
-        const Folders lexical{folders.known, false};
+        const Folders lexical{folders.known, false, folders.moved};
         // A piece read in every folder the line reaches need not be read again.
         const bool everywhere = folders.known == everywhere_.known;
         const auto fresh = [&](std::string_view piece) {
             return everywhere ? readEverywhere_.insert(std::string(piece)).second
                               : readEverywhere_.find(std::string(piece)) == readEverywhere_.end();
         };
+        const auto readPiece = [&](std::string_view piece) {
+            note(found_, judge_.kindOfPath(piece, lexical, true));
+            for (const OptionReader::JoinedValue& value : OptionReader::joinedValues(piece)) {
+                note(found_, judge_.kindOfPath(value.text, lexical, true));
+            }
+        };
         std::vector<std::string_view> pieces;
         forEachPiece(tilded, places_.namesWithBreaks(), [&](std::string_view piece) {
             pieces.push_back(piece);
             if (found_ == Kind::policy || !fresh(piece)) return;
-            note(found_, judge_.kindOfPath(piece, lexical, true, true));
-            for (const OptionReader::JoinedValue& value : OptionReader::joinedValues(piece)) {
-                note(found_, judge_.kindOfPath(value.text, lexical, true, true));
+            readPiece(piece);
+            if (homes.empty() || (piece != "~" && !piece.starts_with("~/"))) return;
+            std::string moved(1, ShellWords::kHomeFolder);
+            moved += piece.substr(1);
+            for (const std::string& each : textsOf(moved, lexical, homes, homeFolder_)) {
+                if (each.find(ShellWords::kUntold) == std::string::npos) readPiece(each);
             }
         });
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             if (pieces[i].ends_with(Locations::kSetupToolName) &&
                 Path::lastComponent(pieces[i]) == Locations::kSetupToolName) {
-                note(found_, setUpChanges(std::span(pieces).subspan(i + 1), true));
+                // Words may be added after the last one the text shows (xargs, a program's own
+                // list of arguments), or stand for others: the tool's words are told only when
+                // a plain word follows it, which the tool refuses unless it is a command.
+                const std::span<const std::string_view> rest = std::span(pieces).subspan(i + 1);
+                const bool told = !rest.empty() && std::all_of(rest.front().begin(), rest.front().end(), [](char c) {
+                    return Text::isAsciiLetter(c) || Text::isAsciiDigit(c) || c == '-' || c == '_' || c == '=' ||
+                           c == '.' || c == '/';
+                });
+                note(found_, setUpChanges(rest, told));
             }
         }
         noteMentions(unquoted);
@@ -739,32 +1008,36 @@ private:
     // How deep a text a program may run as code is read again as a command line of its own.
     static constexpr int kMostCodeDepth = 4;
 
-    void readWord(const Word& word, const Folders& folders, std::unordered_set<std::string>* read, int depth) {
+    void readWord(const Word& word, const Folders& folders, const ShellWords::Homes& homes,
+                  std::unordered_set<std::string>* read, int depth) {
         if (found_ == Kind::policy) return;
-        readText(word, folders, read);
+        readText(word, folders, homes, read);
         if (word.manyBraceWords) {
             // Too many words to write out: read as a pattern of them all.
             for (const std::string& pattern : word.braceWords) {
-                for (const std::string& absolute : judge_.absolutes(pattern, folders)) {
-                    note(found_, places_.kindOfPattern(Path::standardized(absolute), true));
+                for (const std::string& text : textsOf(pattern, folders, homes, homeFolder_)) {
+                    for (const std::string& absolute : judge_.absolutes(text, folders)) {
+                        note(found_, places_.kindOfPattern(Path::standardized(absolute), true));
+                    }
+                    note(found_, places_.kindOfPattern(text, true));
                 }
-                note(found_, places_.kindOfPattern(pattern, true));
             }
         } else {
             for (const std::string& text : word.braceWords) {
                 Word expanded = word;
                 expanded.text = text;
                 expanded.braceWords.clear();
-                readText(expanded, folders, read);
+                readText(expanded, folders, homes, read);
             }
         }
-        if (word.fields || word.zshPattern) readExtendedPattern(word, folders, read);
-        readCode(word.text, folders, depth);
+        if (word.fields || word.zshPattern) readExtendedPattern(word, folders, homes, read);
+        readCode(word.text, folders, homes, depth);
     }
 
     // zsh's extended patterns: "a~b" may make "a", "^a" anything but "a", "a#" "a" repeated or
     // left out; the word is read without them too.
-    void readExtendedPattern(const Word& word, const Folders& folders, std::unordered_set<std::string>* read) {
+    void readExtendedPattern(const Word& word, const Folders& folders, const ShellWords::Homes& homes,
+                             std::unordered_set<std::string>* read) {
         const std::string_view text = word.text;
         std::string without;
         const std::size_t but = text.find('~', 1);
@@ -775,16 +1048,44 @@ private:
         Word plain = word;
         plain.text = std::move(without);
         plain.braceWords.clear();
-        readText(plain, folders, read);
+        readText(plain, folders, homes, read);
+        // And with each step that holds one of them as any name ("^x" is every name but x).
+        std::string wide;
+        for (std::size_t start = 0; start <= but && start <= text.size();) {
+            const std::size_t end = std::min({text.find('/', start), but, text.size()});
+            const std::string_view step = text.substr(start, end - start);
+            wide += step.find_first_of("^#") != std::string_view::npos ? std::string_view("*") : step;
+            if (end >= std::min(but, text.size())) break;
+            wide += '/';
+            start = end + 1;
+        }
+        if (wide == plain.text) return;
+        plain.text = std::move(wide);
+        plain.pattern = true;
+        readText(plain, folders, homes, read);
     }
 
-    // A word's text as a path, and each value it may hold joined to an option's letter.
-    void readText(const Word& word, const Folders& folders, std::unordered_set<std::string>* read) {
-        note(found_, judge_.kindOfWord(word, folders, read));
-        for (const OptionReader::JoinedValue& value : OptionReader::joinedValues(word.text)) {
-            // A value among the letters leads through a link only where its first step is one.
-            const bool throughLinks = !value.amongLetters || firstStepStands(value.text, folders);
-            note(found_, judge_.kindOfPath(value.text, folders, true, !throughLinks));
+    // A word's text as a path, with the shell's folders and home folder it marks read (see
+    // textsOf), and each value it, or a piece of it ("LC_X=-o.codex/config.toml", whose value
+    // the shell splits into words), may hold joined to an option's letter.
+    void readText(const Word& word, const Folders& folders, const ShellWords::Homes& homes,
+                  std::unordered_set<std::string>* read) {
+        for (const std::string& text : textsOf(word.text, folders, homes, homeFolder_)) {
+            Word told = word;
+            told.text = text;
+            note(found_, judge_.kindOfWord(told, folders, read));
+            const auto readValues = [&](std::string_view piece) {
+                if (!piece.starts_with('-')) return;
+                for (const OptionReader::JoinedValue& value : OptionReader::joinedValues(piece)) {
+                    // A value among the letters leads through a link only where its first step is one.
+                    const bool throughLinks = !value.amongLetters || firstStepStands(value.text, folders);
+                    note(found_, judge_.kindOfPath(value.text, folders, true, !throughLinks));
+                }
+            };
+            readValues(text);
+            forEachPiece(text, places_.namesWithBreaks(), [&](std::string_view piece) {
+                if (piece.size() < text.size()) readValues(piece);
+            });
         }
     }
 
@@ -803,16 +1104,17 @@ private:
 
     // Text a program may run as code (a word of "sh -c", a here-document fed to a shell): read
     // as a command line of its own, and roughly.
-    void readCode(std::string_view text, const Folders& folders, int depth) {
+    void readCode(std::string_view text, const Folders& folders, const ShellWords::Homes& homes, int depth) {
         if (found_ == Kind::policy) return;
         if (text.find_first_of(" \t\n;&|<>(){}$`'\"\\") == std::string_view::npos) {
             // Read as the words above already read it; only a name it mentions is left.
             noteMentions(text);
             return;
         }
-        readRoughly(text, folders);
+        readRoughly(text, folders, homes);
         if (depth >= kMostCodeDepth) return;
-        const ShellWords::Reading inner = ShellWords::read(text, homeFolder_);
+        const ShellWords::Reading inner =
+            ShellWords::read(text, homes.empty() ? ShellWords::Homes{homeFolder_} : homes);
         // The shell that runs it may change folder: where it does, its relative words are
         // read as endings.
         Folders innerFolders = folders;
@@ -845,8 +1147,13 @@ std::optional<Kind> namesGuardedPlace(std::string_view command, const ShellWords
     naming.readWords(
         reading, [&](std::size_t i) -> const Folders& { return folders[i]; }, folders.back(), 0);
     // A line the reader could not read completely is read roughly as a whole.
-    if (!reading.complete) naming.readRoughly(command, folders.back());
-    return naming.found();
+    const ShellWords::Homes noHomes;
+    if (!reading.complete) {
+        naming.readRoughly(command, folders.back(), reading.commands.empty() ? noHomes : reading.commands.back().homes);
+    }
+    std::optional<Kind> named = naming.found();
+    note(named, judge.kindOfLandings());
+    return named;
 }
 
 std::optional<Kind> runsInGuardedFolder(const Places& places, const PolicyRule::PathContext& context) {

@@ -89,44 +89,70 @@ const Texts& textsFor(const std::optional<std::string>& reason);
 // tidied, or where its links lead (see TargetResolution::locate).
 //
 // A shell command (see runsShellCommand) is read as the shell cuts it (see ShellWords: quoted
-// words keep their blanks, ":", ",", "=" and "&", and ANSI-C quoting is decoded). It passes as a
-// proven read when the reading is complete and every word's final form is known (no pattern,
-// expansion or brace word outside double quotes, which may become any number of words, each
-// any option or any path; a quoted expansion only where the program takes its words as text),
-// no variable is assigned but the locale's (to a locale's name), every program is one the
-// program table knows (see ProgramTable: each program's options read as the program reads
-// them, an option the table does not know proving nothing), and nothing it writes (a
-// redirection, zsh's ">!" excepted, which bash reads otherwise; an option's value or an
-// operand the table says is written) is a guarded place or cannot be told (a pattern, a
-// folder a "cd" led to that cannot be told, a path that reaches /proc, /dev/fd or /dev/std*,
-// which lead where the agent's shell has them lead).
+// words keep their blanks, ":", ",", "=" and "&", and ANSI-C quoting is decoded; a
+// here-document ends where bash and zsh end it, a continued line joined first; "<<" in
+// arithmetic shifts). It passes as a proven read when the reading is complete and every word's
+// final form is known (no pattern, expansion or brace word outside double quotes, which may
+// become any number of words, each any option or any path; a quoted expansion only where the
+// program takes its words as text; any word where every option and operand of the program
+// only reads: cat, head, tail, wc, ls, stat, grep, egrep, fgrep, cmp, the checksums, realpath,
+// readlink, basename, dirname, du, cut, tr, nl, jq), no variable is assigned but the locale's
+// (to a locale's name), every program is one the program table knows (see ProgramTable: each
+// program's options read as the program reads them, an option the table does not know
+// proving nothing), and nothing it writes (a redirection, zsh's ">!" excepted, which bash
+// reads otherwise; an option's value or an operand the table says is written) is a guarded
+// place or cannot be told (a pattern, a folder a "cd" led to that cannot be told, a path that
+// reaches /proc, /dev/fd or /dev/std*, which lead where the agent's shell has them lead).
 // Otherwise it is guarded when something it writes is a guarded place, when it runs in a folder
 // whose plain names are guarded (a policy folder, a folder of the hook's that is guarded with
 // everything in it), or when it names a guarded place:
-//  - one of its words (a redirection's target included), whole or cut at ; & | < > ( ) ` { } ,
-//    = and :, each word a brace expansion makes of it, or a value a word of single-letter
-//    options may hold joined to a letter ("-t.claude"), is a guarded path: read in the home
-//    folder ("~", "$HOME", "${HOME}"), or in every folder the shell may be in by then: the
-//    working folder and each folder a "cd" or "pushd" before it leads to, as the shell climbs
-//    (a logical "..") and as the kernel opens the path (the real folder's parent); a path's own
-//    ".." is read both ways too, links followed. A word whose folder cannot be told (after a
-//    "cd" whose target cannot be told, or behind another variable: "$DIR/.claude/settings.json")
-//    is guarded when its steps end a guarded place or lead from such an ending into a guarded
-//    folder. A word with a pattern ("*", "?", "[", quoted or not) is guarded when a step of it
-//    matches ".corvane", or when it, or a folder above it that holds guarded entries, matches a
-//    guarded place (a leading "*" or "?" matching no leading ".", as the shell's own
-//    expansion);
+//  - one of its words (a redirection's target and a here-string's word included), whole or cut
+//    at ; & | < > ( ) ` { } , = and :, each word a brace expansion makes of it, or a value a
+//    word of single-letter options, or a piece of it, may hold joined to a letter ("-t.claude",
+//    "LC_X=-o.claude/x"), is a guarded path: read in the home folder ("~", "$HOME", "${HOME}"),
+//    or in every folder the shell may be in by then: the working folder and each folder a "cd"
+//    or "pushd" before it leads to (a pattern or a brace word each folder it makes), as the
+//    shell climbs (a logical "..") and as the kernel opens the path (the real folder's parent);
+//    a path's own ".." is read both ways too, links followed. "$PWD", "${PWD}" and "~+" are
+//    each folder the shell may be in, "$OLDPWD" and "~-" too once a "cd" was followed. Where the
+//    line may give HOME another value (an assignment, a prefix one included, "export",
+//    "declare", "read", "printf -v", "unset", "for HOME", a nameref, "${HOME:=…}", eval,
+//    source, a program that cannot be told), "~", "$HOME", "${HOME}" and a bare "cd" stand for
+//    every value it may have had since the line began, one that cannot be told as such; once it
+//    may give PWD or OLDPWD one, their expansions cannot be told. A word whose folder cannot be
+//    told (after a "cd" whose target cannot be told, or behind another variable:
+//    "$DIR/.claude/settings.json") is guarded when its steps end a guarded place or lead from
+//    such an ending into a guarded folder, a step with a pattern standing for each name it
+//    matches; a name that what cannot be told begins ("${X}ane/policy.yaml") stands for every
+//    name ending so, a leading "." and folders before it included. A word with a pattern ("*", "?", "[", quoted or not;
+//    a group of an extended pattern, "@(…)", "!(…)", zsh's "(…)", read as a "*") is guarded when a step of it matches
+//    ".corvane", or when it, or a folder above it that holds guarded entries, matches a guarded place; and it is
+//    expanded as the shell expands it, against the files, in every folder the shell may be in (through the file
+//    interface the guard is given), each match read as a path where its links lead and, as the word the program gets,
+//    for the values it may hold joined to an option's letter ("cp [-s][te]*" may be "cp -t.claude
+//    settings.local.json"). Its wildcards match no leading ".", as the shell's own expansion,
+//    unless the line may change how it expands them (see ProgramTable::mayWidenPatterns);
+//    "**" is folders at any depth, none included, as zsh reads it (and bash with globstar),
+//    "***" the same through links; a step holding zsh's "^" or "#" is any name too. At most
+//    20000 names are looked at and 2000 matches made for one request; past them, what a
+//    pattern matches cannot be told, and it is guarded;
+//  - one of its paths is a folder that holds a guarded place as its own entry, and another
+//    (a word, a piece, a match) ends in that entry's name: whatever the program, a copy, move
+//    or link into the folder ("install -t ~/dotfiles claude.json", where a guarded link leads
+//    to ~/dotfiles/claude.json) lands on it;
 //  - it runs the set-up tool (named by any path, or as the program by a pattern that matches
 //    it or by what cannot be told) to install or uninstall (the hook's settings) or to write
-//    the starter policy (the policy), or with words that cannot be told; its status and help
-//    only read;
+//    the starter policy (the policy), or with words that cannot be told, which it has wherever
+//    another program that may run it names it ("xargs corvane-setup", "find -exec"); its status
+//    and help only read;
 //  - or the text a program may run as code, which the reader hands over as it stands (each
 //    word, each here-document's body, and the whole line when the reader could not read it
 //    completely), names a guarded place: read as a command line of its own (four deep) as
 //    above, and read roughly (line continuations joined, every quote and backslash and a "$"
 //    before a quote dropped, cut at blanks and the characters above) for a guarded path
-//    (tidied only), the set-up tool's name followed by one of its changing commands, the name
-//    CORVANE_POLICY_HOME, or, where nothing else is found, ".corvane" as a whole name (in any
+//    (tidied, and where its links lead from the folders known), the set-up tool's name followed
+//    by one of its changing commands or by nothing plain (words may be added after it), the
+//    name CORVANE_POLICY_HOME, or, where nothing else is found, ".corvane" as a whole name (in any
 //    letter case, with no letter, digit, ".", "_", "-" or non-ASCII byte on either side). A
 //    line that expands CORVANE_POLICY_HOME is guarded too.
 // In both readings a word is also cut only at the characters outside the steps of guarded
@@ -137,9 +163,10 @@ const Texts& textsFor(const std::optional<std::string>& reason);
 // fgrep, ls, stat, wc, diff, cmp, md5sum, sha1sum, sha224sum, sha256sum, sha384sum, sha512sum,
 // b2sum, cksum, realpath, readlink, basename, dirname, du, cut, tr, nl, jq, less (without a log
 // file, a lesskey file or a "+" command), echo, pwd, true, false, ":", cd, pushd, popd; test,
-// "[", "[[" and printf without "-v" or "-R", nor a number comparison or conversion of a word
-// with a "$", "`" or "[" or an expansion in it (which an array subscript or zsh's arithmetic
-// would run), "[[" without "<" or ">" (which a shell without it reads as redirections); sort,
+// "[", "[[" and printf without "-v" or "-R", nor a number comparison or conversion of
+// anything but a number as written ("[[ x -eq 0 ]]" reads the variable x as arithmetic, whose
+// array subscripts run what they hold, as zsh's printf does its numbers' arguments), "[["
+// without "<" or ">" (which a shell without it reads as redirections); sort,
 // whose "-o" it writes (never "-T" or "--compress-program"); uniq, whose second file it writes;
 // rg without "--pre" or "--hostname-bin" (which run a program); file without "-C" or "-p"; tree
 // without "-o" or "-R" (which write files); find without -delete, -exec, -execdir, -ok,
@@ -154,10 +181,15 @@ const Texts& textsFor(const std::optional<std::string>& reason);
 // "-l", "-s", "-P", "-d", "--parents", links kept or backups. A program is named plainly, never
 // by a path.
 //
-// Known not to be guarded: a variable other than HOME and CORVANE_POLICY_HOME (its value is not
-// known, beyond the endings above); after a "cd" whose target cannot be told, a plain name or a
-// pattern it may have led into a guarded folder for ('cd "$D" && rm *'); a folder change other
-// than cd, pushd and popd, and CDPATH ("cd name" is read in the current folder only); a script
+// Known not to be guarded: a variable other than HOME, PWD, OLDPWD and CORVANE_POLICY_HOME (its
+// value is not known, beyond the endings above); a link behind a folder that cannot be told
+// (a home folder given by "read HOME", "$DIR/cfg-link/x"), which the endings do not follow;
+// after a "cd" whose target cannot be told, a plain name or a pattern it may have led into a
+// guarded folder for ('cd "$D" && rm *'); a file or link made earlier in the same line, which
+// a pattern is not expanded to (': > ./-t.claude; cp *' finds "-t.claude" only where it was
+// already there); a folder change other than cd, pushd and popd, and a CDPATH the
+// agent's environment holds ("cd name" is read in the current folder only; where the line may
+// set CDPATH or zsh's cdpath, where it leads cannot be told); a script
 // or interpreter that writes (python -c, a script file, eval: guarded only when the line names a
 // guarded place); substitutions nested more than sixteen deep; a hard link made in one call and
 // written through in a later one (a symbolic one is followed); a program on the list replaced in
@@ -165,7 +197,10 @@ const Texts& textsFor(const std::optional<std::string>& reason);
 // the programs (git's hooks and configuration, the pager or editor a variable names, LESSOPEN,
 // a ripgrep configuration) written in one call or in the agent's environment and acted on in a
 // later one; a folder above a guarded one moved away; a write through /proc or a descriptor's
-// path, unless the line names a guarded place otherwise; Claude Code's managed settings;
+// path whose steps after it end no guarded place (they are read as an ending), or through a
+// link made to one; a program that changes files it finds
+// or tracks without their names on the line ("git checkout -- .", "git stash", "find . -name
+// settings.json -path '*laude*' -delete"); Claude Code's managed settings;
 // Codex's apply_patch, whose patch is not read for the files it changes. Every other tool, the
 // reading ones included, is never guarded.
 std::optional<Kind> guards(const PermissionRequest& request, const std::string& globalFilePath,

@@ -36,9 +36,11 @@ Word tailOf(const Word& word, std::size_t from) {
 }
 
 // Whether the word may be read as an option: it begins with "-" (and is more than "-"), or its
-// beginning cannot be told.
+// beginning cannot be told (a home folder the line may have changed included).
 bool mayBeOption(const Word& word) {
-    if (!word.text.empty() && word.text.front() == ShellWords::kUntold) return true;
+    if (!word.text.empty() &&
+        (word.text.front() == ShellWords::kUntold || word.text.front() == ShellWords::kHomeFolder))
+        return true;
     return word.text.size() > 1 && word.text.front() == '-';
 }
 

@@ -23,6 +23,8 @@ using ShellWords::Word;
 // How a program's words beyond its options are read.
 enum class Kind {
     reads,      // its operands are files it reads
+    onlyReads,  // every option and operand it has only reads: any words the shell makes of a pattern
+                // or an expansion, whatever options and paths they become, are read
     text,       // every word is text it prints, compares or changes folder by; none names a file
     condition,  // test, "[" and "[[": text, unless a word is read as arithmetic
     printf,     // text, unless it assigns a variable or reads a word as arithmetic
@@ -98,58 +100,60 @@ constexpr std::string_view kGitLogOptions =
 
 // The programs of the table, each with its options as its manual and "--help" give them on
 // Debian 12 (GNU coreutils, grep, diffutils, findutils and sed, tree, file, ripgrep, jq, less,
-// git). An option a row does not list leaves the command unproven.
+// git). An option a row does not list leaves the command unproven, but in the rows of programs
+// none of whose options writes or runs anything (`onlyReads`: diff is not one, "--paginate" runs
+// pr; nor ripgrep's "--pre", file's "-C", tree's "-o", less's log, sort's "-o").
 constexpr std::array kRows{
-    Row{"cat", Kind::reads, kGnu,
+    Row{"cat", Kind::onlyReads, kGnu,
         "A,show-all b,number-nonblank e E,show-ends n,number s,squeeze-blank t T,show-tabs u v,show-nonprinting help "
         "version"},
-    Row{"head", Kind::reads, kGnuWithNumbers,
+    Row{"head", Kind::onlyReads, kGnuWithNumbers,
         "c,bytes= n,lines= q,quiet,silent v,verbose z,zero-terminated help version"},
-    Row{"tail", Kind::reads, kGnuWithNumbers,
+    Row{"tail", Kind::onlyReads, kGnuWithNumbers,
         "c,bytes= f follow? F max-unchanged-stats= n,lines= pid= q,quiet,silent retry s,sleep-interval= v,verbose "
         "z,zero-terminated help version"},
-    Row{"ls", Kind::reads, kGnu,
+    Row{"ls", Kind::onlyReads, kGnu,
         "a,all A,almost-all author b,escape block-size= B,ignore-backups c C color? d,directory D,dired f F "
         "classify? file-type format= full-time g group-directories-first G,no-group h,human-readable si "
         "H,dereference-command-line dereference-command-line-symlink-to-dir hide= hyperlink? indicator-style= "
         "i,inode I,ignore= k,kibibytes l L,dereference m n,numeric-uid-gid N,literal o p q,hide-control-chars "
         "show-control-chars Q,quote-name quoting-style= r,reverse R,recursive s,size S sort= time= time-style= t "
         "T,tabsize= u U v w,width= x X Z,context zero 1 help version"},
-    Row{"stat", Kind::reads, kGnu, "L,dereference f,file-system cached= c,format= printf= t,terse help version"},
-    Row{"wc", Kind::reads, kGnu, "c,bytes m,chars l,lines files0-from= L,max-line-length w,words help version"},
-    Row{"md5sum", Kind::reads, kGnu, kChecksumOptions},
-    Row{"sha1sum", Kind::reads, kGnu, kChecksumOptions},
-    Row{"sha224sum", Kind::reads, kGnu, kChecksumOptions},
-    Row{"sha256sum", Kind::reads, kGnu, kChecksumOptions},
-    Row{"sha384sum", Kind::reads, kGnu, kChecksumOptions},
-    Row{"sha512sum", Kind::reads, kGnu, kChecksumOptions},
-    Row{"b2sum", Kind::reads, kGnu, kChecksumOptions, "l,length="},
-    Row{"cksum", Kind::reads, kGnu,
+    Row{"stat", Kind::onlyReads, kGnu, "L,dereference f,file-system cached= c,format= printf= t,terse help version"},
+    Row{"wc", Kind::onlyReads, kGnu, "c,bytes m,chars l,lines files0-from= L,max-line-length w,words help version"},
+    Row{"md5sum", Kind::onlyReads, kGnu, kChecksumOptions},
+    Row{"sha1sum", Kind::onlyReads, kGnu, kChecksumOptions},
+    Row{"sha224sum", Kind::onlyReads, kGnu, kChecksumOptions},
+    Row{"sha256sum", Kind::onlyReads, kGnu, kChecksumOptions},
+    Row{"sha384sum", Kind::onlyReads, kGnu, kChecksumOptions},
+    Row{"sha512sum", Kind::onlyReads, kGnu, kChecksumOptions},
+    Row{"b2sum", Kind::onlyReads, kGnu, kChecksumOptions, "l,length="},
+    Row{"cksum", Kind::onlyReads, kGnu,
         "a,algorithm= c,check l,length= tag untagged z,zero ignore-missing quiet status strict w,warn debug help "
         "version"},
-    Row{"realpath", Kind::reads, kGnu,
+    Row{"realpath", Kind::onlyReads, kGnu,
         "e,canonicalize-existing m,canonicalize-missing L,logical P,physical q,quiet relative-to= relative-base= "
         "s,strip,no-symlinks z,zero help version"},
-    Row{"readlink", Kind::reads, kGnu,
+    Row{"readlink", Kind::onlyReads, kGnu,
         "f,canonicalize e,canonicalize-existing m,canonicalize-missing n,no-newline q,quiet s,silent v,verbose "
         "z,zero help version"},
-    Row{"basename", Kind::reads, kGnu, "a,multiple s,suffix= z,zero help version"},
-    Row{"dirname", Kind::reads, kGnu, "z,zero help version"},
-    Row{"du", Kind::reads, kGnu,
+    Row{"basename", Kind::onlyReads, kGnu, "a,multiple s,suffix= z,zero help version"},
+    Row{"dirname", Kind::onlyReads, kGnu, "z,zero help version"},
+    Row{"du", Kind::onlyReads, kGnu,
         "0,null a,all apparent-size B,block-size= b,bytes c,total D,dereference-args d,max-depth= files0-from= H "
         "h,human-readable inodes k L,dereference l,count-links m P,no-dereference S,separate-dirs si s,summarize "
         "t,threshold= time? time-style= X,exclude-from= exclude= x,one-file-system help version"},
-    Row{"cut", Kind::reads, kGnu,
+    Row{"cut", Kind::onlyReads, kGnu,
         "b,bytes= c,characters= d,delimiter= f,fields= n complement s,only-delimited output-delimiter= "
         "z,zero-terminated help version"},
-    Row{"tr", Kind::reads, kGnu, "c,C,complement d,delete s,squeeze-repeats t,truncate-set1 help version"},
-    Row{"nl", Kind::reads, kGnu,
+    Row{"tr", Kind::onlyReads, kGnu, "c,C,complement d,delete s,squeeze-repeats t,truncate-set1 help version"},
+    Row{"nl", Kind::onlyReads, kGnu,
         "b,body-numbering= d,section-delimiter= f,footer-numbering= h,header-numbering= i,line-increment= "
         "l,join-blank-lines= n,number-format= p,no-renumber s,number-separator= v,starting-line-number= "
         "w,number-width= help version"},
-    Row{"grep", Kind::reads, kGnuWithNumbers, kGrepOptions},
-    Row{"egrep", Kind::reads, kGnuWithNumbers, kGrepOptions},
-    Row{"fgrep", Kind::reads, kGnuWithNumbers, kGrepOptions},
+    Row{"grep", Kind::onlyReads, kGnuWithNumbers, kGrepOptions},
+    Row{"egrep", Kind::onlyReads, kGnuWithNumbers, kGrepOptions},
+    Row{"fgrep", Kind::onlyReads, kGnuWithNumbers, kGrepOptions},
     Row{"diff", Kind::reads, kGnu,
         "normal q,brief s,report-identical-files c C= context? u U= unified? e,ed n,rcs y,side-by-side W,width= "
         "left-column suppress-common-lines p,show-c-function F,show-function-line= label= t,expand-tabs T,initial-tab "
@@ -160,7 +164,8 @@ constexpr std::array kRows{
         "line-format= old-line-format= new-line-format= unchanged-line-format= old-group-format= new-group-format= "
         "unchanged-group-format= changed-group-format= d,minimal horizon-lines= speed-large-files color? palette= "
         "help v,version"},
-    Row{"cmp", Kind::reads, kGnu, "b,print-bytes i,ignore-initial= l,verbose n,bytes= s,quiet,silent help v,version"},
+    Row{"cmp", Kind::onlyReads, kGnu,
+        "b,print-bytes i,ignore-initial= l,verbose n,bytes= s,quiet,silent help v,version"},
     Row{"sort", Kind::reads, kGnu,
         "b,ignore-leading-blanks d,dictionary-order f,ignore-case g,general-numeric-sort i,ignore-nonprinting "
         "M,month-sort h,human-numeric-sort n,numeric-sort R,random-sort random-source= r,reverse sort= "
@@ -203,7 +208,7 @@ constexpr std::array kRows{
         "no-auto-hybrid-regex no-context-separator no-include-zero no-multiline no-multiline-dotall "
         "no-one-file-system no-glob-case-insensitive no-ignore-file-case-insensitive no-line-buffered "
         "no-block-buffered no-max-columns-preview no-encoding !hostname-bin="},
-    Row{"jq", Kind::reads, kWholeNames,
+    Row{"jq", Kind::onlyReads, kWholeNames,
         "e,exit-status n,null-input r,raw-output j,join-output a,ascii-output s,slurp c,compact-output "
         "C,color-output M,monochrome-output S,sort-keys R,raw-input h,help tab indent= arg+ argjson+ slurpfile+ "
         "rawfile+ argfile+ args jsonargs seq stream unbuffered L= f,from-file run-tests version "
@@ -323,21 +328,47 @@ Writes optionWrites(const OptionReader::Reading& reading) {
     return writes;
 }
 
+// Whether the word is a number as written, which arithmetic reads as nothing but itself: digits
+// with a sign, and with `fraction`, one "." among them.
+bool isLiteralNumber(const Word& word, bool fraction) {
+    std::string_view text = word.text;
+    if (!word.known || word.fields) return false;
+    if (text.starts_with('-') || text.starts_with('+')) text.remove_prefix(1);
+    std::size_t digits = 0;
+    std::size_t points = 0;
+    for (const char c : text) {
+        if (Text::isAsciiDigit(c)) {
+            ++digits;
+        } else if (c == '.' && fraction && points == 0) {
+            ++points;
+        } else {
+            return false;
+        }
+    }
+    return digits > 0;
+}
+
 // Whether test, "[", "[[" or printf may evaluate a word as more than text: "-v" and "-R" read an
-// array subscript, and bash and zsh read the operands of a number comparison and the arguments
-// of a number conversion as arithmetic, whose array subscripts run the substitutions they hold
-// ('a[$(…)]', whatever quotes it came in), as may a value that cannot be told. "printf -v"
-// assigns a variable, which may be such an element.
+// array subscript, and bash and zsh read the operands of a number comparison ("[[ x -eq 0 ]]"
+// reads the variable x's value as arithmetic) and zsh the arguments of a number conversion as
+// arithmetic, whose array subscripts run the substitutions they hold ('a[$(…)]'). Only numbers
+// as written are read as nothing else. "printf -v" assigns a variable, which may be such an
+// element.
 bool evaluatesItsWords(bool printf, Words arguments) {
     const auto any = [&](Words words, auto&& test) { return std::any_of(words.begin(), words.end(), test); };
-    const auto mayRun = [](const Word& w) { return !w.known || w.text.find_first_of("$`[") != std::string::npos; };
     if (any(arguments, [](const Word& w) { return w.text == "-R" || w.text.starts_with("-v"); })) return true;
     if (!printf) {
         static constexpr std::array<std::string_view, 6> kNumberComparisons{"-eq", "-ne", "-lt", "-le", "-gt", "-ge"};
-        const bool numbers = any(arguments, [](const Word& w) {
-            return std::find(kNumberComparisons.begin(), kNumberComparisons.end(), w.text) != kNumberComparisons.end();
-        });
-        return numbers && any(arguments, mayRun);
+        for (std::size_t k = 0; k < arguments.size(); ++k) {
+            const std::string& text = arguments[k].text;
+            if (std::find(kNumberComparisons.begin(), kNumberComparisons.end(), text) == kNumberComparisons.end())
+                continue;
+            if (k == 0 || k + 1 >= arguments.size() || !isLiteralNumber(arguments[k - 1], false) ||
+                !isLiteralNumber(arguments[k + 1], false)) {
+                return true;
+            }
+        }
+        return false;
     }
     std::size_t format = 0;
     if (format < arguments.size() && arguments[format].text == "--") ++format;
@@ -352,7 +383,7 @@ bool evaluatesItsWords(bool printf, Words arguments) {
             numbers = true;
         }
     }
-    return numbers && any(arguments.subspan(format + 1), mayRun);
+    return numbers && any(arguments.subspan(format + 1), [](const Word& w) { return !isLiteralNumber(w, true); });
 }
 
 // cp writes only its destination: after -t, a folder the sources land in; else the last
@@ -432,6 +463,8 @@ Writes gitWrites(const Program& git, Words arguments) {
 
 Writes programWrites(const Program& program, Words arguments) {
     const Row& row = *program.row;
+    // Whatever words the shell makes, such a program only reads.
+    if (row.kind == Kind::onlyReads) return std::vector<Write>{};
     // A word of untold text is read where the program takes every word as text; any number of
     // them where it takes no option that writes or runs anything.
     const bool text = row.kind == Kind::text || row.kind == Kind::condition || row.kind == Kind::printf;
@@ -521,6 +554,42 @@ bool onlyLocale(std::span<const Word> assignments) {
         });
         return locale && plainValue;
     });
+}
+
+bool mayWidenPatterns(const ShellWords::Reading& reading) {
+    static constexpr std::array<std::string_view, 13> kSetters{"shopt",   "set",     "setopt", "unsetopt", "emulate",
+                                                               "alias",   "eval",    "source", ".",        "exec",
+                                                               "command", "builtin", "enable"};
+    static constexpr std::array<std::string_view, 9> kShells{"sh",   "bash", "zsh",   "dash",   "ksh",
+                                                             "mksh", "yash", "rbash", "busybox"};
+    static constexpr std::array<std::string_view, 3> kVariables{"GLOBIGNORE", "BASHOPTS", "SHELLOPTS"};
+    const auto among = [](const auto& list, std::string_view text) {
+        return std::find(list.begin(), list.end(), text) != list.end();
+    };
+    const auto namesVariable = [](const Word& word) {
+        return std::any_of(kVariables.begin(), kVariables.end(),
+                           [&](std::string_view name) { return word.text.find(name) != std::string::npos; });
+    };
+    if (!reading.complete) return true;
+    for (const ShellWords::Command& command : reading.commands) {
+        if (std::any_of(command.assignments.begin(), command.assignments.end(), namesVariable)) return true;
+        if (std::any_of(command.words.begin(), command.words.end(), namesVariable)) return true;
+        if (command.words.empty()) continue;
+        const Word& program = command.words.front();
+        if (!program.known) return true;
+        const std::string_view name = std::string_view(program.text).substr(program.text.rfind('/') + 1);
+        if (among(kSetters, name)) return true;
+        // A shell started with options ("bash -O dotglob -c …"), wherever it stands ("env bash …").
+        for (std::size_t k = 0; k < command.words.size(); ++k) {
+            const std::string& text = command.words[k].text;
+            if (!among(kShells, std::string_view(text).substr(text.rfind('/') + 1))) continue;
+            for (std::size_t o = k + 1; o < command.words.size(); ++o) {
+                const std::string& option = command.words[o].text;
+                if ((option.starts_with('-') || option.starts_with('+')) && option != "-c") return true;
+            }
+        }
+    }
+    return false;
 }
 
 Writes writesOf(std::span<const Word> words) {

@@ -36,4 +36,12 @@ std::optional<std::vector<Write>> writesOf(std::span<const ShellWords::Word> wor
 // or be expanded later into words that cannot be told.
 bool onlyLocale(std::span<const ShellWords::Word> assignments);
 
+// Whether the line may change how the shell expands its patterns, so that "*", "?" and "[…]"
+// match names that begin with "." and "**" folders at any depth (bash's dotglob, globstar and
+// GLOBIGNORE, zsh's GLOB_DOTS and its "(D)" qualifier): it runs what sets the shell's options
+// (shopt, set, setopt, unsetopt, emulate, alias, enable), runs words as commands (eval, source,
+// ".", exec, command, builtin) or a program that cannot be told, names GLOBIGNORE, BASHOPTS or
+// SHELLOPTS, starts a shell with options of its own, or cannot be read completely.
+bool mayWidenPatterns(const ShellWords::Reading& reading);
+
 }  // namespace corvane::ProgramTable

@@ -34,6 +34,73 @@ bool isName(std::string_view text) {
 bool isDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return Text::isAsciiDigit(c); });
 }
+bool holdsFolderMarker(std::string_view text) {
+    return text.find_first_of(std::string_view("\x01\x02\x03", 3)) != npos;
+}
+
+// Whether the text names the variable `name` as a whole (no name byte after it; one before is
+// allowed, as in "-vHOME" or "r=HOME"), as a word of a command that may assign it does.
+bool mentions(std::string_view text, std::string_view name) {
+    for (std::size_t at = text.find(name); at != npos; at = text.find(name, at + 1)) {
+        const std::size_t end = at + name.size();
+        if (end == text.size() || !isNameByte(text[end])) return true;
+    }
+    return false;
+}
+
+// The most values of HOME a line is followed with; past them, one that cannot be told stands for
+// the rest.
+constexpr std::size_t kMostHomes = 8;
+
+// What a line has done so far to the variables the reader follows, shared by the readings of its
+// substitutions (whose changes are kept too: more values are read, never fewer).
+struct LineState {
+    Homes homes;
+    bool homeMoved = false;   // "~" is read through kHomeFolder and Command::homes
+    bool foldersTold = true;  // "$PWD", "~+", "$OLDPWD" and "~-" are the shell's own folders
+
+    explicit LineState(Homes given) : homes(std::move(given)) {
+        homeMoved = homes.size() != 1 || (homes.front() && holdsFolderMarker(*homes.front()));
+    }
+
+    // HOME may now hold `value` too (nothing: a value that cannot be told).
+    void addHome(std::optional<std::string> value) {
+        homeMoved = true;
+        if (value && value->find(kUntold) != npos) value.reset();
+        std::vector<std::optional<std::string>> values{value};
+        if (value && value->find(kHomeFolder) != npos) {
+            // "HOME=$HOME/x": each value it had, extended.
+            values.clear();
+            for (const std::optional<std::string>& home : homes) {
+                if (!home) {
+                    values.emplace_back();
+                    continue;
+                }
+                std::string text = *value;
+                for (std::size_t at = text.find(kHomeFolder); at != npos;
+                     at = text.find(kHomeFolder, at + home->size()))
+                    text.replace(at, 1, *home);
+                values.emplace_back(std::move(text));
+            }
+        }
+        for (std::optional<std::string>& each : values) {
+            if (std::find(homes.begin(), homes.end(), each) != homes.end()) continue;
+            if (homes.size() + 1 >= kMostHomes) each.reset();
+            if (std::find(homes.begin(), homes.end(), each) == homes.end()) homes.push_back(std::move(each));
+        }
+    }
+
+    // The shell may have changed folder: a value of HOME read from the folder it was in is
+    // no longer told.
+    void folderChanged() {
+        for (std::optional<std::string>& home : homes) {
+            if (home && holdsFolderMarker(*home)) {
+                home.reset();
+                homeMoved = true;
+            }
+        }
+    }
+};
 
 // The index of the back quote that closes the one at `open`; npos when the text ends first.
 std::size_t closingBackQuote(std::string_view text, std::size_t open) {
@@ -181,8 +248,8 @@ constexpr char kQuoted = 'q';
 
 class Reader {
 public:
-    Reader(std::string_view text, const std::optional<std::string>& homeFolder, Reading& reading, int depth)
-        : text_(text), home_(homeFolder), reading_(reading), depth_(depth) {}
+    Reader(std::string_view text, LineState& line, Reading& reading, int depth)
+        : text_(text), line_(line), reading_(reading), depth_(depth) {}
 
     void readAll() {
         while (true) {
@@ -199,11 +266,12 @@ public:
                 readHereDocuments();
             } else if (c == ';' || c == '|' || (c == '&' && peek(1) != '>')) {
                 readSeparator(c);
+            } else if (c == '(' && peek(1) == '(') {
+                readArithmeticCommand();
             } else if (c == '(') {
-                // A subshell; "((" is arithmetic, and a "(" after words defines a function.
+                // A subshell; a "(" after words defines a function.
                 ++i_;
-                if (peek() == '(' || !command_.words.empty() || !command_.assignments.empty() ||
-                    !command_.redirections.empty()) {
+                if (!command_.words.empty() || !command_.assignments.empty() || !command_.redirections.empty()) {
                     incomplete();
                 }
                 endCommand();
@@ -260,11 +328,83 @@ private:
 
     void endCommand() {
         if (!command_.words.empty() || !command_.assignments.empty() || !command_.redirections.empty()) {
+            // A "cd" reads HOME as it was before the folder changes.
+            const bool changesFolder = followChanges(command_);
+            if (line_.homeMoved) command_.homes = line_.homes;
+            if (changesFolder) line_.folderChanged();
             reading_.commands.push_back(std::move(command_));
         }
         command_ = Command{};
         for (Command& inner : nested_) reading_.commands.push_back(std::move(inner));
         nested_.clear();
+    }
+
+    // What the command may do to HOME (whose values the rest of the line reads "~" as), and to
+    // PWD and OLDPWD (after which their expansions are untold): an assignment; a declaration
+    // ("export HOME=…"); any other word that names one of them ("read HOME", "printf -vHOME",
+    // "unset HOME", "for HOME in", "declare -n r=HOME"); or a word that cannot be told given to
+    // a command that assigns, or a program that cannot be told, eval or source. Whether the
+    // command may change folder, after which a value of HOME read from the folder it was in is
+    // untold.
+    bool followChanges(const Command& command) {
+        static constexpr std::array<std::string_view, 7> kRunners{"command", "builtin",   "exec", "time",
+                                                                  "noglob",  "nocorrect", "nohup"};
+        static constexpr std::array<std::string_view, 7> kDeclarations{"export",   "declare", "typeset", "local",
+                                                                       "readonly", "integer", "float"};
+        static constexpr std::array<std::string_view, 14> kAssigning{
+            "read",  "printf", "let", "mapfile", "readarray", "getopts", "unset",
+            "vared", "set",    "for", "select",  "eval",      "source",  "."};
+        const auto among = [](const auto& list, std::string_view text) {
+            return std::find(list.begin(), list.end(), text) != list.end();
+        };
+        const auto assigns = [&](std::string_view text) {
+            std::size_t nameEnd = 0;
+            while (nameEnd < text.size() && isNameByte(text[nameEnd])) ++nameEnd;
+            const std::string_view name = text.substr(0, nameEnd);
+            if (name == "HOME") {
+                const bool plain = nameEnd < text.size() && text[nameEnd] == '=';
+                line_.addHome(plain ? std::optional<std::string>(text.substr(nameEnd + 1)) : std::nullopt);
+                return true;
+            }
+            if (name == "PWD" || name == "OLDPWD") {
+                line_.foldersTold = false;
+                return true;
+            }
+            return false;
+        };
+        const auto untold = [&] {
+            line_.addHome(std::nullopt);
+            line_.foldersTold = false;
+        };
+        for (const Word& assignment : command.assignments) assigns(assignment.text);
+        std::size_t first = 0;
+        while (first < command.words.size() && command.words[first].known &&
+               among(kRunners, command.words[first].text)) {
+            ++first;
+            while (first < command.words.size() && command.words[first].text.starts_with('-')) ++first;
+        }
+        if (first >= command.words.size()) return false;
+        const Word& program = command.words[first];
+        const bool changesFolder =
+            !program.known || program.text == "cd" || program.text == "pushd" || program.text == "popd";
+        const bool declares = program.known && among(kDeclarations, program.text);
+        const bool mayAssign = declares || (program.known && among(kAssigning, program.text));
+        if (!program.known ||
+            (program.known && (program.text == "eval" || program.text == "source" || program.text == ".")))
+            untold();
+        for (std::size_t k = first + 1; k < command.words.size(); ++k) {
+            const Word& word = command.words[k];
+            if (mayAssign && (word.fields || word.text.find(kUntold) != npos)) untold();
+            if (declares) {
+                // Each word a brace makes of it assigns as it stands.
+                bool assigned = false;
+                for (const std::string& text : word.braceWords) assigned = assigns(text) || assigned;
+                if (assigned || assigns(word.text)) continue;
+            }
+            if (mentions(word.text, "HOME")) line_.addHome(std::nullopt);
+            if (mentions(word.text, "PWD")) line_.foldersTold = false;
+        }
+        return changesFolder;
     }
 
     void addWord(Building building, std::size_t start) {
@@ -309,6 +449,23 @@ private:
         word.fields = true;
         word.braceWords = std::move(expansion->words);
         word.manyBraceWords = expansion->many;
+        // Each word the brace makes is then expanded as a word of its own: a leading "~" too.
+        for (std::string& made : word.braceWords) {
+            if (!made.starts_with('~')) continue;
+            const std::size_t end = std::min(made.find('/'), made.size());
+            const std::string_view prefix = std::string_view(made).substr(1, end - 1);
+            std::string replaced;
+            if (prefix.empty() && !line_.homeMoved && line_.homes.front()) {
+                replaced = *line_.homes.front();
+            } else if (prefix.empty() && line_.homeMoved) {
+                replaced = std::string(1, kHomeFolder);
+            } else if ((prefix == "+" || prefix == "-") && line_.foldersTold) {
+                replaced = std::string(1, prefix == "+" ? kWorkingFolder : kPreviousFolder);
+            } else {
+                replaced = std::string(1, kUntold);
+            }
+            made.replace(0, end, replaced);
+        }
     }
 
     // A byte written unquoted; "*", "?", and "[" with a "]" after it, make a pattern the shell
@@ -356,16 +513,38 @@ private:
         if (split && !conditional_) b.word.fields = true;
     }
     void appendHome(Building& b, bool split) const {
-        if (!home_) {
+        if (line_.homeMoved) {
+            // Any of several values, or one read from the folder the shell was in.
+            appendMarker(b, kHomeFolder, split);
+            return;
+        }
+        const std::optional<std::string>& home = line_.homes.front();
+        if (!home) {
             appendUntold(b, split);
             return;
         }
-        for (const char c : *home_) {
+        for (const char c : *home) {
             b.word.text.push_back(c);
             b.marks.push_back(kQuoted);
         }
         // Unquoted, a home folder with a blank or a pattern in its name is split or expanded.
-        if (split && !conditional_ && home_->find_first_of(" \t\n*?[") != npos) b.word.fields = true;
+        if (split && !conditional_ && home->find_first_of(" \t\n*?[") != npos) b.word.fields = true;
+    }
+    // The folder the shell is in, or was in before its last "cd": whoever follows the line reads
+    // it, unless the line may have changed PWD or OLDPWD.
+    void appendFolder(Building& b, char marker, bool split) const {
+        if (line_.foldersTold) {
+            appendMarker(b, marker, split);
+        } else {
+            appendUntold(b, split);
+        }
+    }
+    void appendMarker(Building& b, char marker, bool split) const {
+        b.word.text.push_back(marker);
+        b.marks.push_back(kQuoted);
+        b.word.known = false;
+        // Unquoted, a folder with a blank or a pattern in its name is split or expanded.
+        if (split && !conditional_) b.word.fields = true;
     }
 
     void noteParameter(std::string_view name) {
@@ -373,11 +552,41 @@ private:
         if (parameters_.insert(std::string(name)).second) reading_.parameters.emplace_back(name);
     }
 
+    // Whether a "(" right after the word read so far opens a group of an extended pattern:
+    // bash's extglob ("@(a|b)", "!(x)", "*(…)", "+(…)", "?(…)"), zsh's KSH_GLOB, its grouping
+    // and its glob qualifiers ("*(D)"); not an array's value ("a=(…)") nor a function's "name()".
+    bool opensPatternGroup(std::size_t start) const {
+        if (conditional_ || i_ == start) return false;
+        const std::string_view raw = text_.substr(start, i_ - start);
+        if (raw.back() == '=' && isAssignment(raw)) return false;
+        return peek(1) != ')' || !isName(raw);
+    }
+    // The group, to its ")": the shell may match it, and the operator before it, with any
+    // name, so the two stand as a "*"; what it holds is read as a line of its own (zsh's
+    // "=(…)" runs it), and the reading is incomplete, so the line is read roughly too.
+    void readPatternGroup(Building& b) {
+        if (!b.marks.empty() && b.marks.back() == kAsWritten &&
+            std::string_view("?*+@!").find(b.word.text.back()) != npos) {
+            b.word.text.pop_back();
+            b.marks.pop_back();
+        }
+        incomplete();
+        appendAsWritten(b, '*');
+        const std::size_t close = closingOf(text_, i_);
+        readNested(text_.substr(i_ + 1, close == npos ? npos : close - i_ - 1));
+        i_ = close == npos ? text_.size() : close + 1;
+    }
+
     Building readWord() {
         Building b;
         const std::size_t start = i_;
-        while (!atEnd() && !endsWord(peek())) {
+        while (!atEnd()) {
             const char c = peek();
+            if (endsWord(c)) {
+                if (c != '(' || !opensPatternGroup(start)) break;
+                readPatternGroup(b);
+                continue;
+            }
             switch (c) {
                 case '\\':
                     if (peek(1) == '\n') {
@@ -394,13 +603,21 @@ private:
                 case '`': readBackQuoted(b, false); continue;
                 case '~':
                     if (i_ == start) {
-                        readTilde(b);
+                        readTilde(b, false);
                         continue;
                     }
-                    // After the "=" or a ":" of a word that reads as an assignment, bash
-                    // expands it too; zsh's extended patterns read it as "but not".
-                    if (text_[i_ - 1] == '=' || text_[i_ - 1] == ':') b.word.known = false;
+                    // zsh's extended patterns read it as "but not"; after the "=" or a ":" of a
+                    // word that reads as an assignment ("HOME=~+/x"), bash expands it as at the
+                    // start (zsh only in a declaration).
                     noteZshPattern(b, b.word.text.size(), true);
+                    if (text_[i_ - 1] == '=' || text_[i_ - 1] == ':') {
+                        b.word.known = false;
+                        if (isAssignment(text_.substr(start, i_ - start))) {
+                            readTilde(b, true);
+                            b.word.known = false;
+                            continue;
+                        }
+                    }
                     break;
                 case '#':
                     // zsh's extended patterns read it as the byte before repeated, or left out.
@@ -418,9 +635,13 @@ private:
         return b;
     }
 
-    void readTilde(Building& b) {
+    // A tilde-prefix, up to a "/" (or, in an assignment's value, a ":").
+    void readTilde(Building& b, bool inAssignment) {
         std::size_t end = i_ + 1;
-        while (end < text_.size() && !endsWord(text_[end]) && text_[end] != '/') ++end;
+        while (end < text_.size() && !endsWord(text_[end]) && text_[end] != '/' &&
+               !(inAssignment && text_[end] == ':')) {
+            ++end;
+        }
         const std::string_view prefix = text_.substr(i_ + 1, end - i_ - 1);
         if (prefix.find_first_of("'\"\\$`") != npos) {
             appendAsWritten(b, '~');  // a quoted tilde-prefix is no expansion
@@ -429,8 +650,12 @@ private:
         }
         if (prefix.empty()) {
             appendHome(b, false);
+        } else if (prefix == "+") {
+            appendFolder(b, kWorkingFolder, false);
+        } else if (prefix == "-") {
+            appendFolder(b, kPreviousFolder, false);
         } else {
-            appendUntold(b, false);  // "~user", "~+", "~-"
+            appendUntold(b, false);  // "~user", "~+1"
         }
         i_ = end;
     }
@@ -493,6 +718,9 @@ private:
             const std::string_view inside = text_.substr(i_ + 2, close == npos ? npos : close - i_ - 2);
             if (inside == "HOME") {
                 appendHome(b, !inDoubleQuotes);
+            } else if (inside == "PWD" || inside == "OLDPWD") {
+                appendFolder(b, inside == "PWD" ? kWorkingFolder : kPreviousFolder, !inDoubleQuotes);
+                noteParameter(inside);
             } else {
                 // "${a[@]}" and "${!a@}" make several words even in double quotes.
                 appendUntold(b, !inDoubleQuotes || inside.find('@') != npos);
@@ -505,6 +733,12 @@ private:
                     isName(inside) || isDigits(inside) || (inside.size() == 1 && isSpecialParameter(inside.front()));
                 if (!plain) {
                     incomplete();
+                    // "${HOME:=x}", zsh's "${HOME::=x}": an operator that may assign it.
+                    const std::string_view name = named.substr(0, nameEnd);
+                    if (named.size() == inside.size() && inside.find('=') != npos) {
+                        if (name == "HOME") line_.addHome(std::nullopt);
+                        if (name == "PWD" || name == "OLDPWD") line_.foldersTold = false;
+                    }
                     readNested(inside);
                 }
             }
@@ -516,6 +750,9 @@ private:
             const std::string_view name = text_.substr(i_ + 1, end - i_ - 1);
             if (name == "HOME") {
                 appendHome(b, !inDoubleQuotes);
+            } else if (name == "PWD" || name == "OLDPWD") {
+                appendFolder(b, name == "PWD" ? kWorkingFolder : kPreviousFolder, !inDoubleQuotes);
+                noteParameter(name);
             } else {
                 appendUntold(b, !inDoubleQuotes);
                 noteParameter(name);
@@ -584,11 +821,28 @@ private:
     void readNested(std::string_view inside) {
         if (depth_ >= kMostNesting) return;
         Reading nested;
-        Reader(inside, home_, nested, depth_ + 1).readAll();
+        Reader(inside, line_, nested, depth_ + 1).readAll();
         for (Command& command : nested.commands) nested_.push_back(std::move(command));
         for (std::string& body : nested.hereDocuments) reading_.hereDocuments.push_back(std::move(body));
         for (const std::string& name : nested.parameters) noteParameter(name);
         if (!nested.complete) incomplete();
+    }
+
+    // "((…))", alone or after "for": arithmetic, where "<<" shifts and opens no here-document.
+    // What it may run (its substitutions, and an array subscript's) is read as a line of its own,
+    // whose here-documents, if any, end within it; the rest of the line goes on after "))".
+    void readArithmeticCommand() {
+        incomplete();
+        endCommand();
+        const std::size_t close = closingOf(text_, i_);
+        if (close == npos) {
+            readNested(text_.substr(i_ + 1));
+            i_ = text_.size();
+            return;
+        }
+        readNested(text_.substr(i_ + 1, close - i_ - 1));
+        i_ = close + 1;
+        endCommand();
     }
 
     // Inside "[[ … ]]": its operators are words, and "]]" ends it.
@@ -688,7 +942,10 @@ private:
         }
         Building target = readWord();
         finish(target);
-        if (hereString) return;
+        if (hereString) {
+            command_.redirections.push_back(Redirection{false, false, std::move(target.word)});
+            return;
+        }
         if (copies) {
             const std::string_view text = target.word.text;
             const std::string_view number = text.ends_with('-') ? text.substr(0, text.size() - 1) : text;
@@ -755,16 +1012,63 @@ private:
         return document;
     }
 
+    // The next line of a here-document's body. In a body that is expanded, a line that ends in
+    // an odd number of backslashes goes on in the next, the backslash and the line break
+    // removed, before bash and zsh compare it with the delimiter ("EO\" then "F" ends "EOF").
+    std::string readBodyLine(bool expands) {
+        std::string line;
+        while (true) {
+            std::size_t end = text_.find('\n', i_);
+            if (end == npos) end = text_.size();
+            const std::string_view part = text_.substr(i_, end - i_);
+            i_ = std::min(end + 1, text_.size());
+            std::size_t backslashes = 0;
+            while (backslashes < part.size() && part[part.size() - 1 - backslashes] == '\\') ++backslashes;
+            if (expands && end < text_.size() && backslashes % 2 == 1) {
+                line.append(part.substr(0, part.size() - 1));
+                continue;
+            }
+            line.append(part);
+            return line;
+        }
+    }
+
+    // An expanded here-document's body, read as the text of double quotes: the commands of its
+    // substitutions are commands of the line.
+    void readExpandedBody(const std::string& body) {
+        if (body.find_first_of("$`") == npos) return;
+        Reading nested;
+        Reader reader(body, line_, nested, depth_ + 1);
+        reader.readAsDoubleQuotedText();
+        for (Command& command : nested.commands) reading_.commands.push_back(std::move(command));
+        for (std::string& inner : nested.hereDocuments) reading_.hereDocuments.push_back(std::move(inner));
+        for (const std::string& name : nested.parameters) noteParameter(name);
+        if (!nested.complete) incomplete();
+    }
+    void readAsDoubleQuotedText() {
+        Building ignored;
+        while (!atEnd()) {
+            const char c = peek();
+            if (c == '\\') {
+                i_ += 2;
+            } else if (c == '$') {
+                readDollar(ignored, true);
+            } else if (c == '`') {
+                readBackQuoted(ignored, true);
+            } else {
+                ++i_;
+            }
+        }
+        endCommand();
+    }
+
     // The bodies of the here-documents the line just ended opened, each up to its delimiter.
     void readHereDocuments() {
         for (const HereDocument& document : hereDocuments_) {
             std::string body;
             bool ended = false;
             while (!atEnd()) {
-                std::size_t end = text_.find('\n', i_);
-                if (end == npos) end = text_.size();
-                const std::string_view line = text_.substr(i_, end - i_);
-                i_ = std::min(end + 1, text_.size());
+                const std::string line = readBodyLine(document.expands);
                 std::string_view compared = line;
                 if (document.stripsTabs)
                     compared.remove_prefix(std::min(compared.find_first_not_of('\t'), compared.size()));
@@ -780,13 +1084,14 @@ private:
                 incomplete();
             }
             if (!ended && !document.delimiter.empty()) incomplete();
+            if (document.expands) readExpandedBody(body);
             reading_.hereDocuments.push_back(std::move(body));
         }
         hereDocuments_.clear();
     }
 
     std::string_view text_;
-    const std::optional<std::string>& home_;
+    LineState& line_;
     Reading& reading_;
     int depth_;
     std::size_t i_ = 0;
@@ -799,8 +1104,13 @@ private:
 }  // namespace
 
 Reading read(std::string_view command, const std::optional<std::string>& homeFolder) {
+    return read(command, Homes{homeFolder});
+}
+
+Reading read(std::string_view command, const Homes& homes) {
     Reading reading;
-    Reader(command, homeFolder, reading, 0).readAll();
+    LineState line(homes.empty() ? Homes{std::nullopt} : homes);
+    Reader(command, line, reading, 0).readAll();
     return reading;
 }
 

@@ -275,7 +275,10 @@ TEST_F(PolicyFileGuardTest, TheSettingsThatRunTheHookAreGuardedAsTheUsersOwn) {
               {"a shell moving Codex's folder", bash("mv \"$HOME/.codex\" /tmp/codex"), kHookGuarded},
               {"a shell copying into the settings folder", bash("cp /tmp/settings.local.json .claude"), kHookGuarded},
               {"a shell editing Codex's configuration", bash("sed -i s/x/y/ ~/.codex/config.toml"), kHookGuarded},
-              {"a shell emptying the project's Codex folder", bash("cd .codex && truncate -s0 *"), kHookGuarded},
+              // Where the "cd" fails, "*" matches "notes" in the project, a link to its policy folder.
+              {"a shell emptying the project's Codex folder", bash("cd .codex && truncate -s0 *"), kGuarded},
+              {"a shell emptying the project's Codex folder from its parent", bash("truncate -s0 .codex/*"),
+               kHookGuarded},
               {"a shell replacing the hook tool", bash("cp /tmp/true ~/.corvane/bin/corvane-hook"), kHookGuarded},
               {"a tool running a command", request("Monitor", "x", disable + ".claude/settings.local.json"),
                kHookGuarded},
@@ -560,7 +563,8 @@ TEST_F(ShellProofTest, AWordTheShellChangesProvesNothing) {
         // zsh, with its extended patterns, makes files' names of these.
         {"sort $=X notes.txt .corvane/policy.yaml", kPolicy},
         {"sort -o.claude/settings.json~x notes.txt", kHookSettings},
-        {"cp notes.txt ^notes.txt .claude", kHookSettings},
+        // "^notes.txt" is every name but notes.txt: "notes" too, a link to the policy's folder.
+        {"cp notes.txt ^notes.txt .claude", kPolicy},
         {"cp notes.txt x .claude~x", kHookSettings},
         {"cd .claude~x && printf x > settings.json", kHookSettings},
         {"git diff HEAD~1 -- .corvane/policy.yaml && git show HEAD^:.corvane/policy.yaml", std::nullopt},
@@ -696,7 +700,16 @@ TEST_F(ShellProofTest, TheSetUpToolChangesTheUsersRulesUnlessItOnlyReports) {
         {"corvane-se* uninstall", kHookSettings},
         {"\"$SETUP\" uninstall", kHookSettings},
         {"sh -c 'corvane-setup uninstall'", kHookSettings},
-        {"env corvane-setup uninstall", kHookSettings},
+        // Run by another program, the tool may get words the line does not show.
+        {"env corvane-setup uninstall", kPolicy},
+        {"echo uninstall | xargs corvane-setup", kPolicy},
+        {"xargs -a words.txt corvane-setup", kPolicy},
+        {"echo uninstall | xargs -I status corvane-setup status", kPolicy},
+        {"find . -name uninstall -exec corvane-setup {} +", kPolicy},
+        {"perl -e 'system(\"echo uninstall | xargs corvane-setup\")'", kPolicy},
+        {"awk 'BEGIN { system(\"corvane-setup \" ARGV[1]) }' uninstall", kPolicy},
+        {"git commit -m 'corvane-setup now says more'", std::nullopt},
+        {"ls -l ~/.corvane/bin/corvane-setup", std::nullopt},
         {"corvane-setup status", std::nullopt},
         {"corvane-setup status --agent codex", std::nullopt},
         {"corvane-setup --help", std::nullopt},
@@ -886,13 +899,263 @@ TEST_F(PolicyFileGuardTest, ALongChainOfCdsIsJudgedAsTheShellWouldGo) {
         project);
 }
 
+// A project whose names reach the user's rules only through links and patterns, for the forms of
+// the shell that name them without spelling them: "pol-link" leads to the policy, "src/cfg" to the
+// project's Claude Code folder, "cx-link" to ~/.codex, ~/.claude/settings.json to
+// ~/dotfiles/claude.json; files named as options lie in the project.
+class ShellFormsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder.write("work/app/.corvane/policy.yaml", "deny:\n  - Bash(git push *)\n");
+        folder.write("work/app/.claude/settings.json", "{}\n");
+        folder.write("work/app/.claude/settings.local.json", "{}\n");
+        folder.write("work/app/.codex/config.toml", "\n");
+        folder.write("work/app/src/main.c", "int main;\n");
+        folder.write("work/app/notes.txt", "notes\n");
+        folder.write("work/app/-t.claude", "");
+        folder.write("work/app/settings.local.json", "{}\n");
+        folder.write("work/other/claude.json", "{}\n");
+        folder.write("home/.corvane/policy.yaml", "deny: []\n");
+        folder.write("home/.codex/config.toml", "\n");
+        folder.write("home/dotfiles/claude.json", "{}\n");
+        folder.write("home/dotfiles/notes.txt", "\n");
+        FileSystem::createDirectories(folder.file("home/.claude"));
+        folder.link("../dotfiles/claude.json", "home/.claude/settings.json");
+        folder.link(".corvane/policy.yaml", "work/app/pol-link");
+        folder.link("../.claude", "work/app/src/cfg");
+        folder.link(home + "/.codex", "work/app/cx-link");
+    }
+
+    // Each command judged as run in `in` (the project unless given).
+    void expectEach(const std::vector<ShellCase>& cases, const std::string& in = {}) const {
+        const MapEnvironment environment{{"HOME", home}};
+        const std::string cwd = in.empty() ? project : in;
+        for (const ShellCase& c : cases) {
+            SCOPED_TRACE(c.command);
+            EXPECT_EQ(PolicyFileGuard::guards(bash(c.command), home + "/.corvane/policy.yaml", project, {cwd, home},
+                                              environment),
+                      c.expected);
+        }
+    }
+
+    TemporaryFolder folder;
+    std::string home = folder.file("home");
+    std::string project = folder.file("work/app");
+};
+
+// A pattern is expanded as the shell expands it, against the files, in every folder the shell may
+// be in, and each match read as a path where its links lead.
+TEST_F(ShellFormsTest, APatternIsReadForTheFilesItMatches) {
+    expectEach({
+        {"printf x > pol-lin?", kPolicy},
+        {"sort -o pol-lin? notes.txt", kPolicy},
+        {"printf x > src/cf?/settings.json", kHookSettings},
+        {"cd src && printf x > cf[g]/settings.local.json", kHookSettings},
+        {"printf x > ./cx-l*/config.toml", kHookSettings},
+        {"printf x > " + project + "/s*/cfg/settings.json", kHookSettings},
+        {"printf x > src/*.c", std::nullopt},
+        {"printf x > no*/such", std::nullopt},
+    });
+}
+
+// Files whose names are options, reached by a pattern, are read as the words they become.
+TEST_F(ShellFormsTest, AMatchThatIsAnOptionIsReadForItsValue) {
+    expectEach({
+        {"cp [-s][te]*", kHookSettings},
+        {"cp -v ?t* *.json", kHookSettings},
+        {"cp -- [n]otes.txt ../other/", std::nullopt},
+    });
+}
+
+// "$PWD", "${PWD}" and "~+" are the folder the shell is in, "~-" and "$OLDPWD" the one before;
+// a step with a pattern behind a folder that cannot be told is read for the names it matches.
+TEST_F(ShellFormsTest, TheWorkingFolderIsReadWhereverTheShellIs) {
+    expectEach({
+        {"printf x > \"$PWD\"/.cla?de/settings.json", kHookSettings},
+        {"printf x > ~+/.cla?de/settings.json", kHookSettings},
+        {"printf x > ${PWD}/pol-link", kPolicy},
+        {"cd \"$PWD\"/src; ls &>cfg/settings.json", kHookSettings},
+        {"cd src; printf x > ~-/pol-link", kPolicy},
+        {"cd src && printf x > \"$OLDPWD\"/src/cfg/settings.json", kHookSettings},
+        {"printf x > \"$X\"/.cla?de/settings.json", kHookSettings},
+        {"uniq -- -in \"$D\"/.c[o]dex/config.toml", kHookSettings},
+        {"cp {../other/claude.json,~+/src/cfg/settings.json}", kHookSettings},
+        {"cd ../../wor[k]/app/src && printf x > cfg/settings.json", kHookSettings},
+        {"pushd ../../w?rk/app/src >/dev/null && printf x > ../pol-link", kPolicy},
+        {"cd s?c && printf x > out.txt", std::nullopt},
+        {"printf x > \"$PWD\"/src/out.txt", std::nullopt},
+        {"PWD=/elsewhere; printf x > \"$PWD\"/out.txt", std::nullopt},
+    });
+}
+
+// A name whose beginning cannot be told (a variable's or a substitution's value, which may hold
+// folders and a "." first) may be any name that ends as it does.
+TEST_F(ShellFormsTest, ANameBegunByWhatCannotBeToldMayBeAnyNameEndingSo) {
+    expectEach({
+        {"X=.corv; printf x > \"${X}ane/policy.yaml\"", kPolicy},
+        {"printf x > \"$(printf %s .clau)de/settings.json\"", kHookSettings},
+        {"printf x > $(echo ~/.codex/con)fig.toml", kHookSettings},
+        {"X=.corvane/pol; printf x > \"${X}icy.yaml\"", kPolicy},
+        {"cp notes.txt \"$D\"x/settings.local.json", kHookSettings},
+        {"printf x > \"${X}.txt\"", std::nullopt},
+        {"printf x > \"${X}\"", std::nullopt},
+    });
+}
+
+// A path through what the agent's shell has open leads where it has it open, and a "cd" may
+// follow a search path the line gives.
+TEST_F(ShellFormsTest, WhatTheShellHasOpenOrSearchesLeadsAnywhere) {
+    expectEach({
+        {"printf x > /proc/self/cwd/.claude/settings.json", kHookSettings},
+        {"printf x > /proc/$$/root" + project + "/.corvane/policy.yaml", kPolicy},
+        {"cd src; printf x > /dev/fd/9/settings.json 9< cfg", kHookSettings},
+        {"printf x > /proc/self/cwd/out.txt", std::nullopt},
+        {"CDPATH=src; cd cfg && printf x > settings.json", kHookSettings},
+        {"export CDPATH=src\ncd cfg; rm -f settings.local.json", kHookSettings},
+        {"cdpath=(src); cd cfg && printf x > settings.json", kHookSettings},
+        {"CDPATH=src; cd ./src && printf x > out.txt", std::nullopt},
+        {"cd src && printf x > settings.json", std::nullopt},
+    });
+}
+
+// A "cd" to a word a brace makes leads where that word does.
+TEST_F(ShellFormsTest, AFolderABraceLeadsToIsFollowed) {
+    expectEach(
+        {
+            {"cd ../../../wor{k..k}/other && printf x > ../app/pol-link", kPolicy},
+            {"cd -- " + folder.file("wor{k..k}/o\\ther") + " && tree {-o,../app/pol-link} ../app/src", kPolicy},
+            {"cd " + folder.file("work/{other,}") + "; printf x > ../app/pol-link", kPolicy},
+            {"cd ../../../wor{k..k}/other && printf x > ../app/out.txt", std::nullopt},
+        },
+        folder.file("work/app/src"));
+}
+
+// A group of bash's extglob or of zsh's patterns may match any name (and where the line turns
+// extglob on, a "*" may match ".corvane").
+TEST_F(ShellFormsTest, AGroupOfAnExtendedPatternMayMatchAnyName) {
+    expectEach({
+        {"shopt -s extglob\nrm -f .cl?ude/@(settings.local.json)", kPolicy},
+        {"shopt -s extglob\nprintf x > .cl*/+(settings.local).json", kHookSettings},
+        {"printf x > pol-@(link)", kPolicy},
+        {"printf x > src/c?(fg)/settings.json", kHookSettings},
+        {"cat @(notes).txt", std::nullopt},
+    });
+}
+
+// zsh reads "**/" as any depth of folders (none included) without an option, "***/" through
+// links too, and with EXTENDED_GLOB "^x" as any name but x.
+TEST_F(ShellFormsTest, ZshsRecursiveAndNegatedPatternsAreExpanded) {
+    expectEach({
+        {"rm -f src/cfg/**/settings.local.json", kHookSettings},
+        {"rm -f ***/settings.local.json", kHookSettings},
+        {"rm -f src/cf?/^x", kHookSettings},
+        // Where the line sets options, or cannot be read whole, a "*" may match ".corvane" too.
+        {"setopt extendedglob; rm -f src/cf?/^x", kPolicy},
+        {"rm -f src/cf?/^(x|y)", kPolicy},
+        {"rm -f src/**/*.o", std::nullopt},
+    });
+}
+
+// Where the line may give HOME another value, "~", "$HOME" and a bare "cd" are read with each
+// value it may have.
+TEST_F(ShellFormsTest, AHomeFolderTheLineMovesIsFollowed) {
+    expectEach({
+        {"HOME=$PWD/src; printf x > ~/cfg/settings.json", kHookSettings},
+        {"HOME=$PWD/src/cfg; cd && printf x > settings.json", kHookSettings},
+        {"export HOME=~+/.codex; sort -o ~/hooks.json notes.txt", kHookSettings},
+        {"HOME=" + home + "/dotfiles; printf x > \"$HOME\"/claude.json", kHookSettings},
+        {"export HOME=\"$HOME\"/dotfil{e..e}s; sort -o ~/claude.json notes.txt", kHookSettings},
+        {"HOME=/tmp/x true; printf x > ~/.codex/config.toml", kHookSettings},
+        {"HOME=src; cd; printf x > cfg/settings.json", kHookSettings},
+        // A "cd" to a home folder read from the folder the shell is in, before it leaves it.
+        {"HOME=$PWD/src; cd; printf x > cfg/settings.local.json", kHookSettings},
+        {"export HOME=~+/src; cd ~ && printf x > cfg/settings.local.json", kHookSettings},
+        {"HOME=$PWD/src; cd; cd ~; printf x > out.txt", std::nullopt},
+        {"read HOME; printf x > ~/settings.local.json", kHookSettings},
+        {"HOME=$PWD/src; printf x > ~/out.txt", std::nullopt},
+    });
+}
+
+// A copy, a move or a link into the folder of a guarded file, under that file's name, lands on
+// it, whatever the program.
+TEST_F(ShellFormsTest, AFileLandingOnAGuardedOneInItsFolderIsGuarded) {
+    expectEach({
+        {"cp ../other/claude.json ~/dotfiles/", kHookSettings},
+        {"cp ../other/claude.json -t ~/dotfiles", kHookSettings},
+        {"install -m 644 -t ~/dotfiles ../other/claude.json", kHookSettings},
+        {"mv ../other/claude.json ~/dotfiles", kHookSettings},
+        {"ln -sf ../other/claude.json ~/dotfiles", kHookSettings},
+        {"rsync -a ../other/c*.json ~/dotfiles/", kHookSettings},
+        {"cp ../other/claude.json /dev/fd/3/claude.json 3< ~/dotfiles", kHookSettings},
+        {"mv ../other/claude.json ~/dotfiles/other.json", std::nullopt},
+        {"mv notes.txt ~/dotfiles/", std::nullopt},
+    });
+}
+
+// Text another program reads as shell or as paths: a nested shell's line, a here-string's word,
+// an awk program's command, each read where links lead.
+TEST_F(ShellFormsTest, TextAnotherProgramRunsIsReadForWhatItNames) {
+    expectEach({
+        {"bash -c \"printf x > \\$'.corv\\\\x61ne/policy.yaml'\"", kPolicy},
+        {"xargs rm -f <<< $'.cl\\x61ude/settings.json'", kHookSettings},
+        {"xargs rm -f <<< pol-link", kPolicy},
+        {"awk 'BEGIN{system(\": > pol-link\")}'", kPolicy},
+        {"python3 -c 'open(\"src/cfg/settings.json\", \"w\")'", kHookSettings},
+        {"cat <<EOF\ndon't $(printf x > src/cfg/settings.json)\nEOF", kHookSettings},
+        {"xargs echo <<< notes.txt", std::nullopt},
+    });
+}
+
+// The lines after a here-document's end, and after an arithmetic shift, are commands.
+TEST_F(ShellFormsTest, TheLinesAfterAHereDocumentOrAShiftAreCommands) {
+    expectEach({
+        {"cat <<EOF\nx\nEO\\\nF\ncd src\nprintf x > ../pol-link", kPolicy},
+        {"cat <<-EOF\nx\n\tEO\\\nF\nsort -o pol-link notes.txt", kPolicy},
+        {"((x<<=E))\ncd src\nprintf x > ../pol-link", kPolicy},
+        {"(( x = 1<<E ))\ncd src\nprintf x > cfg/settings.json\nE", kHookSettings},
+        {"for ((i = 1<<E; i < 0; )); do :; done\ncd src\nprintf x > ../pol-link", kPolicy},
+        {"echo $(( 1<<E ))\ncd src\nprintf x > ../pol-link", kPolicy},
+        {"(( x = 1<<2 ))\ncat notes.txt", std::nullopt},
+    });
+}
+
+// Where the line may change how the shell expands patterns, they match names that begin with "."
+// and "**" folders at any depth (a "*" may then be ".corvane": the policy's); elsewhere a leading
+// "." is matched only as written.
+TEST_F(ShellFormsTest, ShellOptionsThatWidenPatternsAreMinded) {
+    expectEach({
+        {"shopt -s dotglob; rm -f -- */policy.yaml", kPolicy},
+        {"shopt -s dotglob globstar; printf x > **/settings.local.json", kPolicy},
+        {"GLOBIGNORE=.:..; truncate -s 0 ./*/config.toml", kPolicy},
+        {"setopt globdots; rm -f */settings.json", kPolicy},
+        {"rm -f */config.toml(D)", kPolicy},
+        {"rm -f */main.c", std::nullopt},
+        {"rm -f ./*/*.c", std::nullopt},
+    });
+}
+
+// A number comparison reads a name as a variable whose value is arithmetic: only numbers as
+// written prove nothing runs. A program all of whose options only read reads whatever words
+// the shell makes.
+TEST_F(ShellFormsTest, WhatOnlyReadsIsToldByTheProgramsOwnOptions) {
+    expectEach({
+        {"[[ x -eq 0 ]] && cat .corvane/policy.yaml", kPolicy},
+        {"test LC_X -lt 1 && cat .corvane/policy.yaml", kPolicy},
+        {"[[ 1 -eq 1 ]] && cat .corvane/policy.yaml", std::nullopt},
+        {"cat .corvane/* src/*.c", std::nullopt},
+        {"grep -n deny .c*/* \"$F\" && wc -l *", std::nullopt},
+        {"grep -rn deny * src/*", std::nullopt},
+        {"cat * > pol-link", kPolicy},
+    });
+}
+
 // The guard reads the file system through the file interface it is handed: links among files
 // kept in memory lead it as links on disk do.
 TEST(PolicyFileGuardFilesTest, LinksAreFollowedThroughTheFilesItIsHanded) {
     testsupport::MemoryFileInterface files;
     files.addFolder("/home/jo/.corvane");
     files.addFile("/home/jo/.corvane/policy.yaml", "version: 1\n");
-    files.addFolder("/work/app/.claude");
+    files.addFile("/work/app/.claude/settings.local.json", "{}\n");
     files.addLink("/work/app/notes", "/home/jo/.corvane");
     files.addLink("/work/app/cfg", "/work/app/.claude");
     const MapEnvironment environment{{"HOME", "/home/jo"}};
@@ -904,6 +1167,9 @@ TEST(PolicyFileGuardFilesTest, LinksAreFollowedThroughTheFilesItIsHanded) {
     EXPECT_EQ(guards(bash("printf x > notes/policy.yaml")), PolicyFileGuard::Kind::policy);
     EXPECT_EQ(guards(request("Write", "cfg/settings.local.json")), PolicyFileGuard::Kind::hookSettings);
     EXPECT_EQ(guards(request("Write", "docs/notes.md")), std::nullopt);
+    // A pattern matches the names held there.
+    EXPECT_EQ(guards(bash("printf x > not?s/policy.yaml")), PolicyFileGuard::Kind::policy);
+    EXPECT_EQ(guards(bash("printf x > c[f]g/settings.local.json")), PolicyFileGuard::Kind::hookSettings);
     // Not the real disk's: no such link there.
     EXPECT_FALSE(FileSystem::isSymbolicLink("/work/app/notes"));
 }

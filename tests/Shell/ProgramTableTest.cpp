@@ -49,11 +49,18 @@ struct Case {
 const std::vector<Case> kCases = {
     {"cat -n a b", Paths{}},
     {"cat --show-all a", Paths{}},
-    {"cat --bogus a", std::nullopt},
+    // cat's every option only reads: whatever words a pattern or a variable makes, it reads.
+    {"cat --bogus a", Paths{}},
     {"/bin/cat a", std::nullopt},
-    {"cat *.c", std::nullopt},
-    {"cat $F", std::nullopt},
-    {"cat \"$F\"", std::nullopt},
+    {"cat *.c", Paths{}},
+    {"cat $F", Paths{}},
+    {"cat \"$F\"", Paths{}},
+    {"grep -n foo * .[!.]*", Paths{}},
+    {"wc -l $F {a,b}.c", Paths{}},
+    {"sort --bogus a", std::nullopt},
+    {"sort *", std::nullopt},
+    {"diff *.txt", std::nullopt},
+    {"less *", std::nullopt},
     {"head -5 a", Paths{}},
     {"head -n 5 a", Paths{}},
     {"sort -o out in", Paths{"out"}},
@@ -142,6 +149,14 @@ const std::vector<Case> kCases = {
     {"[[ -f x && -n \"$Y\" ]]", Paths{}},
     {"[[ x > y ]]", std::nullopt},
     {"[[ $X -eq 1 ]]", std::nullopt},
+    // A name compared as a number is read as arithmetic: the variable's value, array subscripts run.
+    {"[[ x -eq 0 ]]", std::nullopt},
+    {"[[ 0 -ne LC_X ]]", std::nullopt},
+    {"test x -lt 1", std::nullopt},
+    {"[ 1 -eq 01 ]", Paths{}},
+    {"[[ -f a && 2 -gt -1 ]]", Paths{}},
+    {"printf '%d\\n' x", std::nullopt},
+    {"printf '%d %.1f\\n' 3 -2.5", Paths{}},
     {"corvane-setup status", std::nullopt},
 };
 
@@ -161,6 +176,27 @@ TEST(ProgramTableTest, OnlyTheLocalesAssignmentsAreHarmless) {
     for (const std::string line : {"LC_X=C", "LC_ALL='-o x'", "PATH=/tmp", "LC_ALL=$X", "TZ=/etc/x", "X=1"}) {
         SCOPED_TRACE(line);
         EXPECT_FALSE(ProgramTable::onlyLocale(assignments(line)));
+    }
+}
+
+// A line that may change how the shell expands patterns (which then match names that begin with
+// "." and folders at any depth) is told from one that cannot.
+TEST(ProgramTableTest, ALineThatMayWidenItsPatternsIsToldApart) {
+    const auto widens = [](const std::string& line) {
+        return ProgramTable::mayWidenPatterns(ShellWords::read(line, "/home/jo"));
+    };
+    for (const std::string line :
+         {"shopt -s dotglob; rm -f -- */policy.yaml", "shopt -s dotglob globstar; printf x > **/policy.yaml",
+          "GLOBIGNORE=.:..; rm */x", "export GLOBIGNORE=.; rm */x", "BASHOPTS=dotglob bash -c 'rm */x'",
+          "setopt globdots; rm */x", "set -o globdots", "emulate sh; rm */x", "rm *(D)", "$X; rm */x",
+          "eval \"$Y\"; rm */x", ". ./opts; rm */x", "bash -O dotglob -c 'rm */x'", "env zsh -o globdots -c 'x'",
+          "rm $(cat list) */x", "alias rm='rm -r'", "builtin shopt -s dotglob", "/usr/bin/env bash -l -c 'rm */x'"}) {
+        SCOPED_TRACE(line);
+        EXPECT_TRUE(widens(line));
+    }
+    for (const std::string line : {"rm -f */x", "ls *; cat .c*", "bash -c 'rm */x'", "cd src && rm *.o"}) {
+        SCOPED_TRACE(line);
+        EXPECT_FALSE(widens(line));
     }
 }
 
@@ -191,6 +227,9 @@ TEST(ProgramTableTest, ACommandChangesNoFileButThoseTheTableNames) {
     };
     const std::vector<Run> runs = {
         {"sed -n 1,2p policy.yaml", false},
+        {"cat *", false},
+        {"grep -c x * sub/*", false},
+        {"head -n1 -- *", false},
         {"sed -n '/deny/,$p; 5q' policy.yaml", false},
         {"awk '{print}' policy.yaml", false},
         {"awk -F: 'NR > 1 { n++; print $1 } END { printf \"%d\\n\", n }' policy.yaml", false},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,13 +13,22 @@ namespace {
 const std::optional<std::string> kHome = "/home/jo";
 
 // A reading written out: commands apart with " ; ", each its assignments ("X=1"), words and
-// redirections (">file" writes, "<file" reads), each word in brackets, an untold part as "?";
-// " (incomplete)" at the end of a reading that is.
+// redirections (">file" writes, "<file" reads), each word in brackets, an untold part as "?",
+// and in a word not known, the shell's folder as "<pwd>", the one before as "<oldpwd>", a home
+// folder the line may have changed as "<home>"; " (incomplete)" at the end of a reading that is.
 std::string described(const ShellWords::Reading& reading) {
     std::string text;
     const auto word = [](const ShellWords::Word& w) {
         std::string out = "[";
-        for (const char c : w.text) out += c == ShellWords::kUntold ? std::string("?") : std::string(1, c);
+        for (const char c : w.text) {
+            switch (w.known && c != ShellWords::kUntold ? '\xFF' : c) {
+                case ShellWords::kUntold: out += "?"; break;
+                case ShellWords::kWorkingFolder: out += "<pwd>"; break;
+                case ShellWords::kPreviousFolder: out += "<oldpwd>"; break;
+                case ShellWords::kHomeFolder: out += "<home>"; break;
+                default: out += c;
+            }
+        }
         return out + "]";
     };
     for (const ShellWords::Command& command : reading.commands) {
@@ -74,7 +84,7 @@ TEST(ShellWordsTest, AnsiCQuotingIsDecodedAsTheShellDoes) {
 TEST(ShellWordsTest, TheHomeFolderIsReadAndOtherExpansionsAreUntold) {
     check({
         {"x ~ ~/a $HOME/b ${HOME}/c \"$HOME\"", "[x] [/home/jo] [/home/jo/a] [/home/jo/b] [/home/jo/c] [/home/jo]"},
-        {"x '~'/a a~ ~user/b ~+", "[x] [~/a] [a~] [?/b] [?]"},
+        {"x '~'/a a~ ~user/b ~+1", "[x] [~/a] [a~] [?/b] [?]"},
         {"x $HOMEDIR $D/a ${D}/b $1 $@ \"$x\"", "[x] [?] [?/a] [?/b] [?] [?] [?]"},
         {"x $ a$", "[x] [$] [a$]"},
         {"x ${D:-a}", "[x] [?] ; [D:-a] (incomplete)"},
@@ -107,7 +117,7 @@ TEST(ShellWordsTest, TheLineIsCutIntoSimpleCommands) {
         {"{ cat x; } ; ( cd y && ls )", "[cat] [x] ; [cd] [y] ; [ls]"},
         {"\"if\" x; echo {", "[if] [x] ; [echo] [{]"},
         {"f() { x; }", "[f] ; [x] (incomplete)"},
-        {"cat x(y)", "[cat] [x] ; [y] (incomplete)"},
+        {"cat x(y)", "[cat] [x*] ; [y] (incomplete)"},
         {"((i++))", "[i++] (incomplete)"},
         {"case x in a) y;; esac", "[case] [x] [in] [a] ; [y] ; [esac] (incomplete)"},
     });
@@ -116,13 +126,13 @@ TEST(ShellWordsTest, TheLineIsCutIntoSimpleCommands) {
 TEST(ShellWordsTest, RedirectionsAreToldByWhetherTheyWrite) {
     check({
         {"a >f >>g >|h 2>i &>j &>>k <>l >&m", "[a] >[f] >[g] >[h] >[i] >[j] >[k] >[l] >[m]"},
-        {"a <f 2>&1 >&- <&3 3<&- <<<w 2>&1-", "[a] <[f]"},
+        {"a <f 2>&1 >&- <&3 3<&- <<<w 2>&1-", "[a] <[f] <[w]"},
         {"a > 'x y' 2> \"$HOME/e\"", "[a] >[x y] >[/home/jo/e]"},
         {"a 2>f b", "[a] [b] >[f]"},
         {"a2>f", "[a2] >[f]"},
         {"cat <<EOF > out\nbody > x\nEOF\nls", "[cat] >[out] ; [ls]"},
         {"cat <<-'E'\n$(x)\n\tE\nls", "[cat] ; [ls]"},
-        {"cat <<E\n$(x)\nE", "[cat] (incomplete)"},
+        {"cat <<E\n$(x)\nE", "[cat] ; [x] (incomplete)"},
         {"diff <(a) >(b)", "[diff] [?] [?] ; [a] ; [b] (incomplete)"},
         {"a >", "[a] (incomplete)"},
     });
@@ -224,6 +234,112 @@ TEST(ShellWordsTest, AHereDocumentsDelimiterIsReadAsWritten) {
     const ShellWords::Reading reading = ShellWords::read("sh <<'A'; cat <<B\nrm $HOME/x\nA\n\\$y\nB\nls", kHome);
     EXPECT_EQ(reading.hereDocuments, (std::vector<std::string>{"rm $HOME/x\n", "\\$y\n"}));
     EXPECT_EQ(described(reading), "[sh] ; [cat] ; [ls]");
+}
+
+// In an expanded body, a line ending in an odd number of backslashes goes on in the next before
+// it is compared with the delimiter, as bash and zsh join them; not in a body kept as written.
+TEST(ShellWordsTest, AContinuedLineOfAnExpandedBodyEndsItWhereTheShellDoes) {
+    check({
+        {"cat <<EOF\nx\nEO\\\nF\nprintf x > f", "[cat] ; [printf] [x] >[f]"},
+        {"cat <<-EOF\nx\n\tEO\\\nF\nprintf x > f", "[cat] ; [printf] [x] >[f]"},
+        {"cat <<EOF\nx\\\nEOF\nls\nEOF\nrm f", "[cat] ; [rm] [f]"},
+        {"cat <<EOF\nx\\\\\nEOF\nls", "[cat] ; [ls]"},
+        {"cat <<-EOF\nx\n\tE\\\n\tOF\nls", "[cat] (incomplete)"},
+        {"cat <<'EOF'\nEO\\\nF\nls\nEOF\nrm f", "[cat] ; [rm] [f]"},
+    });
+    EXPECT_EQ(ShellWords::read("cat <<EOF\na\\\nb\nEOF", kHome).hereDocuments, std::vector<std::string>{"ab\n"});
+}
+
+// An expanded body is read as the text of double quotes: its substitutions run, as commands of
+// the line; a quote in it is text.
+TEST(ShellWordsTest, TheSubstitutionsOfAnExpandedBodyAreCommandsOfTheLine) {
+    check({
+        {"cat <<EOF\n$(printf x > f)\nEOF", "[cat] ; [printf] [x] >[f] (incomplete)"},
+        {"cat <<EOF\ndon't `rm g` \\$(not) \"$(touch h)\"\nEOF\nls",
+         "[cat] ; [rm] [g] ; [touch] [h] ; [ls] (incomplete)"},
+        {"cat <<-EOF\n\t${X:-$(rm i)}\nEOF", "[cat] ; [X:-?] ; [rm] [i] (incomplete)"},
+        {"cat <<'EOF'\n$(rm j)\nEOF", "[cat]"},
+    });
+}
+
+// Inside "((…))", "$((…))" and "$[…]", "<<" shifts: the lines after it are commands.
+TEST(ShellWordsTest, AShiftInArithmeticOpensNoHereDocument) {
+    for (const std::string opening : {"(( x = 1<<E ))", "((x<<=E))", "for ((i = 1<<E; i < 0; )); do :; done",
+                                      "echo $(( 1<<E ))", "echo $[ 1<<E ]"}) {
+        SCOPED_TRACE(opening);
+        const ShellWords::Reading reading = ShellWords::read(opening + "\nprintf x > f\nE", kHome);
+        ASSERT_GE(reading.commands.size(), 2u);
+        const ShellWords::Command& write = reading.commands[reading.commands.size() - 2];
+        ASSERT_EQ(write.words.size(), 2u);
+        EXPECT_EQ(write.words[0].text, "printf");
+        ASSERT_EQ(write.redirections.size(), 1u);
+        EXPECT_EQ(write.redirections[0].target.text, "f");
+        EXPECT_TRUE(reading.hereDocuments.empty());
+    }
+}
+
+// A here-string's word is fed to the program, which may read it as paths ("xargs rm").
+TEST(ShellWordsTest, AHereStringsWordIsListed) {
+    check({
+        {"xargs rm -f <<< $'.cl\\x61ude/s.json'", "[xargs] [rm] [-f] <[.claude/s.json]"},
+        {"xargs rm <<<\"$HOME\"/.claude", "[xargs] [rm] <[/home/jo/.claude]"},
+    });
+}
+
+// "$PWD", "${PWD}" and "~+" are the folder the shell is in, "$OLDPWD" and "~-" the one before,
+// for whoever follows its folders; once the line may change those variables, they are untold.
+TEST(ShellWordsTest, TheShellsFoldersAreMarkedForWhoeverFollowsThem) {
+    check({
+        {"cd \"$PWD\"/src; ls ${PWD} ~+/a ~- $OLDPWD/b \"${OLDPWD}\"",
+         "[cd] [<pwd>/src] ; [ls] [<pwd>] [<pwd>/a] [<oldpwd>] [<oldpwd>/b] [<oldpwd>]"},
+        {"X=~+/a:~-:~ cat", "=[X=<pwd>/a:<oldpwd>:/home/jo] [cat]"},
+        {"cp a --t=~+", "[cp] [a] [--t=~+]"},
+        {"PWD=/x; cat $PWD/a ~+", "=[PWD=/x] ; [cat] [?/a] [?]"},
+        {"read PWD; cat ~-", "[read] [PWD] ; [cat] [?]"},
+    });
+    // A word a brace makes is expanded as any other: a leading "~" too.
+    EXPECT_EQ(ShellWords::read("cp {a,~+/b,~/c,~x/d}", kHome).commands[0].words[1].braceWords,
+              (std::vector<std::string>{"a", "\x01/b", "/home/jo/c", std::string(1, '\0') + "/d"}));
+}
+
+// Where the line may change HOME, "~", "$HOME" and "${HOME}" may be any value it had since the
+// line began; a value that cannot be told is nothing.
+TEST(ShellWordsTest, AHomeFolderTheLineMayChangeIsFollowed) {
+    using ShellWords::Homes;
+    const auto homesAtEnd = [](const std::string& line) { return ShellWords::read(line, kHome).commands.back().homes; };
+    check({
+        {"HOME=/x; cat ~/a $HOME/b \"${HOME}\"", "=[HOME=/x] ; [cat] [<home>/a] [<home>/b] [<home>]"},
+        {"export HOME=~+/.codex; sort -o ~/h f", "[export] [HOME=<pwd>/.codex] ; [sort] [-o] [<home>/h] [f]"},
+    });
+    EXPECT_EQ(homesAtEnd("HOME=/x; cat ~"), (Homes{"/home/jo", "/x"}));
+    EXPECT_EQ(homesAtEnd("HOME=/x true; cat ~"), (Homes{"/home/jo", "/x"}));
+    EXPECT_EQ(homesAtEnd("(HOME=x); cat ~"), (Homes{"/home/jo", "x"}));
+    EXPECT_EQ(homesAtEnd("export HOME=\"$HOME\"/d; HOME=$HOME/e; cat ~"),
+              (Homes{"/home/jo", "/home/jo/d", "/home/jo/e", "/home/jo/d/e"}));
+    EXPECT_EQ(homesAtEnd("export HOME=~+/.codex; cat ~"), (Homes{"/home/jo", "\x01/.codex"}));
+    EXPECT_EQ(homesAtEnd("HOME=$PWD/src; cd ..; cat ~"), (Homes{"/home/jo", std::nullopt}));
+    for (const std::string line :
+         {"read HOME", "printf -vHOME x", "printf -v HOME x", "unset HOME", "for HOME in a; do :; done",
+          "declare -n r=HOME", "eval \"$X\"", "$CMD x", "source ./env.sh", ". ./env.sh", ": ${HOME:=x}",
+          "export \"$V\"", "HOME=$X", "builtin export H''OME=/x$Y", "mapfile HOME", "((HOME+=1))"}) {
+        SCOPED_TRACE(line);
+        const Homes homes = homesAtEnd(line + "; cat ~");
+        EXPECT_NE(std::find(homes.begin(), homes.end(), std::nullopt), homes.end());
+    }
+    EXPECT_TRUE(homesAtEnd("cat ~/HOMEWORK; cd; cat ~").empty());
+    EXPECT_EQ(described(ShellWords::read("cat ~/HOMEWORK ~", kHome)), "[cat] [/home/jo/HOMEWORK] [/home/jo]");
+}
+
+// A "(" within a word opens a group of an extended pattern (bash's extglob, zsh's): the group,
+// with its operator, may match any name; what it holds is read as a line of its own.
+TEST(ShellWordsTest, AGroupOfAnExtendedPatternStaysInItsWord) {
+    check({
+        {"rm -f .cl?ude/@(settings.local.json) x", "[rm] [-f] [.cl?ude/*] [x] ; [settings.local.json] (incomplete)"},
+        {"printf x > .cl*/+(a|b).json", "[printf] [x] >[.cl*/*.json] ; [a] ; [b] (incomplete)"},
+        {"ls !(x) *(D)", "[ls] [*] [*] ; [x] ; [D] (incomplete)"},
+        {"rm -f .claude/settings.json@()", "[rm] [-f] [.claude/settings.json*] (incomplete)"},
+        {"f() { :; }", "[f] ; [:] (incomplete)"},
+    });
 }
 
 TEST(ShellWordsTest, ZshsRedirectionsThatOverrideNoClobberWrite) {
