@@ -102,6 +102,20 @@ private:
         return words_[i_++];
     }
 
+    // The option's values from the words after it (two for an option taking two); false, the
+    // reading not understood, when the words end first.
+    bool takeFollowing(const Option& option, std::vector<Word>& values) {
+        for (int n = option.value == Value::two ? 2 : 1; n > 0; --n) {
+            std::optional<Word> value = nextWord();
+            if (!value) {
+                reading_.understood = false;
+                return false;
+            }
+            values.push_back(std::move(*value));
+        }
+        return true;
+    }
+
     void give(const Option& option, std::vector<Word> values) {
         reading_.options.push_back(Given{&option, std::move(values)});
     }
@@ -122,15 +136,9 @@ private:
                 return;
             }
             values.push_back(tailOf(word, equals + 1));
-        } else if (option->value == Value::required || option->value == Value::two) {
-            for (int k = option->value == Value::two ? 2 : 1; k > 0; --k) {
-                std::optional<Word> value = nextWord();
-                if (!value) {
-                    reading_.understood = false;
-                    return;
-                }
-                values.push_back(std::move(*value));
-            }
+        } else if ((option->value == Value::required || option->value == Value::two) &&
+                   !takeFollowing(*option, values)) {
+            return;
         }
         give(*option, std::move(values));
     }
@@ -175,15 +183,7 @@ private:
                 continue;
             }
             std::vector<Word> values;
-            for (int n = option->value == Value::two ? 2 : 1; n > 0; --n) {
-                std::optional<Word> value = nextWord();
-                if (!value) {
-                    reading_.understood = false;
-                    return;
-                }
-                values.push_back(std::move(*value));
-            }
-            give(*option, std::move(values));
+            if (takeFollowing(*option, values)) give(*option, std::move(values));
             return;
         }
     }
