@@ -417,12 +417,13 @@ public:
     // .claude/", "ln -s ../other/config.toml ~/.codex", whatever the program.
     std::optional<Kind> kindOfLandings() const {
         std::optional<Kind> found;
-        for (const auto& [name, kind] : landing_.entries) {
+        for (const auto& entry : landing_.entries) {
+            const std::string& name = entry.first;
             const bool named = landing_.names.contains(name) ||
                                std::any_of(landing_.names.begin(), landing_.names.end(), [&](const std::string& n) {
                                    return hasGlob(n) && globMatches(n, name, widened_);
                                });
-            if (named) note(found, kind);
+            if (named) note(found, entry.second);
         }
         return found;
     }
