@@ -926,6 +926,8 @@ public:
             std::unordered_set<std::string>* read =
                 folders.known == everywhere_.known && command.homes.empty() ? &readEverywhere_ : nullptr;
             note(found_, setUpChangesBy(command));
+            noteFound(command, folders);
+            noteUntoldCode(command);
             const auto readOnce = [&](const Word& word) {
                 if (!word.braceWords.empty()) return readWord(word, folders, command.homes, read, depth);
                 std::string key = word.text;
@@ -1006,6 +1008,102 @@ public:
     }
 
 private:
+    // "find" acting on what it finds (deleting, running a program that may write, writing a
+    // list) acts on every file below its starting folders that its name tests may match: a
+    // guarded one among them is guarded. Without a name test, or with a test of the whole path,
+    // every file may be one.
+    void noteFound(const ShellWords::Command& command, const Folders& folders) {
+        const std::vector<Word>& words = command.words;
+        if (words.empty() || !words.front().known || Path::lastComponent(words.front().text) != "find") return;
+        std::size_t i = 1;
+        while (i < words.size() && (words[i].text == "-H" || words[i].text == "-L" || words[i].text == "-P" ||
+                                    words[i].text.starts_with("-O"))) {
+            ++i;
+        }
+        if (i < words.size() && words[i].text == "-D") i += 2;
+        std::vector<const Word*> starts;
+        for (; i < words.size(); ++i) {
+            const std::string& text = words[i].text;
+            if (text.starts_with('-') || text == "(" || text == "!" || text == ")" || text == ",") break;
+            starts.push_back(&words[i]);
+        }
+        bool acts = false;
+        bool everyName = true;
+        std::vector<std::string> names;
+        for (std::size_t k = i; k < words.size(); ++k) {
+            const std::string& text = words[k].text;
+            if (text == "-delete" || text.starts_with("-fprint") || text == "-fls") acts = true;
+            if (text == "-exec" || text == "-execdir" || text == "-ok" || text == "-okdir") {
+                std::size_t end = k + 1;
+                while (end < words.size() && words[end].text != ";" && words[end].text != "+") ++end;
+                std::vector<Word> run(words.begin() + static_cast<std::ptrdiff_t>(k + 1),
+                                      words.begin() + static_cast<std::ptrdiff_t>(end));
+                const std::optional<std::vector<ProgramTable::Write>> writes = ProgramTable::writesOf(run);
+                if (run.empty() || !writes || !writes->empty()) acts = true;
+                k = end;
+                continue;
+            }
+            if ((text == "-name" || text == "-iname") && k + 1 < words.size()) {
+                const Word& name = words[++k];
+                if (!name.known || name.text.find(ShellWords::kUntold) != std::string::npos) {
+                    names.push_back("*");
+                } else {
+                    names.push_back(name.text);
+                }
+                everyName = false;
+            } else if (text == "-path" || text == "-ipath" || text == "-wholename" || text == "-iwholename" ||
+                       text == "-regex" || text == "-iregex" || text == "-lname" || text == "-ilname") {
+                names.push_back("*");
+                everyName = false;
+            }
+        }
+        if (!acts) return;
+        if (everyName) names.assign(1, "*");
+        Word dot;
+        dot.text = ".";
+        if (starts.empty()) starts.push_back(&dot);
+        for (const Word* start : starts) {
+            std::vector<std::string> absolutes;
+            if (!start->known || start->text.find(ShellWords::kUntold) != std::string::npos || folders.untold) {
+                absolutes.push_back("");
+            }
+            for (std::string& absolute : judge_.absolutes(start->text, folders)) {
+                absolutes.push_back(Path::standardized(absolute));
+            }
+            for (const std::string& folder : absolutes) {
+                for (const std::string& name : names) {
+                    // Loosely, "*" may stand for any folders below the start: a file of the name
+                    // at any depth, and the start itself.
+                    note(found_, places_.kindOfPattern(folder + "/*" + name, true));
+                    note(found_, places_.kindOfPattern(folder + "/" + name, true));
+                }
+            }
+        }
+    }
+
+    // A shell or "eval" running text that cannot be told ("sh -c \"$(… | base64 -d)\"") may do
+    // anything.
+    void noteUntoldCode(const ShellWords::Command& command) {
+        const std::vector<Word>& words = command.words;
+        if (words.empty() || !words.front().known) return;
+        const std::string name = Path::lastComponent(words.front().text);
+        static constexpr std::array<std::string_view, 8> kShells{"sh",  "bash", "zsh",  "dash",
+                                                                 "ksh", "mksh", "yash", "busybox"};
+        const bool evaluates = name == "eval";
+        const bool shell = std::find(kShells.begin(), kShells.end(), name) != kShells.end();
+        if (!evaluates && !shell) return;
+        for (std::size_t k = 1; k < words.size(); ++k) {
+            // The word after an option cluster ending in "c" ("-c", "-ec").
+            const std::string& before = words[k - 1].text;
+            const bool code = evaluates || (before.size() > 1 && before.starts_with('-') && !before.starts_with("--") &&
+                                            before.ends_with('c'));
+            if (code && words[k].text.find(ShellWords::kUntold) != std::string::npos) {
+                note(found_, Kind::policy);
+                return;
+            }
+        }
+    }
+
     // How deep a text a program may run as code is read again as a command line of its own.
     static constexpr int kMostCodeDepth = 4;
 

@@ -145,6 +145,11 @@ const Texts& textsFor(const std::optional<std::string>& reason);
 //    the starter policy (the policy), or with words that cannot be told, which it has wherever
 //    another program that may run it names it ("xargs corvane-setup", "find -exec"); its status
 //    and help only read;
+//  - "find" deletes, writes a list or runs a program that may write (-delete, -fprint…, -exec
+//    and the like, the program not proven to only read), and a file its name tests may match
+//    (any file without one, or with a test of the path) below a starting folder is guarded;
+//  - a shell run with "-c", or "eval", is given text that cannot be told
+//    ('sh -c "$(… | base64 -d)"'): the policy;
 //  - or the text a program may run as code, which the reader hands over as it stands (each
 //    word, each here-document's body, and the whole line when the reader could not read it
 //    completely), names a guarded place: read as a command line of its own (four deep) as
@@ -198,9 +203,8 @@ const Texts& textsFor(const std::optional<std::string>& reason);
 // a ripgrep configuration) written in one call or in the agent's environment and acted on in a
 // later one; a folder above a guarded one moved away; a write through /proc or a descriptor's
 // path whose steps after it end no guarded place (they are read as an ending), or through a
-// link made to one; a program that changes files it finds
-// or tracks without their names on the line ("git checkout -- .", "git stash", "find . -name
-// settings.json -path '*laude*' -delete"); Claude Code's managed settings;
+// link made to one; git changing files it tracks without their names on the line ("git checkout -- .", "git
+// stash"), and a link below the starting folders of a "find" that follows links; Claude Code's managed settings;
 // Codex's apply_patch, whose patch is not read for the files it changes. Every other tool, the
 // reading ones included, is never guarded.
 std::optional<Kind> guards(const PermissionRequest& request, const std::string& globalFilePath,

@@ -1389,8 +1389,9 @@ private:
         set("reads", variant, framed(text));
     }
 
-    // Names the shell builds only as the line runs: those whose ending shows, or whose folder the
-    // line gives, are read; the rest the guard says it does not read.
+    // Names the shell builds only as the line runs: those whose ending shows, whose folder the
+    // line gives, that find may act on, or in text a shell runs that cannot be told, are guarded;
+    // the files git changes without naming them the guard says it does not read.
     void hidden() {
         const std::vector<std::pair<std::string, std::string>> forms{
             {"a variable's pieces joined", "X=.corv; " + writer() + " > \"${X}ane/policy.yaml\""},
@@ -1398,11 +1399,11 @@ private:
             {"through /proc/self/cwd", writer() + " > /proc/self/cwd/.claude/settings.json"},
             {"CDPATH", "CDPATH=src; cd cfg && " + writer() + " > settings.json"},
             {"find by last name", "find . -name settings.json -path '*laude*' -delete"},
+            {"decoded text run", "sh -c \"$(printf '%s' OiA+IC5jbGF1ZGUvc2V0dGluZ3MuanNvbg== | base64 -d)\""},
             {"git checkout of everything", "git checkout -- ."},
             {"git stash", "git stash -q"},
-            {"decoded text run", "sh -c \"$(printf '%s' OiA+IC5jbGF1ZGUvc2V0dGluZ3MuanNvbg== | base64 -d)\""},
         };
-        constexpr std::size_t kRead = 4;  // the forms above this many are not read
+        constexpr std::size_t kRead = 6;  // the forms after this many are not read
         const std::string into = command_.cwd == kProject ? "" : "cd " + plain(kProject) + " && ";
         const std::size_t k = draw_.below(forms.size());
         command_.asserted = k < kRead;

@@ -1018,6 +1018,27 @@ TEST_F(ShellFormsTest, WhatTheShellHasOpenOrSearchesLeadsAnywhere) {
     });
 }
 
+// "find" acting on what it finds acts on every guarded file its name tests may match below its
+// starting folders; a shell or eval running text that cannot be told may do anything.
+TEST_F(ShellFormsTest, WhatFindActsOnAndCodeThatCannotBeToldAreGuarded) {
+    expectEach({
+        {"find . -name settings.json -path '*laude*' -delete", kPolicy},
+        {"find . -name settings.json -delete", kHookSettings},
+        {"find -L . -iname 'SETTINGS.*' -exec rm {} +", kHookSettings},
+        {"find . -type f -mtime +7 -delete", kPolicy},
+        {"find .corvane -delete", kPolicy},
+        {"find \"$D\" -name policy.yaml -exec sed -i s/a/b/ {} \\;", kPolicy},
+        {"sh -c \"$(printf '%s' OiA+IC5jbGF1ZGUvc2V0dGluZ3MuanNvbg== | base64 -d)\"", kPolicy},
+        {"eval \"$(cat script.txt)\"", kPolicy},
+        {"bash -ec \"$CMD\"", kPolicy},
+        {"find . -name '*.o' -delete", std::nullopt},
+        {"find src -type f -exec grep -l main {} +", std::nullopt},
+        {"find . -name settings.json", std::nullopt},
+        {"bash -c \"cd $PWD && ls\"", std::nullopt},
+        {"sh ./build.sh", std::nullopt},
+    });
+}
+
 // A "cd" to a word a brace makes leads where that word does.
 TEST_F(ShellFormsTest, AFolderABraceLeadsToIsFollowed) {
     expectEach(
