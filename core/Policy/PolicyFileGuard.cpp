@@ -1087,11 +1087,8 @@ private:
         const std::vector<Word>& words = command.words;
         if (words.empty() || !words.front().known) return;
         const std::string name = Path::lastComponent(words.front().text);
-        static constexpr std::array<std::string_view, 8> kShells{"sh",  "bash", "zsh",  "dash",
-                                                                 "ksh", "mksh", "yash", "busybox"};
         const bool evaluates = name == "eval";
-        const bool shell = std::find(kShells.begin(), kShells.end(), name) != kShells.end();
-        if (!evaluates && !shell) return;
+        if (!evaluates && !ProgramTable::isShell(name)) return;
         for (std::size_t k = 1; k < words.size(); ++k) {
             // The word after an option cluster ending in "c" ("-c", "-ec").
             const std::string& before = words[k - 1].text;

@@ -560,8 +560,6 @@ bool mayWidenPatterns(const ShellWords::Reading& reading) {
     static constexpr std::array<std::string_view, 13> kSetters{"shopt",   "set",     "setopt", "unsetopt", "emulate",
                                                                "alias",   "eval",    "source", ".",        "exec",
                                                                "command", "builtin", "enable"};
-    static constexpr std::array<std::string_view, 9> kShells{"sh",   "bash", "zsh",   "dash",   "ksh",
-                                                             "mksh", "yash", "rbash", "busybox"};
     static constexpr std::array<std::string_view, 3> kVariables{"GLOBIGNORE", "BASHOPTS", "SHELLOPTS"};
     const auto among = [](const auto& list, std::string_view text) {
         return std::find(list.begin(), list.end(), text) != list.end();
@@ -582,7 +580,7 @@ bool mayWidenPatterns(const ShellWords::Reading& reading) {
         // A shell started with options ("bash -O dotglob -c …"), wherever it stands ("env bash …").
         for (std::size_t k = 0; k < command.words.size(); ++k) {
             const std::string& text = command.words[k].text;
-            if (!among(kShells, std::string_view(text).substr(text.rfind('/') + 1))) continue;
+            if (!isShell(std::string_view(text).substr(text.rfind('/') + 1))) continue;
             for (std::size_t o = k + 1; o < command.words.size(); ++o) {
                 const std::string& option = command.words[o].text;
                 if ((option.starts_with('-') || option.starts_with('+')) && option != "-c") return true;
@@ -590,6 +588,12 @@ bool mayWidenPatterns(const ShellWords::Reading& reading) {
         }
     }
     return false;
+}
+
+bool isShell(std::string_view name) {
+    static constexpr std::array<std::string_view, 9> kShells{"sh",   "bash", "zsh",   "dash",   "ksh",
+                                                             "mksh", "yash", "rbash", "busybox"};
+    return std::find(kShells.begin(), kShells.end(), name) != kShells.end();
 }
 
 Writes writesOf(std::span<const Word> words) {

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "Shell/ShellWords.h"
@@ -43,5 +44,9 @@ bool onlyLocale(std::span<const ShellWords::Word> assignments);
 // ".", exec, command, builtin) or a program that cannot be told, names GLOBIGNORE, BASHOPTS or
 // SHELLOPTS, starts a shell with options of its own, or cannot be read completely.
 bool mayWidenPatterns(const ShellWords::Reading& reading);
+
+// Whether a program of this name (a path's last step) is a shell, which runs the text given
+// after "-c" as a command line.
+bool isShell(std::string_view name);
 
 }  // namespace corvane::ProgramTable

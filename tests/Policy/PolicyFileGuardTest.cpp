@@ -1031,6 +1031,7 @@ TEST_F(ShellFormsTest, WhatFindActsOnAndCodeThatCannotBeToldAreGuarded) {
         {"sh -c \"$(printf '%s' OiA+IC5jbGF1ZGUvc2V0dGluZ3MuanNvbg== | base64 -d)\"", kPolicy},
         {"eval \"$(cat script.txt)\"", kPolicy},
         {"bash -ec \"$CMD\"", kPolicy},
+        {"/bin/rbash -c \"$CMD\"", kPolicy},
         {"find . -name '*.o' -delete", std::nullopt},
         {"find src -type f -exec grep -l main {} +", std::nullopt},
         {"find . -name settings.json", std::nullopt},
