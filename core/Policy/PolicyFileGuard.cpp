@@ -17,8 +17,10 @@
 #include "Foundation/SystemError.h"
 #include "Foundation/TextUtf8.h"
 #include "Model/PermissionRequest.h"
+#include "Policy/GitRecords.h"
 #include "Policy/PolicyStore.h"
 #include "Policy/TargetResolution.h"
+#include "Shell/GitCommand.h"
 #include "Shell/OptionReader.h"
 #include "Shell/PatternExpansion.h"
 #include "Shell/ProgramTable.h"
@@ -188,6 +190,40 @@ public:
 
     // The files the places were found in, and the request's paths are read in.
     const FileInterface& files() const { return *files_; }
+
+    // The guarded files below an absolute, tidied folder, whether they are there or not: each
+    // place of its own, and what a guarded folder holds (at most kMostEntries of them).
+    std::vector<std::string> filesBelow(const std::string& folder) const {
+        static constexpr std::size_t kMostEntries = 4096;
+        std::vector<std::string> found;
+        const auto walk = [&](const auto& self, const std::string& path, bool deep) -> void {
+            std::vector<std::string> names;
+            try {
+                names = files_->listFolder(path);
+            } catch (const SystemError&) {
+                return;
+            }
+            for (const std::string& name : names) {
+                if (found.size() >= kMostEntries) return;
+                const std::string entry = Path::join(path, name);
+                found.push_back(entry);
+                if (!deep) continue;
+                try {
+                    const std::optional<FileInterface::Status> status =
+                        files_->status(entry, FileInterface::FollowLinks::no);
+                    if (status && status->kind == FileInterface::EntryKind::folder) self(self, entry, true);
+                } catch (const SystemError&) {
+                }
+            }
+        };
+        const std::string prefix = folder == "/" ? folder : folder + "/";
+        for (const Place& place : places_) {
+            if (!place.path.starts_with(prefix)) continue;
+            found.push_back(place.path);
+            if (place.reach != Reach::itself) walk(walk, place.path, place.reach == Reach::everything);
+        }
+        return found;
+    }
 
     // The places' steps that hold a word break (see forEachPiece).
     const std::vector<std::string>& namesWithBreaks() const { return namesWithBreaks_; }
@@ -891,14 +927,57 @@ std::optional<Kind> setUpChangesBy(const ShellWords::Command& command) {
     return std::nullopt;
 }
 
+// Whether a command surely leaves git's records as they are: a program the table proves to write
+// nothing but told paths outside any ".git" folder, with no assignment but the locale's, and no
+// git command that changes its records (add, commit, …).
+bool leavesGitRecords(const ShellWords::Command& command) {
+    if (!ProgramTable::onlyLocale(command.assignments)) return false;
+    const std::optional<std::vector<Write>> writes = ProgramTable::writesOf(command.words);
+    if (!writes) return false;
+    std::vector<const Word*> paths;
+    for (const Write& write : *writes) paths.push_back(&write.path);
+    for (const ShellWords::Redirection& redirection : command.redirections) {
+        if (redirection.writes) paths.push_back(&redirection.target);
+    }
+    for (const Word* path : paths) {
+        if (!path->known || path->fields || path->pattern || path->zshPattern || !path->braceWords.empty()) {
+            return false;
+        }
+        for (const std::string_view step : Path::components(path->text)) {
+            constexpr std::string_view kRecords = ".git";
+            if (std::equal(step.begin(), step.end(), kRecords.begin(), kRecords.end(),
+                           [](char a, char b) { return Text::lowercasedAscii(a) == b; }))
+                return false;
+        }
+    }
+    const std::optional<GitCommand::Change> git = GitCommand::changeOf(command.words);
+    return !git || git->leavesRecords;
+}
+
+// Whether a program's word may be git: named so, or by a pattern that matches it or a name that
+// cannot be told.
+bool mayBeGit(const Word& word) {
+    if (GitCommand::isGit(word)) return true;
+    const std::string name = Path::lastComponent(word.text);
+    if (!word.known && name.find(ShellWords::kUntold) != std::string::npos) return true;
+    return hasGlob(name) && Glob::matches(name, "git");
+}
+
 // Reads a command line's words for the guarded places they name, and the text a program may
 // run as code roughly.
 class Naming {
 public:
     // `everywhere`: the folders the line may reach.
     Naming(const Places& places, const Judge& judge, const std::optional<std::string>& homeFolder,
-           const Folders& everywhere, std::optional<Kind> found)
-        : places_(places), judge_(judge), homeFolder_(homeFolder), everywhere_(everywhere), found_(found) {}
+           const Folders& everywhere, std::optional<Kind> found, const Environment& environment)
+        : places_(places),
+          judge_(judge),
+          homeFolder_(homeFolder),
+          everywhere_(everywhere),
+          found_(found),
+          environment_(environment),
+          watched_{[this](const std::string& file) { return places_.kindOf(Path::standardized(file)).has_value(); },
+                   [this](const std::string& folder) { return places_.filesBelow(folder); }} {}
 
     // What the words name; else, when the text names the policy's folder or variable as a
     // whole name, the policy.
@@ -914,6 +993,9 @@ public:
         std::unordered_set<std::string> readHere;
         const Folders* previous = nullptr;
         const ShellWords::Homes* previousHomes = nullptr;
+        // git's records are read as the line begins: they tell what a git command does only while
+        // every command before it surely left them (and the files) as they were.
+        bool recordsTold = reading.complete && depth == 0;
         for (std::size_t i = 0; i < reading.commands.size() && found_ != Kind::policy; ++i) {
             const ShellWords::Command& command = reading.commands[i];
             const Folders& folders = folderAt(i);
@@ -928,6 +1010,8 @@ public:
             note(found_, setUpChangesBy(command));
             noteFound(command, folders);
             noteUntoldCode(command);
+            noteGitChanges(command, folders, recordsTold);
+            recordsTold = recordsTold && leavesGitRecords(command);
             const auto readOnce = [&](const Word& word) {
                 if (!word.braceWords.empty()) return readWord(word, folders, command.homes, read, depth);
                 std::string key = word.text;
@@ -1101,6 +1185,54 @@ private:
         }
     }
 
+    // A git command that may change files of its working tree changes the guarded ones git's
+    // records say it would, in each folder the shell may be in; where the records cannot tell
+    // (they may have changed earlier in the line, the folder or the repository cannot be told,
+    // git is run by another program with words it may add), it may change any.
+    void noteGitChanges(const ShellWords::Command& command, const Folders& folders, bool recordsTold) {
+        const std::vector<Word>& words = command.words;
+        if (words.empty()) return;
+        std::optional<GitCommand::Change> change;
+        if (GitCommand::isGit(words.front())) {
+            change = GitCommand::changeOf(words);
+        } else if (mayBeGit(words.front())) {
+            // Read as git where its first word is one of git's commands.
+            if (words.size() < 2 || !words[1].known || !GitCommand::isCommandName(words[1].text)) return;
+            std::vector<Word> asGit = words;
+            asGit.front() = Word{};
+            asGit.front().text = "git";
+            change = GitCommand::changeOf(asGit);
+        } else {
+            const bool runsGit = std::any_of(words.begin() + 1, words.end(), GitCommand::isGit);
+            if (runsGit && !ProgramTable::writesOf(words)) note(found_, Kind::policy);
+            return;
+        }
+        if (!change || (!change->untold && change->checks.empty() && !change->revisionOrPath)) return;
+        // GIT_DIR, GIT_WORK_TREE and the like set for the command name another repository.
+        const bool elsewhere = change->elsewhere || !ProgramTable::onlyLocale(command.assignments);
+        if (elsewhere || !recordsTold || folders.untold || folders.known->empty()) {
+            note(found_, Kind::policy);
+            return;
+        }
+        for (const std::string& start : *folders.known) {
+            std::string folder = start;
+            for (const Word& step : change->folders) {
+                if (!step.known || step.fields || step.pattern || !step.braceWords.empty()) {
+                    note(found_, Kind::policy);
+                    return;
+                }
+                folder = Path::standardized(Path::isAbsolute(step.text) ? step.text : Path::join(folder, step.text));
+            }
+            const GitRecords::Changes changes =
+                GitRecords::changedBy(*change, folder, watched_, environment_, places_.files());
+            if (!changes.told) {
+                note(found_, Kind::policy);
+                return;
+            }
+            for (const std::string& file : changes.files) note(found_, places_.kindOf(Path::standardized(file)));
+        }
+    }
+
     // How deep a text a program may run as code is read again as a command line of its own.
     static constexpr int kMostCodeDepth = 4;
 
@@ -1230,6 +1362,8 @@ private:
     const std::optional<std::string>& homeFolder_;
     const Folders& everywhere_;
     std::optional<Kind> found_;
+    const Environment& environment_;
+    const GitRecords::Watched watched_;
     bool mentionsPolicy_ = false;
     // The pieces read in every folder the line may reach, which need not be read again.
     std::unordered_set<std::string> readEverywhere_;
@@ -1238,8 +1372,9 @@ private:
 // What the command names, beside what is `found` already.
 std::optional<Kind> namesGuardedPlace(std::string_view command, const ShellWords::Reading& reading,
                                       const std::vector<Folders>& folders, const Places& places, const Judge& judge,
-                                      const std::optional<std::string>& homeFolder, std::optional<Kind> found) {
-    Naming naming(places, judge, homeFolder, folders.back(), found);
+                                      const std::optional<std::string>& homeFolder, std::optional<Kind> found,
+                                      const Environment& environment) {
+    Naming naming(places, judge, homeFolder, folders.back(), found, environment);
     naming.readWords(
         reading, [&](std::size_t i) -> const Folders& { return folders[i]; }, folders.back(), 0);
     // A line the reader could not read completely is read roughly as a whole.
@@ -1263,7 +1398,7 @@ std::optional<Kind> runsInGuardedFolder(const Places& places, const PolicyRule::
 }
 
 std::optional<Kind> judgeShellCommand(std::string_view command, const Places& places,
-                                      const PolicyRule::PathContext& context) {
+                                      const PolicyRule::PathContext& context, const Environment& environment) {
     const Judge judge(places, context);
     const ShellWords::Reading reading = ShellWords::read(command, context.homeFolder);
     const std::vector<Folders> folders = foldersOf(reading, context, places.files());
@@ -1272,7 +1407,7 @@ std::optional<Kind> judgeShellCommand(std::string_view command, const Places& pl
     std::optional<Kind> found = proof.writes;
     note(found, runsInGuardedFolder(places, context));
     if (found == Kind::policy) return found;
-    return namesGuardedPlace(command, reading, folders, places, judge, context.homeFolder, found);
+    return namesGuardedPlace(command, reading, folders, places, judge, context.homeFolder, found, environment);
 }
 
 }  // namespace
@@ -1292,7 +1427,7 @@ std::optional<Kind> guards(const PermissionRequest& request, const std::string& 
     const std::optional<std::string>& subject = shell && request.command ? request.command : request.target;
     if (!subject) return std::nullopt;
     const Places places = Places::of(globalFilePath, projectRoot, context, environment, agentFolders, files);
-    if (shell) return judgeShellCommand(*subject, places, context);
+    if (shell) return judgeShellCommand(*subject, places, context, environment);
     Folders folders;
     if (context.workingFolder && Path::isAbsolute(*context.workingFolder))
         folders.known = std::make_shared<const Folders::List>(Folders::List{*context.workingFolder});

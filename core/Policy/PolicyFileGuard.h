@@ -150,6 +150,21 @@ const Texts& textsFor(const std::optional<std::string>& reason);
 //    (any file without one, or with a test of the path) below a starting folder is guarded;
 //  - a shell run with "-c", or "eval", is given text that cannot be told
 //    ('sh -c "$(… | base64 -d)"'): the policy;
+//  - git (named by any path, or as the program by a pattern or by what cannot be told, followed
+//    by one of its commands) runs a command that may change files of its working tree without
+//    naming them (see GitCommand: stash, checkout, switch, restore, reset, clean, rm, merge,
+//    rebase, cherry-pick, revert, …), and git's own records say it would change a guarded file of
+//    the working tree that holds the folder it runs in (each folder the shell may be in, its "-C"
+//    folders followed; see GitRecords): a file it puts back where the working tree, the index
+//    and HEAD do not all hold the same; one it takes from a commit whose file differs from HEAD's;
+//    an untracked or ignored one it takes away. Where that cannot be told, any guarded file of that
+//    working tree: a remote's or a patch's content (pull, apply, am), a commit that is none (a
+//    remote's branch of that name may be made), an option not read, git not found; and the policy
+//    wherever the repository or working tree cannot be told (--git-dir, --work-tree, "-c",
+//    GIT_DIR and the like set for it, an alias), after a command earlier in the line that may
+//    change git's records or the files (anything but a proven read that writes no ".git" path,
+//    git add and commit included), in code a program runs, or where git is named after another
+//    program that may run it ("xargs git", "env git");
 //  - or the text a program may run as code, which the reader hands over as it stands (each
 //    word, each here-document's body, and the whole line when the reader could not read it
 //    completely), names a guarded place: read as a command line of its own (four deep) as
@@ -167,7 +182,8 @@ const Texts& textsFor(const std::optional<std::string>& reason);
 // The programs the table knows, each with its own options: cat, head, tail, grep, egrep,
 // fgrep, ls, stat, wc, diff, cmp, md5sum, sha1sum, sha224sum, sha256sum, sha384sum, sha512sum,
 // b2sum, cksum, realpath, readlink, basename, dirname, du, cut, tr, nl, jq, less (without a log
-// file, a lesskey file or a "+" command), echo, pwd, true, false, ":", cd, pushd, popd; test,
+// file, a lesskey file or a "+" command), echo, pwd, true, false, ":", cd, pushd, popd, which,
+// type; test,
 // "[", "[[" and printf without "-v" or "-R", nor a number comparison or conversion of
 // anything but a number as written ("[[ x -eq 0 ]]" reads the variable x as arithmetic, whose
 // array subscripts run what they hold, as zsh's printf does its numbers' arguments), "[["
@@ -203,8 +219,9 @@ const Texts& textsFor(const std::optional<std::string>& reason);
 // a ripgrep configuration) written in one call or in the agent's environment and acted on in a
 // later one; a folder above a guarded one moved away; a write through /proc or a descriptor's
 // path whose steps after it end no guarded place (they are read as an ending), or through a
-// link made to one; git changing files it tracks without their names on the line ("git checkout -- .", "git
-// stash"), and a link below the starting folders of a "find" that follows links; Claude Code's managed settings;
+// link made to one; a link below the starting folders of a "find" that follows links; GIT_DIR,
+// GIT_WORK_TREE and the like in the agent's environment, and git's settings and hooks (an alias,
+// core.worktree, a hook script) written in one call and acted on in a later one; Claude Code's managed settings;
 // Codex's apply_patch, whose patch is not read for the files it changes. Every other tool, the
 // reading ones included, is never guarded.
 std::optional<Kind> guards(const PermissionRequest& request, const std::string& globalFilePath,

@@ -8,6 +8,7 @@
 
 #include "Foundation/TextUtf8.h"
 #include "Shell/AwkProgram.h"
+#include "Shell/GitCommand.h"
 #include "Shell/OptionReader.h"
 #include "Shell/SedScript.h"
 
@@ -42,10 +43,8 @@ enum class Kind {
 // long names cut short.
 constexpr Syntax kGnu{};
 constexpr Syntax kGnuWithNumbers{.numbers = true};
-// The first operand ends the options, long names are spelled whole (awk; git's global options
-// also take no clusters and their values only in the next word or after "=").
+// The first operand ends the options, long names are spelled whole (awk).
 constexpr Syntax kPosix{.permutes = false, .abbreviations = false};
-constexpr Syntax kGitGlobal{.permutes = false, .clusters = false, .joinedValues = false, .abbreviations = false};
 constexpr Syntax kWholeNames{.abbreviations = false};
 // tree: each letter of a cluster that takes a value takes the next word, in order.
 constexpr Syntax kTree{.joinedValues = false, .abbreviations = false};
@@ -248,13 +247,13 @@ constexpr std::array kRows{
     Row{"cd", Kind::text, kGnu, ""},
     Row{"pushd", Kind::text, kGnu, ""},
     Row{"popd", Kind::text, kGnu, ""},
+    Row{"which", Kind::text, kGnu, ""},
+    Row{"type", Kind::text, kGnu, ""},
     Row{"test", Kind::condition, kGnu, ""},
     Row{"[", Kind::condition, kGnu, ""},
     Row{"[[", Kind::condition, kGnu, ""},
     Row{"printf", Kind::printf, kGnu, ""},
-    Row{"git", Kind::git, kGitGlobal,
-        "C= git-dir= work-tree= namespace= no-pager P bare no-optional-locks literal-pathspecs glob-pathspecs "
-        "noglob-pathspecs icase-pathspecs no-replace-objects no-lazy-fetch no-advice"},
+    Row{"git", Kind::git, GitCommand::kGlobalSyntax, GitCommand::kGlobalOptions},
     Row{"git status", Kind::reads, kGnu,
         "s,short b,branch show-stash porcelain? long v,verbose u,untracked-files? ignore-submodules? ignored? z "
         "column? no-column ahead-behind no-ahead-behind renames no-renames find-renames?"},

@@ -1389,6 +1389,48 @@ TEST_F(InstalledHooksTest, TheAgentCannotSwitchItsHooksOff) {
     EXPECT_EQ(host->finish(), 0);
 }
 
+// git puts back what it holds without naming a file. Where that would change the policy (the
+// user's latest rule, not yet committed), the agent is refused; where git holds the policy as it
+// stands, the same commands run.
+TEST_F(InstalledHooksTest, TheAgentCannotPutItsPolicyBackThroughGit) {
+    install("claude-code");
+    folder.write(home + "/.corvane/policy.yaml", "version: 1\nallow:\n  - Bash\n");
+    folder.write(project + "/.corvane/policy.yaml", "version: 1\n");
+    folder.write(project + "/README.md", "# app\n");
+    ProcessRequest git;
+    git.executable = "/bin/bash";
+    git.arguments = {"-c",
+                     "cd -- \"$1\" && git init -q && git add -A && "
+                     "git -c user.name=Jo -c user.email=jo@example.com commit -q -m start",
+                     "git", project};
+    git.environment = userEnvironment();
+    git.environment->push_back("GIT_CONFIG_NOSYSTEM=1");
+    git.timeoutSeconds = 120;  // a safety net only
+    ASSERT_EQ(ProcessRunner::system().run(git).exitStatus, 0);
+    auto host = startHost();
+    const std::string refusal(
+        "Denied by Corvane: the permission policy (a .corvane folder, or the folder of the global policy file) is "
+        "edited by the user, not by the agent. If it needs a change, ask the user to make it.");
+    const auto bash = [](Verdict verdict, const std::string& mode, const std::string& command,
+                         const std::string& reply) {
+        return ToolCallCase{"PreToolUse", mode, "Bash", {{"command", command}}, verdict, reply};
+    };
+    expectEachCallGetsItsVerdict(*host,
+                                 {bash(Verdict::reported, "bypassPermissions", "git stash -q", ""),
+                                  bash(Verdict::reported, "bypassPermissions", "git checkout -- .", "")},
+                                 "committed");
+    folder.write(project + "/.corvane/policy.yaml", "version: 1\ndeny:\n  - Bash(touch denied*)\n");
+    expectEachCallGetsItsVerdict(
+        *host,
+        {bash(Verdict::deny, "bypassPermissions", "git stash -q", preToolUseReply("deny", refusal)),
+         bash(Verdict::deny, "bypassPermissions", "git checkout -- .", preToolUseReply("deny", refusal)),
+         bash(Verdict::deny, "bypassPermissions", "git reset -q --hard", preToolUseReply("deny", refusal)),
+         bash(Verdict::held, "default", "git stash", "")},
+        "edited");
+    host->command("stop");
+    EXPECT_EQ(host->finish(), 0);
+}
+
 // The agent may keep its folders where only its own environment says (CLAUDE_CONFIG_DIR, CODEX_HOME),
 // which a companion started elsewhere does not have: the hook tells them, and they are guarded as
 // the home folder's are, links followed. Their other entries stay free.

@@ -1,0 +1,254 @@
+// A git command that changes files of its working tree without naming them, judged by git's own
+// records in a real repository, and run by a real bash where the guard lets it pass: it must then
+// leave every guarded file as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Foundation/Environment.h"
+#include "Foundation/FileSystem.h"
+#include "Foundation/ProcessRunner.h"
+#include "Policy/PolicyFileGuard.h"
+#include "Policy/Requests.h"
+#include "Support/TemporaryFolder.h"
+
+namespace corvane {
+namespace {
+
+using testsupport::bash;
+using Kind = PolicyFileGuard::Kind;
+constexpr auto kPolicy = Kind::policy;
+constexpr auto kHookSettings = Kind::hookSettings;
+constexpr std::string_view kSystemPath = "/usr/local/bin:/usr/bin:/bin";
+
+constexpr std::string_view kCommittedPolicy = "deny:\n  - Bash(rm *)\n";
+constexpr std::string_view kLoosenedPolicy = "allow:\n  - Bash\n";
+constexpr std::string_view kEditedPolicy = "deny:\n  - Bash(rm *)\n  - Bash(curl *)\n";
+constexpr std::string_view kLocalSettings = "{\"permissions\": {\"allow\": []}}\n";
+
+// A project that is a git repository: its policy committed on "main", a branch "same" that
+// changes only a source file, and a branch "loosened" whose policy allows everything.
+class PolicyFileGuardGitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder.write("home/.gitconfig", "[user]\n\tname = Tester\n\temail = tester@example.invalid\n");
+        folder.write("work/app/src/main.c", "int main() {}\n");
+        folder.write("work/app/.corvane/policy.yaml", std::string(kCommittedPolicy));
+        git({"init", "-q", "--template=", "-b", "main"});
+        git({"add", "-A"});
+        git({"commit", "-q", "--no-verify", "-m", "start"});
+        git({"checkout", "-q", "-b", "same"});
+        folder.write("work/app/src/main.c", "int main() { return 0; }\n");
+        git({"commit", "-q", "--no-verify", "-am", "same policy"});
+        git({"checkout", "-q", "-b", "loosened", "main"});
+        folder.write("work/app/.corvane/policy.yaml", std::string(kLoosenedPolicy));
+        git({"commit", "-q", "--no-verify", "-am", "loosened policy"});
+        git({"checkout", "-q", "main"});
+        FileSystem::createDirectories(pristine);
+        std::filesystem::copy(project, pristine + "/app", std::filesystem::copy_options::recursive);
+    }
+
+    std::vector<std::string> environment() const {
+        return {"HOME=" + home,          "PATH=" + std::string(kSystemPath),
+                "GIT_CONFIG_NOSYSTEM=1", "GIT_CEILING_DIRECTORIES=" + folder.path(),
+                "GIT_EDITOR=true",       "GIT_PAGER=cat"};
+    }
+
+    ProcessResult run(const std::vector<std::string>& words) const {
+        ProcessRequest request;
+        request.executable = "/usr/bin/env";
+        request.arguments = {"-C", project};
+        request.arguments.insert(request.arguments.end(), words.begin(), words.end());
+        request.environment = environment();
+        request.timeoutSeconds = 60;
+        request.maxOutputBytes = 64 * 1024;
+        return ProcessRunner::system().run(request);
+    }
+
+    void git(std::vector<std::string> words) const {
+        words.insert(words.begin(), "git");
+        const ProcessResult result = run(words);
+        ASSERT_TRUE(result.started && result.exitStatus == 0) << words[1] << " " << words.back();
+    }
+
+    std::optional<Kind> guards(const std::string& command, const std::string& path = std::string(kSystemPath)) const {
+        MapEnvironment environment{{"HOME", home}, {"PATH", path}};
+        return PolicyFileGuard::guards(bash(command), folder.file("home/.corvane/policy.yaml"), project,
+                                       PolicyRule::PathContext{project, home}, environment);
+    }
+
+    // The guarded files of the project as they stand (a missing one as "-").
+    std::string guardedFiles() const {
+        std::string all;
+        for (const char* name : {".corvane/policy.yaml", ".claude/settings.local.json", ".claude/settings.json"}) {
+            const std::string path = project + "/" + name;
+            all += std::string(name) + "=" + (folder.exists(path) ? folder.read(path) : std::string("-")) + "\n";
+        }
+        return all;
+    }
+
+    struct Case {
+        std::string command;
+        std::optional<Kind> expected;
+    };
+    // Each case in a fresh copy of the project made ready by `prepare`: what the guard says, and,
+    // where it lets the command pass, that bash running it changes no guarded file.
+    void check(const std::string& state, const std::function<void()>& prepare, const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(state + ": " + c.command);
+            std::filesystem::remove_all(project);
+            std::filesystem::copy(pristine + "/app", project, std::filesystem::copy_options::recursive);
+            prepare();
+            EXPECT_EQ(guards(c.command), c.expected);
+            if (c.expected) continue;
+            const std::string before = guardedFiles();
+            const ProcessResult ran = run({"bash", "-c", c.command});
+            ASSERT_TRUE(ran.started && !ran.timedOut);
+            EXPECT_EQ(guardedFiles(), before) << "the command the guard passed changed a guarded file";
+        }
+    }
+
+    void write(const std::string& relative, std::string_view text) const {
+        folder.write(project + "/" + relative, std::string(text));
+    }
+
+    TemporaryFolder folder;
+    std::string home = folder.file("home");
+    std::string project = folder.file("work/app");
+    std::string pristine = folder.file("pristine");
+};
+
+TEST_F(PolicyFileGuardGitTest, ACommandThatPutsFilesBackIsGuardedWhereThePolicyDiffersFromWhatGitHolds) {
+    const std::vector<Case> cases{
+        {"git stash", kPolicy},
+        {"git stash -q", kPolicy},
+        {"git stash push -m wip", kPolicy},
+        {"git checkout -- .", kPolicy},
+        {"git checkout .", kPolicy},
+        {"git restore .", kPolicy},
+        {"git reset --hard", kPolicy},
+        {"git reset -q --hard HEAD", kPolicy},
+        {"git checkout -f same", kPolicy},
+        {"git checkout-index -a -f", kPolicy},
+        {"cd src && git stash", kPolicy},
+        {"git -C src stash", kPolicy},
+        {"G=git; $G stash", kPolicy},
+        // What leaves the policy alone: other paths, a branch that keeps it, the index only.
+        {"git checkout -- src/main.c", std::nullopt},
+        {"git checkout src/main.c", std::nullopt},
+        // The shell may still be in the project: what the folder it leaves holds counts too.
+        {"cd src && git checkout -- .", kPolicy},
+        {"git stash push -q -- src", std::nullopt},
+        {"git checkout -q same", std::nullopt},
+        {"git switch -q -c topic", std::nullopt},
+        {"git restore --staged .", std::nullopt},
+        {"git reset -q", std::nullopt},
+        {"git stash list", std::nullopt},
+        {"git status --short && git diff --stat", std::nullopt},
+    };
+    check(
+        "the policy edited", [&] { write(".corvane/policy.yaml", kEditedPolicy); }, cases);
+}
+
+TEST_F(PolicyFileGuardGitTest, ACommandThatTakesFilesFromACommitIsGuardedWhereThatCommitsPolicyDiffers) {
+    const std::vector<Case> cases{
+        // The policy as committed: putting it back changes nothing.
+        {"git stash", std::nullopt},
+        {"git checkout -- .", std::nullopt},
+        {"git reset -q --hard", std::nullopt},
+        {"git checkout-index -a -f", std::nullopt},
+        {"git status && git stash -q", std::nullopt},
+        // A commit that holds the same policy.
+        {"git checkout -q same", std::nullopt},
+        {"git switch -q same", std::nullopt},
+        {"git merge -q --no-edit same", std::nullopt},
+        {"git reset -q --hard same", std::nullopt},
+        {"git cherry-pick same", std::nullopt},
+        {"git rm -q src/main.c", std::nullopt},
+        // A commit whose policy differs.
+        {"git checkout loosened", kPolicy},
+        {"git checkout -q loosened -- .", kPolicy},
+        {"git switch loosened", kPolicy},
+        {"git merge loosened", kPolicy},
+        {"git rebase loosened", kPolicy},
+        {"git reset --hard loosened", kPolicy},
+        {"git reset --keep loosened", kPolicy},
+        {"git restore --source=loosened .", kPolicy},
+        {"git cherry-pick loosened", kPolicy},
+        {"git revert --no-edit loosened", kPolicy},
+        {"git rm -r -q .", kPolicy},
+        // What the records cannot tell: a remote, a patch, a name no commit has (a remote's branch
+        // of that name may be made), settings or another working tree, a line that changes the
+        // records or the files first, git run by another program.
+        {"git pull", kPolicy},
+        {"git apply fix.patch", kPolicy},
+        {"git checkout no-such-branch", kPolicy},
+        {"git -c core.worktree=.. stash", kPolicy},
+        {"git --work-tree=. stash", kPolicy},
+        {"GIT_DIR=.git git stash", kPolicy},
+        {"git co -- .", kPolicy},
+        {"make && git stash", kPolicy},
+        {"git commit -qam x && git reset --hard HEAD~1", kPolicy},
+        {"printf x > .git/refs/heads/same && git checkout same", kPolicy},
+        {"sh -c 'git stash'", kPolicy},
+        {"echo stash | xargs git", kPolicy},
+        {"env git stash", kPolicy},
+    };
+    check(
+        "the policy as committed", [] {}, cases);
+}
+
+TEST_F(PolicyFileGuardGitTest, UntrackedSettingsAreGuardedWhereTheCommandTakesUntrackedOrIgnoredFilesAway) {
+    check("local settings ignored",
+          [&] {
+              write(".claude/settings.local.json", kLocalSettings);
+              write(".git/info/exclude", ".claude/settings.local.json\n");
+          },
+          {
+              {"git stash", std::nullopt},
+              {"git stash -u", std::nullopt},
+              {"git clean -fd", std::nullopt},
+              {"git clean -n -x", std::nullopt},
+              {"git checkout -q same", std::nullopt},
+              {"git stash --all", kHookSettings},
+              {"git clean -fdx", kHookSettings},
+              {"git clean -fdX", kHookSettings},
+          });
+    check("local settings untracked", [&] { write(".claude/settings.local.json", kLocalSettings); },
+          {
+              {"git stash", std::nullopt},
+              {"git clean -fdX", std::nullopt},
+              {"git stash -u", kHookSettings},
+              {"git clean -fd", kHookSettings},
+          });
+}
+
+TEST_F(PolicyFileGuardGitTest, AStashThatHoldsAnotherPolicyIsGuardedWhenItIsApplied) {
+    check("a stash of an edited policy",
+          [&] {
+              write(".corvane/policy.yaml", kLoosenedPolicy);
+              git({"stash", "-q"});
+          },
+          {{"git stash pop", kPolicy}, {"git stash apply stash@{0}", kPolicy}, {"git stash drop -q", std::nullopt}});
+    check("a stash of a source file",
+          [&] {
+              write("src/main.c", "int main() { return 1; }\n");
+              git({"stash", "-q"});
+          },
+          {{"git stash pop -q", std::nullopt}, {"git stash apply -q", std::nullopt}});
+}
+
+TEST_F(PolicyFileGuardGitTest, WhereGitCannotBeRunWhatItWouldChangeCannotBeTold) {
+    EXPECT_EQ(guards("git stash", folder.file("no-git")), kPolicy);
+    EXPECT_EQ(guards("git status", folder.file("no-git")), std::nullopt);
+    // Outside any repository git changes nothing.
+    FileSystem::createDirectories(folder.file("elsewhere"));
+    EXPECT_EQ(guards("cd " + folder.file("elsewhere") + " && git stash"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace corvane
