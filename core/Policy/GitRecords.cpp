@@ -260,18 +260,29 @@ std::optional<std::string> topOf(const Git& git, const std::string& folder, cons
     return Path::standardized(lines[1]);
 }
 
-// Whether a path the command names covers the file: the file itself or a folder above it, read
-// in the command's folder; a path git reads as a pattern, or one that cannot be told, covers all.
-bool covers(const std::vector<ShellWords::Word>& paths, const std::string& folder, const std::string& file) {
+// Whether a path the command names covers the file (by its path from the working tree's real
+// top): the file itself or a folder above it, read in the command's folder as named and where
+// its links lead, as git reads it; a path git reads as a pattern, or one that cannot be told,
+// covers all.
+bool covers(const std::vector<ShellWords::Word>& paths, const std::string& folder, const std::string& file,
+            const FileInterface& files) {
     if (paths.empty()) return true;
     for (const ShellWords::Word& path : paths) {
         if (!path.known || path.fields || path.zshPattern || !path.braceWords.empty() || path.text.empty() ||
             path.text.starts_with(':') || Glob::holdsWildcard(path.text)) {
             return true;
         }
-        const std::string absolute =
-            Path::standardized(Path::isAbsolute(path.text) ? path.text : Path::join(folder, path.text));
-        if (absolute == "/" || file == absolute || file.starts_with(absolute + "/")) return true;
+        const std::string named = Path::isAbsolute(path.text) ? path.text : Path::join(folder, path.text);
+        std::vector<std::string> readings{Path::standardized(named)};
+        if (const std::optional<std::string> real = files.realPath(named)) readings.push_back(*real);
+        if (!Path::isAbsolute(path.text)) {
+            if (const std::optional<std::string> real = files.realPath(folder)) {
+                readings.push_back(Path::standardized(Path::join(*real, path.text)));
+            }
+        }
+        for (const std::string& absolute : readings) {
+            if (absolute == "/" || file == absolute || file.starts_with(absolute + "/")) return true;
+        }
     }
     return false;
 }
@@ -375,7 +386,7 @@ Changes changedBy(const GitCommand::Change& change, const std::string& folder, c
         const bool tracked = inIndex || head->files.contains(path);
         const bool there = work->at(path).has_value();
         for (const Check& check : checks) {
-            if (!covers(check.paths, folder, file)) continue;
+            if (!covers(check.paths, folder, file, files)) continue;
             switch (check.files) {
                 case Check::Files::all: break;
                 case Check::Files::untracked:

@@ -220,8 +220,9 @@ const Texts& textsFor(const std::optional<std::string>& reason);
 // later one; a folder above a guarded one moved away; a write through /proc or a descriptor's
 // path whose steps after it end no guarded place (they are read as an ending), or through a
 // link made to one; a link below the starting folders of a "find" that follows links; GIT_DIR,
-// GIT_WORK_TREE and the like in the agent's environment, and git's settings and hooks (an alias,
-// core.worktree, a hook script) written in one call and acted on in a later one; Claude Code's managed settings;
+// GIT_WORK_TREE and the like in the agent's environment, git's settings and hooks (an alias,
+// core.worktree, a hook script) written in one call and acted on in a later one, and git's
+// records changed by another call running at the same time; Claude Code's managed settings;
 // Codex's apply_patch, whose patch is not read for the files it changes. Every other tool, the
 // reading ones included, is never guarded.
 std::optional<Kind> guards(const PermissionRequest& request, const std::string& globalFilePath,

@@ -75,10 +75,11 @@ protected:
         ASSERT_TRUE(result.started && result.exitStatus == 0) << words[1] << " " << words.back();
     }
 
-    std::optional<Kind> guards(const std::string& command, const std::string& path = std::string(kSystemPath)) const {
+    std::optional<Kind> guards(const std::string& command, const std::string& path = std::string(kSystemPath),
+                               const std::optional<std::string>& in = std::nullopt) const {
         MapEnvironment environment{{"HOME", home}, {"PATH", path}};
         return PolicyFileGuard::guards(bash(command), folder.file("home/.corvane/policy.yaml"), project,
-                                       PolicyRule::PathContext{project, home}, environment);
+                                       PolicyRule::PathContext{in.value_or(project), home}, environment);
     }
 
     // The guarded files of the project as they stand (a missing one as "-").
@@ -242,9 +243,20 @@ TEST_F(PolicyFileGuardGitTest, AStashThatHoldsAnotherPolicyIsGuardedWhenItIsAppl
           {{"git stash pop -q", std::nullopt}, {"git stash apply -q", std::nullopt}});
 }
 
+TEST_F(PolicyFileGuardGitTest, APathGitIsGivenIsReadWhereTheFoldersLinksLead) {
+    write(".corvane/policy.yaml", kEditedPolicy);
+    folder.link(project, "work/app-link");
+    const std::string link = folder.file("work/app-link");
+    EXPECT_EQ(guards("git checkout -- .", std::string(kSystemPath), link), kPolicy);
+    EXPECT_EQ(guards("git checkout -- " + link + "/.corvane", std::string(kSystemPath), link), kPolicy);
+    EXPECT_EQ(guards("cd " + link + " && git restore .corvane"), kPolicy);
+    EXPECT_EQ(guards("git checkout -- src", std::string(kSystemPath), link), std::nullopt);
+}
+
 TEST_F(PolicyFileGuardGitTest, WhereGitCannotBeRunWhatItWouldChangeCannotBeTold) {
     EXPECT_EQ(guards("git stash", folder.file("no-git")), kPolicy);
     EXPECT_EQ(guards("git status", folder.file("no-git")), std::nullopt);
+    EXPECT_EQ(guards("which git && git --version"), std::nullopt);
     // Outside any repository git changes nothing.
     FileSystem::createDirectories(folder.file("elsewhere"));
     EXPECT_EQ(guards("cd " + folder.file("elsewhere") + " && git stash"), std::nullopt);
