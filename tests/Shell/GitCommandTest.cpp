@@ -66,6 +66,12 @@ TEST(GitCommandTest, ReadsWhichRecordsDecideWhatACommandChanges) {
         {"/usr/bin/git diff", "reads"},
         {"git add -A", "records"},
         {"git commit -qm x", "records"},
+        {"git remote -v", "records"},
+        {"git config user.name", "records"},
+        {"git describe --tags", "reads"},
+        {"git ls-tree -r HEAD", "reads"},
+        {"git worktree list", "untold"},
+        {"git for-each-repo --config=maintenance.repo gc", "elsewhere"},
         // Puts tracked files back as HEAD holds them; "-u" and "-a" also take untracked ones away.
         {"git stash", "work~HEAD? index~HEAD?"},
         {"git stash -q", "work~HEAD? index~HEAD?"},
