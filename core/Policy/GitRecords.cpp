@@ -94,9 +94,10 @@ public:
 private:
     Git(std::string program, const Environment& environment) : program_(std::move(program)) {
         // Only what finds the user's settings: none of the caller's GIT_ variables, which could
-        // name another repository.
-        environment_ = {"LC_ALL=C",      "GIT_OPTIONAL_LOCKS=0", "GIT_TERMINAL_PROMPT=0", "GIT_NO_LAZY_FETCH=1",
-                        "GIT_PAGER=cat", "GIT_EDITOR=false"};
+        // name another repository, and no trace written where a setting says.
+        environment_ = {"LC_ALL=C",         "GIT_OPTIONAL_LOCKS=0", "GIT_TERMINAL_PROMPT=0", "GIT_NO_LAZY_FETCH=1",
+                        "GIT_PAGER=cat",    "GIT_EDITOR=false",     "GIT_TRACE2=0",          "GIT_TRACE2_EVENT=0",
+                        "GIT_TRACE2_PERF=0"};
         for (const std::string_view name : {"PATH", "HOME", "XDG_CONFIG_HOME"}) {
             if (const std::optional<std::string> value = environment.get(name)) {
                 environment_.push_back(std::string(name) + "=" + *value);
