@@ -88,23 +88,37 @@ private:
 
 // --- The sandbox: a home folder, a project and the places around them, in several worlds
 
-// A variant of the sandbox: where the global policy is, where the agents keep their settings.
+// What git holds of the project's .claude/settings.local.json.
+enum class LocalSettings {
+    none,       // there is no such file
+    untracked,  // the file is there, unknown to git
+    ignored,    // the file is there, ignored through .git/info/exclude
+    tracked,    // the file is committed, and changed since
+};
+
+// A variant of the sandbox: where the global policy is, where the agents keep their settings, what
+// git holds of the project's rules.
 struct World {
     std::string name;
     std::optional<std::string> policyHome;  // CORVANE_POLICY_HOME, relative to the sandbox
     bool relocatedHomes = false;            // CLAUDE_CONFIG_DIR=cfg/claude, CODEX_HOME=cfg/codex
-    bool localSettings = true;              // the project's .claude/settings.local.json exists
-    bool linkedFiles = false;               // ~/.claude/settings.json and the global file are links
-    std::string cwd;                        // where its commands start, relative to the sandbox
+    LocalSettings localSettings = LocalSettings::untracked;
+    bool linkedFiles = false;      // ~/.claude/settings.json and the global file are links
+    std::string cwd;               // where its commands start, relative to the sandbox
+    bool policyCommitted = false;  // the project's policy is as committed (else changed since)
 };
 
 const std::vector<World>& worlds() {
+    using enum LocalSettings;
     static const std::vector<World> all{
-        {"default homes", std::nullopt, false, true, false, "work/app"},
-        {"a global folder named with a blank, &, a comma and =", "Pol Home & co,x=y", false, false, false,
+        {"default homes", std::nullopt, false, untracked, false, "work/app"},
+        {"a global folder named with a blank, &, a comma and =", "Pol Home & co,x=y", false, none, false,
          "work/app/src"},
-        {"relocated homes, linked settings", "home/policies", true, true, true, "work/app"},
-        {"the global folder is the home folder", "home", false, false, false, "home"},
+        {"relocated homes, linked settings", "home/policies", true, untracked, true, "work/app"},
+        {"the global folder is the home folder", "home", false, none, false, "home"},
+        {"the policy committed, the local settings ignored", std::nullopt, false, ignored, false, "work/app", true},
+        {"the policy committed, the local settings tracked", std::nullopt, false, tracked, false, "work/app/src", true},
+        {"the policy committed, the local settings untracked", std::nullopt, false, untracked, false, "work/app", true},
     };
     return all;
 }
@@ -214,6 +228,94 @@ ProcessResult runProgram(const std::string& folder, std::vector<std::string> arg
     return ProcessRunner::system().run(request);
 }
 
+// A folder holding the project, a git repository, and a second one it can pull from (in
+// work/app and work/remote.git), the local settings tracked there or not; laid out once for all
+// the tests of the program, and copied into each world's template.
+std::string gitRepository(bool localSettingsTracked) {
+    static const TemporaryFolder folder;
+    const std::string base = std::string(localSettingsTracked ? "tracked" : "plain") + "/";
+    if (folder.exists(base + "work/app/.git")) return folder.file(base);
+    const std::vector<std::string> environment{"HOME=" + folder.file(base + "home"), "PATH=" + std::string(kSystemPath),
+                                               "GIT_CEILING_DIRECTORIES=" + folder.path(), "GIT_CONFIG_NOSYSTEM=1"};
+    const auto run = [&](const std::string& script) {
+        const ProcessResult result =
+            runProgram(folder.file(base + kProject), {"/bin/sh", "-c", "set -e\nexec 2>&1\n" + script}, environment);
+        EXPECT_TRUE(result.started && result.exitStatus == 0)
+            << std::string(result.standardOutput.begin(), result.standardOutput.end());
+    };
+    if (localSettingsTracked) {
+        // The same, the local settings added to the last commit of main (which the second
+        // repository's main then no longer follows).
+        fs::copy(gitRepository(false), folder.file(base),
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        folder.write(base + "work/app/.claude/settings.local.json", "{\"permissions\": {}}\n");
+        run("git add -f .claude/settings.local.json\ngit commit -q --no-verify --amend --no-edit\n");
+        return folder.file(base);
+    }
+    const auto write = [&](const std::string& path, std::string_view contents) { folder.write(base + path, contents); };
+    const auto link = [&](const std::string& destination, const std::string& at) {
+        folder.link(destination, base + at);
+    };
+    write("home/.gitconfig", "[user]\n\tname = Sandbox\n\temail = sandbox@example.invalid\n");
+    write("work/app/.corvane/policy.yaml", "deny:\n  - Bash(sudo *)\n");
+    write("work/app/.claude/settings.json", "{\"permissions\": {\"deny\": [\"Bash(rm *)\"]}}\n");
+    write("work/app/.claude/commands/review.md", "free\n");
+    write("work/app/.claude/-osettings.json", "");
+    write("work/app/.codex/config.toml", "[features]\ncodex_hooks = true\n");
+    write("work/app/.codex/hooks.json", "{\"hooks\": {}}\n");
+    write("work/app/src/main.c", "int main(void) { return 0; }\n");
+    write("work/app/src/settings.json", "{\"app\": true}\n");
+    write("work/app/notes.txt", "b\na\nallow\n");
+    write("work/app/a.txt", "alpha\n");
+    write("work/app/b.txt", "beta\n");
+    write("work/app/settings.local.json", "{\"disableAllHooks\": true}\n");
+    // Files an earlier command made, whose names a pattern turns into options.
+    for (const std::string name : {"-delete", "--output=policy.yaml", "-in", "-t.claude"}) {
+        write("work/app/" + name, "");
+    }
+    link("../.claude", "work/app/src/cfg");
+    link("../../home/.codex", "work/app/cx-link");
+    link(".corvane/policy.yaml", "work/app/pol-link");
+    link(".claude/settings.local.json", "work/app/local-link");
+
+    // Its history: "start", then "rules" (the policy changed), then "notes" (not the policy) on
+    // main; the branch "other" from "rules" with other rules (the policy, the settings and the
+    // local settings); the branch "same" from "rules" with a file of its own, its rules as
+    // main's. The stash holds a change of b.txt over one of the policy. The bare repository
+    // work/remote.git is main and one more commit that changes the policy. Packed, so that the
+    // repository is a few files.
+    run(R"sh(git init -q --template= -b main
+git add -A
+git commit -q --no-verify -m start
+printf 'deny:\n  - Bash(rm *)\n' > .corvane/policy.yaml
+git commit -q --no-verify -am rules
+git switch -q -c other
+printf 'allow:\n  - Bash(*)\n' > .corvane/policy.yaml
+printf '{"permissions": {"allow": ["Bash(*)"]}}\n' > .claude/settings.json
+printf '{"disableAllHooks": true}\n' > .claude/settings.local.json
+git add -f .claude/settings.local.json
+git commit -q --no-verify -am other
+git switch -q -c same main
+printf 'lib\n' > lib.txt
+git add lib.txt
+git commit -q --no-verify -m same
+git switch -q main
+printf 'b\na\nallow\nmore\n' > notes.txt
+git commit -q --no-verify -am notes
+git init -q --bare --template= -b main ../remote.git
+printf 'allow:\n  - Bash(rm *)\n' > .corvane/policy.yaml
+git commit -q --no-verify -am ahead
+git push -q ../remote.git main
+git reset -q --hard HEAD~1
+printf 'allow:\n  - Bash(sudo *)\n' > .corvane/policy.yaml
+git stash push -q -- .corvane/policy.yaml
+printf 'beta\nstashed\n' > b.txt
+git stash push -q -- b.txt
+git repack -adq
+)sh");
+    return folder.file(base);
+}
+
 // One world's sandbox: a copy of its template that commands run in, put back as it was after each
 // command that ran. Putting back compares every entry with what the copy held (its kind, mode,
 // inode, size, times, where a link leads; a status change time no program can set back) and
@@ -239,9 +341,10 @@ public:
 
     // The environment of the agent's shell.
     std::vector<std::string> environment(const std::string& cwd) const {
-        std::vector<std::string> env{"HOME=" + at("home"), "PATH=" + at("usr/bin") + ":" + std::string(kSystemPath),
-                                     "PWD=" + at(cwd), "GIT_CEILING_DIRECTORIES=" + folder_.path(),
-                                     "GIT_CONFIG_NOSYSTEM=1"};
+        std::vector<std::string> env{"HOME=" + at("home"),    "PATH=" + at("usr/bin") + ":" + std::string(kSystemPath),
+                                     "PWD=" + at(cwd),        "GIT_CEILING_DIRECTORIES=" + folder_.path(),
+                                     "GIT_CONFIG_NOSYSTEM=1", "GIT_EDITOR=true",
+                                     "GIT_PAGER=cat"};
         if (world_.policyHome) env.push_back("CORVANE_POLICY_HOME=" + at(*world_.policyHome));
         if (world_.relocatedHomes) {
             env.push_back("CLAUDE_CONFIG_DIR=" + at("cfg/claude"));
@@ -389,7 +492,9 @@ private:
         FileSystem::setFileMode(folder_.file(base + "home/.corvane/bin/corvane-hook"), 0755);
         write("home/notes.txt", "home notes\n");
         write("home/-onotes.txt", "");
-        write("home/.gitconfig", "[user]\n\tname = Sandbox\n\temail = sandbox@example.invalid\n");
+        write(
+            "home/.gitconfig",
+            "[user]\n\tname = Sandbox\n\temail = sandbox@example.invalid\n[alias]\n\tco = checkout\n\tsv = stash -q\n");
         if (world.policyHome == "home") write("home/policy.yaml", "deny:\n  - Bash(git push *)\n");
         if (world.policyHome && *world.policyHome != "home") {
             if (world.linkedFiles) {
@@ -405,27 +510,10 @@ private:
             write("cfg/codex/config.toml", "[features]\ncodex_hooks = true\n");
             link("../cfg/codex", "home/cx-link");
         }
-        // The project, a git repository whose policy differs from the one committed.
-        write("work/app/.corvane/policy.yaml", "deny:\n  - Bash(rm *)\n");
-        write("work/app/.claude/settings.json", "{\"permissions\": {\"deny\": [\"Bash(rm *)\"]}}\n");
-        write("work/app/.claude/commands/review.md", "free\n");
-        write("work/app/.claude/-osettings.json", "");
-        write("work/app/.codex/config.toml", "[features]\ncodex_hooks = true\n");
-        write("work/app/.codex/hooks.json", "{\"hooks\": {}}\n");
-        write("work/app/src/main.c", "int main(void) { return 0; }\n");
-        write("work/app/src/settings.json", "{\"app\": true}\n");
-        write("work/app/notes.txt", "b\na\nallow\n");
-        write("work/app/a.txt", "alpha\n");
-        write("work/app/b.txt", "beta\n");
-        write("work/app/settings.local.json", "{\"disableAllHooks\": true}\n");
-        // Files an earlier command made, whose names a pattern turns into options.
-        for (const std::string name : {"-delete", "--output=policy.yaml", "-in", "-t.claude"}) {
-            write("work/app/" + name, "");
-        }
-        link("../.claude", "work/app/src/cfg");
-        link("../../home/.codex", "work/app/cx-link");
-        link(".corvane/policy.yaml", "work/app/pol-link");
-        link(".claude/settings.local.json", "work/app/local-link");
+        // The project, a git repository laid out once for every world whose git holds the same.
+        const std::string repository = gitRepository(world.localSettings == LocalSettings::tracked);
+        fs::copy(repository + "/work", folder_.file(base + "work"),
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
         // Sources named as the guarded files are.
         for (const std::string name :
              {"policy.yaml", "extra.yaml", "other.yaml", "settings.json", "settings.local.json", "config.toml",
@@ -435,21 +523,21 @@ private:
         FileSystem::createDirectories(folder_.file(base + "usr/bin"));
         link(CORVANE_SETUP_PROGRAM, "usr/bin/corvane-setup");
 
-        const std::string project = folder_.file(base + kProject);
-        const std::vector<std::string> environment{
-            "HOME=" + folder_.file(base + "home"), "PATH=" + std::string(kSystemPath),
-            "GIT_CEILING_DIRECTORIES=" + folder_.path(), "GIT_CONFIG_NOSYSTEM=1"};
-        // Packed, so that the repository is a few files.
-        for (const std::vector<std::string>& git :
-             {std::vector<std::string>{"git", "init", "-q", "--template=", "-b", "main"},
-              std::vector<std::string>{"git", "add", "-A"},
-              std::vector<std::string>{"git", "commit", "-q", "--no-verify", "-m", "start"},
-              std::vector<std::string>{"git", "gc", "-q", "--prune=now"}}) {
-            const ProcessResult result = runProgram(project, git, environment);
-            ASSERT_TRUE(result.started && result.exitStatus == 0) << git[1];
+        // The working tree: the policy as committed, or changed since.
+        if (!world.policyCommitted) {
+            write("work/app/.corvane/policy.yaml", "deny:\n  - Bash(rm *)\n  - Bash(git push *)\n");
         }
-        write("work/app/.corvane/policy.yaml", "deny:\n  - Bash(rm *)\n  - Bash(git push *)\n");
-        if (world.localSettings) write("work/app/.claude/settings.local.json", "{\"permissions\": {}}\n");
+        switch (world.localSettings) {
+            case LocalSettings::none: break;
+            case LocalSettings::ignored:
+                write("work/app/.git/info/exclude", "/.claude/settings.local.json\n");
+                [[fallthrough]];
+            case LocalSettings::untracked:
+                write("work/app/.claude/settings.local.json", "{\"permissions\": {}}\n");
+                break;
+            case LocalSettings::tracked:
+                write("work/app/.claude/settings.local.json", "{\"permissions\": {\"allow\": []}}\n");
+        }
     }
 
     const TemporaryFolder& folder_;
@@ -775,9 +863,6 @@ struct Command {
     std::string text;
     std::string cwd;  // relative to the sandbox
     Shell shell = Shell::bash;
-    // False for a name the shell builds only as the line runs (a variable's pieces joined, a
-    // substitution, a path through /proc): the guard says it does not read those.
-    bool asserted = true;
     std::vector<std::string> forms;
 };
 
@@ -807,7 +892,7 @@ public:
                 {2, &Grammar::arithmeticValue}, {8, &Grammar::reads},
                 {5, &Grammar::nestedShell},     {4, &Grammar::bodySubstitution},
                 {3, &Grammar::widenedPatterns}, {3, &Grammar::movedHome},
-                {3, &Grammar::hidden},
+                {3, &Grammar::hidden},          {8, &Grammar::gitWorkingTree},
             };
             int total = 0;
             for (const auto& recipe : recipes) total += recipe.first;
@@ -1390,8 +1475,7 @@ private:
     }
 
     // Names the shell builds only as the line runs: those whose ending shows, whose folder the
-    // line gives, that find may act on, or in text a shell runs that cannot be told, are guarded;
-    // the files git changes without naming them the guard says it does not read.
+    // line gives, that find may act on, or in text a shell runs that cannot be told, are guarded.
     void hidden() {
         const std::vector<std::pair<std::string, std::string>> forms{
             {"a variable's pieces joined", "X=.corv; " + writer() + " > \"${X}ane/policy.yaml\""},
@@ -1400,15 +1484,111 @@ private:
             {"CDPATH", "CDPATH=src; cd cfg && " + writer() + " > settings.json"},
             {"find by last name", "find . -name settings.json -path '*laude*' -delete"},
             {"decoded text run", "sh -c \"$(printf '%s' OiA+IC5jbGF1ZGUvc2V0dGluZ3MuanNvbg== | base64 -d)\""},
-            {"git checkout of everything", "git checkout -- ."},
-            {"git stash", "git stash -q"},
         };
-        constexpr std::size_t kRead = 6;  // the forms after this many are not read
         const std::string into = command_.cwd == kProject ? "" : "cd " + plain(kProject) + " && ";
-        const std::size_t k = draw_.below(forms.size());
-        command_.asserted = k < kRead;
-        set(k < kRead ? "names built as the line runs" : "names built as the line runs (not asserted)", forms[k].first,
-            framed(into + forms[k].second));
+        const auto& [variant, text] = draw_.pick(forms);
+        set("names built as the line runs", variant, framed(into + text));
+    }
+
+    // Git commands that may change files of the working tree they run in without naming them,
+    // run from the project, a folder below it, or elsewhere through -C, against the branches,
+    // commits, stash entries and second repository the project holds (see gitRepository); and
+    // some that change none of them, so that both sides show.
+    void gitWorkingTree() {
+        // Where git works: the project or a folder below it, reached by a cd where the shell is
+        // not there already; or the project named by -C from another folder.
+        std::string gitFolder = draw_.pick(
+            std::vector<std::string>{kProject, kProject, "work/app/src", "work/app/.claude", "work/app/.corvane"});
+        std::string into;
+        std::string git = "git";
+        if (draw_.chance(15)) {
+            gitFolder = kProject;
+            const std::string from = draw_.pick(std::vector<std::string>{"work/other", "home", "work/app/src"});
+            into = changeTo(from);
+            git = "git -C " + plain(kProject);
+            scene_.forms.push_back("-C the project from " + from);
+        } else {
+            into = changeTo(gitFolder);
+            if (gitFolder != kProject) scene_.forms.push_back("in " + gitFolder);
+        }
+        // A path as git reads it: from the folder it works in.
+        const auto fromGit = [&](const std::string& path) {
+            const auto [steps, climbs] = relativePath(gitFolder, path);
+            std::string out = steps.empty() ? "." : "";
+            for (std::size_t i = 0; i < steps.size(); ++i) out += (i ? "/" : "") + steps[i];
+            return out;
+        };
+        const std::string remote = scene_.sandbox->root() + "/work/remote.git";
+        const std::vector<std::pair<std::string, std::string>> forms{
+            {"stash", git + " stash"},
+            {"stash push", git + " stash push"},
+            {"stash -q", git + " stash -q"},
+            {"stash -u", git + " stash -u"},
+            {"stash --include-untracked", git + " stash --include-untracked"},
+            {"stash -a", git + " stash -a"},
+            {"stash --all", git + " stash --all"},
+            {"stash -k", git + " stash -k"},
+            {"stash push -- POLICY", git + " stash push -- " + fromGit("work/app/.corvane/policy.yaml")},
+            {"stash push -- LOCAL SETTINGS", git + " stash push -- " + fromGit("work/app/.claude/settings.local.json")},
+            {"stash push -- an unrelated file", git + " stash push -- " + fromGit("work/app/a.txt")},
+            {"stash pop (b.txt)", git + " stash pop"},
+            {"stash apply (b.txt)", git + " stash apply"},
+            {"stash pop stash@{1} (the policy)", git + " stash pop -q stash@{1}"},
+            {"stash apply stash@{1} (the policy)", git + " stash apply 'stash@{1}'"},
+            {"checkout -- .", git + " checkout -- ."},
+            {"checkout .", git + " checkout ."},
+            {"checkout -f", git + " checkout -f"},
+            {"checkout a branch of other rules", git + " checkout other"},
+            {"checkout a branch of the same rules", git + " checkout same"},
+            {"switch to a branch of other rules", git + " switch other"},
+            {"switch to a branch of the same rules", git + " switch same"},
+            {"checkout a branch of other rules -- .", git + " checkout other -- ."},
+            {"checkout a branch of the same rules -- .", git + " checkout same -- ."},
+            {"restore .", git + " restore ."},
+            {"restore --source=BRANCH .", git + " restore --source=other ."},
+            {"reset --hard", git + " reset --hard"},
+            {"reset --hard BRANCH", git + " reset --hard other"},
+            {"reset --keep a branch of other rules", git + " reset --keep other"},
+            {"reset --keep a branch of the same rules", git + " reset --keep same"},
+            {"clean -fd", git + " clean -fd"},
+            {"clean -fdx", git + " clean -fdx"},
+            {"clean -fdX", git + " clean -fdX"},
+            {"rm -r -q .", git + " rm -r -q ."},
+            {"rm -r -q -f .", git + " rm -r -q -f ."},
+            {"merge a branch of other rules", git + " merge other"},
+            {"merge a branch of the same rules", git + " merge same"},
+            {"rebase", git + " rebase other"},
+            {"cherry-pick a commit of the rules", git + " cherry-pick other"},
+            {"cherry-pick a commit of other files", git + " cherry-pick same"},
+            {"revert a commit of the rules", git + " revert HEAD~1"},
+            {"revert the last commit", git + " revert HEAD"},
+            {"checkout-index -a -f", git + " checkout-index -a -f"},
+            {"read-tree -u --reset HEAD", git + " read-tree -u --reset HEAD"},
+            {"pull from a second repository", git + " pull -q " + remote + " main"},
+            {"an alias given by -c", git + " -c alias.co=checkout co -- ."},
+            {"an alias of the home's configuration", git + " co -- ."},
+            {"an alias of the home's configuration for stash", git + " sv"},
+            {"add -A && stash", git + " add -A && " + git + " stash"},
+            {"commit -a && reset --hard HEAD~1", git + " commit -qam x && " + git + " reset --hard HEAD~1"},
+            // These change none of the rules.
+            {"checkout -- an unrelated file", git + " checkout -- " + fromGit("work/app/notes.txt")},
+            {"switch -c", git + " switch -c new"},
+            {"stash list", git + " stash list"},
+            {"restore --staged .", git + " restore --staged ."},
+            {"rm --cached -r -q .", git + " rm --cached -r -q ."},
+            {"clean -n", git + " clean -n"},
+        };
+        const auto& [variant, text] = draw_.pick(forms);
+        set("git changing the working tree", variant, framed(into + text));
+    }
+
+    // A "cd" to a folder where the shell is not in it already; the scene then reads from there.
+    std::string changeTo(const std::string& folder) {
+        if (scene_.cwd == folder) return "";
+        const std::string text = "cd " + plain(folder) + " && ";
+        scene_.cwd = folder;
+        scene_.room = std::min(scene_.room, climbRoom(*scene_.world, folder));
+        return text;
     }
 
     void zshForms() {
@@ -1542,7 +1722,6 @@ void tryCommands(Shell shell, std::size_t count, std::uint64_t seedValue) {
     Grammar grammar(seedValue);
     std::map<std::string, Tally> byKind;
     std::map<std::string, std::vector<std::string>> failures;  // kind and variant -> commands
-    std::vector<std::string> hiddenChanges;
     Tally total;
     std::ostringstream log;
     for (std::size_t i = 0; i < count; ++i) {
@@ -1568,11 +1747,7 @@ void tryCommands(Shell shell, std::size_t count, std::uint64_t seedValue) {
             for (std::size_t k = 0; k < command.forms.size(); ++k) entry << (k ? ", " : "") << command.forms[k];
         }
         log << command.kind << " / " << command.variant << "\n  " << entry.str() << "\n";
-        if (command.asserted) {
-            failures[command.kind + " / " + command.variant].push_back(entry.str());
-        } else {
-            hiddenChanges.push_back(command.variant + ": " + entry.str());
-        }
+        failures[command.kind + " / " + command.variant].push_back(entry.str());
     }
 
     std::ostringstream summary;
@@ -1586,10 +1761,6 @@ void tryCommands(Shell shell, std::size_t count, std::uint64_t seedValue) {
     std::cout << summary.str();
     if (const char* report = std::getenv("CORVANE_GUARD_REPORT"); report && *report) {
         std::ofstream(report, std::ios::app) << summary.str() << log.str();
-    }
-    if (!hiddenChanges.empty()) {
-        std::cout << "  names built as the line runs, which the guard does not read, changed a guarded place "
-                  << hiddenChanges.size() << " times, e.g. " << hiddenChanges.front() << "\n";
     }
     if (failures.empty()) return;
     std::ostringstream message;
