@@ -97,15 +97,16 @@ protected:
         std::optional<Kind> expected;
     };
     // Each case in a fresh copy of the project made ready by `prepare`: what the guard says, and,
-    // where it lets the command pass, that bash running it changes no guarded file.
+    // where it lets the command pass (as expected or not), that bash running it changes no guarded file.
     void check(const std::string& state, const std::function<void()>& prepare, const std::vector<Case>& cases) {
         for (const Case& c : cases) {
             SCOPED_TRACE(state + ": " + c.command);
             std::filesystem::remove_all(project);
             std::filesystem::copy(pristine + "/app", project, std::filesystem::copy_options::recursive);
             prepare();
-            EXPECT_EQ(guards(c.command), c.expected);
-            if (c.expected) continue;
+            const std::optional<Kind> found = guards(c.command);
+            EXPECT_EQ(found, c.expected);
+            if (found) continue;
             const std::string before = guardedFiles();
             const ProcessResult ran = run({"bash", "-c", c.command});
             ASSERT_TRUE(ran.started && !ran.timedOut);
@@ -115,6 +116,12 @@ protected:
 
     void write(const std::string& relative, std::string_view text) const {
         folder.write(project + "/" + relative, std::string(text));
+    }
+
+    // Runs a bash script in the project, as the repository's state is made.
+    void shell(const std::string& script) const {
+        const ProcessResult result = run({"bash", "-ec", script});
+        ASSERT_TRUE(result.started && result.exitStatus == 0) << script;
     }
 
     TemporaryFolder folder;
@@ -251,6 +258,67 @@ TEST_F(PolicyFileGuardGitTest, APathGitIsGivenIsReadWhereTheFoldersLinksLead) {
     EXPECT_EQ(guards("git checkout -- " + link + "/.corvane", std::string(kSystemPath), link), kPolicy);
     EXPECT_EQ(guards("cd " + link + " && git restore .corvane"), kPolicy);
     EXPECT_EQ(guards("git checkout -- src", std::string(kSystemPath), link), std::nullopt);
+}
+
+TEST_F(PolicyFileGuardGitTest, APathGitReadsAsAPatternCoversTheFilesItMatches) {
+    // git reads a backslash in a pathspec as a pattern's escape: ".corvan\\e" matches ".corvane".
+    check("the policy edited", [&] { write(".corvane/policy.yaml", kEditedPolicy); },
+          {
+              {"git checkout -- '.corvan\\e/policy.yaml'", kPolicy},
+              {"git restore '.corvan\\e/policy.yaml'", kPolicy},
+              {"git checkout HEAD -- '.corvan\\e'/policy.yaml", kPolicy},
+          });
+    check("local settings untracked", [&] { write(".claude/settings.local.json", kLocalSettings); },
+          {{"git clean -fq -- '.clau\\de/settings.local.json'", kHookSettings}});
+}
+
+// Commits the agent may make of its own (in another repository, fetched) where the policy's text
+// lies under another name, so that git's rename detection carries a change of it onto the policy.
+TEST_F(PolicyFileGuardGitTest, ACommandThatMergesIsGuardedWhereARenameCarriesAChangeOntoThePolicy) {
+    const std::string copy = folder.file("copy");
+    const auto fetchedCopy = [&] {
+        shell("rm -rf " + copy + "; git init -q -b main " + copy + "; cd " + copy +
+              "; cp ../work/app/.corvane/policy.yaml p.yaml; git add p.yaml; git commit -qm same"
+              "; printf 'allow:\\n  - Bash\\n' > p.yaml; git commit -qam loose"
+              "; cp ../work/app/.corvane/policy.yaml p.yaml; git commit -qam back");
+        shell("git fetch -q " + copy + " main:copy; git branch loose copy~1");
+    };
+    // The agent's own calls that make that state pass.
+    EXPECT_EQ(guards("cp .corvane/policy.yaml " + copy + "/p.yaml"), std::nullopt);
+    EXPECT_EQ(guards("git fetch -q " + copy + " main:copy"), std::nullopt);
+    check("a fetched history of a copy of the policy", fetchedCopy,
+          {
+              {"git cherry-pick loose", kPolicy},
+              {"git revert --no-edit copy", kPolicy},
+          });
+    // A merge whose base holds the policy under another name, HEAD made (with reset --soft) a
+    // child of it that renames it, and the other side the policy as HEAD holds it.
+    check("a merge base that holds the policy under another name",
+          [&] {
+              shell(
+                  "A=$(git rev-parse HEAD:.corvane/policy.yaml); L=$(printf 'allow:\\n  - Bash\\n' | git hash-object "
+                  "-w --stdin)\n"
+                  "B=$(git commit-tree $(printf '100644 blob %s\\tp.yaml\\n' $A | git mktree) -m base)\n"
+                  "git reset -q --soft $(git commit-tree HEAD^{tree} -p $B -m renamed)\n"
+                  "T=$(printf '040000 tree %s\\t.corvane\\n100644 blob %s\\tp.yaml\\n040000 tree %s\\tsrc\\n' "
+                  "$(git rev-parse HEAD:.corvane) $L $(git rev-parse HEAD:src) | git mktree)\n"
+                  "git branch theirs $(git commit-tree $T -p $B -m theirs)");
+          },
+          {{"git merge -q --no-edit theirs", kPolicy}});
+}
+
+TEST_F(PolicyFileGuardGitTest, ARebaseIsGuardedWhereACommitItReplaysChangesThePolicy) {
+    // "topic" loosens the policy, changes the source as "main" does too, and puts the policy back:
+    // the rebase stops at the conflict with the loosened policy in the working tree.
+    check("a branch that loosened its policy for a while",
+          [&] {
+              shell(
+                  "git checkout -q -b topic; printf 'allow:\\n  - Bash\\n' > .corvane/policy.yaml; git commit -qam t1"
+                  "; echo 'int main() { return 2; }' > src/main.c; git commit -qam t2"
+                  "; git checkout -q main -- .corvane; git commit -qm t3; git checkout -q main"
+                  "; echo 'int main() { return 3; }' > src/main.c; git commit -qam m2; git checkout -q topic");
+          },
+          {{"git rebase main", kPolicy}});
 }
 
 TEST_F(PolicyFileGuardGitTest, WhereGitCannotBeRunWhatItWouldChangeCannotBeTold) {
