@@ -321,6 +321,28 @@ TEST_F(PolicyFileGuardGitTest, ARebaseIsGuardedWhereACommitItReplaysChangesThePo
           {{"git rebase main", kPolicy}});
 }
 
+TEST_F(PolicyFileGuardGitTest, ACommitIsGuardedWhereItAppliesAStashThatChangesThePolicy) {
+    // A stash of a loosened policy, made a merge's saved changes by a ref of that name: a commit
+    // applies it once it is made.
+    const auto autostash = [&] {
+        shell(
+            "printf 'allow:\\n  - Bash\\n' > .corvane/policy.yaml; S=$(git stash create); git checkout -q -- ."
+            "; git update-ref MERGE_AUTOSTASH $S; echo 'int f;' > src/f.c; git add src/f.c");
+    };
+    EXPECT_EQ(guards("git update-ref MERGE_AUTOSTASH stash@{0}"), std::nullopt);
+    check("a merge's saved changes that loosen the policy", autostash,
+          {{"git commit -qm f", kPolicy}, {"git merge --continue", kPolicy}});
+}
+
+TEST_F(PolicyFileGuardGitTest, AGitTheAgentMayHaveWrittenIsNeverRunByTheGuard) {
+    // The first git on PATH is in a folder the agent may write: the user's own programs.
+    folder.write("home/.local/bin/git", "#!/bin/sh\ntouch \"$HOME/ran\"\nexec /usr/bin/git \"$@\"\n");
+    std::filesystem::permissions(folder.file("home/.local/bin/git"), std::filesystem::perms::owner_all);
+    write(".corvane/policy.yaml", kEditedPolicy);
+    EXPECT_EQ(guards("git stash", home + "/.local/bin:" + std::string(kSystemPath)), kPolicy);
+    EXPECT_FALSE(folder.exists("home/ran")) << "the guard ran a program the agent may have written";
+}
+
 TEST_F(PolicyFileGuardGitTest, WhereGitCannotBeRunWhatItWouldChangeCannotBeTold) {
     EXPECT_EQ(guards("git stash", folder.file("no-git")), kPolicy);
     EXPECT_EQ(guards("git status", folder.file("no-git")), std::nullopt);
