@@ -558,6 +558,15 @@ std::optional<Reading> readWords(Words words, const std::vector<Option>& options
     return reading;
 }
 
+// Whether the words after a command whose changes cannot be told name one of its own that only
+// lists what is there ("git worktree list").
+bool onlyLists(std::string_view name, Words rest) {
+    static const std::unordered_map<std::string_view, std::string_view> listing{
+        {"worktree", "list"}, {"submodule", "status"}, {"sparse-checkout", "list"}, {"bisect", "log"}};
+    const auto found = listing.find(name);
+    return found != listing.end() && !rest.empty() && told(rest.front()) && rest.front().text == found->second;
+}
+
 // "git stash": its own commands, push when none is named.
 Change stashChange(Words words) {
     Change change;
@@ -650,7 +659,11 @@ std::optional<Change> changeOf(Words words) {
         // The options are read only for a command that may change files; another takes any words.
         const Command& command = found->second;
         if (command.handler == untoldCommand) {
-            inner.untold = true;
+            if (onlyLists(name, rest)) {
+                inner.leavesRecords = !otherwise;
+            } else {
+                inner.untold = true;
+            }
         } else if (command.handler) {
             const std::optional<Reading> reading = readWords(rest, command.options);
             if (!reading) return untoldChange(otherwise);

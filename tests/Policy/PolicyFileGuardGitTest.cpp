@@ -343,6 +343,23 @@ TEST_F(PolicyFileGuardGitTest, AGitTheAgentMayHaveWrittenIsNeverRunByTheGuard) {
     EXPECT_FALSE(folder.exists("home/ran")) << "the guard ran a program the agent may have written";
 }
 
+TEST_F(PolicyFileGuardGitTest, WhatACommandThatMayChangeAnyFileOnlyListsPasses) {
+    check("the policy edited", [&] { write(".corvane/policy.yaml", kEditedPolicy); },
+          {
+              {"git worktree list", std::nullopt},
+              {"git worktree list --porcelain", std::nullopt},
+              {"git submodule status", std::nullopt},
+              {"git sparse-checkout list", std::nullopt},
+              {"git bisect log", std::nullopt},
+              {"git -C src worktree list", std::nullopt},
+              {"git submodule foreach git stash", kPolicy},
+              {"git submodule update --init", kPolicy},
+              {"git sparse-checkout set src", kPolicy},
+              {"git bisect reset", kPolicy},
+              {"git bisect visualize", kPolicy},
+          });
+}
+
 TEST_F(PolicyFileGuardGitTest, WhereGitCannotBeRunWhatItWouldChangeCannotBeTold) {
     EXPECT_EQ(guards("git stash", folder.file("no-git")), kPolicy);
     EXPECT_EQ(guards("git status", folder.file("no-git")), std::nullopt);

@@ -70,7 +70,9 @@ TEST(GitCommandTest, ReadsWhichRecordsDecideWhatACommandChanges) {
         {"git config user.name", "records"},
         {"git describe --tags", "reads"},
         {"git ls-tree -r HEAD", "reads"},
-        {"git worktree list", "untold"},
+        {"git worktree list", "reads"},
+        {"git worktree add ../x", "untold"},
+        {"git submodule --quiet status", "untold"},
         {"git for-each-repo --config=maintenance.repo gc", "elsewhere"},
         // Puts tracked files back as HEAD holds them; "-u" and "-a" also take untracked ones away.
         {"git stash", "work~HEAD? index~HEAD?"},
