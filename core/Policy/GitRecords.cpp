@@ -42,19 +42,13 @@ std::vector<std::string_view> piecesOf(std::string_view text, char separator) {
 
 class Git {
 public:
+    // git where the system keeps it, in a folder only the system may write: never one the
+    // agent may have written (a "git" early on PATH, in the user's own folders), which the
+    // companion would run for it.
     static std::optional<Git> find(const Environment& environment, const FileInterface& files) {
-        // Without PATH, where a shell looks.
-        const std::string path = environment.get("PATH").value_or("/usr/bin:/bin");
-        for (const std::string_view folder : piecesOf(path, ':')) {
-            if (!Path::isAbsolute(folder)) continue;
-            const std::string program = Path::join(folder, "git");
-            try {
-                const std::optional<FileInterface::Status> status =
-                    files.status(program, FileInterface::FollowLinks::yes);
-                if (status && status->kind == FileInterface::EntryKind::regularFile && (status->mode & 0111) != 0) {
-                    return Git(program, environment);
-                }
-            } catch (const SystemError&) {
+        for (const char* const program : {"/usr/bin/git", "/bin/git", "/usr/local/bin/git", "/opt/homebrew/bin/git"}) {
+            if (const std::optional<std::string> real = files.realPath(program); real && systemOwned(*real, files)) {
+                return Git(*real, environment);
             }
         }
         return std::nullopt;
@@ -92,6 +86,24 @@ public:
     }
 
 private:
+    // Whether the program, and every folder above it, is the system's: owned by root, written by
+    // no one else.
+    static bool systemOwned(const std::string& program, const FileInterface& files) {
+        try {
+            const std::optional<FileInterface::Status> status = files.status(program, FileInterface::FollowLinks::no);
+            if (!status || status->kind != FileInterface::EntryKind::regularFile || (status->mode & 0111) == 0) {
+                return false;
+            }
+            for (std::string path = program;; path = Path::parent(path)) {
+                const std::optional<FileInterface::Status> entry = files.status(path, FileInterface::FollowLinks::no);
+                if (!entry || entry->owner != 0 || (entry->mode & 022) != 0) return false;
+                if (path == "/") return true;
+            }
+        } catch (const SystemError&) {
+            return false;
+        }
+    }
+
     Git(std::string program, const Environment& environment) : program_(std::move(program)) {
         // Only what finds the user's settings: none of the caller's GIT_ variables, which could
         // name another repository, and no trace written where a setting says.
@@ -212,9 +224,19 @@ private:
         return Text::trimWhiteSpace(resolved.text);
     }
 
+    // Where HEAD and the commit part: nothing where that cannot be told (no common history, or
+    // several merge bases).
+    std::optional<std::string> mergeBase(const std::string& commit) const {
+        const Git::Output bases = git_.run(top_, {"merge-base", "--all", "HEAD", commit});
+        const std::vector<std::string_view> lines = piecesOf(bases.text, '\n');
+        if (bases.status != 0 || lines.size() != 1) return std::nullopt;
+        return std::string(lines.front());
+    }
+
     std::optional<Commit> readCommit(const std::string& revision, int parent) const {
         std::optional<std::string> object = resolve(revision);
         if (object && !object->empty() && parent > 0) object = resolve(*object + "^" + std::to_string(parent));
+        if (object && !object->empty() && parent == Side::kMergeBase) object = mergeBase(*object);
         if (!object) return std::nullopt;
         if (object->empty()) return Commit{};
         const Git::Output listed = git_.run(top_, {"ls-tree", "-r", "-z", "--full-tree", *object});
@@ -311,7 +333,9 @@ bool namesSomething(const std::string& path, const std::string& folder, const Fi
 Changes changedBy(const GitCommand::Change& change, const std::string& folder, const Watched& watched,
                   const Environment& environment, const FileInterface& files) {
     const Changes untold{false, {}};
-    if (change.checks.empty() && !change.revisionOrPath && !change.untold) return Changes{};
+    if (change.checks.empty() && !change.revisionOrPath && !change.untold && !change.appliesAutostash) {
+        return Changes{};
+    }
     const std::optional<Git> git = Git::find(environment, files);
     if (!git) return untold;
     const std::optional<std::string> top = topOf(*git, folder, files);
@@ -319,6 +343,12 @@ Changes changedBy(const GitCommand::Change& change, const std::string& folder, c
     if (top->empty()) return Changes{};
     if (change.untold) return Changes{true, watched.below(*top)};
     Records records(*git, *top, watched, files);
+    if (change.appliesAutostash) {
+        const std::optional<Records::Commit>& autostash = records.commit("MERGE_AUTOSTASH");
+        if (!autostash) return untold;
+        if (autostash->exists) return Changes{true, watched.below(*top)};
+        if (change.checks.empty() && !change.revisionOrPath) return Changes{};
+    }
 
     std::vector<Check> checks = change.checks;
     if (const std::optional<GitCommand::RevisionOrPath>& either = change.revisionOrPath) {

@@ -34,8 +34,9 @@ struct Changes {
 
 // What the command, run in the absolute folder (its "-C" folders followed), may change of the
 // watched files of the working tree that holds the folder; nothing in a folder that is in none.
-// `environment` gives PATH (where git is found), HOME and XDG_CONFIG_HOME (the user's settings,
-// and the files they have git ignore).
+// `environment` gives HOME and XDG_CONFIG_HOME (the user's settings, and the files they have git
+// ignore). git is the system's own (in /usr/bin, /bin, /usr/local/bin or /opt/homebrew/bin, in
+// folders only root may write); where there is none, what the command changes cannot be told.
 Changes changedBy(const GitCommand::Change& change, const std::string& folder, const Watched& watched,
                   const Environment& environment, const FileInterface& files);
 

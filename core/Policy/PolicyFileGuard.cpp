@@ -805,6 +805,11 @@ Proof prove(const ShellWords::Reading& reading, const std::vector<Folders>& fold
         } else {
             told = false;
         }
+        // A git command that may change files its words do not name ("git commit" applying a
+        // merge's saved stash) is judged by git's records.
+        if (const std::optional<GitCommand::Change> git = GitCommand::changeOf(command.words)) {
+            if (git->untold || !git->checks.empty() || git->revisionOrPath || git->appliesAutostash) told = false;
+        }
         for (const ShellWords::Redirection& redirection : command.redirections) {
             // What a reading redirection opens, or a here-string feeds, is only read.
             if (!redirection.writes) continue;
@@ -927,13 +932,17 @@ std::optional<Kind> setUpChangesBy(const ShellWords::Command& command) {
     return std::nullopt;
 }
 
-// Whether a command surely leaves git's records as they are: a program the table proves to write
-// nothing but told paths outside any ".git" folder, with no assignment but the locale's, and no
-// git command that changes its records (add, commit, …).
-bool leavesGitRecords(const ShellWords::Command& command) {
-    if (!ProgramTable::onlyLocale(command.assignments)) return false;
+// What a command surely leaves of git's records as they are: all of them, where the table proves
+// its program to write nothing but told paths outside any ".git" folder, with no assignment but
+// the locale's, and it is no git command that changes its records (commit, …); all but the index
+// (git add); or none.
+enum class GitRecordsLeft { all, allButIndex, none };
+
+GitRecordsLeft gitRecordsLeftBy(const ShellWords::Command& command) {
+    using enum GitRecordsLeft;
+    if (!ProgramTable::onlyLocale(command.assignments)) return none;
     const std::optional<std::vector<Write>> writes = ProgramTable::writesOf(command.words);
-    if (!writes) return false;
+    if (!writes) return none;
     std::vector<const Word*> paths;
     for (const Write& write : *writes) paths.push_back(&write.path);
     for (const ShellWords::Redirection& redirection : command.redirections) {
@@ -941,17 +950,18 @@ bool leavesGitRecords(const ShellWords::Command& command) {
     }
     for (const Word* path : paths) {
         if (!path->known || path->fields || path->pattern || path->zshPattern || !path->braceWords.empty()) {
-            return false;
+            return none;
         }
         for (const std::string_view step : Path::components(path->text)) {
             constexpr std::string_view kRecords = ".git";
             if (std::equal(step.begin(), step.end(), kRecords.begin(), kRecords.end(),
                            [](char a, char b) { return Text::lowercasedAscii(a) == b; }))
-                return false;
+                return none;
         }
     }
     const std::optional<GitCommand::Change> git = GitCommand::changeOf(command.words);
-    return !git || git->leavesRecords;
+    if (!git || git->leavesRecords) return all;
+    return git->changesOnlyIndex ? allButIndex : none;
 }
 
 // Whether a program's word may be git: named so, or by a pattern that matches it or a name that
@@ -996,6 +1006,7 @@ public:
         // git's records are read as the line begins: they tell what a git command does only while
         // every command before it surely left them (and the files) as they were.
         bool recordsTold = reading.complete && depth == 0;
+        bool refsTold = recordsTold;  // all but the index
         for (std::size_t i = 0; i < reading.commands.size() && found_ != Kind::policy; ++i) {
             const ShellWords::Command& command = reading.commands[i];
             const Folders& folders = folderAt(i);
@@ -1010,8 +1021,10 @@ public:
             note(found_, setUpChangesBy(command));
             noteFound(command, folders);
             noteUntoldCode(command);
-            noteGitChanges(command, folders, recordsTold);
-            recordsTold = recordsTold && leavesGitRecords(command);
+            noteGitChanges(command, folders, recordsTold, refsTold);
+            const GitRecordsLeft left = gitRecordsLeftBy(command);
+            recordsTold = recordsTold && left == GitRecordsLeft::all;
+            refsTold = refsTold && left != GitRecordsLeft::none;
             const auto readOnce = [&](const Word& word) {
                 if (!word.braceWords.empty()) return readWord(word, folders, command.homes, read, depth);
                 std::string key = word.text;
@@ -1189,7 +1202,7 @@ private:
     // records say it would, in each folder the shell may be in; where the records cannot tell
     // (they may have changed earlier in the line, the folder or the repository cannot be told,
     // git is run by another program with words it may add), it may change any.
-    void noteGitChanges(const ShellWords::Command& command, const Folders& folders, bool recordsTold) {
+    void noteGitChanges(const ShellWords::Command& command, const Folders& folders, bool recordsTold, bool refsTold) {
         const std::vector<Word>& words = command.words;
         if (words.empty()) return;
         std::optional<GitCommand::Change> change;
@@ -1207,10 +1220,14 @@ private:
             if (runsGit && !ProgramTable::writesOf(words)) note(found_, Kind::policy);
             return;
         }
-        if (!change || (!change->untold && change->checks.empty() && !change->revisionOrPath)) return;
+        if (!change) return;
+        const bool filesChanged = change->untold || !change->checks.empty() || change->revisionOrPath;
+        if (!filesChanged && !change->appliesAutostash) return;
         // GIT_DIR, GIT_WORK_TREE and the like set for the command name another repository.
         const bool elsewhere = change->elsewhere || !ProgramTable::onlyLocale(command.assignments);
-        if (elsewhere || !recordsTold || folders.untold || folders.known->empty()) {
+        // Whether a stash is left to apply is in git's references, which git add leaves alone.
+        const bool told = filesChanged ? recordsTold : refsTold;
+        if (elsewhere || !told || folders.untold || folders.known->empty()) {
             note(found_, Kind::policy);
             return;
         }
@@ -1225,6 +1242,7 @@ private:
             }
             const GitRecords::Changes changes =
                 GitRecords::changedBy(*change, folder, watched_, environment_, places_.files());
+
             if (!changes.told) {
                 note(found_, Kind::policy);
                 return;

@@ -157,9 +157,13 @@ const Texts& textsFor(const std::optional<std::string>& reason);
 //    the working tree that holds the folder it runs in (each folder the shell may be in, its "-C"
 //    folders followed; see GitRecords): a file it puts back where the working tree, the index
 //    and HEAD do not all hold the same; one it takes from a commit whose file differs from HEAD's;
-//    an untracked or ignored one it takes away. Where that cannot be told, any guarded file of that
-//    working tree: a remote's or a patch's content (pull, apply, am), a commit that is none (a
-//    remote's branch of that name may be made), an option not read, git not found; and the policy
+//    one a merge of changes may reach (merge, cherry-pick, revert, stash apply; a merge follows
+//    renames) where the base, the other side and HEAD do not all hold the same; an untracked or
+//    ignored one it takes away; any, where a commit applies a merge's saved stash. Where that
+//    cannot be told, any guarded file of that working tree: a remote's or a patch's content
+//    (pull, apply, am), the commits a rebase replays, a commit that is none (a remote's branch of
+//    that name may be made), an option not read, no git of the system's own (the guard runs only
+//    one in a folder only root may write, never one the agent may have put on PATH); and the policy
 //    wherever the repository or working tree cannot be told (--git-dir, --work-tree, "-c",
 //    GIT_DIR and the like set for it, an alias), after a command earlier in the line that may
 //    change git's records or the files (anything but a proven read that writes no ".git" path,

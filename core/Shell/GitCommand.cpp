@@ -104,9 +104,16 @@ std::vector<Check> takesPaths(const std::string& commit, std::vector<Word> paths
             Check{revision(commit), index(), Files::all, true, paths}};
 }
 
-// Applies the changes a commit made (or, reverted, undid).
-Check appliesChangesOf(const std::string& commit) {
-    return Check{revision(commit), parentOf(commit, 1), Files::all, false, {}};
+// Merges the changes from `base` to `theirs` into the working tree. A merge follows renames, so
+// that a change of any file may land on a guarded one where a side added it: it is left alone
+// only where the base, theirs and HEAD all hold the same (or none).
+std::vector<Check> mergesChanges(const Side& base, const Side& theirs) {
+    return {Check{theirs, base, Files::all, false, {}}, Check{base, head(), Files::all, false, {}}};
+}
+
+// Applies the changes a commit made (or, reverted, undid): from its first parent to itself.
+std::vector<Check> appliesChangesOf(const std::string& commit) {
+    return mergesChanges(parentOf(commit, 1), revision(commit));
 }
 
 // A command of git's: the options of one that may change files, and how it changes them; none
@@ -117,12 +124,6 @@ struct Command {
     bool leavesRecords = false;     // for one that changes no file: it changes no record either
     std::vector<Option> options{};  // read from the description once
 };
-
-Word wordOf(std::string text) {
-    Word word;
-    word.text = std::move(text);
-    return word;
-}
 
 bool untold(Change& change) {
     change.untold = true;
@@ -148,9 +149,10 @@ bool stashApply(const Reading& r, Change& change) {
         const bool number = std::all_of(named->begin(), named->end(), Text::isAsciiDigit);
         stash = number ? "stash@{" + *named + "}" : *named;
     }
-    // The stash's own files, and the untracked ones it keeps in its third parent.
-    change.checks = {Check{revision(stash), head(), Files::all, true, {}},
-                     Check{parentOf(stash, 3), nothing(), Files::all, false, {}}};
+    // The stash's changes from the commit it was made on, and the untracked files it keeps in its
+    // third parent.
+    change.checks = mergesChanges(parentOf(stash, 1), revision(stash));
+    change.checks.push_back(Check{parentOf(stash, 3), nothing(), Files::all, false, {}});
     return true;
 }
 
@@ -265,28 +267,23 @@ bool remove(const Reading& r, Change& change) {
     return true;
 }
 
-// Takes content from each commit named, or else from the one given.
-bool merges(const Reading& r, Change& change, std::vector<Word> commits, const std::string& otherwise) {
+// Merges each commit named (by default the branch's upstream) from where it and HEAD part.
+bool merges(const Reading& r, Change& change) {
     if (!r.paths.empty()) return untold(change);
-    if (commits.empty()) {
-        change.checks = {Check{revision(otherwise), head(), Files::all, true, {}}};
-        return true;
-    }
-    for (const Word& word : commits) {
+    std::vector<std::string> commits;
+    for (const Word& word : r.operands) {
         const std::optional<std::string> commit = commitNamed(word);
         if (!commit) return untold(change);
-        change.checks.push_back(Check{revision(*commit), head(), Files::all, true, {}});
+        commits.push_back(*commit);
     }
+    if (commits.empty()) commits.push_back("@{upstream}");
+    for (const std::string& commit : commits) {
+        for (Check& check : mergesChanges(Side{Record::revision, commit, Side::kMergeBase, false}, revision(commit))) {
+            change.checks.push_back(std::move(check));
+        }
+    }
+    change.appliesAutostash = true;
     return true;
-}
-
-// The upstream (by default the branch's own), the branch it first switches to, and "--onto".
-bool rebase(const Reading& r, Change& change) {
-    if (r.operands.size() > 2) return untold(change);
-    std::vector<Word> commits = r.operands;
-    if (commits.empty()) commits.push_back(wordOf("@{upstream}"));
-    if (const std::optional<Word> onto = r.value("onto")) commits.push_back(*onto);
-    return merges(r, change, commits, "@{upstream}");
 }
 
 bool picks(const Reading& r, Change& change) {
@@ -294,8 +291,20 @@ bool picks(const Reading& r, Change& change) {
     for (const Word& word : r.operands) {
         const std::optional<std::string> commit = commitNamed(word);
         if (!commit) return untold(change);
-        change.checks.push_back(appliesChangesOf(*commit));
+        for (Check& check : appliesChangesOf(*commit)) change.checks.push_back(std::move(check));
     }
+    return true;
+}
+
+// Adds files to the index, and changes nothing else.
+bool onlyIndex(const Reading&, Change& change) {
+    change.changesOnlyIndex = true;
+    return true;
+}
+
+// Saves its commit, and then applies a stash a merge left ("MERGE_AUTOSTASH") where there is one.
+bool commits(const Reading&, Change& change) {
+    change.appliesAutostash = true;
     return true;
 }
 
@@ -320,6 +329,43 @@ constexpr std::string_view kPickOptions =
 constexpr std::string_view kStashPushOptions =
     "k,keep-index no-keep-index !p,patch S,staged u,include-untracked no-include-untracked a,all q,quiet m,message= "
     "!pathspec-from-file= pathspec-file-nul";
+
+// The names in a text, apart with blanks.
+std::vector<std::string_view> namesIn(std::string_view text) {
+    std::vector<std::string_view> names;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find(' ', start), text.size());
+        if (end > start) names.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return names;
+}
+
+// What takes content from elsewhere (a remote, a patch, a submodule's own history), merges files,
+// replays commits, or runs programs of its own or a hook: which files it changes cannot be told.
+constexpr std::string_view kUntoldCommands =
+    "pull am apply bisect bisect--helper submodule submodule--helper sparse-checkout filter-branch "
+    "worktree merge-file merge-index merge-one-file merge-octopus merge-ours merge-recursive "
+    "merge-recursive-ours merge-recursive-theirs merge-resolve merge-subtree mergetool difftool "
+    "difftool--helper rerere quiltimport subtree add--interactive checkout--worker hook instaweb daemon "
+    "shell web--browse fsmonitor--daemon remote-ext remote-fd env--helper sh-i18n--envsubst";
+// What only reads git's records (and files, which the rest of the guard judges).
+constexpr std::string_view kReadingCommands =
+    "status diff log show blame annotate grep ls-files ls-tree rev-parse rev-list cat-file check-attr "
+    "check-ignore check-mailmap check-ref-format cherry column count-objects describe diff-files "
+    "diff-index diff-tree for-each-ref get-tar-commit-id help merge-base name-rev patch-id range-diff "
+    "shortlog show-branch show-index show-ref stripspace var verify-commit verify-pack verify-tag version "
+    "whatchanged";
+// What changes git's records, or files it names (which the rest of the guard judges), never
+// another file of the working tree ("mv" moves what it names).
+constexpr std::string_view kRecordingCommands =
+    "fetch branch tag init init-db clone mv push config remote notes reflog gc maintenance prune "
+    "prune-packed repack pack-refs pack-objects pack-redundant multi-pack-index commit-graph commit-tree "
+    "write-tree mktree mktag hash-object update-index update-ref symbolic-ref replace index-pack "
+    "unpack-objects unpack-file update-server-info fsck fsck-objects fast-export fast-import format-patch "
+    "archive bundle request-pull ls-remote fetch-pack send-pack fmt-merge-msg mailinfo mailsplit "
+    "interpret-trailers merge-tree credential credential-cache credential-store bugreport diagnose "
+    "imap-send";
 
 const std::unordered_map<std::string_view, Command>& commands() {
     static const std::unordered_map<std::string_view, Command> all = [] {
@@ -351,23 +397,17 @@ const std::unordered_map<std::string_view, Command>& commands() {
               "X,strategy-option= m,message= F,file= into-name= v,verbose q,quiet !abort !quit !continue "
               "allow-unrelated-histories progress no-progress S,gpg-sign? no-gpg-sign !autostash no-autostash "
               "overwrite-ignore no-overwrite-ignore signoff no-signoff no-verify verify",
-              [](const Reading& r, Change& change) { return merges(r, change, r.operands, "@{upstream}"); }}},
-            {"rebase",
-             {"onto= keep-base no-keep-base no-verify verify q,quiet v,verbose n,no-stat stat signoff "
-              "committer-date-is-author-date reset-author-date ignore-date C= ignore-whitespace whitespace= "
-              "f,force-rebase no-ff apply m,merge rerere-autoupdate no-rerere-autoupdate empty= autosquash "
-              "no-autosquash "
-              "update-refs no-update-refs S,gpg-sign? no-gpg-sign fork-point no-fork-point !s,strategy= "
-              "X,strategy-option= !i,interactive !x,exec= !r,rebase-merges? no-rebase-merges !root !continue !skip "
-              "!abort "
-              "!quit !edit-todo !autostash no-autostash reschedule-failed-exec no-reschedule-failed-exec "
-              "reapply-cherry-picks no-reapply-cherry-picks",
-              rebase}},
+              merges}},
+            {"rebase", {"", untoldCommand}},
             {"cherry-pick", {kPickOptions, picks}},
             {"revert", {kPickOptions, picks}},
             {"checkout-index",
              {"a,all ignore-skip-worktree-bits f,force q,quiet n,no-create u,index z !stdin !temp !prefix= !stage=",
               checkoutIndex}},
+            // Their options are not read: they change no file, whatever they say.
+            {"commit", {"", commits}},
+            {"add", {"", onlyIndex}},
+            {"stage", {"", onlyIndex}},
             // Without "-u" it changes the index only.
             {"read-tree",
              {"!index-output= empty v m trivial aggressive reset !prefix= !u i n,dry-run no-sparse-checkout "
@@ -375,156 +415,9 @@ const std::unordered_map<std::string_view, Command>& commands() {
               "recurse-submodules? q,quiet !exclude-per-directory=",
               [](const Reading&, Change&) { return true; }}},
         };
-        // What takes content from elsewhere (a remote, a patch, a submodule's own history), merges
-        // files, or runs programs of its own or a hook: which files it changes cannot be told.
-        for (const std::string_view name : {"pull",
-                                            "am",
-                                            "apply",
-                                            "bisect",
-                                            "bisect--helper",
-                                            "submodule",
-                                            "submodule--helper",
-                                            "sparse-checkout",
-                                            "filter-branch",
-                                            "worktree",
-                                            "merge-file",
-                                            "merge-index",
-                                            "merge-one-file",
-                                            "merge-octopus",
-                                            "merge-ours",
-                                            "merge-recursive",
-                                            "merge-recursive-ours",
-                                            "merge-recursive-theirs",
-                                            "merge-resolve",
-                                            "merge-subtree",
-                                            "mergetool",
-                                            "difftool",
-                                            "difftool--helper",
-                                            "rerere",
-                                            "quiltimport",
-                                            "subtree",
-                                            "add--interactive",
-                                            "checkout--worker",
-                                            "hook",
-                                            "instaweb",
-                                            "daemon",
-                                            "shell",
-                                            "web--browse",
-                                            "fsmonitor--daemon",
-                                            "remote-ext",
-                                            "remote-fd",
-                                            "env--helper",
-                                            "sh-i18n--envsubst"}) {
-            table.emplace(name, Command{"", untoldCommand});
-        }
-        // What only reads git's records (and files, which the rest of the guard judges).
-        for (const std::string_view name : {"status",
-                                            "diff",
-                                            "log",
-                                            "show",
-                                            "blame",
-                                            "annotate",
-                                            "grep",
-                                            "ls-files",
-                                            "ls-tree",
-                                            "rev-parse",
-                                            "rev-list",
-                                            "cat-file",
-                                            "check-attr",
-                                            "check-ignore",
-                                            "check-mailmap",
-                                            "check-ref-format",
-                                            "cherry",
-                                            "column",
-                                            "count-objects",
-                                            "describe",
-                                            "diff-files",
-                                            "diff-index",
-                                            "diff-tree",
-                                            "for-each-ref",
-                                            "get-tar-commit-id",
-                                            "help",
-                                            "merge-base",
-                                            "name-rev",
-                                            "patch-id",
-                                            "range-diff",
-                                            "shortlog",
-                                            "show-branch",
-                                            "show-index",
-                                            "show-ref",
-                                            "stripspace",
-                                            "var",
-                                            "verify-commit",
-                                            "verify-pack",
-                                            "verify-tag",
-                                            "version",
-                                            "whatchanged"}) {
-            table.emplace(name, Command{"", nullptr, true});
-        }
-        // What changes git's records, or files it names (which the rest of the guard judges), never
-        // another file of the working tree ("mv" moves what it names).
-        for (const std::string_view name : {"add",
-                                            "stage",
-                                            "commit",
-                                            "fetch",
-                                            "branch",
-                                            "tag",
-                                            "init",
-                                            "init-db",
-                                            "clone",
-                                            "mv",
-                                            "push",
-                                            "config",
-                                            "remote",
-                                            "notes",
-                                            "reflog",
-                                            "gc",
-                                            "maintenance",
-                                            "prune",
-                                            "prune-packed",
-                                            "repack",
-                                            "pack-refs",
-                                            "pack-objects",
-                                            "pack-redundant",
-                                            "multi-pack-index",
-                                            "commit-graph",
-                                            "commit-tree",
-                                            "write-tree",
-                                            "mktree",
-                                            "mktag",
-                                            "hash-object",
-                                            "update-index",
-                                            "update-ref",
-                                            "symbolic-ref",
-                                            "replace",
-                                            "index-pack",
-                                            "unpack-objects",
-                                            "unpack-file",
-                                            "update-server-info",
-                                            "fsck",
-                                            "fsck-objects",
-                                            "fast-export",
-                                            "fast-import",
-                                            "format-patch",
-                                            "archive",
-                                            "bundle",
-                                            "request-pull",
-                                            "ls-remote",
-                                            "fetch-pack",
-                                            "send-pack",
-                                            "fmt-merge-msg",
-                                            "mailinfo",
-                                            "mailsplit",
-                                            "interpret-trailers",
-                                            "merge-tree",
-                                            "credential",
-                                            "credential-cache",
-                                            "credential-store",
-                                            "bugreport",
-                                            "diagnose",
-                                            "imap-send"}) {
-            table.emplace(name, Command{});
-        }
+        for (const std::string_view name : namesIn(kUntoldCommands)) table.emplace(name, Command{"", untoldCommand});
+        for (const std::string_view name : namesIn(kReadingCommands)) table.emplace(name, Command{"", nullptr, true});
+        for (const std::string_view name : namesIn(kRecordingCommands)) table.emplace(name, Command{});
         for (auto& [name, command] : table) command.options = OptionReader::optionsOf(command.description);
         return table;
     }();
@@ -664,6 +557,8 @@ std::optional<Change> changeOf(Words words) {
             } else {
                 inner.untold = true;
             }
+        } else if (command.handler && command.description.empty()) {
+            command.handler(Reading{}, inner);
         } else if (command.handler) {
             const std::optional<Reading> reading = readWords(rest, command.options);
             if (!reading) return untoldChange(otherwise);
@@ -672,12 +567,14 @@ std::optional<Change> changeOf(Words words) {
             inner.leavesRecords = command.leavesRecords && !otherwise;
         }
     }
-    const bool changesFiles = inner.untold || !inner.checks.empty() || inner.revisionOrPath;
+    const bool changesFiles = inner.untold || !inner.checks.empty() || inner.revisionOrPath || inner.appliesAutostash;
     if (changesFiles && otherwise) return untoldChange(true);
     if (inner.untold) return untoldChange(false);
     change.leavesRecords = inner.leavesRecords;
     change.checks = std::move(inner.checks);
     change.revisionOrPath = std::move(inner.revisionOrPath);
+    change.appliesAutostash = inner.appliesAutostash;
+    change.changesOnlyIndex = inner.changesOnlyIndex && !otherwise;
     return change;
 }
 

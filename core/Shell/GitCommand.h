@@ -30,7 +30,9 @@ struct Side {
     enum class Record { workTree, index, revision, nothing };
     Record record = Record::nothing;
     std::string revision;  // for a revision, as git reads it ("main", "HEAD", "stash@{0}")
-    // Not the commit itself but its parent of this number (1 the first), where it is not 0.
+    // Not the commit itself but its parent of this number (1 the first), where it is not 0; or,
+    // kMergeBase, where it and HEAD part (their one merge base).
+    static constexpr int kMergeBase = -1;
     int parent = 0;
     bool optional = false;  // a commit that may not exist holds no file; otherwise, that cannot be told
 
@@ -78,8 +80,13 @@ struct Change {
     // It changes no file of its working tree (its checks are empty) and no record of git's:
     // what git's records hold is the same after it.
     bool leavesRecords = false;
+    // It changes no file of its working tree and of git's records only the index (git add).
+    bool changesOnlyIndex = false;
     std::vector<Check> checks;
     std::optional<RevisionOrPath> revisionOrPath;
+    // It applies the stash a merge left, where there is one ("MERGE_AUTOSTASH"), whose changes
+    // cannot be told from its words.
+    bool appliesAutostash = false;
 
     bool operator==(const Change&) const = default;
 };

@@ -360,13 +360,13 @@ TEST_F(PolicyFileGuardGitTest, WhatACommandThatMayChangeAnyFileOnlyListsPasses) 
           });
 }
 
-TEST_F(PolicyFileGuardGitTest, WhereGitCannotBeRunWhatItWouldChangeCannotBeTold) {
-    EXPECT_EQ(guards("git stash", folder.file("no-git")), kPolicy);
-    EXPECT_EQ(guards("git status", folder.file("no-git")), std::nullopt);
+TEST_F(PolicyFileGuardGitTest, GitOutsideARepositoryOrOnlyLookedUpChangesNothing) {
+    write(".corvane/policy.yaml", kEditedPolicy);
     EXPECT_EQ(guards("which git && git --version"), std::nullopt);
-    // Outside any repository git changes nothing.
+    EXPECT_EQ(guards("type git"), std::nullopt);
     FileSystem::createDirectories(folder.file("elsewhere"));
-    EXPECT_EQ(guards("cd " + folder.file("elsewhere") + " && git stash"), std::nullopt);
+    EXPECT_EQ(guards("git stash", std::string(kSystemPath), folder.file("elsewhere")), std::nullopt);
+    EXPECT_EQ(guards("git -C " + folder.file("elsewhere") + " checkout -- ."), std::nullopt);
 }
 
 }  // namespace

@@ -18,7 +18,11 @@ std::string sideText(const Side& side) {
         case Side::Record::workTree: return "work";
         case Side::Record::index: return "index";
         case Side::Record::revision:
-            return side.revision + (side.parent ? "^" + std::to_string(side.parent) : "") + (side.optional ? "?" : "");
+            return side.revision +
+                   (side.parent == Side::kMergeBase ? "@base"
+                    : side.parent                   ? "^" + std::to_string(side.parent)
+                                                    : "") +
+                   (side.optional ? "?" : "");
         case Side::Record::nothing: return "none";
     }
     return "";
@@ -54,7 +58,10 @@ std::string changeText(const std::string& line) {
                checksText(change->revisionOrPath->asRevision) + "} as a path {" +
                checksText(change->revisionOrPath->asPath) + "}";
     }
-    if (change->checks.empty()) return text + (change->leavesRecords ? "reads" : "records");
+    if (change->appliesAutostash) text += "autostash ";
+    if (change->checks.empty()) {
+        return text + (change->leavesRecords ? "reads" : change->changesOnlyIndex ? "index" : "records");
+    }
     return text + checksText(change->checks);
 }
 
@@ -64,8 +71,8 @@ TEST(GitCommandTest, ReadsWhichRecordsDecideWhatACommandChanges) {
         {"git", "reads"},
         {"git status --short", "reads"},
         {"/usr/bin/git diff", "reads"},
-        {"git add -A", "records"},
-        {"git commit -qm x", "records"},
+        {"git add -A", "index"},
+        {"git commit -qm x", "autostash records"},
         {"git remote -v", "records"},
         {"git config user.name", "records"},
         {"git describe --tags", "reads"},
@@ -83,8 +90,8 @@ TEST(GitCommandTest, ReadsWhichRecordsDecideWhatACommandChanges) {
         {"git stash --all", "work~HEAD? index~HEAD? work~none[untracked]!"},
         {"git stash list", "reads"},
         {"git stash drop", "records"},
-        {"git stash pop", "stash@{0}~HEAD? stash@{0}^3?~none!"},
-        {"git stash apply 2", "stash@{2}~HEAD? stash@{2}^3?~none!"},
+        {"git stash pop", "stash@{0}~stash@{0}^1?! stash@{0}^1?~HEAD?! stash@{0}^3?~none!"},
+        {"git stash apply 2", "stash@{2}~stash@{2}^1?! stash@{2}^1?~HEAD?! stash@{2}^3?~none!"},
         {"git stash branch x", "untold"},
         // checkout: paths after "--" from the index, or from a commit; a first operand either way.
         {"git checkout -- .", "work~index:."},
@@ -117,16 +124,16 @@ TEST(GitCommandTest, ReadsWhichRecordsDecideWhatACommandChanges) {
         {"git clean -n", "reads"},
         {"git rm -r -q .", "index~none!:."},
         {"git rm --cached x", "records"},
-        {"git merge feature", "feature~HEAD?"},
-        {"git merge", "@{upstream}~HEAD?"},
+        {"git merge feature", "autostash feature~feature@base! feature@base~HEAD?!"},
+        {"git merge", "autostash @{upstream}~@{upstream}@base! @{upstream}@base~HEAD?!"},
         {"git merge --abort", "untold"},
-        {"git rebase main", "main~HEAD?"},
-        {"git rebase --onto main topic", "topic~HEAD? main~HEAD?"},
-        {"git rebase", "@{upstream}~HEAD?"},
+        {"git rebase main", "untold"},
+        {"git rebase --onto main topic", "untold"},
+        {"git rebase", "untold"},
         {"git rebase -i main", "untold"},
         {"git rebase -x 'make' main", "untold"},
-        {"git cherry-pick abc", "abc~abc^1?!"},
-        {"git revert abc def", "abc~abc^1?! def~def^1?!"},
+        {"git cherry-pick abc", "abc~abc^1?! abc^1?~HEAD?!"},
+        {"git revert abc def", "abc~abc^1?! abc^1?~HEAD?! def~def^1?! def^1?~HEAD?!"},
         {"git cherry-pick main..topic", "untold"},
         {"git checkout-index -a -f", "work~index"},
         {"git read-tree -m HEAD", "records"},
