@@ -805,11 +805,6 @@ Proof prove(const ShellWords::Reading& reading, const std::vector<Folders>& fold
         } else {
             told = false;
         }
-        // A git command that may change files its words do not name ("git commit" applying a
-        // merge's saved stash) is judged by git's records.
-        if (const std::optional<GitCommand::Change> git = GitCommand::changeOf(command.words)) {
-            if (git->untold || !git->checks.empty() || git->revisionOrPath || git->appliesAutostash) told = false;
-        }
         for (const ShellWords::Redirection& redirection : command.redirections) {
             // What a reading redirection opens, or a here-string feeds, is only read.
             if (!redirection.writes) continue;
@@ -973,6 +968,72 @@ bool mayBeGit(const Word& word) {
     return hasGlob(name) && Glob::matches(name, "git");
 }
 
+// Whether git's records, and of them its references (all but the index), are still as the line
+// found them, command by command: only so do they tell what a git command does.
+struct GitRecordsTold {
+    bool all;
+    bool references;
+
+    GitRecordsTold(const ShellWords::Reading& reading, int depth)
+        : all(reading.complete && depth == 0), references(all) {}
+
+    void after(const ShellWords::Command& command) {
+        const GitRecordsLeft left = gitRecordsLeftBy(command);
+        all = all && left == GitRecordsLeft::all;
+        references = references && left != GitRecordsLeft::none;
+    }
+};
+
+// What a git command may change of the guarded files: those git's records say it would change,
+// in each folder the shell may be in; where the records cannot tell (they may have changed
+// earlier in the line, see GitRecordsTold; the folder or the repository cannot be told; git is
+// run by another program with words it may add), any.
+std::optional<Kind> gitChanges(const ShellWords::Command& command, const Folders& folders,
+                               const GitRecordsTold& recordsTold, const Places& places,
+                               const Environment& environment) {
+    const std::vector<Word>& words = command.words;
+    if (words.empty()) return std::nullopt;
+    std::optional<GitCommand::Change> change;
+    if (GitCommand::isGit(words.front())) {
+        change = GitCommand::changeOf(words);
+    } else if (mayBeGit(words.front())) {
+        // Read as git where its first word is one of git's commands.
+        if (words.size() < 2 || !words[1].known || !GitCommand::isCommandName(words[1].text)) return std::nullopt;
+        std::vector<Word> asGit = words;
+        asGit.front() = Word{};
+        asGit.front().text = "git";
+        change = GitCommand::changeOf(asGit);
+    } else {
+        const bool runsGit = std::any_of(words.begin() + 1, words.end(), GitCommand::isGit);
+        if (runsGit && !ProgramTable::writesOf(words)) return Kind::policy;
+        return std::nullopt;
+    }
+    if (!change) return std::nullopt;
+    const bool filesChanged = change->untold || !change->checks.empty() || change->revisionOrPath;
+    if (!filesChanged && !change->appliesAutostash) return std::nullopt;
+    // GIT_DIR, GIT_WORK_TREE and the like set for the command name another repository.
+    const bool elsewhere = change->elsewhere || !ProgramTable::onlyLocale(command.assignments);
+    // Whether a stash is left to apply is in git's references, which git add leaves alone.
+    const bool told = filesChanged ? recordsTold.all : recordsTold.references;
+    if (elsewhere || !told || folders.untold || folders.known->empty()) return Kind::policy;
+    const GitRecords::Watched watched{
+        [&](const std::string& file) { return places.kindOf(Path::standardized(file)).has_value(); },
+        [&](const std::string& folder) { return places.filesBelow(folder); }};
+    std::optional<Kind> found;
+    for (const std::string& start : *folders.known) {
+        std::string folder = start;
+        for (const Word& step : change->folders) {
+            if (!step.known || step.fields || step.pattern || !step.braceWords.empty()) return Kind::policy;
+            folder = Path::standardized(Path::isAbsolute(step.text) ? step.text : Path::join(folder, step.text));
+        }
+        const GitRecords::Changes changes =
+            GitRecords::changedBy(*change, folder, watched, environment, places.files());
+        if (!changes.told) return Kind::policy;
+        for (const std::string& file : changes.files) note(found, places.kindOf(Path::standardized(file)));
+    }
+    return found;
+}
+
 // Reads a command line's words for the guarded places they name, and the text a program may
 // run as code roughly.
 class Naming {
@@ -985,9 +1046,7 @@ public:
           homeFolder_(homeFolder),
           everywhere_(everywhere),
           found_(found),
-          environment_(environment),
-          watched_{[this](const std::string& file) { return places_.kindOf(Path::standardized(file)).has_value(); },
-                   [this](const std::string& folder) { return places_.filesBelow(folder); }} {}
+          environment_(environment) {}
 
     // What the words name; else, when the text names the policy's folder or variable as a
     // whole name, the policy.
@@ -1005,8 +1064,7 @@ public:
         const ShellWords::Homes* previousHomes = nullptr;
         // git's records are read as the line begins: they tell what a git command does only while
         // every command before it surely left them (and the files) as they were.
-        bool recordsTold = reading.complete && depth == 0;
-        bool refsTold = recordsTold;  // all but the index
+        GitRecordsTold told(reading, depth);
         for (std::size_t i = 0; i < reading.commands.size() && found_ != Kind::policy; ++i) {
             const ShellWords::Command& command = reading.commands[i];
             const Folders& folders = folderAt(i);
@@ -1021,10 +1079,8 @@ public:
             note(found_, setUpChangesBy(command));
             noteFound(command, folders);
             noteUntoldCode(command);
-            noteGitChanges(command, folders, recordsTold, refsTold);
-            const GitRecordsLeft left = gitRecordsLeftBy(command);
-            recordsTold = recordsTold && left == GitRecordsLeft::all;
-            refsTold = refsTold && left != GitRecordsLeft::none;
+            note(found_, gitChanges(command, folders, told, places_, environment_));
+            told.after(command);
             const auto readOnce = [&](const Word& word) {
                 if (!word.braceWords.empty()) return readWord(word, folders, command.homes, read, depth);
                 std::string key = word.text;
@@ -1198,59 +1254,6 @@ private:
         }
     }
 
-    // A git command that may change files of its working tree changes the guarded ones git's
-    // records say it would, in each folder the shell may be in; where the records cannot tell
-    // (they may have changed earlier in the line, the folder or the repository cannot be told,
-    // git is run by another program with words it may add), it may change any.
-    void noteGitChanges(const ShellWords::Command& command, const Folders& folders, bool recordsTold, bool refsTold) {
-        const std::vector<Word>& words = command.words;
-        if (words.empty()) return;
-        std::optional<GitCommand::Change> change;
-        if (GitCommand::isGit(words.front())) {
-            change = GitCommand::changeOf(words);
-        } else if (mayBeGit(words.front())) {
-            // Read as git where its first word is one of git's commands.
-            if (words.size() < 2 || !words[1].known || !GitCommand::isCommandName(words[1].text)) return;
-            std::vector<Word> asGit = words;
-            asGit.front() = Word{};
-            asGit.front().text = "git";
-            change = GitCommand::changeOf(asGit);
-        } else {
-            const bool runsGit = std::any_of(words.begin() + 1, words.end(), GitCommand::isGit);
-            if (runsGit && !ProgramTable::writesOf(words)) note(found_, Kind::policy);
-            return;
-        }
-        if (!change) return;
-        const bool filesChanged = change->untold || !change->checks.empty() || change->revisionOrPath;
-        if (!filesChanged && !change->appliesAutostash) return;
-        // GIT_DIR, GIT_WORK_TREE and the like set for the command name another repository.
-        const bool elsewhere = change->elsewhere || !ProgramTable::onlyLocale(command.assignments);
-        // Whether a stash is left to apply is in git's references, which git add leaves alone.
-        const bool told = filesChanged ? recordsTold : refsTold;
-        if (elsewhere || !told || folders.untold || folders.known->empty()) {
-            note(found_, Kind::policy);
-            return;
-        }
-        for (const std::string& start : *folders.known) {
-            std::string folder = start;
-            for (const Word& step : change->folders) {
-                if (!step.known || step.fields || step.pattern || !step.braceWords.empty()) {
-                    note(found_, Kind::policy);
-                    return;
-                }
-                folder = Path::standardized(Path::isAbsolute(step.text) ? step.text : Path::join(folder, step.text));
-            }
-            const GitRecords::Changes changes =
-                GitRecords::changedBy(*change, folder, watched_, environment_, places_.files());
-
-            if (!changes.told) {
-                note(found_, Kind::policy);
-                return;
-            }
-            for (const std::string& file : changes.files) note(found_, places_.kindOf(Path::standardized(file)));
-        }
-    }
-
     // How deep a text a program may run as code is read again as a command line of its own.
     static constexpr int kMostCodeDepth = 4;
 
@@ -1381,7 +1384,6 @@ private:
     const Folders& everywhere_;
     std::optional<Kind> found_;
     const Environment& environment_;
-    const GitRecords::Watched watched_;
     bool mentionsPolicy_ = false;
     // The pieces read in every folder the line may reach, which need not be read again.
     std::unordered_set<std::string> readEverywhere_;
@@ -1421,7 +1423,17 @@ std::optional<Kind> judgeShellCommand(std::string_view command, const Places& pl
     const ShellWords::Reading reading = ShellWords::read(command, context.homeFolder);
     const std::vector<Folders> folders = foldersOf(reading, context, places.files());
     const Proof proof = prove(reading, folders, judge);
-    if (proof.proven) return std::nullopt;
+    if (proof.proven) {
+        // A proven read may still be a git command that applies what git's records hold ("git
+        // commit" applying a merge's saved stash).
+        std::optional<Kind> found;
+        GitRecordsTold told(reading, 0);
+        for (std::size_t i = 0; i < reading.commands.size(); ++i) {
+            note(found, gitChanges(reading.commands[i], folders[i], told, places, environment));
+            told.after(reading.commands[i]);
+        }
+        return found;
+    }
     std::optional<Kind> found = proof.writes;
     note(found, runsInGuardedFolder(places, context));
     if (found == Kind::policy) return found;

@@ -330,17 +330,6 @@ constexpr std::string_view kStashPushOptions =
     "k,keep-index no-keep-index !p,patch S,staged u,include-untracked no-include-untracked a,all q,quiet m,message= "
     "!pathspec-from-file= pathspec-file-nul";
 
-// The names in a text, apart with blanks.
-std::vector<std::string_view> namesIn(std::string_view text) {
-    std::vector<std::string_view> names;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = std::min(text.find(' ', start), text.size());
-        if (end > start) names.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return names;
-}
-
 // What takes content from elsewhere (a remote, a patch, a submodule's own history), merges files,
 // replays commits, or runs programs of its own or a hook: which files it changes cannot be told.
 constexpr std::string_view kUntoldCommands =
@@ -367,9 +356,9 @@ constexpr std::string_view kRecordingCommands =
     "interpret-trailers merge-tree credential credential-cache credential-store bugreport diagnose "
     "imap-send";
 
-const std::unordered_map<std::string_view, Command>& commands() {
-    static const std::unordered_map<std::string_view, Command> all = [] {
-        std::unordered_map<std::string_view, Command> table{
+const std::unordered_map<std::string, Command>& commands() {
+    static const std::unordered_map<std::string, Command> all = [] {
+        std::unordered_map<std::string, Command> table{
             {"checkout", {kCheckoutOptions, checkout}},
             {"switch",
              {"c,create= C,force-create= guess no-guess discard-changes q,quiet recurse-submodules? "
@@ -415,9 +404,9 @@ const std::unordered_map<std::string_view, Command>& commands() {
               "recurse-submodules? q,quiet !exclude-per-directory=",
               [](const Reading&, Change&) { return true; }}},
         };
-        for (const std::string_view name : namesIn(kUntoldCommands)) table.emplace(name, Command{"", untoldCommand});
-        for (const std::string_view name : namesIn(kReadingCommands)) table.emplace(name, Command{"", nullptr, true});
-        for (const std::string_view name : namesIn(kRecordingCommands)) table.emplace(name, Command{});
+        for (const std::string& name : Text::words(kUntoldCommands)) table.emplace(name, Command{"", untoldCommand});
+        for (const std::string& name : Text::words(kReadingCommands)) table.emplace(name, Command{"", nullptr, true});
+        for (const std::string& name : Text::words(kRecordingCommands)) table.emplace(name, Command{});
         for (auto& [name, command] : table) command.options = OptionReader::optionsOf(command.description);
         return table;
     }();
@@ -498,7 +487,7 @@ Change stashChange(Words words) {
 
 bool isGit(const Word& word) { return Path::lastComponent(word.text) == "git"; }
 
-bool isCommandName(std::string_view name) { return name == "stash" || commands().contains(name); }
+bool isCommandName(std::string_view name) { return name == "stash" || commands().contains(std::string(name)); }
 
 std::optional<Change> changeOf(Words words) {
     if (words.empty() || !isGit(words.front())) return std::nullopt;
