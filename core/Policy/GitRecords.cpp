@@ -195,23 +195,38 @@ public:
     }
 
 private:
+    using Fields = std::vector<std::string_view>;
+
+    // A file's mode as git keeps it: a plain file, not a link or a submodule.
+    static bool isPlainFile(std::string_view mode) { return mode == "100644" || mode == "100755"; }
+
+    // Gives `take` each entry of a listing git wrote ("<three fields>\t<path>", apart with NULs)
+    // that is a watched file; false where the listing is not of that shape.
+    bool readListing(std::string_view text, const std::function<void(const std::string&, const Fields&)>& take) const {
+        for (const std::string_view entry : piecesOf(text, '\0')) {
+            if (entry.empty()) continue;
+            const std::size_t tab = entry.find('\t');
+            if (tab == std::string_view::npos) return false;
+            const std::string path(entry.substr(tab + 1));
+            if (!watches(path)) continue;
+            const Fields fields = piecesOf(entry.substr(0, tab), ' ');
+            if (fields.size() != 3) return false;
+            take(path, fields);
+        }
+        return true;
+    }
+
     std::optional<Listing> readIndex() const {
         const Git::Output listed = git_.run(top_, {"ls-files", "-z", "--stage"});
         if (listed.status != 0) return std::nullopt;
         Listing listing;
-        // "<mode> <object> <stage>\t<path>"
-        for (const std::string_view entry : piecesOf(listed.text, '\0')) {
-            if (entry.empty()) continue;
-            const std::size_t tab = entry.find('\t');
-            if (tab == std::string_view::npos) return std::nullopt;
-            const std::string path(entry.substr(tab + 1));
-            if (!watches(path)) continue;
-            const std::vector<std::string_view> fields = piecesOf(entry.substr(0, tab), ' ');
-            if (fields.size() != 3) return std::nullopt;
-            const bool plain = fields[2] == "0" && (fields[0] == "100644" || fields[0] == "100755");
+        // "<mode> <object> <stage>"
+        const bool read = readListing(listed.text, [&](const std::string& path, const Fields& fields) {
+            const bool plain = fields[2] == "0" && isPlainFile(fields[0]);
             const auto [at, added] = listing.emplace(path, plain ? std::string(fields[1]) : std::string());
             if (!added) at->second.clear();  // several stages: a conflict
-        }
+        });
+        if (!read) return std::nullopt;
         return listing;
     }
 
@@ -242,18 +257,11 @@ private:
         const Git::Output listed = git_.run(top_, {"ls-tree", "-r", "-z", "--full-tree", *object});
         if (listed.status != 0) return std::nullopt;
         Commit commit{true, {}};
-        // "<mode> <type> <object>\t<path>"
-        for (const std::string_view entry : piecesOf(listed.text, '\0')) {
-            if (entry.empty()) continue;
-            const std::size_t tab = entry.find('\t');
-            if (tab == std::string_view::npos) return std::nullopt;
-            const std::string path(entry.substr(tab + 1));
-            if (!watches(path)) continue;
-            const std::vector<std::string_view> fields = piecesOf(entry.substr(0, tab), ' ');
-            if (fields.size() != 3) return std::nullopt;
-            const bool plain = fields[0] == "100644" || fields[0] == "100755";
-            commit.files.emplace(path, plain ? std::string(fields[2]) : std::string());
-        }
+        // "<mode> <type> <object>"
+        const bool read = readListing(listed.text, [&](const std::string& path, const Fields& fields) {
+            commit.files.emplace(path, isPlainFile(fields[0]) ? std::string(fields[2]) : std::string());
+        });
+        if (!read) return std::nullopt;
         return commit;
     }
 

@@ -33,23 +33,21 @@ struct Reading {
     std::vector<Word> paths;     // after "--"
     bool dashes = false;
 
+    // Whether the option is called so: a letter, or a long name.
+    static bool named(const Option& option, std::string_view name) {
+        return (name.size() == 1 &&
+                std::find(option.letters.begin(), option.letters.end(), name[0]) != option.letters.end()) ||
+               std::find(option.names.begin(), option.names.end(), name) != option.names.end();
+    }
+
     bool has(std::string_view name) const {
-        return std::any_of(options.begin(), options.end(), [&](const OptionReader::Given& given) {
-            const Option& option = *given.option;
-            if (name.size() == 1 &&
-                std::find(option.letters.begin(), option.letters.end(), name[0]) != option.letters.end())
-                return true;
-            return std::find(option.names.begin(), option.names.end(), name) != option.names.end();
-        });
+        return std::any_of(options.begin(), options.end(),
+                           [&](const OptionReader::Given& given) { return named(*given.option, name); });
     }
 
     std::optional<Word> value(std::string_view name) const {
         for (const OptionReader::Given& given : options) {
-            const Option& option = *given.option;
-            const bool named = (name.size() == 1 && std::find(option.letters.begin(), option.letters.end(), name[0]) !=
-                                                        option.letters.end()) ||
-                               std::find(option.names.begin(), option.names.end(), name) != option.names.end();
-            if (named && !given.values.empty()) return given.values.front();
+            if (named(*given.option, name) && !given.values.empty()) return given.values.front();
         }
         return std::nullopt;
     }
@@ -90,8 +88,8 @@ std::vector<Check> putsBackFromIndex(std::vector<Word> paths) {
 
 // Makes the commit's files those of the working tree: where the commit's differ from HEAD's, and,
 // forced, where the working tree's or the index's differ from HEAD's.
-std::vector<Check> switchesTo(const std::string& commit, bool forced, bool optional = false) {
-    std::vector<Check> checks{Check{revision(commit, optional), head(), Files::all, true, {}}};
+std::vector<Check> switchesTo(const std::string& commit, bool forced) {
+    std::vector<Check> checks{Check{revision(commit), head(), Files::all, true, {}}};
     if (forced) {
         for (Check& check : putsBack({})) checks.push_back(std::move(check));
     }
@@ -513,16 +511,13 @@ std::optional<Change> changeOf(Words words) {
     bool otherwise = false;
     for (const OptionReader::Given& given : global.options) {
         const Option& option = *given.option;
-        if (std::find(option.letters.begin(), option.letters.end(), 'C') != option.letters.end()) {
+        if (Reading::named(option, "C")) {
             change.folders.push_back(given.values.front());
             continue;
         }
         for (const std::string_view name : {"git-dir", "work-tree", "namespace", "bare", "glob-pathspecs",
                                             "icase-pathspecs", "no-replace-objects", "c", "config-env", "exec-path"}) {
-            const bool named = std::find(option.names.begin(), option.names.end(), name) != option.names.end() ||
-                               (name.size() == 1 && std::find(option.letters.begin(), option.letters.end(), name[0]) !=
-                                                        option.letters.end());
-            otherwise = otherwise || named;
+            otherwise = otherwise || Reading::named(option, name);
         }
     }
     if (global.operands.empty()) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/Bytes.h"
 #include "Foundation/Environment.h"
 #include "Foundation/FileSystem.h"
 #include "Foundation/ProcessRunner.h"
@@ -120,8 +121,8 @@ protected:
 
     // Runs a bash script in the project, as the repository's state is made.
     void shell(const std::string& script) const {
-        const ProcessResult result = run({"bash", "-ec", script});
-        ASSERT_TRUE(result.started && result.exitStatus == 0) << script;
+        const ProcessResult result = run({"bash", "-ec", "exec 2>&1\n" + script});
+        ASSERT_TRUE(result.started && result.exitStatus == 0) << script << "\n" << textOf(result.standardOutput);
     }
 
     TemporaryFolder folder;
