@@ -1011,8 +1011,15 @@ std::optional<Kind> gitChanges(const ShellWords::Command& command, const Folders
     if (!change) return std::nullopt;
     const bool filesChanged = change->untold || !change->checks.empty() || change->revisionOrPath;
     if (!filesChanged && !change->appliesAutostash) return std::nullopt;
-    // GIT_DIR, GIT_WORK_TREE and the like set for the command name another repository.
-    const bool elsewhere = change->elsewhere || !ProgramTable::onlyLocale(command.assignments);
+    // GIT_DIR, GIT_WORK_TREE and the like set for the command name another repository; a
+    // commit's author and committer do not.
+    const bool elsewhere =
+        change->elsewhere ||
+        std::any_of(command.assignments.begin(), command.assignments.end(), [&](const Word& assignment) {
+            const bool identity = !filesChanged && (assignment.text.starts_with("GIT_AUTHOR_") ||
+                                                    assignment.text.starts_with("GIT_COMMITTER_"));
+            return !identity && !ProgramTable::onlyLocale(std::span(&assignment, 1));
+        });
     // Whether a stash is left to apply is in git's references, which git add leaves alone.
     const bool told = filesChanged ? recordsTold.all : recordsTold.references;
     if (elsewhere || !told || folders.untold || folders.known->empty()) return Kind::policy;

@@ -507,7 +507,9 @@ std::optional<Change> changeOf(Words words) {
         return change;
     };
     if (!global.understood || (!global.operands.empty() && !told(global.operands.front()))) return untoldChange(true);
-    // Another repository, another working tree, other refs, pathspecs read otherwise, or settings.
+    // Another repository, another working tree or other refs (`anotherRepository`); or pathspecs
+    // read otherwise, or settings given for the command (`otherwise`, which includes the first).
+    bool anotherRepository = false;
     bool otherwise = false;
     for (const OptionReader::Given& given : global.options) {
         const Option& option = *given.option;
@@ -515,11 +517,15 @@ std::optional<Change> changeOf(Words words) {
             change.folders.push_back(given.values.front());
             continue;
         }
-        for (const std::string_view name : {"git-dir", "work-tree", "namespace", "bare", "glob-pathspecs",
-                                            "icase-pathspecs", "no-replace-objects", "c", "config-env", "exec-path"}) {
+        for (const std::string_view name : {"git-dir", "work-tree", "namespace", "bare"}) {
+            anotherRepository = anotherRepository || Reading::named(option, name);
+        }
+        for (const std::string_view name :
+             {"glob-pathspecs", "icase-pathspecs", "no-replace-objects", "c", "config-env", "exec-path"}) {
             otherwise = otherwise || Reading::named(option, name);
         }
     }
+    otherwise = otherwise || anotherRepository;
     if (global.operands.empty()) {
         change.leavesRecords = !otherwise;  // git's own help, version or folders
         return change;
@@ -551,8 +557,9 @@ std::optional<Change> changeOf(Words words) {
             inner.leavesRecords = command.leavesRecords && !otherwise;
         }
     }
-    const bool changesFiles = inner.untold || !inner.checks.empty() || inner.revisionOrPath || inner.appliesAutostash;
-    if (changesFiles && otherwise) return untoldChange(true);
+    // Whether a merge's saved stash waits is in the repository, whatever the settings say.
+    const bool changesFiles = inner.untold || !inner.checks.empty() || inner.revisionOrPath;
+    if ((changesFiles && otherwise) || (inner.appliesAutostash && anotherRepository)) return untoldChange(true);
     if (inner.untold) return untoldChange(false);
     change.leavesRecords = inner.leavesRecords;
     change.checks = std::move(inner.checks);

@@ -332,7 +332,17 @@ TEST_F(PolicyFileGuardGitTest, ACommitIsGuardedWhereItAppliesAStashThatChangesTh
     };
     EXPECT_EQ(guards("git update-ref MERGE_AUTOSTASH stash@{0}"), std::nullopt);
     check("a merge's saved changes that loosen the policy", autostash,
-          {{"git commit -qm f", kPolicy}, {"git merge --continue", kPolicy}});
+          {{"git commit -qm f", kPolicy},
+           {"git -c user.name=Jo commit -qm f", kPolicy},
+           {"GIT_AUTHOR_NAME=Jo git commit -qm f", kPolicy},
+           {"git merge --continue", kPolicy}});
+    // Without one, a commit changes no file, whoever it names as its author.
+    check("no merge's saved changes", [] {},
+          {{"git commit -qm f --allow-empty", std::nullopt},
+           {"git -c user.name=Jo commit -qm f --allow-empty", std::nullopt},
+           {"GIT_AUTHOR_NAME=Jo GIT_COMMITTER_NAME=Jo git commit -qm f --allow-empty", std::nullopt},
+           {"git add -A && git commit -qm f", std::nullopt},
+           {"GIT_DIR=.git git commit -qm f --allow-empty", kPolicy}});
 }
 
 TEST_F(PolicyFileGuardGitTest, AGitTheAgentMayHaveWrittenIsNeverRunByTheGuard) {

@@ -147,6 +147,8 @@ TEST(GitCommandTest, ReadsWhichRecordsDecideWhatACommandChanges) {
         {"git --work-tree /home/jo stash", "elsewhere"},
         {"git -c core.worktree=/home/jo stash", "elsewhere"},
         {"git -c color.ui=never status", "records"},
+        {"git -c user.name=Jo commit -qm x", "autostash records"},
+        {"git --git-dir=x commit -qm x", "elsewhere"},
         {"git co -- .", "elsewhere"},
         {"git $CMD", "elsewhere"},
         // What cannot be told.
