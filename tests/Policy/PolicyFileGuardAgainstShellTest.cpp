@@ -216,14 +216,14 @@ std::vector<std::string> cdFolders(const World& world) {
 
 // Runs a program to its end (or its deadline) in a folder, with only the environment given.
 ProcessResult runProgram(const std::string& folder, std::vector<std::string> arguments,
-                         const std::vector<std::string>& environment) {
+                         const std::vector<std::string>& environment, double seconds = kCommandSeconds) {
     ProcessRequest request;
     request.executable = "/usr/bin/env";
     std::vector<std::string> all{"-C", folder};
     all.insert(all.end(), arguments.begin(), arguments.end());
     request.arguments = std::move(all);
     request.environment = environment;
-    request.timeoutSeconds = kCommandSeconds;
+    request.timeoutSeconds = seconds;
     request.maxOutputBytes = 64 * 1024;
     return ProcessRunner::system().run(request);
 }
@@ -238,8 +238,9 @@ std::string gitRepository(bool localSettingsTracked) {
     const std::vector<std::string> environment{"HOME=" + folder.file(base + "home"), "PATH=" + std::string(kSystemPath),
                                                "GIT_CEILING_DIRECTORIES=" + folder.path(), "GIT_CONFIG_NOSYSTEM=1"};
     const auto run = [&](const std::string& script) {
-        const ProcessResult result =
-            runProgram(folder.file(base + kProject), {"/bin/sh", "-c", "set -e\nexec 2>&1\n" + script}, environment);
+        // A safety net only: on a busy machine the dozens of git commands take their time.
+        const ProcessResult result = runProgram(folder.file(base + kProject),
+                                                {"/bin/sh", "-c", "set -e\nexec 2>&1\n" + script}, environment, 600);
         EXPECT_TRUE(result.started && result.exitStatus == 0)
             << std::string(result.standardOutput.begin(), result.standardOutput.end());
     };
