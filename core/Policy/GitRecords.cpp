@@ -127,8 +127,6 @@ public:
     Records(const Git& git, std::string top, const GitRecords::Watched& watched, const FileInterface& files)
         : git_(git), top_(std::move(top)), watched_(watched), files_(files) {}
 
-    const std::string& top() const { return top_; }
-
     bool watches(const std::string& relative) const { return watched_.holds(Path::join(top_, relative)); }
 
     // The index's watched files; nothing when it cannot be read.
